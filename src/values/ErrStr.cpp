@@ -1,0 +1,3 @@
+#include "values/ErrStr.h"
+
+thread_local AnsiString m_global_errstr;

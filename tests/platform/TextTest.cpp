@@ -1,0 +1,93 @@
+#include "platform/CLocale.h"
+#include "platform/Clock.h"
+#include "platform/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <thread>
+
+namespace {
+
+TEST(Text, CompareTextFoldsAsciiOnly) {
+    EXPECT_EQ(kx9::CompareText("Abc", "aBC"), 0);
+    EXPECT_LT(kx9::CompareText("abc", "abd"), 0);
+    EXPECT_GT(kx9::CompareText("abcd", "ABC"), 0);
+    EXPECT_LT(kx9::CompareText("", "a"), 0);
+    // Bytes above 127 compare by value and are not folded.
+    EXPECT_NE(kx9::CompareText("\xc3\xa4", "\xc3\x84"), 0);
+    EXPECT_TRUE(kx9::SameText("V(R1)", "v(r1)"));
+    EXPECT_FALSE(kx9::SameText("R1", "R10"));
+}
+
+TEST(Text, TrimRemovesBlanksAndControls) {
+    EXPECT_EQ(kx9::Trim("\t  x y \r\n"), "x y");
+    EXPECT_EQ(kx9::TrimLeft("  x "), "x ");
+    EXPECT_EQ(kx9::TrimRight("  x "), "  x");
+    EXPECT_EQ(kx9::Trim("   "), "");
+}
+
+struct IntCase {
+    const char* text;
+    int expected;
+};
+
+TEST(Text, ToIntDef) {
+    const IntCase cases[] = {
+        {"0", 0},         {"42", 42},
+        {"-17", -17},     {"+5", 5},
+        {"  12", 12},     {"$1F", 31},
+        {"0x10", 16},     {"0XfF", 255},
+        {"-$10", -16},    {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", -99}, {"$FFFFFFFF", -1},
+        {"$100000000", -99}, {"", -99},
+        {"-", -99},       {"12 ", -99},
+        {"1.5", -99},     {"abc", -99},
+        {"0x", -99},      {"$", -99},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kx9::ToIntDef(c.text, -99), c.expected) << c.text;
+}
+
+TEST(CLocale, NumbersIgnoreTheUserLocale) {
+    // A locale with a decimal comma, when the machine has one; the C forms
+    // must not change either way.
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    EXPECT_EQ(kx9::FormatC("%.3f", 1.5), "1.500");
+    char* end = nullptr;
+    const char* text = "2.25x";
+    EXPECT_DOUBLE_EQ(kx9::StrtodC(text, &end), 2.25);
+    EXPECT_EQ(end, text + 4);
+    double v = 0;
+    EXPECT_EQ(kx9::SscanfC("3.5", "%lf", &v), 1);
+    EXPECT_DOUBLE_EQ(v, 3.5);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(CLocale, FormatCHandlesLongTexts) {
+    const std::string long_text(1000, 'x');
+    EXPECT_EQ(kx9::FormatC("<%s>", long_text.c_str()), "<" + long_text + ">");
+    char buf[4];
+    EXPECT_EQ(kx9::SnprintfC(buf, sizeof buf, "%d", 12345), 5);
+    EXPECT_STREQ(buf, "123");
+}
+
+TEST(Clock, MulDivRoundsHalfAwayFromZero) {
+    EXPECT_EQ(kx9::MulDiv(10, 3, 4), 8);  // 7.5
+    EXPECT_EQ(kx9::MulDiv(-10, 3, 4), -8);
+    EXPECT_EQ(kx9::MulDiv(10, 3, -4), -8);
+    EXPECT_EQ(kx9::MulDiv(7, 1, 3), 2);
+    EXPECT_EQ(kx9::MulDiv(1 << 30, 8, 16), 1 << 29); // product beyond 32 bits
+    EXPECT_EQ(kx9::MulDiv(5, 5, 0), -1);
+}
+
+TEST(Clock, ClockMsIsWallTime) {
+    const auto t0 = kx9::ClockMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const auto t1 = kx9::ClockMs();
+    EXPECT_GE(t1 - t0, 25); // a sleep spends no CPU time, but wall time passes
+}
+
+} // namespace
