@@ -1,0 +1,16 @@
+#pragma once
+// Small value types of the desktop toolkit that the core stores in documents.
+
+#include <cstdint>
+
+// A colour: red in the lowest byte, then green, then blue; the highest byte is
+// a system-colour flag that documents do not store.
+using TColor = std::int32_t;
+
+// A point in pixels or grid units.
+struct TPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+
+    friend bool operator==(const TPoint&, const TPoint&) = default;
+};
