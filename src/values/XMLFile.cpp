@@ -1,0 +1,347 @@
+// The text form of a CXMLNode tree: the file and one-line writers and the
+// reader. The form is a small fixed subset of XML; texts that could break it
+// are stored through the safe-text accessors. Plain attribute values are the
+// one exception we guard here: the four characters that would corrupt a file
+// (double quote, "<", ">", "&") are written as entities and read back.
+
+#include "platform/FileReplace.h"
+#include "values/ErrStr.h"
+#include "values/XMLNode.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// Deeper nesting than any document has; a hostile text cannot exhaust the stack.
+constexpr int kMaxDepth = 512;
+
+// A zero byte ends a text when it is written, as the C texts of older
+// versions did.
+std::string_view Cut(const AnsiString& text) {
+    const std::string_view v(text);
+    return v.substr(0, v.find('\0'));
+}
+
+void AppendEscaped(AnsiString& out, std::string_view value) {
+    for (const char c : value) {
+        switch (c) {
+        case '"':
+            out += "&quot;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+// Decodes exactly the four entities that AppendEscaped writes; any other "&"
+// stays as it stands.
+AnsiString DecodeEntities(const AnsiString& value) {
+    if (value.find('&') == AnsiString::npos) return value;
+    static constexpr struct {
+        std::string_view entity;
+        char c;
+    } kEntities[] = {{"&quot;", '"'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
+    AnsiString out;
+    out.reserve(value.size());
+    const std::string_view v(value);
+    for (std::size_t i = 0; i < v.size();) {
+        bool decoded = false;
+        if (v[i] == '&') {
+            for (const auto& e : kEntities) {
+                if (v.substr(i, e.entity.size()) == e.entity) {
+                    out += e.c;
+                    i += e.entity.size();
+                    decoded = true;
+                    break;
+                }
+            }
+        }
+        if (!decoded) out += v[i++];
+    }
+    return out;
+}
+
+// The file's lines, each followed by CR LF. Lines end at a line feed, with
+// or without a carriage return before it.
+bool LoadFileText(const AnsiString& fileName, AnsiString& text) {
+    if (fileName.empty()) {
+        m_global_errstr = "No file name";
+        return false;
+    }
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) {
+        m_global_errstr = "Cannot open file";
+        return false;
+    }
+    const AnsiString bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    text.clear();
+    text.reserve(bytes.size() + bytes.size() / 16 + 2);
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        const std::size_t next = end == AnsiString::npos ? bytes.size() : end + 1;
+        if (end == AnsiString::npos) end = bytes.size();
+        if (end > start && bytes[end - 1] == '\r') --end;
+        text.append(bytes, start, end - start);
+        text += "\r\n";
+        start = next;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- writers
+
+static void AppendStartTag(AnsiString& out, const AnsiString& name,
+                           const std::vector<std::pair<AnsiString, AnsiString>>& attributes) {
+    out += '<';
+    out += Cut(name);
+    for (const auto& [n, v] : attributes) {
+        out += ' ';
+        out += Cut(n);
+        out += "=\"";
+        AppendEscaped(out, Cut(v));
+        out += '"';
+    }
+}
+
+void CXMLNode::AppendOneLine(AnsiString& text) const {
+    AppendStartTag(text, name, attributes_);
+    const std::string_view body = Cut(data);
+    if (children_) {
+        text += '>';
+        for (const auto& child : *children_)
+            child->AppendOneLine(text);
+    } else if (!body.empty()) {
+        text += '>';
+        text += body;
+    } else {
+        text += " />";
+        return;
+    }
+    text += "</";
+    text += Cut(name);
+    text += '>';
+}
+
+void CXMLNode::AppendLines(std::vector<AnsiString>& list, int indent) const {
+    const AnsiString pad(std::size_t(indent), ' ');
+    if (!children_) {
+        AnsiString line = pad;
+        AppendOneLine(line);
+        list.push_back(std::move(line));
+        return;
+    }
+    AnsiString start = pad;
+    AppendStartTag(start, name, attributes_);
+    start += '>';
+    list.push_back(std::move(start));
+    for (const auto& child : *children_)
+        child->AppendLines(list, indent + 2);
+    AnsiString end = pad;
+    end += "</";
+    end += Cut(name);
+    end += '>';
+    list.push_back(std::move(end));
+}
+
+void CXMLNode::WriteToList(std::vector<AnsiString>& list, int indent) const {
+    AppendLines(list, indent < 0 ? 0 : indent);
+}
+
+void CXMLNode::WriteToString(AnsiString& text) const {
+    AppendOneLine(text);
+}
+
+bool CXMLNode::WriteToFile(const AnsiString& fileName) const {
+    if (fileName.empty()) return false;
+    std::vector<AnsiString> lines{"<?xml version=\"1.0\"?>"};
+    AnsiString text;
+    try {
+        WriteToList(lines, 0);
+        std::size_t total = 0;
+        for (const auto& line : lines)
+            total += line.size() + 2;
+        text.reserve(total);
+        for (const auto& line : lines) {
+            text += line;
+            text += "\r\n";
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return kx9::WriteFileReplacing(fileName, text);
+}
+
+static constexpr int kCharReserve = 128;
+static constexpr int kCharGrowth = 8192;
+
+// Grows the buffer by kCharGrowth zeroed bytes until `needed` more bytes
+// leave kCharReserve free; false (buffer unchanged) when that fails.
+static bool GrowCharBuffer(char*& buffer, int& size, int length, std::size_t needed) {
+    if (size < 0 || length < 0 || length > size) return false;
+    long long newSize = size;
+    while (newSize - length - (long long)needed < kCharReserve)
+        newSize += kCharGrowth;
+    if (newSize == size) return true;
+    if (newSize > INT_MAX) return false;
+    char* grown = static_cast<char*>(std::realloc(buffer, std::size_t(newSize)));
+    if (!grown) return false;
+    std::memset(grown + size, 0, std::size_t(newSize - size));
+    buffer = grown;
+    size = int(newSize);
+    return true;
+}
+
+char* CXMLNode::_check_char_length(char* buffer, int& size, int& length) {
+    GrowCharBuffer(buffer, size, length, 0);
+    return buffer;
+}
+
+char* CXMLNode::WriteToChar(char* buffer, int& size, int& length) const {
+    AnsiString text;
+    AppendOneLine(text);
+    if (!GrowCharBuffer(buffer, size, length, text.size())) return buffer;
+    std::memcpy(buffer + length, text.data(), text.size());
+    length += int(text.size());
+    buffer[length] = '\0';
+    return buffer;
+}
+
+// ---- reader
+
+int CXMLNode::FindNode(const AnsiString& text, const char* nodeName) {
+    if (!nodeName) return -1;
+    const AnsiString tag = AnsiString("<") + nodeName;
+    std::size_t at = text.find(tag + ">");
+    if (at == AnsiString::npos) at = text.find(tag + " ");
+    return at == AnsiString::npos || at > std::size_t(INT_MAX) ? -1 : int(at);
+}
+
+bool CXMLNode::ReadFromFile(const AnsiString& fileName) {
+    write = false;
+    m_global_errstr.clear();
+    AnsiString text;
+    if (!LoadFileText(fileName, text)) {
+        error = m_global_errstr;
+        return false;
+    }
+    int result = -1;
+    if (!name.empty()) {
+        const int at = FindNode(text, name.c_str());
+        if (at >= 0) result = ExecuteNode(text, at);
+    } else {
+        text = "<top>" + text + "</top>";
+        result = ExecuteNode(text, 0);
+    }
+    if (result < 0) {
+        error = fileName + " : wrong file format";
+        return false;
+    }
+    return true;
+}
+
+int CXMLNode::ExecuteNode(const AnsiString& text, int position) {
+    if (text.size() >= std::size_t(INT_MAX)) return -1;
+    return ParseNode(text, position, 0);
+}
+
+int CXMLNode::ParseNode(const AnsiString& text, int p, int depth) {
+    write = false;
+    const int n = int(text.size());
+    if (p < 0 || p >= n || text[std::size_t(p)] != '<' || depth > kMaxDepth) return -1;
+    // The name runs to the first blank or ">"; a tag cut off there is an error.
+    int i = p + 1;
+    while (i < n && text[std::size_t(i)] != ' ' && text[std::size_t(i)] != '>')
+        ++i;
+    if (i >= n - 1) return -1;
+    name = text.substr(std::size_t(p + 1), std::size_t(i - p - 1));
+    int bodyStart = i + 1;
+    if (text[std::size_t(i)] == ' ') {
+        const int end = ExecuteAttributes(text, i + 1);
+        if (end < 0) return -1;
+        if (text[std::size_t(end)] == '/') {
+            // The ">" after "/" is taken for granted, but must be there.
+            return end + 1 < n ? end + 2 : -1;
+        }
+        bodyStart = end + 1;
+    }
+    return ParseBody(text, bodyStart, depth);
+}
+
+int CXMLNode::ExecuteAttributes(const AnsiString& text, int position) {
+    write = false;
+    if (text.size() >= std::size_t(INT_MAX)) return -1;
+    const std::size_t n = text.size();
+    if (position < 0 || std::size_t(position) >= n) return -1;
+    std::size_t cur = std::size_t(position);
+    for (;;) {
+        const std::size_t mark = text.find_first_of("=>/", cur);
+        if (mark == AnsiString::npos) return -1;
+        if (text[mark] != '=') return int(mark);
+        // The character after "=" is the opening quote, whatever it is.
+        if (mark + 2 > n) return -1;
+        const std::size_t close = text.find('"', mark + 2);
+        if (close == AnsiString::npos) return -1;
+        const AnsiString attrName = kx9::Trim(std::string_view(text).substr(cur, mark - cur));
+        const AnsiString value =
+            kx9::Trim(std::string_view(text).substr(mark + 2, close - mark - 2));
+        if (!CreateAttribute(attrName, DecodeEntities(value))) return -1;
+        cur = close + 1;
+        if (cur >= n) return -1;
+    }
+}
+
+int CXMLNode::ExecuteBody(const AnsiString& text, int position) {
+    if (text.size() >= std::size_t(INT_MAX)) return -1;
+    return ParseBody(text, position, 0);
+}
+
+int CXMLNode::ParseBody(const AnsiString& text, int q, int depth) {
+    write = false;
+    const int n = int(text.size());
+    if (q < 0 || q >= n) return -1;
+    int i = q;
+    const char first = text[std::size_t(q)];
+    if (first != '<' && first != '\r' && first != '\n') {
+        const std::size_t lt = text.find('<', std::size_t(q));
+        if (lt == AnsiString::npos) return -1;
+        data = text.substr(std::size_t(q), lt - std::size_t(q));
+        i = int(lt);
+    }
+    while (i < n) {
+        const char c = text[std::size_t(i)];
+        if (c == '\0') return -1; // binary data, not a document
+        if (c != '<') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n) return -1;
+        if (text[std::size_t(i + 1)] == '/') {
+            // An end tag closes the current element whatever name it holds.
+            const std::size_t gt = text.find('>', std::size_t(i + 1));
+            return gt == AnsiString::npos ? -1 : int(gt + 1);
+        }
+        CXMLNode* child = CreateNode("");
+        if (!child) return -1;
+        const int end = child->ParseNode(text, i, depth + 1);
+        if (end < 0 || end >= n) return -1;
+        i = end;
+    }
+    return -1;
+}
