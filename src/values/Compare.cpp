@@ -3,6 +3,7 @@
 #include "platform/CLocale.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -131,22 +132,22 @@ int hex_to_val(unsigned char c) {
 
 namespace {
 
+// Bytes a safe text keeps as they are: ASCII letters, digits and ! ' ( ) * - . _ ~
+constexpr auto kSafeKept = [] {
+    std::array<bool, 256> kept{};
+    for (int c = 'A'; c <= 'Z'; ++c)
+        kept[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c)
+        kept[c] = true;
+    for (int c = '0'; c <= '9'; ++c)
+        kept[c] = true;
+    for (const char c : std::string_view("!'()*-._~"))
+        kept[static_cast<unsigned char>(c)] = true;
+    return kept;
+}();
+
 bool IsSafeKept(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    switch (c) {
-    case '!':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '-':
-    case '.':
-    case '_':
-    case '~':
-        return true;
-    default:
-        return false;
-    }
+    return kSafeKept[c];
 }
 
 } // namespace
@@ -154,22 +155,20 @@ bool IsSafeKept(unsigned char c) {
 AnsiString StrToSafe(const AnsiString& text) {
     try {
         std::size_t size = 0;
-        for (const char ch : text) {
-            const auto c = static_cast<unsigned char>(ch);
-            size += (c == ' ' || IsSafeKept(c)) ? 1 : 3;
-        }
-        AnsiString out;
-        out.reserve(size);
+        for (const char ch : text)
+            size += (ch == ' ' || IsSafeKept(static_cast<unsigned char>(ch))) ? 1 : 3;
+        AnsiString out(size, '\0');
+        char* dst = out.data();
         for (const char ch : text) {
             const auto c = static_cast<unsigned char>(ch);
             if (c == ' ') {
-                out += '+';
+                *dst++ = '+';
             } else if (IsSafeKept(c)) {
-                out += ch;
+                *dst++ = ch;
             } else {
-                out += '%';
-                out += kLowerHex[c >> 4];
-                out += kLowerHex[c & 0xF];
+                *dst++ = '%';
+                *dst++ = kLowerHex[c >> 4];
+                *dst++ = kLowerHex[c & 0xF];
             }
         }
         return out;
