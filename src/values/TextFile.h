@@ -1,0 +1,31 @@
+#pragma once
+// Text files into string lists, the list and comma texts of string lists,
+// file-name parts and the DLL blocks' error text.
+
+#include "platform/StringList.h"
+#include "platform/Text.h"
+
+// Appends the lines of a text file to list (LF or CR LF line ends, lines of any
+// length). False with "No file name" or "Cannot open file" in m_global_errstr;
+// a read error ends the file early and still gives true.
+bool LoadFromFile(TStringList* list, const char* fileName);
+bool LoadFromFile(TStringList* list, const AnsiString& fileName);
+
+void SetStringListText(TStringList* list, const AnsiString& text);
+AnsiString GetStringListText(const TStringList* list);
+void SetStringListCommaText(TStringList* list, const AnsiString& text);
+AnsiString GetStringListCommaText(const TStringList* list);
+
+// The name up to and including its last "\", "/" or ":"; empty when none.
+AnsiString extract_file_path(const AnsiString& name);
+// The name from its last dot after the last separator; empty when none.
+AnsiString extract_file_ext(const AnsiString& name);
+// The name with ext appended (with a dot unless ext has one); a trailing dot
+// of the name is dropped first. An extension the name has is kept.
+AnsiString change_file_ext(const AnsiString& name, const AnsiString& ext);
+
+// The DLL blocks' error text: "OK" at start, at most 2047 bytes.
+void dll_clear_error();
+void dll_set_error(const char* text);
+void dll_add_error(const char* text);
+AnsiString dll_get_error();
