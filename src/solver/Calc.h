@@ -1,0 +1,245 @@
+#pragma once
+// The circuit solver of one document. The system reads B x + C dx/dt = u + y:
+// every net row sums the currents flowing into the net, conductances sit
+// negated on the diagonal, and u and y hold the negation of the true values,
+// so the eliminations solve B x + (stored right-hand side) = 0. Unknown 0 is
+// the reference; column 0 is the eliminations' right-hand-side column.
+
+#include "platform/Text.h"
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+class CCmp;
+class CDoc;
+class CTrace;
+
+// The component output that drives an unknown.
+struct SDriver {
+    CCmp* cmp = nullptr;
+    int pin = 0;
+};
+
+// One unknown's relation to the unknown it follows after every solve.
+struct SLink {
+    int kind = 0;     // 0 none, 1 equal, 2 plus a constant, 3 plus a signal
+    int target = 0;   // the unknown followed (0: the reference)
+    double value = 0; // the constant of kind 2
+    int signal = 0;   // the row of y added for kind 3
+    bool reversed = false;
+    int level = 0;   // working field of the link order
+    int back = 0;    // working field of chain reversal
+    int section = 0; // working field of the floating-section search
+};
+
+// A net of the schematic while the unknowns are numbered.
+struct SNetRecord {
+    int net = 0;
+    int index = 0;
+    int flags = 0;
+};
+
+// The AC settings copied from the document when an AC run starts.
+struct SAcSettings {
+    int type = 0;
+    AnsiString list;
+    double from = 0;
+    double to = 0;
+    int points = 0;
+    int scale = 0;
+    int id = 0;
+    int alg = 0;
+    bool dcop = false;
+    AnsiString faf;
+    bool fhl = false;
+    double fmr = 0;
+    bool fsh = false;
+    double step = 0;
+};
+
+class CCalc {
+public:
+    explicit CCalc(CDoc* doc);
+    virtual ~CCalc();
+    CCalc(const CCalc&) = delete;
+    CCalc& operator=(const CCalc&) = delete;
+
+    // Run errors and time-out.
+    void ClearError();
+    const AnsiString& GetError() const { return error_text; }
+    void SetError(const char* msg);
+    void AddError(const char* msg);
+    bool SetCmpError(CCmp* cmp, const char* msg);
+    void SetTraceError(CTrace* trace, const char* msg);
+    void SetUnknownError(const char* code);
+    void ResetTimeout();
+    bool IsTimeout() const;
+
+    // Matrices and numbering.
+    void InitCalc(bool transient_run);
+    void ClearCalc();
+    void DeleteMatr();
+    void CreateNodes();
+    int GetNodeType(int net) const;
+    bool CreateMatr();
+    // Sizes the arrays for n unknowns and m unknowns with the function
+    // nodes, after checking the memory bound; the step of CreateMatr after
+    // the numbering.
+    bool AllocMatr(std::int64_t n, std::int64_t m);
+    // Whether n unknowns stay within the bound of one matrix.
+    static bool MatrixSizeAllowed(std::int64_t n);
+    static std::int64_t MatrixBytes(std::int64_t n, std::int64_t m);
+    void ZeroMatr();
+    bool FillMatr();
+    // The non-zero flags of every row that takes part in the elimination.
+    void UpdateFlags();
+    bool AddNodeChange(int a, int b);
+    void NodeChange();
+    void ClearNodeChangeList();
+    void ToPrev();
+    void FromPrev();
+
+    // Links between unknowns.
+    void SetYzShort(int a, int b);
+    void SetYzConst(int a, int b, double v);
+    void SetYzSignal(int a, int b, int s);
+    void _setYz(int kind, int a, int b, int s, double v);
+    bool _reverseYzPath(int n);
+    bool _checkYzLoop(int a, int b) const;
+    void _setYzFloatingSection(int from, int to);
+    bool CreateYz();
+    bool AdjustX();
+
+    // Matrix entries.
+    void SetB(int i, int j, double v) { b_matrix[i][j] = v; }
+    void AddB(int i, int j, double v) { b_matrix[i][j] += v; }
+    void SetC(int i, int j, double v) { c_matrix[i][j] = v; }
+    void AddC(int i, int j, double v) { c_matrix[i][j] += v; }
+    void ClearB(int i);
+    void SetU(int i, double v) { u[i] = -v; }
+    void AddU(int i, double v) { u[i] -= v; }
+    void SetY(int i, double v) { y[i] = -v; }
+    void SetXzero(int i) { excluded[i] = 1; }
+    void SetYsignal(int i) { signal_row[i] = 1; }
+    void SetOut(int i, CCmp* cmp, int pin) { drivers[i] = SDriver{cmp, pin}; }
+
+    // Branch stamps.
+    bool SetR(int i, int j, double R);
+    bool SetShort(int i, int j, int k, double V);
+    bool SetV(int i, int j, int k, double V);
+    bool SetOpen(int i, int j, int k, double I);
+    bool SetI(int i, int j, int k, double I);
+    bool SetSwitch(int i, int j, int k, int closed);
+    bool SetSwitchR(int i, int j, int k, double R);
+    bool SetVCVS(int i, int j, int ci, int cj, int k, double K);
+    bool SetCCVS(int i, int j, int k, int kc, double K);
+    bool SetCCCS(int i, int j, int k, int kc, double K);
+    bool SetVCCS(int i, int j, int ci, int cj, int k, double K);
+    bool SetD(int i, int j, int k, int on, double Vd, bool leak);
+    bool CheckOut(int n, CCmp* cmp, int pin);
+
+    // Function and logic nodes.
+    bool IsFunctionNode(int n) const { return n >= unknown_count; }
+    bool SetFunction(CCmp* cmp, int n, int c, int constant, double v);
+    void FillFunction(int n, double v);
+    bool SetLogical(int n, int level);
+    double LogicalToDouble(int level) const;
+    bool GetLogical(int n) const;
+
+    bool CheckDState(bool commit, int& state, int i, int j, int k, double Vf, double Vr,
+                     bool reverse);
+    bool sum_new(double& acc, double v) const;
+
+    // Elimination.
+    void gauss();
+    void gauss_complex(double* re, double* im);
+    void calc_infinity_error();
+    void sum_A(double** A, char** F, double f, int src, int dst);
+    // a - m by the cancellation rule at the run's tolerance.
+    double sub_rule(double a, double m) const;
+    double add_rule(double a, double m) const { return sub_rule(a, -m); }
+
+    // The document's "zero" as the run uses it (raised during a switching search).
+    double Zero() const { return run_zero; }
+
+    CDoc* doc;
+    bool transient = true;
+    AnsiString error_text;
+    int error_kind = 0;
+    double tran_start = 0;
+    double tran_screen = 0;
+    double tran_step = 0;
+    bool no_start_trigger = true;
+    SAcSettings ac_settings;
+    std::vector<std::pair<int, int>> node_changes;
+    std::vector<SNetRecord> net_table;
+    int unknown_count = 0;
+    int net_count = 0;
+    int extra_total = 0;
+    int function_count = 0;
+    int total_count = 0;
+    std::int64_t matrix_bytes = 0;
+    std::vector<double*> b_matrix;
+    std::vector<double*> c_matrix;
+    std::vector<double> u;
+    std::vector<double> x;
+    std::vector<double> x_prev;
+    std::vector<double> y;
+    std::vector<double> y_prev;
+    std::vector<double> y_imag;
+    std::vector<char*> b_flags;
+    std::vector<char*> c_flags;
+    std::vector<signed char> singular;
+    std::vector<char> excluded;
+    std::vector<char> signal_row;
+    std::vector<SDriver> drivers;
+    std::vector<SLink> links;
+    std::vector<int> link_order;
+    std::vector<CCmp*> run_cmps;
+    int net_counter = 0;
+    std::int64_t clock_stamp = 0;
+    std::atomic<bool> terminate{false};
+    std::atomic<bool> pause{false};
+    int integration = 0;
+    int stamp_pass = 0;
+    bool first_point = true;
+    double t = 0;
+    double next_event = std::numeric_limits<double>::quiet_NaN();
+    double dt = 0;
+    double h_nominal = 0;
+    double h_limit = 0;
+    double h_step = 0;
+    double h_min = 0;
+    std::atomic<int> commands{0};
+    int run_state = 0;
+    int startup_count = 0;
+    int startup_limit = 0;
+    bool one_change = false;
+    bool zone_changed = false;
+    AnsiString search_note;
+    bool infinite_seen = false;
+    CCmp* trigger_cmp = nullptr;
+    int search_limits[4] = {0, 0, 0, 0};
+    bool reinit_request = false;
+    std::vector<std::vector<int>> states;
+    double omega = 0;
+    bool diode_leak = false;
+    bool float_fix = false;
+    // The tolerance in force: the document's "zero", raised by a switching search.
+    double run_zero = 1e-12;
+
+private:
+    void SetRowFlags(int i, bool with_c);
+    int LinkChainEnd(int n) const;
+    void MakeLink(int n, int m, int kind, int s, double v, bool reversed);
+    void TieFloatingSections();
+
+    std::vector<double> matrix_block;
+    std::vector<char> flag_block;
+    // Column lists of the eliminations, sized with the matrices.
+    std::vector<int> work_cols;
+    std::vector<int> work_free;
+};

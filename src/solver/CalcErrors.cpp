@@ -1,0 +1,35 @@
+// The run's error text, the stage codes and the time-out of a step.
+
+#include "document/Doc.h"
+#include "platform/Clock.h"
+#include "solver/Calc.h"
+
+void CCalc::ClearError() {
+    error_text.clear();
+    error_kind = 0;
+}
+
+void CCalc::SetError(const char* msg) {
+    error_text = msg ? msg : "";
+}
+
+void CCalc::AddError(const char* msg) {
+    error_text += '\n';
+    if (msg) error_text += msg;
+}
+
+void CCalc::SetUnknownError(const char* code) {
+    if (!error_text.empty()) return;
+    error_text = AnsiString("Unknown error ") + (code ? code : "");
+    error_kind = 0;
+}
+
+void CCalc::ResetTimeout() {
+    clock_stamp = kx9::ClockMs();
+}
+
+bool CCalc::IsTimeout() const {
+    const int limit = doc ? doc->timeout : 0;
+    if (limit < 1) return false;
+    return (kx9::ClockMs() - clock_stamp) / 1000 > limit;
+}

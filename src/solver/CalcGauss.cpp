@@ -1,0 +1,265 @@
+// Gauss elimination in real and complex arithmetic. Every sum passes the
+// cancellation rule, so a result that is only the remainder of a
+// cancellation becomes exactly 0 and loses its flag; the flags keep every
+// inner loop on the non-zero entries.
+
+#include "solver/Calc.h"
+
+#include <cmath>
+#include <utility>
+
+double CCalc::sub_rule(double a, double m) const {
+    if (m == 0) return a;
+    if (a == 0) return -m;
+    const double r = a - m;
+    if (r != 0 && std::isfinite(r) && std::fabs(r) <= std::fabs(m) * run_zero) return 0;
+    return r;
+}
+
+void CCalc::sum_A(double** A, char** F, double f, int src, int dst) {
+    for (int j = 1; j < unknown_count; j++) {
+        if (!F[src][j]) continue;
+        const double r = add_rule(F[dst][j] ? A[dst][j] : 0.0, f * A[src][j]);
+        A[dst][j] = r;
+        F[dst][j] = r != 0;
+    }
+    F[dst][0] = 1;
+}
+
+void CCalc::gauss() {
+    const int n = unknown_count;
+    double** B = b_matrix.data();
+    char** F = b_flags.data();
+    int* cols = work_cols.data();
+
+    for (int i = 1; i < n; i++)
+        B[i][0] = x[i];
+
+    for (int c = 1; c < n; c++) {
+        if (excluded[c]) continue;
+        // A row above c takes part only while it has not been a pivot row.
+        int p = 0;
+        double best = 0;
+        for (int r = 1; r < n; r++) {
+            if (excluded[r] || !F[r][c] || (r < c && F[r][r])) continue;
+            const double m = std::fabs(B[r][c]);
+            if (m > best) {
+                best = m;
+                p = r;
+            }
+        }
+        if (p == 0) continue;
+        if (p != c) {
+            std::swap(B[p], B[c]);
+            std::swap(F[p], F[c]);
+        }
+        double* pivot = B[c];
+        const char* pivot_flags = F[c];
+        const double v = pivot[c];
+        if (v != 1) {
+            for (int j = 1; j < n; j++)
+                if (pivot_flags[j]) pivot[j] /= v;
+            pivot[0] /= v;
+            pivot[c] = 1;
+        }
+        int count = 0;
+        for (int j = c + 1; j < n; j++)
+            if (pivot_flags[j] && !excluded[j]) cols[count++] = j;
+        for (int r = 1; r < n; r++) {
+            if (r == c || excluded[r] || !F[r][c] || (r < c && F[r][r])) continue;
+            double* row = B[r];
+            char* flags = F[r];
+            const double f = row[c];
+            for (int q = 0; q < count; q++) {
+                const int j = cols[q];
+                const double res = sub_rule(flags[j] ? row[j] : 0.0, pivot[j] * f);
+                row[j] = res;
+                flags[j] = res != 0;
+            }
+            row[c] = 0;
+            flags[c] = 0;
+            row[0] = sub_rule(row[0], f * pivot[0]);
+        }
+    }
+
+    // An empty row with a zero right-hand side fixes its unknown at 0.
+    for (int i = 1; i < n; i++) {
+        if (!excluded[i] && !F[i][i] && B[i][0] == 0) {
+            B[i][i] = 1;
+            F[i][i] = 1;
+        }
+    }
+
+    std::fill(singular.begin(), singular.end(), 0);
+    std::fill(x.begin(), x.begin() + n, 0.0);
+    int* free_cols = work_free.data();
+    int free_count = 0;
+    bool any_singular = false;
+
+    for (int i = n - 1; i >= 1; i--) {
+        if (excluded[i]) continue;
+        const double d = B[i][0];
+        if (!F[i][i]) {
+            singular[i] = d != 0 ? -1 : 1;
+            free_cols[free_count++] = i;
+            any_singular = true;
+            continue;
+        }
+        x[i] = -d;
+        for (int r = i - 1; r >= 1; r--) {
+            if (excluded[r] || !F[r][i]) continue;
+            double* row = B[r];
+            char* flags = F[r];
+            const double bri = row[i];
+            const double prod = bri * d;
+            if (prod != 0) row[0] = sub_rule(row[0], prod);
+            // Row r keeps its dependence on the free unknowns.
+            for (int q = 0; q < free_count; q++) {
+                const int j = free_cols[q];
+                const double res = sub_rule(flags[j] ? row[j] : 0.0, B[i][j] * bri);
+                row[j] = res;
+                flags[j] = res != 0;
+            }
+        }
+    }
+
+    if (!any_singular) return;
+    // What depends on an undetermined unknown is undetermined, on an
+    // infinite one infinite; -1 is never overwritten.
+    for (int c = 2; c < n; c++) {
+        if (excluded[c] || singular[c] == 0) continue;
+        for (int r = c - 1; r >= 1; r--) {
+            if (excluded[r] || B[r][c] == 0 || singular[r] == -1) continue;
+            singular[r] = singular[c];
+        }
+    }
+}
+
+void CCalc::gauss_complex(double* re, double* im) {
+    const int n = unknown_count;
+    double** B = b_matrix.data();
+    double** C = c_matrix.data();
+    char** BF = b_flags.data();
+    char** CF = c_flags.data();
+    int* cols = work_cols.data();
+
+    for (int i = 1; i < n; i++) {
+        B[i][0] = re[i];
+        C[i][0] = im[i];
+    }
+
+    for (int c = 1; c < n; c++) {
+        int p = 0;
+        double best = 0;
+        for (int r = 1; r < n; r++) {
+            if (!BF[r][c] && !CF[r][c]) continue;
+            if (r < c && (BF[r][r] || CF[r][r])) continue;
+            const double m = B[r][c] * B[r][c] + C[r][c] * C[r][c];
+            if (m > best) {
+                best = m;
+                p = r;
+            }
+        }
+        if (p == 0) continue;
+        if (p != c) {
+            std::swap(B[p], B[c]);
+            std::swap(C[p], C[c]);
+            std::swap(BF[p], BF[c]);
+            std::swap(CF[p], CF[c]);
+        }
+        double* pr = B[c];
+        double* pi = C[c];
+        char* pbf = BF[c];
+        char* pcf = CF[c];
+        int count = 0;
+        for (int j = c + 1; j < n; j++)
+            if (pbf[j] || pcf[j]) cols[count++] = j;
+
+        const double zr = pr[c];
+        const double zi = pi[c];
+        if (zi != 0) {
+            const double mag = zr * zr + zi * zi;
+            const double qr = zr / mag;
+            const double qi = -zi / mag;
+            auto scale = [&](double& a, double& b) {
+                const double ra = a * qr - b * qi;
+                const double rb = a * qi + b * qr;
+                a = ra;
+                b = rb;
+            };
+            for (int q = 0; q < count; q++) {
+                const int j = cols[q];
+                scale(pr[j], pi[j]);
+                pbf[j] = pr[j] != 0;
+                pcf[j] = pi[j] != 0;
+            }
+            scale(pr[0], pi[0]);
+        } else if (zr != 1) {
+            for (int q = 0; q < count; q++) {
+                const int j = cols[q];
+                pr[j] /= zr;
+                pi[j] /= zr;
+            }
+            pr[0] /= zr;
+            pi[0] /= zr;
+        }
+        pr[c] = 1;
+        pi[c] = 0;
+        pbf[c] = 1;
+        pcf[c] = 0;
+
+        for (int r = 1; r < n; r++) {
+            if (r == c || (!BF[r][c] && !CF[r][c])) continue;
+            if (r < c && (B[r][r] != 0 || C[r][r] != 0)) continue;
+            double* rr = B[r];
+            double* ri = C[r];
+            char* rbf = BF[r];
+            char* rcf = CF[r];
+            const double fr = rr[c];
+            const double fi = ri[c];
+            for (int q = 0; q < count; q++) {
+                const int j = cols[q];
+                const double mr = fr * pr[j] - fi * pi[j];
+                const double mi = fr * pi[j] + fi * pr[j];
+                const double a = sub_rule(rbf[j] ? rr[j] : 0.0, mr);
+                const double b = sub_rule(rcf[j] ? ri[j] : 0.0, mi);
+                rr[j] = a;
+                ri[j] = b;
+                rbf[j] = a != 0;
+                rcf[j] = b != 0;
+            }
+            rr[c] = 0;
+            ri[c] = 0;
+            rbf[c] = 0;
+            rcf[c] = 0;
+            const double r0 = sub_rule(rr[0], fr * pr[0] - fi * pi[0]);
+            const double i0 = sub_rule(ri[0], fr * pi[0] + fi * pr[0]);
+            rr[0] = r0;
+            ri[0] = i0;
+        }
+    }
+
+    for (int i = 0; i < n; i++) {
+        re[i] = 0;
+        im[i] = 0;
+    }
+    for (int i = n - 1; i >= 1; i--) {
+        if (!BF[i][i] && !CF[i][i]) {
+            singular[i] = 1;
+            continue;
+        }
+        const double dr = B[i][0];
+        const double di = C[i][0];
+        re[i] = -dr;
+        im[i] = -di;
+        for (int r = i - 1; r >= 1; r--) {
+            if (!BF[r][i] && !CF[r][i]) continue;
+            const double ar = B[r][i];
+            const double ai = C[r][i];
+            const double mr = ar * dr - ai * di;
+            const double mi = ar * di + ai * dr;
+            B[r][0] = sub_rule(B[r][0], mr);
+            C[r][0] = sub_rule(C[r][0], mi);
+        }
+    }
+}

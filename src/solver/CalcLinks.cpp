@@ -1,0 +1,147 @@
+// Links between unknowns: the node relations of shorts, closed switches,
+// conducting diodes and driven outputs, made exact after every solve.
+
+#include "solver/Calc.h"
+
+#include <algorithm>
+#include <cmath>
+
+void CCalc::SetYzShort(int a, int b) {
+    _setYz(1, a, b, 0, 0.0);
+}
+
+void CCalc::SetYzConst(int a, int b, double v) {
+    _setYz(2, a, b, 0, v);
+}
+
+void CCalc::SetYzSignal(int a, int b, int s) {
+    _setYz(3, a, b, s, 0.0);
+}
+
+int CCalc::LinkChainEnd(int n) const {
+    // Chains are free of loops (every link passes the loop test); the step
+    // count still bounds the walk.
+    for (int steps = 0; links[n].kind != 0 && steps < total_count; steps++) {
+        n = links[n].target;
+        if (n == 0) break;
+    }
+    return n;
+}
+
+bool CCalc::_checkYzLoop(int a, int b) const {
+    // Whether the chain from a reaches b.
+    int n = a;
+    for (int steps = 0; steps <= total_count; steps++) {
+        if (n == b) return true;
+        if (n == 0 || links[n].kind == 0) return false;
+        n = links[n].target;
+    }
+    return true;
+}
+
+void CCalc::MakeLink(int n, int m, int kind, int s, double v, bool reversed) {
+    if (_checkYzLoop(m, n)) return;
+    SLink& l = links[n];
+    l.kind = kind;
+    l.target = m;
+    l.value = v;
+    l.signal = s;
+    l.reversed = reversed;
+}
+
+bool CCalc::_reverseYzPath(int n) {
+    if (LinkChainEnd(n) == 0) return false;
+    // Walk to the end, noting each node's predecessor, then turn every link round.
+    int cur = n;
+    links[cur].back = 0;
+    while (links[cur].kind != 0) {
+        const int next = links[cur].target;
+        links[next].back = cur;
+        cur = next;
+    }
+    while (cur != n) {
+        const int prev = links[cur].back;
+        SLink& to = links[cur];
+        const SLink& from = links[prev];
+        to.kind = from.kind;
+        to.value = from.value;
+        to.signal = from.signal;
+        to.reversed = !from.reversed;
+        to.target = prev;
+        cur = prev;
+    }
+    SLink& first = links[n];
+    first.kind = 0;
+    first.target = 0;
+    first.value = 0;
+    first.signal = 0;
+    first.reversed = false;
+    return true;
+}
+
+void CCalc::_setYz(int kind, int a, int b, int s, double v) {
+    if (a == 0 && b == 0) return;
+    if (b != 0 && links[b].kind == 0) {
+        MakeLink(b, a, kind, s, v, false);
+        return;
+    }
+    if (a != 0 && links[a].kind == 0) {
+        MakeLink(a, b, kind, s, v, true);
+        return;
+    }
+    if (b != 0 && _reverseYzPath(b)) {
+        MakeLink(b, a, kind, s, v, false);
+        return;
+    }
+    if (a == 0) return;
+    if (_reverseYzPath(a)) MakeLink(a, b, kind, s, v, true);
+}
+
+void CCalc::_setYzFloatingSection(int from, int to) {
+    for (int k = 0; k <= net_count; k++)
+        if (links[k].section == from) links[k].section = to;
+}
+
+bool CCalc::CreateYz() {
+    const int n = unknown_count;
+    for (int i = 0; i < n; i++)
+        links[i].level = 0;
+    int highest = 0;
+    for (int i = 1; i < n; i++) {
+        if (links[i].kind == 0 || links[i].level != 0) continue;
+        int level = 1;
+        int node = i;
+        links[node].level = level;
+        highest = std::max(highest, level);
+        for (int steps = 0; steps < n; steps++) {
+            const int next = links[node].target;
+            if (next == 0 || links[next].kind == 0 || links[next].level > level) break;
+            level++;
+            links[next].level = level;
+            highest = std::max(highest, level);
+            node = next;
+        }
+    }
+    link_order.clear();
+    for (int level = highest; level >= 1; level--)
+        for (int i = 1; i < n; i++)
+            if (links[i].kind != 0 && links[i].level == level) link_order.push_back(i);
+    return true;
+}
+
+bool CCalc::AdjustX() {
+    for (const int i : link_order) {
+        const SLink& l = links[i];
+        double offset = 0;
+        if (l.kind == 2) offset = l.value;
+        if (l.kind == 3) offset = -y[l.signal];
+        x[i] = l.reversed ? x[l.target] - offset : x[l.target] + offset;
+    }
+    for (int i = 0; i < unknown_count; i++) {
+        if (!std::isfinite(x[i])) {
+            error_text = "Infinite or invalid solution";
+            return false;
+        }
+    }
+    return true;
+}

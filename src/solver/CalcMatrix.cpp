@@ -1,0 +1,177 @@
+// The solver's arrays: their sizes, the memory bound, zeroing and the
+// non-zero flags.
+
+#include "document/Doc.h"
+#include "solver/Calc.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+namespace {
+
+// One matrix may not reach this many bytes.
+constexpr std::int64_t kMatrixByteLimit = 1000000000;
+
+template <class T>
+void Release(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
+} // namespace
+
+CCalc::CCalc(CDoc* owner) : doc(owner) {
+    if (doc) run_zero = doc->zero;
+}
+
+CCalc::~CCalc() {
+    ClearCalc();
+}
+
+bool CCalc::MatrixSizeAllowed(std::int64_t n) {
+    // Sizes are products in 64 bits; far beyond the bound n * n itself could overflow.
+    if (n < 0 || n > 1000000) return false;
+    return n * n * 8 < kMatrixByteLimit;
+}
+
+std::int64_t CCalc::MatrixBytes(std::int64_t n, std::int64_t m) {
+    return 80 * m + 67 * n + 18 * n * n;
+}
+
+void CCalc::ClearCalc() {
+    DeleteMatr();
+    states.clear();
+    run_cmps.clear();
+    ClearNodeChangeList();
+    matrix_bytes = 0;
+    run_state = 0;
+}
+
+void CCalc::DeleteMatr() {
+    Release(matrix_block);
+    Release(flag_block);
+    Release(b_matrix);
+    Release(c_matrix);
+    Release(b_flags);
+    Release(c_flags);
+    Release(u);
+    Release(x);
+    Release(x_prev);
+    Release(y);
+    Release(y_prev);
+    Release(y_imag);
+    Release(singular);
+    Release(excluded);
+    Release(signal_row);
+    Release(drivers);
+    Release(links);
+    Release(link_order);
+    Release(work_cols);
+    Release(work_free);
+    unknown_count = 0;
+    total_count = 0;
+}
+
+bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
+    DeleteMatr();
+    // The bound is checked on the 64-bit size before anything is allocated.
+    if (n < 1 || m < n || !MatrixSizeAllowed(n) || m > std::numeric_limits<int>::max() / 2) {
+        error_text = "Schematic too big";
+        return false;
+    }
+    const std::size_t nn = static_cast<std::size_t>(n);
+    const std::size_t mm = static_cast<std::size_t>(m);
+    try {
+        matrix_block.assign(2 * nn * nn, 0.0);
+        flag_block.assign(2 * nn * nn, 0);
+        b_matrix.resize(nn);
+        c_matrix.resize(nn);
+        b_flags.resize(nn);
+        c_flags.resize(nn);
+        x.assign(mm, 0.0);
+        x_prev.assign(mm, 0.0);
+        y.assign(nn, 0.0);
+        y_prev.assign(nn, 0.0);
+        y_imag.assign(nn, 0.0);
+        u.assign(nn, 0.0);
+        singular.assign(nn, 0);
+        excluded.assign(nn, 0);
+        signal_row.assign(nn, 0);
+        drivers.assign(mm, SDriver{});
+        links.assign(mm, SLink{});
+        link_order.reserve(nn);
+        work_cols.assign(nn, 0);
+        work_free.assign(nn, 0);
+    } catch (const std::bad_alloc&) {
+        DeleteMatr();
+        error_text = "No enough memory";
+        return false;
+    }
+    for (std::size_t i = 0; i < nn; i++) {
+        b_matrix[i] = matrix_block.data() + i * nn;
+        c_matrix[i] = matrix_block.data() + nn * nn + i * nn;
+        b_flags[i] = flag_block.data() + i * nn;
+        c_flags[i] = flag_block.data() + nn * nn + i * nn;
+    }
+    unknown_count = static_cast<int>(n);
+    total_count = static_cast<int>(m);
+    matrix_bytes = MatrixBytes(n, m);
+    return true;
+}
+
+void CCalc::ZeroMatr() {
+    std::fill(matrix_block.begin(), matrix_block.end(), 0.0);
+    std::fill(flag_block.begin(), flag_block.end(), 0);
+    std::fill(y.begin(), y.end(), 0.0);
+    std::fill(y_imag.begin(), y_imag.end(), 0.0);
+    std::fill(u.begin(), u.end(), 0.0);
+    std::fill(singular.begin(), singular.end(), 0);
+    std::fill(excluded.begin(), excluded.end(), 0);
+    std::fill(signal_row.begin(), signal_row.end(), 0);
+    std::fill(drivers.begin(), drivers.end(), SDriver{});
+    std::fill(links.begin(), links.end(), SLink{});
+    link_order.clear();
+}
+
+void CCalc::SetRowFlags(int i, bool with_c) {
+    const int n = unknown_count;
+    char any_b = 0;
+    char any_c = 0;
+    for (int j = 1; j < n; j++) {
+        // NaN compares unequal to 0 and so counts as an entry.
+        b_flags[i][j] = b_matrix[i][j] != 0;
+        any_b |= b_flags[i][j];
+        if (with_c) {
+            c_flags[i][j] = c_matrix[i][j] != 0;
+            any_c |= c_flags[i][j];
+        }
+    }
+    b_flags[i][0] = any_b;
+    if (with_c) c_flags[i][0] = any_c;
+}
+
+void CCalc::UpdateFlags() {
+    for (int i = 1; i < unknown_count; i++)
+        if (!excluded[i]) SetRowFlags(i, true);
+}
+
+void CCalc::ToPrev() {
+    x_prev = x;
+}
+
+void CCalc::FromPrev() {
+    x = x_prev;
+}
+
+bool CCalc::AddNodeChange(int a, int b) {
+    try {
+        node_changes.emplace_back(a, b);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void CCalc::ClearNodeChangeList() {
+    std::vector<std::pair<int, int>>().swap(node_changes);
+}

@@ -1,0 +1,81 @@
+#include "document/Doc.h"
+#include "platform/Clock.h"
+#include "solver/Calc.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CalcErrors, SetAddAndClear) {
+    CDoc doc;
+    CCalc calc(&doc);
+    calc.SetError("Zero resistance");
+    calc.error_kind = 1;
+    calc.AddError("Short circuit");
+    EXPECT_EQ(calc.GetError(), "Zero resistance\nShort circuit");
+    EXPECT_EQ(calc.error_kind, 1);
+    calc.SetError("Infinite or invalid solution");
+    EXPECT_EQ(calc.GetError(), "Infinite or invalid solution");
+    calc.ClearError();
+    EXPECT_EQ(calc.GetError(), "");
+    EXPECT_EQ(calc.error_kind, 0);
+}
+
+TEST(CalcErrors, AddErrorOnEmptyTextStartsWithANewline) {
+    CDoc doc;
+    CCalc calc(&doc);
+    calc.AddError("x");
+    EXPECT_EQ(calc.GetError(), "\nx");
+}
+
+TEST(CalcErrors, UnknownErrorOnlyWhenNothingWasWritten) {
+    CDoc doc;
+    CCalc calc(&doc);
+    calc.error_kind = 1;
+    calc.SetUnknownError("1009");
+    EXPECT_EQ(calc.GetError(), "Unknown error 1009");
+    EXPECT_EQ(calc.error_kind, 0);
+    // A model's message hides every outer stage code.
+    calc.SetError("R1 : Zero resistance\n");
+    calc.SetUnknownError("1005");
+    EXPECT_EQ(calc.GetError(), "R1 : Zero resistance\n");
+}
+
+struct TimeoutCase {
+    int to;
+    std::int64_t elapsed_ms;
+    bool expected;
+};
+
+void PrintTo(const TimeoutCase& c, std::ostream* os) {
+    *os << "to=" << c.to << " elapsed=" << c.elapsed_ms << "ms";
+}
+
+class CalcTimeout : public testing::TestWithParam<TimeoutCase> {};
+
+TEST_P(CalcTimeout, WholeSecondsMustExceedTheSetting) {
+    const TimeoutCase& c = GetParam();
+    CDoc doc;
+    doc.timeout = c.to;
+    CCalc calc(&doc);
+    calc.ResetTimeout();
+    calc.clock_stamp -= c.elapsed_ms;
+    EXPECT_EQ(calc.IsTimeout(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CalcTimeout,
+                         testing::Values(TimeoutCase{0, 1000000, false},
+                                         TimeoutCase{-3, 1000000, false}, TimeoutCase{1, 0, false},
+                                         TimeoutCase{1, 1999, false}, TimeoutCase{1, 2000, true},
+                                         TimeoutCase{5, 5999, false}, TimeoutCase{5, 6000, true}));
+
+TEST(CalcErrors, ResetTimeoutTakesTheWallClock) {
+    CDoc doc;
+    CCalc calc(&doc);
+    const std::int64_t before = kx9::ClockMs();
+    calc.ResetTimeout();
+    EXPECT_GE(calc.clock_stamp, before);
+    EXPECT_LE(calc.clock_stamp, kx9::ClockMs());
+}
+
+} // namespace

@@ -1,0 +1,491 @@
+#include "document/Doc.h"
+#include "solver/Calc.h"
+#include "solver/StaticSolve.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+using kx9test::StaticSolve;
+
+class CalcNetwork : public testing::Test {
+protected:
+    bool Size(int n) { return calc.AllocMatr(n, n); }
+
+    CDoc doc;
+    CCalc calc{&doc};
+};
+
+TEST_F(CalcNetwork, Divider) {
+    // 10 V at net 1, 1 k from 1 to 2, 3 k from 2 to ground; source current unknown 3.
+    ASSERT_TRUE(Size(4));
+    ASSERT_TRUE(calc.SetV(0, 1, 3, 10.0));
+    ASSERT_TRUE(calc.SetR(1, 2, 1000.0));
+    ASSERT_TRUE(calc.SetR(2, 0, 3000.0));
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_DOUBLE_EQ(calc.x[1], 10.0);
+    EXPECT_DOUBLE_EQ(calc.x[2], 7.5);
+    // 2.5 mA flows from ground through the source into net 1.
+    EXPECT_DOUBLE_EQ(calc.x[3], 2.5e-3);
+    EXPECT_EQ(calc.x[0], 0.0);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(calc.singular[i], 0);
+}
+
+TEST_F(CalcNetwork, Bridge) {
+    // 10 V at 1; 1 k 1-2, 2 k 2-0, 3 k 1-3, 1 k 3-0, 5 k 2-3. By hand:
+    // 100 - 17 V2 + 2 V3 = 0 and 50 + 3 V2 - 23 V3 = 0, so V2 = 480/77, V3 = 230/77.
+    ASSERT_TRUE(Size(5));
+    calc.SetV(0, 1, 4, 10.0);
+    calc.SetR(1, 2, 1000.0);
+    calc.SetR(2, 0, 2000.0);
+    calc.SetR(1, 3, 3000.0);
+    calc.SetR(3, 0, 1000.0);
+    calc.SetR(2, 3, 5000.0);
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_NEAR(calc.x[2], 480.0 / 77.0, 1e-12);
+    EXPECT_NEAR(calc.x[3], 230.0 / 77.0, 1e-12);
+    // Source current: (10 - V2)/1k + (10 - V3)/3k.
+    EXPECT_NEAR(calc.x[4], (10 - 480.0 / 77.0) / 1000 + (10 - 230.0 / 77.0) / 3000, 1e-15);
+}
+
+TEST_F(CalcNetwork, LadderHalvesAtEveryNode) {
+    // R-2R ladder, R = 1 k: 8 V at 1, R between neighbours, 2R from 2, 3, 4 to
+    // ground and a second 2R ending the ladder at 4.
+    ASSERT_TRUE(Size(6));
+    calc.SetV(0, 1, 5, 8.0);
+    for (int n = 1; n < 4; n++)
+        calc.SetR(n, n + 1, 1000.0);
+    for (int n = 2; n <= 4; n++)
+        calc.SetR(n, 0, 2000.0);
+    calc.SetR(4, 0, 2000.0);
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_NEAR(calc.x[2], 4.0, 1e-13);
+    EXPECT_NEAR(calc.x[3], 2.0, 1e-13);
+    EXPECT_NEAR(calc.x[4], 1.0, 1e-13);
+    // The ladder's input resistance is 2R.
+    EXPECT_NEAR(calc.x[5], 8.0 / 2000.0, 1e-16);
+}
+
+TEST_F(CalcNetwork, CurrentSourceIntoResistor) {
+    // 1 mA from ground through the source into net 1, 2 k to ground.
+    ASSERT_TRUE(Size(3));
+    calc.SetI(0, 1, 2, 1e-3);
+    calc.SetR(1, 0, 2000.0);
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_DOUBLE_EQ(calc.x[1], 2.0);
+    EXPECT_DOUBLE_EQ(calc.x[2], 1e-3);
+}
+
+TEST_F(CalcNetwork, OpenBranchCurrentEntersTheFirstNode) {
+    ASSERT_TRUE(Size(3));
+    calc.SetOpen(1, 0, 2, 1e-3);
+    calc.SetR(1, 0, 2000.0);
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_DOUBLE_EQ(calc.x[1], 2.0);
+}
+
+TEST_F(CalcNetwork, ZeroResistanceIsRefusedAndAShortJoinsTheNets) {
+    ASSERT_TRUE(Size(5));
+    EXPECT_FALSE(calc.SetR(1, 2, 0.0));
+    EXPECT_EQ(calc.GetError(), "Zero resistance");
+    // 5 V at 1, a short from 1 to 2, 1 k from 2 to ground.
+    calc.SetV(0, 1, 3, 5.0);
+    calc.SetShort(1, 2, 4, 0.0);
+    calc.SetR(2, 0, 1000.0);
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_DOUBLE_EQ(calc.x[2], 5.0);
+    // The short's current enters 1: 5 mA flow from 2 into 1 inside the short.
+    EXPECT_DOUBLE_EQ(calc.x[4], -5e-3);
+}
+
+TEST_F(CalcNetwork, ClosedSwitchAndZeroSwitchResistanceShort) {
+    for (int variant = 0; variant < 2; variant++) {
+        ASSERT_TRUE(Size(5));
+        calc.SetV(0, 1, 3, 5.0);
+        if (variant == 0)
+            calc.SetSwitch(1, 2, 4, 1);
+        else
+            calc.SetSwitchR(1, 2, 4, 0.0);
+        calc.SetR(2, 0, 1000.0);
+        ASSERT_TRUE(StaticSolve(calc));
+        EXPECT_EQ(calc.x[2], 5.0) << variant;
+        EXPECT_DOUBLE_EQ(calc.x[4], -5e-3) << variant;
+    }
+}
+
+TEST_F(CalcNetwork, SwitchResistanceAndOpenSwitch) {
+    // 6 V at 1, a 2 k switch resistance from 1 to 2, 1 k to ground.
+    ASSERT_TRUE(Size(5));
+    calc.SetV(0, 1, 3, 6.0);
+    calc.SetSwitchR(1, 2, 4, 2000.0);
+    calc.SetR(2, 0, 1000.0);
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_DOUBLE_EQ(calc.x[2], 2.0);
+    EXPECT_DOUBLE_EQ(calc.x[4], (2.0 - 6.0) / 2000.0);
+
+    ASSERT_TRUE(Size(5));
+    calc.SetV(0, 1, 3, 6.0);
+    calc.SetSwitch(1, 2, 4, 0);
+    calc.SetR(2, 0, 1000.0);
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_EQ(calc.x[2], 0.0);
+    EXPECT_EQ(calc.x[4], 0.0);
+    EXPECT_EQ(calc.singular[2], 0);
+}
+
+TEST_F(CalcNetwork, ControlledSources) {
+    // 2 V at 1 with 1 k to ground, so 2 mA through source current 5.
+    //  VCVS: x2 = 3 x1 = 6 V into 1 k.
+    //  CCCS: 2 x5 = 4 mA from ground into 3, 500 R to ground: 2 V.
+    //  VCCS: 1 mS x2 = 6 mA from ground into 4, 1 k: 6 V.
+    ASSERT_TRUE(Size(9));
+    calc.SetV(0, 1, 5, 2.0);
+    calc.SetR(1, 0, 1000.0);
+    calc.SetVCVS(0, 2, 0, 1, 6, 3.0);
+    calc.SetR(2, 0, 1000.0);
+    calc.SetCCCS(0, 3, 7, 5, 2.0);
+    calc.SetR(3, 0, 500.0);
+    calc.SetVCCS(0, 4, 0, 2, 8, 1e-3);
+    calc.SetR(4, 0, 1000.0);
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_DOUBLE_EQ(calc.x[5], 2e-3);
+    EXPECT_DOUBLE_EQ(calc.x[2], 6.0);
+    EXPECT_DOUBLE_EQ(calc.x[3], 2.0);
+    EXPECT_DOUBLE_EQ(calc.x[4], 6.0);
+}
+
+TEST_F(CalcNetwork, CurrentControlledVoltageSource) {
+    // 1 mA into 1 through 1 k; the CCVS makes x2 = 500 * x3 = 0.5 V into 1 k.
+    ASSERT_TRUE(Size(5));
+    calc.SetI(0, 1, 3, 1e-3);
+    calc.SetR(1, 0, 1000.0);
+    calc.SetCCVS(0, 2, 4, 3, 500.0);
+    calc.SetR(2, 0, 1000.0);
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_DOUBLE_EQ(calc.x[2], 0.5);
+    EXPECT_DOUBLE_EQ(calc.x[4], 0.5e-3);
+}
+
+TEST_F(CalcNetwork, InfiniteGainForcesTheControlToZero) {
+    // An ideal amplifier: inverting stage with 1 k in and 3 k feedback, 1 V in.
+    // Output 3 drives the virtual ground 2 to 0, so x3 = -3 V.
+    ASSERT_TRUE(Size(6));
+    calc.SetV(0, 1, 4, 1.0);
+    calc.SetR(1, 2, 1000.0);
+    calc.SetR(2, 3, 3000.0);
+    calc.SetVCVS(0, 3, 0, 2, 5, std::numeric_limits<double>::infinity());
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_NEAR(calc.x[2], 0.0, 1e-15);
+    EXPECT_DOUBLE_EQ(calc.x[3], -3.0);
+}
+
+TEST_F(CalcNetwork, ConductingDiodeWithDrop) {
+    // 5 V at 1, diode anode 1 cathode 2 dropping 0.7 V, 1 k to ground.
+    ASSERT_TRUE(Size(5));
+    calc.SetV(0, 1, 3, 5.0);
+    calc.SetD(2, 1, 4, 1, 0.7, false);
+    calc.SetR(2, 0, 1000.0);
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_DOUBLE_EQ(calc.x[2], 4.3);
+    EXPECT_DOUBLE_EQ(calc.x[4], 4.3e-3);
+    int state = 1;
+    EXPECT_FALSE(calc.CheckDState(true, state, 2, 1, 4, 0.7,
+                                  std::numeric_limits<double>::infinity(), false));
+}
+
+TEST_F(CalcNetwork, FixedFunctionOutputDrivesANet) {
+    ASSERT_TRUE(Size(3));
+    calc.SetR(1, 2, 1000.0);
+    calc.SetR(2, 0, 1000.0);
+    calc.SetFunction(nullptr, 1, 0, 1, 4.0);
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_EQ(calc.x[1], 4.0);
+    EXPECT_DOUBLE_EQ(calc.x[2], 2.0);
+}
+
+TEST_F(CalcNetwork, SignalFunctionOutputThroughABranch) {
+    ASSERT_TRUE(Size(4));
+    calc.SetR(1, 0, 1000.0);
+    calc.SetFunction(nullptr, 1, 2, 0, 0.0);
+    calc.FillFunction(2, 3.0);
+    calc.SetR(1, 3, 1000.0);
+    calc.SetR(3, 0, 2000.0);
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_EQ(calc.x[1], 3.0);
+    EXPECT_DOUBLE_EQ(calc.x[3], 2.0);
+}
+
+TEST_F(CalcNetwork, FloatingNodeIsFixedAtZero) {
+    // Net 2 has nothing on it.
+    ASSERT_TRUE(Size(4));
+    calc.SetV(0, 1, 3, 1.0);
+    calc.SetR(1, 0, 1.0);
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_EQ(calc.x[2], 0.0);
+    EXPECT_EQ(calc.singular[2], 0);
+}
+
+TEST_F(CalcNetwork, IsolatedPairOfNetsCancelsToZero) {
+    // Two nets joined only by one resistor: the second row is the negative
+    // of the first and cancels; both rows are then fixed at 0.
+    ASSERT_TRUE(Size(3));
+    calc.SetR(1, 2, 3.0);
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_EQ(calc.x[1], 0.0);
+    EXPECT_EQ(calc.x[2], 0.0);
+    EXPECT_EQ(calc.singular[1], 0);
+    EXPECT_EQ(calc.singular[2], 0);
+}
+
+TEST_F(CalcNetwork, CurrentIntoAFloatingNodeIsInfinite) {
+    // 1 mA into net 1, which has no other branch.
+    ASSERT_TRUE(Size(3));
+    calc.SetI(0, 1, 2, 1e-3);
+    calc.UpdateFlags();
+    calc.x[2] = calc.u[2];
+    calc.gauss();
+    EXPECT_EQ(calc.singular[1], -1);
+    EXPECT_EQ(calc.x[1], 0.0);
+}
+
+TEST_F(CalcNetwork, LoopOfShortsFixesTheLoopCurrentAtZero) {
+    // 1 V at 1 with 1 k to ground, and two shorts 1-2 and 2-1 forming a loop.
+    // The two branch rows cancel; the empty row fixes the free loop current at 0.
+    ASSERT_TRUE(Size(6));
+    calc.SetV(0, 1, 3, 1.0);
+    calc.SetR(1, 0, 1000.0);
+    calc.SetShort(1, 2, 4, 0.0);
+    calc.SetShort(2, 1, 5, 0.0);
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_DOUBLE_EQ(calc.x[1], 1.0);
+    EXPECT_DOUBLE_EQ(calc.x[2], 1.0);
+    EXPECT_DOUBLE_EQ(calc.x[3], 1e-3);
+    EXPECT_EQ(calc.x[4], 0.0);
+    EXPECT_EQ(calc.x[5], 0.0);
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(calc.singular[i], 0) << i;
+}
+
+TEST_F(CalcNetwork, ParallelSourcesOfDifferentVoltagesAreInfinite) {
+    // x1 = 1 and x1 = 2: the second row leaves 1 = 0 behind, so the current
+    // unknown of its column has no finite value, nor has the other current.
+    ASSERT_TRUE(Size(4));
+    calc.SetV(0, 1, 2, 1.0);
+    calc.SetV(0, 1, 3, 2.0);
+    calc.SetR(1, 0, 1000.0);
+    StaticSolve(calc);
+    EXPECT_EQ(calc.singular[1], 0);
+    EXPECT_EQ(calc.singular[2], -1);
+    EXPECT_EQ(calc.singular[3], -1);
+}
+
+TEST_F(CalcNetwork, ExcludedUnknownsStayAtZero) {
+    ASSERT_TRUE(Size(4));
+    calc.SetV(0, 1, 2, 1.0);
+    calc.SetR(1, 0, 1.0);
+    calc.SetD(1, 0, 3, 0, 0.7, false);
+    ASSERT_TRUE(StaticSolve(calc));
+    EXPECT_EQ(calc.excluded[3], 1);
+    EXPECT_EQ(calc.x[3], 0.0);
+    EXPECT_EQ(calc.singular[3], 0);
+}
+
+// Cancellation rule, a - m.
+struct RuleCase {
+    double a, m, zero, expected;
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << c.a << " - " << c.m << " at " << c.zero;
+}
+
+class CalcRule : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(CalcRule, SubtractsWithCancellation) {
+    CDoc doc;
+    doc.zero = GetParam().zero;
+    CCalc calc(&doc);
+    EXPECT_EQ(calc.sub_rule(GetParam().a, GetParam().m), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CalcRule,
+                         testing::Values(RuleCase{1.0, 1.0000000000001, 1e-12, 0.0},
+                                         RuleCase{1.0, 1.0, 1e-12, 0.0},
+                                         RuleCase{0.0, 2.0, 1e-12, -2.0},
+                                         RuleCase{3.0, 0.0, 1e-12, 3.0},
+                                         RuleCase{1.0, 0.5, 1e-12, 0.5},
+                                         RuleCase{1.0, 1.0 + 1e-11, 1e-12, 1.0 - (1.0 + 1e-11)},
+                                         RuleCase{1.0, 1.0 + 1e-11, 1e-10, 0.0},
+                                         RuleCase{-2.0, -2.0000000000001, 1e-12, 0.0},
+                                         RuleCase{1e300, -1e300, 1e-12, 2e300},
+                                         RuleCase{std::numeric_limits<double>::max(),
+                                                  -std::numeric_limits<double>::max(), 1e-12,
+                                                  std::numeric_limits<double>::infinity()}));
+
+TEST(CalcGauss, EliminationCancelsRemainders) {
+    // Rows x1 + x2 = 1 and (1+1e-13) x1 + x2 = 1 + 1e-13: the difference of
+    // the rows is a pure remainder, so the second row vanishes and x2 is
+    // free (fixed at 0) instead of an ill-conditioned value.
+    CDoc doc;
+    CCalc calc(&doc);
+    ASSERT_TRUE(calc.AllocMatr(3, 3));
+    calc.SetB(1, 1, 1.0);
+    calc.SetB(1, 2, 1.0);
+    calc.SetB(2, 1, 1.0 + 1e-13);
+    calc.SetB(2, 2, 1.0);
+    calc.x = {0, -1.0, -(1.0 + 1e-13)};
+    calc.UpdateFlags();
+    calc.gauss();
+    EXPECT_EQ(calc.singular[2], 0);
+    EXPECT_EQ(calc.x[2], 0.0);
+    EXPECT_DOUBLE_EQ(calc.x[1], 1.0);
+}
+
+TEST(CalcGauss, RowWithOnlyItsDiagonal) {
+    CDoc doc;
+    CCalc calc(&doc);
+    ASSERT_TRUE(calc.AllocMatr(3, 3));
+    calc.SetB(1, 1, 1.0);
+    calc.SetB(2, 2, 4.0);
+    calc.x = {0, 0.0, -2.0};
+    calc.UpdateFlags();
+    calc.gauss();
+    EXPECT_EQ(calc.x[1], 0.0);
+    EXPECT_EQ(calc.singular[1], 0);
+    EXPECT_EQ(calc.x[2], 0.5);
+}
+
+TEST(CalcGauss, EmptyRows) {
+    CDoc doc;
+    CCalc calc(&doc);
+    ASSERT_TRUE(calc.AllocMatr(3, 3));
+    calc.x = {0, 0.0, 1.0};
+    calc.UpdateFlags();
+    calc.gauss();
+    EXPECT_EQ(calc.x[1], 0.0);
+    EXPECT_EQ(calc.singular[1], 0);
+    EXPECT_EQ(calc.x[2], 0.0);
+    EXPECT_EQ(calc.singular[2], -1);
+}
+
+TEST(CalcGauss, DependenceOnAnInfiniteUnknownIsInfinite) {
+    // x1 + x2 = 1 with x2 demanded non-zero by an empty row: x1 is infinite too.
+    CDoc doc;
+    CCalc calc(&doc);
+    ASSERT_TRUE(calc.AllocMatr(3, 3));
+    calc.SetB(1, 1, 1.0);
+    calc.SetB(1, 2, 1.0);
+    calc.x = {0, -1.0, -1.0};
+    calc.UpdateFlags();
+    calc.gauss();
+    EXPECT_EQ(calc.singular[2], -1);
+    EXPECT_EQ(calc.singular[1], -1);
+}
+
+TEST(CalcGauss, PivotExchangesRows) {
+    // 2 x2 = 4 in row 1 and x1 + x2 = 5 in row 2: the first column's only
+    // entry is in row 2.
+    CDoc doc;
+    CCalc calc(&doc);
+    ASSERT_TRUE(calc.AllocMatr(3, 3));
+    calc.SetB(1, 2, 2.0);
+    calc.SetB(2, 1, 1.0);
+    calc.SetB(2, 2, 1.0);
+    calc.x = {0, -4.0, -5.0};
+    calc.UpdateFlags();
+    calc.gauss();
+    EXPECT_EQ(calc.x[1], 3.0);
+    EXPECT_EQ(calc.x[2], 2.0);
+}
+
+TEST(CalcGauss, SumAAddsAMultipleOfARow) {
+    CDoc doc;
+    CCalc calc(&doc);
+    ASSERT_TRUE(calc.AllocMatr(4, 4));
+    calc.SetB(1, 1, 2.0);
+    calc.SetB(1, 3, 1.0);
+    calc.SetB(2, 1, 1.0);
+    calc.SetB(2, 2, 5.0);
+    calc.UpdateFlags();
+    calc.b_flags[2][0] = 0;
+    calc.sum_A(calc.b_matrix.data(), calc.b_flags.data(), -0.5, 1, 2);
+    EXPECT_EQ(calc.b_matrix[2][1], 0.0);
+    EXPECT_EQ(calc.b_flags[2][1], 0);
+    EXPECT_EQ(calc.b_matrix[2][2], 5.0);
+    EXPECT_EQ(calc.b_matrix[2][3], -0.5);
+    EXPECT_EQ(calc.b_flags[2][3], 1);
+    EXPECT_EQ(calc.b_flags[2][0], 1);
+}
+
+// (B + iC) X = rhs, stored negated.
+class CalcComplex : public testing::Test {
+protected:
+    void Solve(double b11, double c11, double b12, double c12, double b21, double c21, double b22,
+               double c22, double rhs1r, double rhs1i, double rhs2r, double rhs2i) {
+        ASSERT_TRUE(calc.AllocMatr(3, 3));
+        calc.SetB(1, 1, b11);
+        calc.SetC(1, 1, c11);
+        calc.SetB(1, 2, b12);
+        calc.SetC(1, 2, c12);
+        calc.SetB(2, 1, b21);
+        calc.SetC(2, 1, c21);
+        calc.SetB(2, 2, b22);
+        calc.SetC(2, 2, c22);
+        calc.UpdateFlags();
+        re = {0, -rhs1r, -rhs2r};
+        im = {0, -rhs1i, -rhs2i};
+        calc.gauss_complex(re.data(), im.data());
+    }
+
+    CDoc doc;
+    CCalc calc{&doc};
+    std::vector<double> re, im;
+};
+
+TEST_F(CalcComplex, TwoByTwoByHand) {
+    // [1+i 2; i 3-i] X = [5+i; 6-5i] has X = (1+2i, 3-i):
+    // (1+i)(1+2i) + 2(3-i) = 5+i and i(1+2i) + (3-i)^2 = 6-5i.
+    Solve(1, 1, 2, 0, 0, 1, 3, -1, 5, 1, 6, -5);
+    EXPECT_NEAR(re[1], 1.0, 1e-14);
+    EXPECT_NEAR(im[1], 2.0, 1e-14);
+    EXPECT_NEAR(re[2], 3.0, 1e-14);
+    EXPECT_NEAR(im[2], -1.0, 1e-14);
+    EXPECT_EQ(re[0], 0.0);
+    EXPECT_EQ(im[0], 0.0);
+}
+
+TEST_F(CalcComplex, PivotExchangeAndRealPivot) {
+    // [0 1+i; 2 i] X = [-1+i; 1] has X = (1, i):
+    // (1+i) i = -1+i and 2 + i*i = 1.
+    Solve(0, 0, 1, 1, 2, 0, 0, 1, -1, 1, 1, 0);
+    EXPECT_NEAR(re[1], 1.0, 1e-15);
+    EXPECT_NEAR(im[1], 0.0, 1e-15);
+    EXPECT_NEAR(re[2], 0.0, 1e-15);
+    EXPECT_NEAR(im[2], 1.0, 1e-15);
+}
+
+TEST_F(CalcComplex, RcLowPassAtItsCornerFrequency) {
+    // Net 1 with 1 S and j*1 S (omega C = 1) to ground, both stored negated, and
+    // the unit excitation (stored -1): -(1+j) V = 1, so V = -0.5 + 0.5j.
+    ASSERT_TRUE(calc.AllocMatr(2, 2));
+    calc.SetR(1, 0, 1.0);
+    calc.AddC(1, 1, -1.0);
+    calc.UpdateFlags();
+    re = {0, -1.0};
+    im = {0, 0.0};
+    calc.gauss_complex(re.data(), im.data());
+    EXPECT_NEAR(re[1], -0.5, 1e-15);
+    EXPECT_NEAR(im[1], 0.5, 1e-15);
+}
+
+TEST_F(CalcComplex, RowWithoutDiagonalIsUndetermined) {
+    Solve(1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0);
+    EXPECT_EQ(re[1], 2.0);
+    EXPECT_EQ(calc.singular[2], 1);
+    EXPECT_EQ(re[2], 0.0);
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+#include "document/Doc.h"
+#include "solver/Calc.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+class CalcLinks : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(calc.AllocMatr(8, 8)); }
+
+    CDoc doc;
+    CCalc calc{&doc};
+};
+
+TEST_F(CalcLinks, ShortLinksTheSecondToTheFirst) {
+    calc.SetYzShort(1, 2);
+    EXPECT_EQ(calc.links[2].kind, 1);
+    EXPECT_EQ(calc.links[2].target, 1);
+    EXPECT_FALSE(calc.links[2].reversed);
+    EXPECT_EQ(calc.links[1].kind, 0);
+}
+
+TEST_F(CalcLinks, TakenSecondLinksTheFirstReversed) {
+    calc.SetYzShort(1, 2);
+    calc.SetYzConst(3, 2, 1.5);
+    EXPECT_EQ(calc.links[3].kind, 2);
+    EXPECT_EQ(calc.links[3].target, 2);
+    EXPECT_TRUE(calc.links[3].reversed);
+    calc.CreateYz();
+    calc.x[1] = 4.0;
+    ASSERT_TRUE(calc.AdjustX());
+    // x2 = x3 + 1.5, stated on 3 as x3 = x2 - 1.5.
+    EXPECT_EQ(calc.x[2], 4.0);
+    EXPECT_EQ(calc.x[3], 2.5);
+}
+
+TEST_F(CalcLinks, ReverseLinkMakesNoLoop) {
+    calc.SetYzShort(1, 2);
+    calc.SetYzShort(2, 1);
+    EXPECT_EQ(calc.links[1].kind, 0);
+    EXPECT_EQ(calc.links[2].target, 1);
+}
+
+TEST_F(CalcLinks, NothingOnTheReference) {
+    calc.SetYzShort(0, 0);
+    for (const SLink& l : calc.links)
+        EXPECT_EQ(l.kind, 0);
+    calc.SetYzConst(0, 3, 2.0);
+    EXPECT_EQ(calc.links[3].target, 0);
+    // 3 already hangs on the reference: its chain cannot be turned round.
+    calc.SetYzConst(0, 3, 5.0);
+    EXPECT_EQ(calc.links[3].value, 2.0);
+}
+
+TEST_F(CalcLinks, SelfLinkIsRefused) {
+    calc.SetYzShort(4, 4);
+    EXPECT_EQ(calc.links[4].kind, 0);
+}
+
+TEST_F(CalcLinks, ChainIsReversedWhenBothEndsAreTaken) {
+    calc.SetYzConst(1, 2, 1.5); // x2 = x1 + 1.5 on 2
+    calc.SetYzShort(3, 4);      // x4 = x3 on 4
+    calc.SetYzConst(4, 2, 0.5); // x2 = x4 + 0.5: the chain 2 -> 1 turns round
+    EXPECT_EQ(calc.links[2].kind, 2);
+    EXPECT_EQ(calc.links[2].target, 4);
+    EXPECT_EQ(calc.links[2].value, 0.5);
+    EXPECT_FALSE(calc.links[2].reversed);
+    EXPECT_EQ(calc.links[1].kind, 2);
+    EXPECT_EQ(calc.links[1].target, 2);
+    EXPECT_TRUE(calc.links[1].reversed);
+    calc.CreateYz();
+    EXPECT_EQ(calc.link_order, (std::vector<int>{4, 2, 1}));
+    calc.x[3] = 10.0;
+    ASSERT_TRUE(calc.AdjustX());
+    EXPECT_EQ(calc.x[4], 10.0);
+    EXPECT_EQ(calc.x[2], 10.5);
+    EXPECT_EQ(calc.x[1], 9.0);
+}
+
+TEST_F(CalcLinks, FirstChainIsReversedWhenTheSecondEndsAtTheReference) {
+    calc.SetYzConst(0, 2, 1.0); // x2 = 1 on 2
+    calc.SetYzShort(3, 1);      // x1 = x3 on 1
+    calc.SetYzShort(1, 2);      // 2 hangs on the reference, so 1's chain turns round
+    EXPECT_EQ(calc.links[3].kind, 1);
+    EXPECT_EQ(calc.links[3].target, 1);
+    EXPECT_EQ(calc.links[1].target, 2);
+    EXPECT_TRUE(calc.links[1].reversed);
+    calc.CreateYz();
+    ASSERT_TRUE(calc.AdjustX());
+    EXPECT_EQ(calc.x[2], 1.0);
+    EXPECT_EQ(calc.x[1], 1.0);
+    EXPECT_EQ(calc.x[3], 1.0);
+}
+
+TEST_F(CalcLinks, SignalLinkAddsTheTrueValueOfItsRow) {
+    calc.SetYzSignal(0, 2, 5);
+    calc.SetY(5, 1.25);
+    calc.SetYzSignal(2, 3, 6);
+    calc.SetY(6, -0.25);
+    calc.SetYzSignal(4, 3, 6); // 3 taken: x4 = x3 - y6
+    calc.CreateYz();
+    ASSERT_TRUE(calc.AdjustX());
+    EXPECT_EQ(calc.x[2], 1.25);
+    EXPECT_EQ(calc.x[3], 1.0);
+    EXPECT_EQ(calc.x[4], 1.25);
+}
+
+TEST_F(CalcLinks, OrderPutsEveryNodeAfterItsTarget) {
+    // Chains 1 -> 5 -> 6 -> 7 and 3 -> 5, made in an order that numbers the
+    // far end last.
+    calc.SetYzShort(7, 6);
+    calc.SetYzShort(6, 5);
+    calc.SetYzShort(5, 1);
+    calc.SetYzShort(5, 3);
+    calc.CreateYz();
+    ASSERT_EQ(calc.link_order.size(), 4u);
+    std::vector<int> pos(8, -1);
+    for (std::size_t i = 0; i < calc.link_order.size(); i++)
+        pos[calc.link_order[i]] = int(i);
+    for (const int n : calc.link_order) {
+        const int target = calc.links[n].target;
+        if (calc.links[target].kind != 0) {
+            EXPECT_LT(pos[target], pos[n]) << n;
+        }
+    }
+    calc.x[7] = 3.0;
+    ASSERT_TRUE(calc.AdjustX());
+    for (const int n : {1, 3, 5, 6})
+        EXPECT_EQ(calc.x[n], 3.0) << n;
+}
+
+TEST_F(CalcLinks, AdjustXRefusesNonFiniteValues) {
+    calc.x[3] = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(calc.AdjustX());
+    EXPECT_EQ(calc.GetError(), "Infinite or invalid solution");
+    calc.error_text.clear();
+    calc.x[3] = std::nan("");
+    EXPECT_FALSE(calc.AdjustX());
+    EXPECT_EQ(calc.GetError(), "Infinite or invalid solution");
+    calc.error_text.clear();
+    calc.x[3] = 0;
+    EXPECT_TRUE(calc.AdjustX());
+    EXPECT_EQ(calc.GetError(), "");
+}
+
+TEST_F(CalcLinks, FloatingSectionRelabelling) {
+    calc.net_count = 4;
+    for (int k = 0; k <= 4; k++)
+        calc.links[k].section = k;
+    calc._setYzFloatingSection(3, 1);
+    calc._setYzFloatingSection(4, 1);
+    EXPECT_EQ(calc.links[3].section, 1);
+    EXPECT_EQ(calc.links[4].section, 1);
+    calc._setYzFloatingSection(1, 0);
+    for (const int k : {0, 1, 3, 4})
+        EXPECT_EQ(calc.links[k].section, 0);
+    EXPECT_EQ(calc.links[2].section, 2);
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "document/Doc.h"
+#include "solver/Calc.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CalcMatrix, NewSolverIsEmpty) {
+    CDoc doc;
+    CCalc calc(&doc);
+    EXPECT_EQ(calc.doc, &doc);
+    EXPECT_TRUE(calc.transient);
+    EXPECT_EQ(calc.unknown_count, 0);
+    EXPECT_EQ(calc.total_count, 0);
+    EXPECT_EQ(calc.matrix_bytes, 0);
+    EXPECT_TRUE(calc.b_matrix.empty());
+    EXPECT_TRUE(std::isnan(calc.next_event));
+    EXPECT_EQ(calc.Zero(), 1e-12);
+}
+
+TEST(CalcMatrix, RunToleranceStartsAtTheDocumentsZero) {
+    CDoc doc;
+    doc.zero = 1e-9;
+    CCalc calc(&doc);
+    EXPECT_EQ(calc.Zero(), 1e-9);
+}
+
+struct BoundCase {
+    std::int64_t n;
+    bool allowed;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) {
+    *os << "n=" << c.n;
+}
+
+class CalcMatrixBound : public testing::TestWithParam<BoundCase> {};
+
+TEST_P(CalcMatrixBound, OneMatrixStaysBelowAGigabyte) {
+    EXPECT_EQ(CCalc::MatrixSizeAllowed(GetParam().n), GetParam().allowed);
+}
+
+// 11180^2 * 8 = 999,939,200 bytes; 11181^2 * 8 = 1,000,118,088. In 32 bits
+// 65536^2 * 8 wraps to 0 and 46341^2 overflows.
+INSTANTIATE_TEST_SUITE_P(Rows, CalcMatrixBound,
+                         testing::Values(BoundCase{1, true}, BoundCase{11180, true},
+                                         BoundCase{11181, false}, BoundCase{46341, false},
+                                         BoundCase{65536, false}, BoundCase{1 << 20, false},
+                                         BoundCase{std::int64_t(1) << 40, false},
+                                         BoundCase{-1, false}));
+
+TEST(CalcMatrix, TooBigIsRefusedBeforeAnythingIsAllocated) {
+    CDoc doc;
+    CCalc calc(&doc);
+    ASSERT_TRUE(calc.AllocMatr(3, 4));
+    // 65536 unknowns would need 64 GiB for the matrices: the check must see
+    // that without allocating (a 32-bit size would wrap to 0 here).
+    for (const std::int64_t n : {std::int64_t(11181), std::int64_t(65536), std::int64_t(1) << 33}) {
+        calc.error_text.clear();
+        EXPECT_FALSE(calc.AllocMatr(n, n));
+        EXPECT_EQ(calc.GetError(), "Schematic too big");
+        EXPECT_EQ(calc.unknown_count, 0);
+        EXPECT_EQ(calc.total_count, 0);
+        EXPECT_TRUE(calc.b_matrix.empty());
+        EXPECT_TRUE(calc.x.empty());
+    }
+}
+
+TEST(CalcMatrix, MemoryCountIn64Bits) {
+    EXPECT_EQ(CCalc::MatrixBytes(1, 1), 80 + 67 + 18);
+    EXPECT_EQ(CCalc::MatrixBytes(10, 12), 80 * 12 + 67 * 10 + 18 * 100);
+    // 18 * 11180^2 + 147 * 11180 is beyond the 32-bit range.
+    EXPECT_EQ(CCalc::MatrixBytes(11180, 11180), std::int64_t(2251506660));
+}
+
+TEST(CalcMatrix, AllocMatrSizesAndZeroes) {
+    CDoc doc;
+    CCalc calc(&doc);
+    ASSERT_TRUE(calc.AllocMatr(4, 6));
+    EXPECT_EQ(calc.unknown_count, 4);
+    EXPECT_EQ(calc.total_count, 6);
+    EXPECT_EQ(calc.matrix_bytes, 80 * 6 + 67 * 4 + 18 * 16);
+    EXPECT_EQ(calc.x.size(), 6u);
+    EXPECT_EQ(calc.x_prev.size(), 6u);
+    EXPECT_EQ(calc.links.size(), 6u);
+    EXPECT_EQ(calc.drivers.size(), 6u);
+    EXPECT_EQ(calc.y.size(), 4u);
+    EXPECT_EQ(calc.u.size(), 4u);
+    EXPECT_EQ(calc.singular.size(), 4u);
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) {
+            EXPECT_EQ(calc.b_matrix[i][j], 0.0);
+            EXPECT_EQ(calc.c_matrix[i][j], 0.0);
+            EXPECT_EQ(calc.b_flags[i][j], 0);
+        }
+    // B and C are separate.
+    calc.AddB(2, 3, 1.5);
+    EXPECT_EQ(calc.c_matrix[2][3], 0.0);
+    calc.DeleteMatr();
+    EXPECT_EQ(calc.unknown_count, 0);
+    EXPECT_TRUE(calc.b_matrix.empty());
+}
+
+TEST(CalcMatrix, ZeroMatrKeepsTheSolutionVectors) {
+    CDoc doc;
+    CCalc calc(&doc);
+    ASSERT_TRUE(calc.AllocMatr(3, 4));
+    calc.AddB(1, 1, 2);
+    calc.AddC(1, 2, 3);
+    calc.SetU(1, 4);
+    calc.SetY(2, 5);
+    calc.y_imag[2] = 1;
+    calc.SetXzero(2);
+    calc.SetYsignal(1);
+    calc.SetYzShort(1, 2);
+    calc.x = {0, 1, 2, 3};
+    calc.x_prev = {0, 4, 5, 6};
+    calc.y_prev = {0, 7, 8};
+    calc.ZeroMatr();
+    EXPECT_EQ(calc.b_matrix[1][1], 0.0);
+    EXPECT_EQ(calc.c_matrix[1][2], 0.0);
+    EXPECT_EQ(calc.u[1], 0.0);
+    EXPECT_EQ(calc.y[2], 0.0);
+    EXPECT_EQ(calc.y_imag[2], 0.0);
+    EXPECT_EQ(calc.excluded[2], 0);
+    EXPECT_EQ(calc.signal_row[1], 0);
+    EXPECT_EQ(calc.links[2].kind, 0);
+    EXPECT_EQ(calc.x, (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(calc.x_prev, (std::vector<double>{0, 4, 5, 6}));
+    EXPECT_EQ(calc.y_prev, (std::vector<double>{0, 7, 8}));
+}
+
+TEST(CalcMatrix, FlagsMarkNonZeroEntriesOfRowsThatTakePart) {
+    CDoc doc;
+    CCalc calc(&doc);
+    ASSERT_TRUE(calc.AllocMatr(4, 4));
+    calc.SetB(1, 2, 1.0);
+    calc.SetB(2, 3, std::nan(""));
+    calc.SetC(3, 1, -2.0);
+    calc.SetB(3, 0, 9.0); // column 0 is not an entry of the system
+    calc.SetB(0, 1, 1.0); // neither is row 0
+    calc.SetB(2, 2, 1.0);
+    calc.SetXzero(2);
+    calc.UpdateFlags();
+    EXPECT_EQ(calc.b_flags[1][2], 1);
+    EXPECT_EQ(calc.b_flags[1][0], 1);
+    EXPECT_EQ(calc.c_flags[1][0], 0);
+    // Excluded rows keep no flags, NaN or not.
+    EXPECT_EQ(calc.b_flags[2][3], 0);
+    EXPECT_EQ(calc.b_flags[2][0], 0);
+    EXPECT_EQ(calc.b_flags[3][0], 0);
+    EXPECT_EQ(calc.c_flags[3][1], 1);
+    EXPECT_EQ(calc.c_flags[3][0], 1);
+    EXPECT_EQ(calc.b_flags[0][1], 0);
+    // NaN counts as an entry.
+    calc.excluded[2] = 0;
+    calc.UpdateFlags();
+    EXPECT_EQ(calc.b_flags[2][3], 1);
+}
+
+TEST(CalcMatrix, PrevCopies) {
+    CDoc doc;
+    CCalc calc(&doc);
+    ASSERT_TRUE(calc.AllocMatr(2, 3));
+    calc.x = {0, 1, 2};
+    calc.ToPrev();
+    EXPECT_EQ(calc.x_prev, (std::vector<double>{0, 1, 2}));
+    calc.x = {0, 5, 6};
+    calc.FromPrev();
+    EXPECT_EQ(calc.x, (std::vector<double>{0, 1, 2}));
+}
+
+TEST(CalcMatrix, NodeChangeQueue) {
+    CDoc doc;
+    CCalc calc(&doc);
+    EXPECT_TRUE(calc.AddNodeChange(3, 5));
+    EXPECT_TRUE(calc.AddNodeChange(5, 7));
+    ASSERT_EQ(calc.node_changes.size(), 2u);
+    EXPECT_EQ(calc.node_changes[1], std::make_pair(5, 7));
+    calc.ClearNodeChangeList();
+    EXPECT_TRUE(calc.node_changes.empty());
+}
+
+} // namespace
