@@ -1,0 +1,69 @@
+// One real elimination of n unknowns: a dense network (every net tied to
+// every other) and a ladder, whose flags keep the work near the band.
+
+#include "document/Doc.h"
+#include "solver/Calc.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void StampDense(CCalc& calc, int n) {
+    calc.ZeroMatr();
+    // Net 1 is driven by a source with current unknown n - 1.
+    calc.SetV(0, 1, n - 1, 1.0);
+    for (int i = 1; i < n - 1; i++) {
+        calc.SetR(i, 0, 1000.0 + i);
+        for (int j = i + 1; j < n - 1; j++)
+            calc.SetR(i, j, 100.0 + (i * 7 + j * 13) % 97);
+    }
+    calc.UpdateFlags();
+    for (int i = 1; i < n; i++)
+        calc.x[i] = calc.u[i];
+}
+
+void StampLadder(CCalc& calc, int n) {
+    calc.ZeroMatr();
+    calc.SetV(0, 1, n - 1, 1.0);
+    for (int i = 1; i < n - 2; i++)
+        calc.SetR(i, i + 1, 1000.0);
+    for (int i = 2; i < n - 1; i++)
+        calc.SetR(i, 0, 2000.0);
+    calc.UpdateFlags();
+    for (int i = 1; i < n; i++)
+        calc.x[i] = calc.u[i];
+}
+
+template <void (*Stamp)(CCalc&, int)>
+void BM_Gauss(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    CDoc doc;
+    CCalc calc(&doc);
+    if (!calc.AllocMatr(n, n)) {
+        state.SkipWithError("allocation failed");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        Stamp(calc, n);
+        state.ResumeTiming();
+        calc.gauss();
+        benchmark::DoNotOptimize(calc.x.data());
+    }
+    state.counters["unknowns"] = n;
+}
+
+BENCHMARK_TEMPLATE(BM_Gauss, StampDense)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Gauss, StampLadder)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
