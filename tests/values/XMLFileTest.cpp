@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "values/ErrStr.h"
 #include "values/XMLNode.h"
 
@@ -17,36 +18,13 @@ using namespace std::string_literals;
 
 namespace {
 
-std::string ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
 AnsiString OneLine(const CXMLNode& node) {
     AnsiString text;
     node.WriteToString(text);
     return text;
 }
 
-class XMLFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kx9_xml_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    AnsiString Path(const char* name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
-};
+using XMLFile = kx9test::TempFolderTest;
 
 const fs::path kData = KX9_TEST_DATA_DIR;
 
@@ -234,7 +212,7 @@ TEST_F(XMLFile, FailedWriteLeavesTheOldFileIntact) {
 
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadBytes(file), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_EQ(Entries(), 1u);
     ASSERT_TRUE(large.WriteToFile(file)); // and with room it works
     CXMLNode back("KX9");
     ASSERT_TRUE(back.ReadFromFile(file));
