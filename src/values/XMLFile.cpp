@@ -6,13 +6,12 @@
 
 #include "platform/FileReplace.h"
 #include "values/ErrStr.h"
+#include "values/TextFile.h"
 #include "values/XMLNode.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -75,34 +74,6 @@ AnsiString DecodeEntities(const AnsiString& value) {
     return out;
 }
 
-// The file's lines, each followed by CR LF. Lines end at a line feed, with
-// or without a carriage return before it.
-bool LoadFileText(const AnsiString& fileName, AnsiString& text) {
-    if (fileName.empty()) {
-        m_global_errstr = "No file name";
-        return false;
-    }
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        m_global_errstr = "Cannot open file";
-        return false;
-    }
-    const AnsiString bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    text.clear();
-    text.reserve(bytes.size() + bytes.size() / 16 + 2);
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        const std::size_t next = end == AnsiString::npos ? bytes.size() : end + 1;
-        if (end == AnsiString::npos) end = bytes.size();
-        if (end > start && bytes[end - 1] == '\r') --end;
-        text.append(bytes, start, end - start);
-        text += "\r\n";
-        start = next;
-    }
-    return true;
-}
-
 } // namespace
 
 // ---- writers
@@ -139,29 +110,29 @@ void CXMLNode::AppendOneLine(AnsiString& text) const {
     text += '>';
 }
 
-void CXMLNode::AppendLines(std::vector<AnsiString>& list, int indent) const {
+void CXMLNode::AppendLines(TStringList& list, int indent) const {
     const AnsiString pad(std::size_t(indent), ' ');
     if (!children_) {
         AnsiString line = pad;
         AppendOneLine(line);
-        list.push_back(std::move(line));
+        list.Add(std::move(line));
         return;
     }
     AnsiString start = pad;
     AppendStartTag(start, name, attributes_);
     start += '>';
-    list.push_back(std::move(start));
+    list.Add(std::move(start));
     for (const auto& child : *children_)
         child->AppendLines(list, indent + 2);
     AnsiString end = pad;
     end += "</";
     end += Cut(name);
     end += '>';
-    list.push_back(std::move(end));
+    list.Add(std::move(end));
 }
 
-void CXMLNode::WriteToList(std::vector<AnsiString>& list, int indent) const {
-    AppendLines(list, indent < 0 ? 0 : indent);
+void CXMLNode::WriteToList(TStringList* list, int indent) const {
+    if (list) AppendLines(*list, indent < 0 ? 0 : indent);
 }
 
 void CXMLNode::WriteToString(AnsiString& text) const {
@@ -170,10 +141,11 @@ void CXMLNode::WriteToString(AnsiString& text) const {
 
 bool CXMLNode::WriteToFile(const AnsiString& fileName) const {
     if (fileName.empty()) return false;
-    std::vector<AnsiString> lines{"<?xml version=\"1.0\"?>"};
+    TStringList lines;
     AnsiString text;
     try {
-        WriteToList(lines, 0);
+        lines.Add("<?xml version=\"1.0\"?>");
+        WriteToList(&lines, 0);
         std::size_t total = 0;
         for (const auto& line : lines)
             total += line.size() + 2;
@@ -236,10 +208,19 @@ int CXMLNode::FindNode(const AnsiString& text, const char* nodeName) {
 bool CXMLNode::ReadFromFile(const AnsiString& fileName) {
     write = false;
     m_global_errstr.clear();
-    AnsiString text;
-    if (!LoadFileText(fileName, text)) {
+    TStringList lines;
+    if (!LoadFromFile(&lines, fileName)) {
         error = m_global_errstr;
         return false;
+    }
+    AnsiString text;
+    std::size_t total = 0;
+    for (const auto& line : lines)
+        total += line.size() + 2;
+    text.reserve(total);
+    for (const auto& line : lines) {
+        text += line;
+        text += "\r\n";
     }
     int result = -1;
     if (!name.empty()) {

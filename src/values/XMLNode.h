@@ -8,6 +8,7 @@
 // given value as default when nothing is stored. A serialiser is therefore one
 // routine for both directions: `id = node->AttributeInt("id", id);`.
 
+#include "platform/StringList.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
@@ -149,7 +150,7 @@ public:
     // completely on disk; false on any failure, the old file then intact.
     bool WriteToFile(const AnsiString& fileName) const;
     // Appends the lines of the subtree, this node indented by `indent` spaces.
-    void WriteToList(std::vector<AnsiString>& list, int indent) const;
+    void WriteToList(TStringList* list, int indent) const;
     // Appends the one-line form of the subtree.
     void WriteToString(AnsiString& text) const;
     // Appends the one-line form to a growable malloc'ed buffer of capacity
@@ -187,7 +188,7 @@ private:
     const AnsiString* FindValue(std::string_view attrName) const;
     bool Contains(const CXMLNode* node) const;
     void AppendOneLine(AnsiString& text) const;
-    void AppendLines(std::vector<AnsiString>& list, int indent) const;
+    void AppendLines(TStringList& list, int indent) const;
     int ParseNode(const AnsiString& text, int position, int depth);
     int ParseBody(const AnsiString& text, int position, int depth);
 

@@ -105,12 +105,14 @@ TEST(XMLWriter, DataAndChildListForms) {
     EXPECT_EQ(OneLine(n), "<n><c /></n>"); // a node with children drops its data
     n.DeleteNode(0);
     EXPECT_EQ(OneLine(n), "<n>abc</n>");
-    std::vector<AnsiString> lines;
+    TStringList lines;
+    lines.Add("first");
     CXMLNode outer("o");
     outer.CreateNode("i")->CreateNode("j")->CreateAttribute("k", "v");
-    outer.WriteToList(lines, 4);
-    EXPECT_EQ(lines, (std::vector<AnsiString>{"    <o>", "      <i>", "        <j k=\"v\" />",
-                                              "      </i>", "    </o>"}));
+    outer.WriteToList(&lines, 4);
+    EXPECT_EQ(lines.Items(),
+              (std::vector<AnsiString>{"first", "    <o>", "      <i>", "        <j k=\"v\" />",
+                                       "      </i>", "    </o>"}));
 }
 
 TEST(XMLWriter, PlainValuesEscapeTheFourMarkupCharacters) {
