@@ -4,6 +4,7 @@
 
 #include "platform/Text.h"
 
+#include <type_traits>
 #include <vector>
 
 // Type codes of SNumber.
@@ -31,6 +32,8 @@ struct SNumber {
     };
     double im = 0.0;
 };
+static_assert(sizeof(SNumber) == 24 && std::is_trivially_copyable_v<SNumber>,
+              "SNumber is a fixed-size record copied by value");
 
 // Converts n in place to type; nothing when n is null or already of that type.
 // Out-of-range doubles, infinities and NaN become the most negative integer.
