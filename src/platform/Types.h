@@ -14,3 +14,13 @@ struct TPoint {
 
     friend bool operator==(const TPoint&, const TPoint&) = default;
 };
+
+// A rectangle: left, top, right and bottom edges.
+struct TRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
