@@ -1,0 +1,658 @@
+#include "solver/Data.h"
+
+#include "document/Trace.h"
+#include "document/Tran.h"
+#include "values/Compare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// The program's pi, the value the expression language uses.
+constexpr double kPi = 3.14159265358;
+constexpr int kPosMask = kDataBlockPoints - 1;
+
+int ModeOf(const CTrace* trace) {
+    return trace ? trace->mode : 0;
+}
+
+// Digital traces read 1 above the threshold and 0 otherwise; bus values are
+// rounded to whole numbers; analog values stay.
+double LevelOf(const CTrace* trace, double y) {
+    switch (ModeOf(trace)) {
+    case 1: return trace->dig_threshold < y ? 1.0 : 0.0;
+    case 2: return std::floor(y + 0.5);
+    default: return y;
+    }
+}
+
+// The AC quantity of one stored (magnitude, phase) as the trace's output view shows it.
+double ViewOf(const CTrace* trace, double a, double phase) {
+    switch (trace ? trace->ac_out : 0) {
+    case 1: return a * std::cos(phase * kPi / 180.0);
+    case 2: return a * std::sin(phase * kPi / 180.0);
+    default: return a;
+    }
+}
+
+bool InLogRange(double a) {
+    return a >= 1e-30 && a <= 1e300;
+}
+
+template <typename T>
+double Load(const std::byte* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return double(v);
+}
+
+} // namespace
+
+int SampleWidth(int sampleType) {
+    static constexpr int widths[9] = {0, 1, 1, 2, 2, 4, 4, 4, 8};
+    return sampleType >= 1 && sampleType <= 8 ? widths[sampleType] : 0;
+}
+
+// ---- CDataBlock
+
+double CDataBlock::SampleY(int i) const {
+    const int width = SampleWidth(sample_type);
+    double stored = 0.0;
+    if (width > 0 && width <= bytes_per_point) {
+        const std::byte* p = data + std::size_t(i) * std::size_t(bytes_per_point);
+        switch (sample_type) {
+        case 1: stored = Load<std::int8_t>(p); break;
+        case 2: stored = Load<std::uint8_t>(p); break;
+        case 3: stored = Load<std::int16_t>(p); break;
+        case 4: stored = Load<std::uint16_t>(p); break;
+        case 5: stored = Load<std::int32_t>(p); break;
+        case 6: stored = Load<std::uint32_t>(p); break;
+        case 7: stored = Load<float>(p); break;
+        case 8: stored = Load<double>(p); break;
+        default: break;
+        }
+    }
+    return (stored - y_offset) * y_scale + y_zero;
+}
+
+bool CDataBlock::GetBlockDataAt(int i, double* x, double* y) const {
+    if (sample_type == 0 || i < 0 || i >= count || !data) return false;
+    *x = x_zero + i * x_step;
+    *y = SampleY(i);
+    return true;
+}
+
+void CDataBlock::CreateBlockFD() {
+    if (count <= 0 || !data) return;
+    double lo = 0.0;
+    double hi = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double y = sample_type == 0 ? Doubles()[i * stride + 1] : SampleY(i);
+        if (i == 0 || y < lo) lo = y;
+        if (i == 0 || y > hi) hi = y;
+    }
+    y_min = lo;
+    y_max = hi;
+}
+
+void CDataBlock::CalcBlock(int from, int to, const CTrace* trace, double shift) {
+    const bool whole = from == 0 && to == kDataBlockPoints - 1;
+    if (whole && sum_valid) return;
+    sum_valid = false;
+    from = std::max(from, 0);
+    to = std::min(to, count - 1);
+    if (from > to || !data) return;
+
+    const bool ac = stride >= 3;
+    const double xshift = (trace ? trace->shift : 0.0) + shift;
+    const int mode = ac ? 0 : ModeOf(trace);
+    double xp = 0.0;
+    double yp = 0.0;
+    for (int k = from; k <= to; ++k) {
+        double x = 0.0;
+        double y = 0.0;
+        double b = 0.0;
+        if (sample_type == 0) {
+            const double* p = Doubles() + k * stride;
+            x = p[0];
+            y = p[1];
+            if (ac) b = p[2];
+        } else {
+            GetBlockDataAt(k, &x, &y);
+        }
+        x += xshift;
+        y = ac ? ViewOf(trace, y, b) : LevelOf(trace, y);
+        if (k == from) {
+            sum_min = sum_max = y;
+            sum_integral = sum_integral2 = 0.0;
+            if (ac) sum_phase_min = sum_phase_max = b;
+        } else {
+            const double dx = x - xp;
+            if (!ac && mode != 0) {
+                sum_integral += yp * dx; // a logic value holds until the next point
+            } else if (!ac) {
+                sum_integral += (yp + y) * 0.5 * dx;
+                sum_integral2 += (yp * yp + yp * y + y * y) / 3.0 * dx;
+            }
+            sum_min = std::min(sum_min, y);
+            sum_max = std::max(sum_max, y);
+            if (ac) {
+                sum_phase_min = std::min(sum_phase_min, b);
+                sum_phase_max = std::max(sum_phase_max, b);
+            }
+        }
+        xp = x;
+        yp = y;
+    }
+    // Only a full block keeps its summary: a partial one still receives points.
+    if (whole && count == kDataBlockPoints) sum_valid = true;
+}
+
+// ---- CData
+
+CData::CData(CTrace* ownerTrace, CTran* ownerAnalysis)
+    : trace(ownerTrace), analysis(ownerAnalysis),
+      annotations(new (std::nothrow) CAnnotations(this)) {
+    const bool transient = !trace || trace->transient;
+    stride_ = transient ? 2 : 3;
+    bytes_per_point_ = 8 * stride_;
+    results.fill(kNaN);
+    phase_results.fill(kNaN);
+}
+
+CData::~CData() {
+    if (trace && trace->current_run == this && annotations && trace->annotations)
+        trace->annotations->CopyAnnotations(annotations.get());
+    ClearData();
+}
+
+CDataBlock* CData::GetBlock(int i) const {
+    return i >= 0 && i < int(blocks_.size()) ? blocks_[i].get() : nullptr;
+}
+
+double CData::Shift() const {
+    return trace ? trace->shift : 0.0;
+}
+
+int CData::TraceMode() const {
+    return ModeOf(trace);
+}
+
+double CData::LevelOf(double y) const {
+    return ::LevelOf(trace, y);
+}
+
+void CData::AddMemory(std::uint64_t bytes) {
+    if (analysis) analysis->memory_in_use.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+void CData::SubMemory(std::uint64_t bytes) {
+    if (!analysis) return;
+    // Never wrap below zero, whatever another owner subtracted.
+    std::uint64_t old = analysis->memory_in_use.load(std::memory_order_relaxed);
+    while (!analysis->memory_in_use.compare_exchange_weak(old, old - std::min(old, bytes),
+                                                          std::memory_order_relaxed)) {
+    }
+}
+
+bool CData::SetSampleType(int sampleType, double xZero, double xStep, double yZero,
+                          double yScale, double yOffset) {
+    if (!blocks_.empty() || sampleType < 0 || sampleType > 8) return false;
+    if (sampleType != 0 && !(isgood(xStep) && xStep > 0.0 && isgood(xZero))) return false;
+    sample_type_ = sampleType;
+    bytes_per_point_ = sampleType == 0 ? 8 * stride_ : SampleWidth(sampleType);
+    x_zero_ = xZero;
+    x_step_ = xStep;
+    y_zero_ = yZero;
+    y_scale_ = yScale;
+    y_offset_ = yOffset;
+    return true;
+}
+
+void CData::ReleaseChunks() {
+    blocks_.clear();
+    chunks_.clear();
+    SubMemory(own_bytes_);
+    own_bytes_ = 0;
+    current_chunk_ = nullptr;
+    blocks_cut_ = 0;
+}
+
+void CData::ClearData() {
+    fast_display.ClearFastDisplay();
+    ReleaseChunks();
+    count_ = 0;
+    merging_ = false;
+    last_point_ = nullptr;
+    read_index_ = 0;
+    ClearFFTData();
+}
+
+bool CData::AllocateChunk() {
+    const std::uint64_t bytes = std::uint64_t(kDataChunkPoints) * std::uint64_t(bytes_per_point_);
+    if (bytes > memory_limit || own_bytes_ > memory_limit - bytes) return false;
+    std::unique_ptr<std::byte[]> chunk(new (std::nothrow) std::byte[bytes]);
+    if (!chunk) return false;
+    current_chunk_ = chunk.get();
+    chunks_.push_back(std::move(chunk));
+    own_bytes_ += bytes;
+    AddMemory(bytes);
+    return true;
+}
+
+CDataBlock* CData::NewBlock() {
+    dropped_ = false;
+    std::unique_ptr<CDataBlock> block(new (std::nothrow) CDataBlock);
+    if (!block) return nullptr;
+    block->sample_type = sample_type_;
+    block->stride = stride_;
+    block->bytes_per_point = bytes_per_point_;
+    if (sample_type_ != 0) {
+        // x continues from the block before, also after old blocks were given up.
+        block->x_zero = blocks_.empty()
+                            ? x_zero_
+                            : blocks_.back()->x_zero + x_step_ * double(kDataBlockPoints);
+        block->x_step = x_step_;
+        block->y_zero = y_zero_;
+        block->y_scale = y_scale_;
+        block->y_offset = y_offset_;
+    }
+    if (!current_chunk_) {
+        if (!AllocateChunk()) {
+            if (blocks_.empty()) return nullptr;
+            // Give up the oldest chunk and cut from it again.
+            std::byte* oldest = blocks_.front()->chunk;
+            std::size_t k = 0;
+            while (k < blocks_.size() && blocks_[k]->chunk == oldest) {
+                count_ -= blocks_[k]->count;
+                ++k;
+            }
+            blocks_.erase(blocks_.begin(), blocks_.begin() + std::ptrdiff_t(k));
+            auto it = std::find_if(chunks_.begin(), chunks_.end(),
+                                   [&](const auto& c) { return c.get() == oldest; });
+            if (it != chunks_.end()) {
+                auto reused = std::move(*it);
+                chunks_.erase(it);
+                chunks_.push_back(std::move(reused));
+            }
+            current_chunk_ = oldest;
+            dropped_ = true;
+            if (blocks_.empty()) last_point_ = nullptr;
+            // The reading position may now lie beyond the points.
+            read_index_ = std::min(read_index_, count_);
+        }
+        blocks_cut_ = 0;
+    }
+    block->index_in_chunk = blocks_cut_++;
+    block->chunk = current_chunk_;
+    block->data = current_chunk_ + std::size_t(block->index_in_chunk) * kDataBlockPoints *
+                                       std::size_t(bytes_per_point_);
+    if (blocks_cut_ == kDataChunkBlocks) current_chunk_ = nullptr;
+    CDataBlock* result = block.get();
+    blocks_.push_back(std::move(block));
+    return result;
+}
+
+bool CData::Append(const double* point) {
+    if (count_ == std::numeric_limits<int>::max()) return false;
+    bool dropped = false;
+    if ((count_ >> kDataBlockShift) >= int(blocks_.size())) {
+        if (!NewBlock()) return false;
+        dropped = dropped_;
+    }
+    CDataBlock& block = *blocks_[count_ >> kDataBlockShift];
+    const int pos = count_ & kPosMask;
+    double* d = block.Doubles() + pos * stride_;
+    d[0] = point[0];
+    d[1] = point[1];
+    if (stride_ == 3) d[2] = point[2];
+    last_point_ = d;
+    if (pos == 0) {
+        block.y_max = block.y_min = point[1];
+    } else {
+        if (point[1] > block.y_max) block.y_max = point[1];
+        if (point[1] < block.y_min) block.y_min = point[1];
+    }
+    ++block.count;
+    ++count_;
+    if (trace) ++trace->not_drawn;
+    return !dropped;
+}
+
+bool CData::AddDataPoint(double t, double y) {
+    if (sample_type_ != 0) return true;
+    if (last_point_) {
+        // Stored times never decrease: lookups rely on it.
+        if (!(t >= last_point_[0])) return false;
+        if (compress) {
+            const bool equal = CompareValues(y, last_point_[1]) == 0;
+            if (merging_) {
+                if (equal) {
+                    last_point_[0] = t;
+                    return true;
+                }
+                merging_ = false;
+            } else if (equal) {
+                last_point_[1] = y;
+                merging_ = true;
+            }
+        }
+    } else if (std::isnan(t)) {
+        return false;
+    }
+    const double point[2] = {t, y};
+    return Append(point);
+}
+
+bool CData::AddFreqDataPoint(double f, double a, double b) {
+    if (sample_type_ != 0 || stride_ != 3 || std::isnan(f)) return false;
+    if (last_point_ && f < last_point_[0]) return InsertFreqDataPoint(f, a, b);
+    const double point[3] = {f, a, b};
+    return Append(point);
+}
+
+bool CData::InsertFreqDataPoint(double f, double a, double b) {
+    if (sample_type_ != 0 || stride_ != 3 || std::isnan(f)) return false;
+    const double point[3] = {f, a, b};
+    const bool stored = Append(point);
+    if (count_ == 0) return stored;
+    // Move the new point down past every point of a higher frequency.
+    int i = count_ - 1;
+    while (i > 0 && PointAt(i - 1)[0] > f) {
+        std::memcpy(PointAt(i), PointAt(i - 1), sizeof(double) * 3);
+        --i;
+    }
+    if (i == count_ - 1) return stored;
+    std::memcpy(PointAt(i), point, sizeof point);
+    for (int k = i >> kDataBlockShift; k < int(blocks_.size()); ++k) blocks_[k]->CreateBlockFD();
+    last_point_ = PointAt(count_ - 1);
+    return stored;
+}
+
+bool CData::ReplaceDataPoint(double t, double y) {
+    if (blocks_.empty() || count_ == 0 || sample_type_ != 0) return true;
+    if (std::isnan(t) || (count_ > 1 && t > PointAt(1)[0])) return false;
+    double* p = PointAt(0);
+    p[0] = t;
+    p[1] = y;
+    blocks_[0]->CreateBlockFD();
+    return true;
+}
+
+int CData::FindFixed(double x) const {
+    const CDataBlock& first = *blocks_[0];
+    const double x0 = first.x_zero;
+    const double dx = first.x_step;
+    // A step that is not finite and positive has no index to give.
+    if (!(isgood(dx) && dx > 0.0 && isgood(x0))) return -1;
+    if (!(x >= x0)) return -1;
+    if (x - x0 > double(count_ - 1) * dx) return count_ - 1;
+    const int i = int((x - x0) / dx);
+    return std::clamp(i, 0, count_ - 1);
+}
+
+int CData::Find(double x) const {
+    if (blocks_.empty() || count_ <= 0) return -1;
+    x -= Shift();
+    if (sample_type_ != 0) return FindFixed(x);
+    if (CompareValues(PointAt(0)[0], x) > 0) return -1;
+    int lo = 0;
+    int hi = (count_ + kPosMask) >> kDataBlockShift;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (CompareValues(blocks_[mid]->Doubles()[0], x) > 0)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    const CDataBlock& block = *blocks_[lo];
+    const double* d = block.Doubles();
+    int plo = 0;
+    int phi = block.count;
+    while (phi - plo > 1) {
+        const int mid = (plo + phi) / 2;
+        if (CompareValues(d[mid * stride_], x) > 0)
+            phi = mid;
+        else
+            plo = mid;
+    }
+    return (lo << kDataBlockShift) + plo;
+}
+
+bool CData::GetDataAt(int i, double* x, double* y, bool levels) const {
+    *x = 0.0;
+    *y = 0.0;
+    if (i < 0 || i >= count_) return false;
+    if (sample_type_ != 0) {
+        if (!blocks_[i >> kDataBlockShift]->GetBlockDataAt(i & kPosMask, x, y)) return false;
+    } else {
+        const double* p = PointAt(i);
+        *x = p[0];
+        *y = p[1];
+    }
+    *x += Shift();
+    if (levels) *y = LevelOf(*y);
+    return true;
+}
+
+bool CData::GetDataPoint(double t, double* y, bool levels) const {
+    *y = kNaN;
+    const int i = Find(t);
+    if (i < 0 || i >= count_) return false;
+    double x0 = 0.0;
+    double y0 = 0.0;
+    if (!GetDataAt(i, &x0, &y0, levels)) return false;
+    if (i < count_ - 1) {
+        if (levels && TraceMode() != 0) {
+            *y = y0; // a logic value holds until the next point
+            return true;
+        }
+        double x1 = 0.0;
+        double y1 = 0.0;
+        if (!GetDataAt(i + 1, &x1, &y1, levels)) return false;
+        *y = x1 > x0 ? y0 + (y1 - y0) * (t - x0) / (x1 - x0) : y0;
+        return true;
+    }
+    if (CompareValues(x0, t) >= 0) {
+        *y = y0;
+        return true;
+    }
+    return false;
+}
+
+bool CData::FreqPointAt(int i, double* f, double* a, double* p, bool view) const {
+    if (i < 0 || i >= count_ || sample_type_ != 0) return false;
+    const double* d = PointAt(i);
+    *f = d[0] + Shift();
+    *p = stride_ >= 3 ? d[2] : 0.0;
+    *a = view ? ViewOf(trace, d[1], *p) : d[1];
+    return true;
+}
+
+bool CData::GetFreqDataPoint(double f, double* a, double* db, double* phase) const {
+    *a = *db = *phase = kNaN;
+    const int i = Find(f);
+    if (i < 0 || i >= count_) return false;
+    const bool vlog = trace && trace->ac_vlog;
+    const bool hlog = trace && trace->ac_hlog;
+    double f0 = 0.0, a0 = 0.0, p0 = 0.0;
+    if (!FreqPointAt(i, &f0, &a0, &p0, true)) return false;
+    double db0 = kNaN;
+    if (vlog) {
+        if (!InLogRange(a0)) return false;
+        db0 = 20.0 * std::log10(a0);
+    }
+    if (i < count_ - 1) {
+        double f1 = 0.0, a1 = 0.0, p1 = 0.0;
+        if (!FreqPointAt(i + 1, &f1, &a1, &p1, true)) return false;
+        double db1 = kNaN;
+        if (vlog) {
+            if (!InLogRange(a1)) return false;
+            db1 = 20.0 * std::log10(a1);
+        }
+        if (!(f1 > f0)) {
+            *a = a0;
+            *db = db0;
+            *phase = p0;
+            return true;
+        }
+        double w = 0.0;
+        if (hlog) {
+            if (!(f0 > 0.0)) return false;
+            w = std::log10(f / f0) / std::log10(f1 / f0);
+        } else {
+            w = (f - f0) / (f1 - f0);
+        }
+        if (vlog) {
+            *db = db0 + (db1 - db0) * w;
+            *a = std::pow(10.0, *db / 20.0);
+        } else {
+            *a = a0 + (a1 - a0) * w;
+        }
+        *phase = p0 + (p1 - p0) * w;
+        return true;
+    }
+    if (CompareValues(f0, f) >= 0) {
+        *a = a0;
+        *db = db0;
+        *phase = p0;
+        return true;
+    }
+    return false;
+}
+
+bool CData::GetFreqDataPointFormula(double f, double* a, double* phase) const {
+    *a = *phase = kNaN;
+    const int i = Find(f);
+    if (i < 0 || i >= count_) return false;
+    const bool vlog = trace && trace->ac_vlog;
+    const bool hlog = trace && trace->ac_hlog;
+    double f0 = 0.0, a0 = 0.0, p0 = 0.0;
+    if (!FreqPointAt(i, &f0, &a0, &p0, false)) return false;
+    if (vlog && !InLogRange(a0)) return false;
+    if (i < count_ - 1) {
+        double f1 = 0.0, a1 = 0.0, p1 = 0.0;
+        if (!FreqPointAt(i + 1, &f1, &a1, &p1, false)) return false;
+        if (vlog && !InLogRange(a1)) return false;
+        if (!(f1 > f0)) {
+            *a = a0;
+            *phase = p0;
+            return true;
+        }
+        double w = 0.0;
+        if (hlog) {
+            if (!(f0 > 0.0)) return false;
+            w = std::log10(f / f0) / std::log10(f1 / f0);
+        } else {
+            w = (f - f0) / (f1 - f0);
+        }
+        *a = a0 + (a1 - a0) * w;
+        *phase = p0 + (p1 - p0) * w;
+        return true;
+    }
+    if (CompareValues(f0, f) >= 0) {
+        *a = a0;
+        *phase = p0;
+        return true;
+    }
+    return false;
+}
+
+bool CData::GetFirst(int i) {
+    read_index_ = i;
+    return i >= 0 && i < count_;
+}
+
+bool CData::GetNext(double* x, double* y, bool levels) {
+    if (read_index_ < 0 || read_index_ >= count_) return false;
+    const bool ok = GetDataAt(read_index_, x, y, levels);
+    ++read_index_;
+    return ok;
+}
+
+bool CData::GetNextFreqData(double* f, double* a, double* b) {
+    if (read_index_ < 0 || read_index_ >= count_) return false;
+    const bool ok = FreqPointAt(read_index_, f, a, b, false);
+    ++read_index_;
+    return ok;
+}
+
+double CData::GetLastTime() const {
+    double x = 0.0;
+    double y = 0.0;
+    return GetDataAt(count_ - 1, &x, &y, false) ? x : kNaN;
+}
+
+bool CData::Save(std::FILE* file) const {
+    if (!file) return false;
+    for (const auto& block : blocks_) {
+        if (block->count <= 0) continue;
+        const std::size_t n = std::size_t(block->count);
+        if (std::fwrite(block->data, std::size_t(bytes_per_point_), n, file) != n) return false;
+    }
+    return true;
+}
+
+int CData::Open(std::FILE* file, int n) {
+    if (!file) return 0;
+    int read = 0;
+    while (read < n && count_ < std::numeric_limits<int>::max()) {
+        if ((count_ >> kDataBlockShift) >= int(blocks_.size()) && !NewBlock()) break;
+        CDataBlock& block = *blocks_[count_ >> kDataBlockShift];
+        const int pos = count_ & kPosMask;
+        const int want = std::min(n - read, kDataBlockPoints - pos);
+        const std::size_t got =
+            std::fread(block.data + std::size_t(pos) * std::size_t(bytes_per_point_),
+                       std::size_t(bytes_per_point_), std::size_t(want), file);
+        if (got == 0) break;
+        block.count += int(got);
+        count_ += int(got);
+        read += int(got);
+        block.CreateBlockFD();
+        if (int(got) < want) break;
+    }
+    merging_ = false;
+    last_point_ = sample_type_ == 0 && count_ > 0 ? PointAt(count_ - 1) : nullptr;
+    return read;
+}
+
+std::byte* CData::GetBlockData(int i) const {
+    const CDataBlock* block = GetBlock(i);
+    return block ? block->data : nullptr;
+}
+
+bool CData::GetAdr(int i, int* block, int* position) const {
+    *block = i >> kDataBlockShift;
+    *position = i & kPosMask;
+    return i >= 0 && i < count_;
+}
+
+bool CData::GetFreqDataAt(int i, double* f, double* a, double* b) const {
+    *f = *a = *b = 0.0;
+    if (i < 0 || i >= count_ || sample_type_ != 0) return false;
+    const double* p = PointAt(i);
+    *f = p[0];
+    *a = p[1];
+    *b = stride_ >= 3 ? p[2] : 0.0;
+    return true;
+}
+
+double* CData::GetPhaseDataPointer(int i) const {
+    if (i < 0 || i >= count_ || sample_type_ != 0) return nullptr;
+    return PointAt(i);
+}
+
+void CData::ClearTranData() {
+    for (auto& block : blocks_) block->sum_valid = false;
+}
+
+void CData::ClearFFTData() {
+    SubMemory(std::uint64_t(spectrum.size()) * sizeof(double));
+    spectrum.clear();
+    spectrum.shrink_to_fit();
+    spectrum_step = 0.0;
+}

@@ -1,0 +1,160 @@
+#include "solver/FastDisplay.h"
+
+#include "document/Trace.h"
+#include "solver/Data.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr double kPixelLimit = 1073741824.0; // 2^30: far outside any window, safe to add to
+
+} // namespace
+
+bool PixelFromDouble(double v, int* pixel) {
+    if (std::isnan(v)) return false;
+    const double f = std::floor(v);
+    *pixel = f < -kPixelLimit ? -int(kPixelLimit) : f > kPixelLimit ? int(kPixelLimit) : int(f);
+    return true;
+}
+
+void CFastDisplay::ClearFastDisplay() {
+    columns_ = {};
+    count_ = 0;
+    markers = {};
+    row_coverage = {};
+    for (auto& bit : bit_caches) bit.reset();
+}
+
+bool CFastDisplay::CreateFastDisplay(CTrace* owner, int pixelWidth) {
+    trace = owner;
+    if (trace) {
+        bus = trace->mode == 2;
+        digital = trace->mode == 1;
+        digital_style = trace->dig_style;
+        if (digital || bus) {
+            // Truncated toward zero like the graph window's mapping; a mapping
+            // not yet set gives row 0 instead of an undefined conversion.
+            const auto row = [&](double v) {
+                const double r = std::trunc(v * trace->map_y_factor + trace->map_y_offset);
+                int px = 0;
+                return PixelFromDouble(r, &px) ? px : 0;
+            };
+            high_row = row(1.0);
+            low_row = row(0.0);
+        }
+    } else {
+        bus = false;
+        digital = true;
+    }
+    ClearFastDisplay();
+    if (pixelWidth < 0 || pixelWidth > std::numeric_limits<int>::max() - 20) return false;
+    width = pixelWidth;
+    try {
+        columns_.assign(std::size_t(pixelWidth) + 10, SFastColumn{});
+    } catch (const std::bad_alloc&) {
+        columns_ = {};
+        return false;
+    }
+    count_ = 0;
+
+    if (trace && bus && trace->bus_content >= 0) {
+        const int bits = trace->bus_bits != 0 ? trace->bus_bits : trace->data_bits;
+        for (int b = 0; b < bits && b < kMaxBitCaches; ++b) {
+            std::unique_ptr<CFastDisplay> bit(new (std::nothrow) CFastDisplay);
+            if (!bit) break;
+            bit->CreateFastDisplay(nullptr, pixelWidth + 10);
+            bit_caches[std::size_t(b)] = std::move(bit);
+        }
+    }
+    return true;
+}
+
+bool CFastDisplay::CreateFastDisplayDataPoints(int markerSize, int rows) {
+    marker_size = markerSize;
+    if (markerSize < 0 || rows < 0 || rows > std::numeric_limits<int>::max() / 2 - markerSize)
+        return false;
+    try {
+        markers.clear();
+        markers.reserve(1024);
+        row_coverage.assign(std::size_t(rows) + 2 * std::size_t(markerSize), kNoCoverage);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+const SFastColumn* CFastDisplay::GetColumn(int i) const {
+    return i >= 0 && i < count_ ? &columns_[std::size_t(i)] : nullptr;
+}
+
+bool CFastDisplay::AddSpan(int column, int enter, int minRow, int maxRow, int leave) {
+    if (count_ > 0) {
+        SFastColumn& last = columns_[std::size_t(count_ - 1)];
+        if (last.column == column) {
+            if (minRow < last.min_row) last.min_row = minRow;
+            if (maxRow > last.max_row) last.max_row = maxRow;
+            last.leave = leave;
+            return true;
+        }
+    }
+    if (count_ >= GetCapacity() - 2) return false;
+    columns_[std::size_t(count_++)] = SFastColumn{column, enter, minRow, maxRow, leave};
+    return true;
+}
+
+bool CFastDisplay::AddPixel(int column, int row) {
+    return AddSpan(column, row, row, row, row);
+}
+
+bool CFastDisplay::FillFastDisplay(CData& run, double xFactor, double xOffset, double yFactor,
+                                   double yOffset) {
+    if (!HasRecords()) return false;
+    const double shift = run.trace ? run.trace->shift : 0.0;
+    const auto columnOf = [&](double x, int* c) {
+        return PixelFromDouble((x + shift) * xFactor + xOffset, c) && *c >= 0 && *c < width;
+    };
+    const auto rowOf = [&](double y, int* r) { return PixelFromDouble(y * yFactor + yOffset, r); };
+
+    bool ok = true;
+    for (int b = 0; b < run.GetBlockCount() && ok; ++b) {
+        const CDataBlock& block = *run.GetBlock(b);
+        if (block.count <= 0) continue;
+        if (block.sample_type == 0) {
+            const int stride = block.stride;
+            const double* d = block.Doubles();
+            const double* lastPoint = d + (block.count - 1) * stride;
+            int c0 = 0;
+            int c1 = 0;
+            int r0 = 0;
+            int r1 = 0;
+            int rlo = 0;
+            int rhi = 0;
+            // A block inside one column is one vertical line from its extremes.
+            if (columnOf(d[0], &c0) && columnOf(lastPoint[0], &c1) && c0 == c1 &&
+                rowOf(d[1], &r0) && rowOf(lastPoint[1], &r1) && rowOf(block.y_min, &rlo) &&
+                rowOf(block.y_max, &rhi)) {
+                if (rlo > rhi) std::swap(rlo, rhi);
+                ok = AddSpan(c0, r0, rlo, rhi, r1);
+                continue;
+            }
+            for (int k = 0; k < block.count && ok; ++k) {
+                int c = 0;
+                int r = 0;
+                if (columnOf(d[k * stride], &c) && rowOf(d[k * stride + 1], &r)) ok = AddPixel(c, r);
+            }
+        } else {
+            for (int k = 0; k < block.count && ok; ++k) {
+                double x = 0.0;
+                double y = 0.0;
+                int c = 0;
+                int r = 0;
+                if (block.GetBlockDataAt(k, &x, &y) && columnOf(x, &c) && rowOf(y, &r))
+                    ok = AddPixel(c, r);
+            }
+        }
+    }
+    return ok;
+}
