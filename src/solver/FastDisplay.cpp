@@ -11,6 +11,12 @@ namespace {
 
 constexpr double kPixelLimit = 1073741824.0; // 2^30: far outside any window, safe to add to
 
+// Gives the memory back; assigning {} would keep the capacity.
+template <typename T>
+void Release(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
 } // namespace
 
 bool PixelFromDouble(double v, int* pixel) {
@@ -21,10 +27,10 @@ bool PixelFromDouble(double v, int* pixel) {
 }
 
 void CFastDisplay::ClearFastDisplay() {
-    columns_ = {};
+    Release(columns_);
     count_ = 0;
-    markers = {};
-    row_coverage = {};
+    Release(markers);
+    Release(row_coverage);
     for (auto& bit : bit_caches) bit.reset();
 }
 
@@ -55,7 +61,7 @@ bool CFastDisplay::CreateFastDisplay(CTrace* owner, int pixelWidth) {
     try {
         columns_.assign(std::size_t(pixelWidth) + 10, SFastColumn{});
     } catch (const std::bad_alloc&) {
-        columns_ = {};
+        Release(columns_);
         return false;
     }
     count_ = 0;
