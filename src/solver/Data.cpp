@@ -215,6 +215,7 @@ bool CData::SetSampleType(int sampleType, double xZero, double xStep, double yZe
 
 void CData::ReleaseChunks() {
     blocks_.clear();
+    first_x_.clear();
     chunks_.clear();
     SubMemory(own_bytes_);
     own_bytes_ = 0;
@@ -272,6 +273,8 @@ CDataBlock* CData::NewBlock() {
                 ++k;
             }
             blocks_.erase(blocks_.begin(), blocks_.begin() + std::ptrdiff_t(k));
+            first_x_.erase(first_x_.begin(),
+                           first_x_.begin() + std::ptrdiff_t(std::min(k, first_x_.size())));
             auto it = std::find_if(chunks_.begin(), chunks_.end(),
                                    [&](const auto& c) { return c.get() == oldest; });
             if (it != chunks_.end()) {
@@ -297,7 +300,7 @@ CDataBlock* CData::NewBlock() {
     return result;
 }
 
-bool CData::Append(const double* point) {
+bool CData::Append(double x, double y, double b) {
     if (count_ == std::numeric_limits<int>::max()) return false;
     bool dropped = false;
     if ((count_ >> kDataBlockShift) >= int(blocks_.size())) {
@@ -307,15 +310,16 @@ bool CData::Append(const double* point) {
     CDataBlock& block = *blocks_[count_ >> kDataBlockShift];
     const int pos = count_ & kPosMask;
     double* d = block.Doubles() + pos * stride_;
-    d[0] = point[0];
-    d[1] = point[1];
-    if (stride_ == 3) d[2] = point[2];
+    d[0] = x;
+    d[1] = y;
+    if (stride_ == 3) d[2] = b;
     last_point_ = d;
     if (pos == 0) {
-        block.y_max = block.y_min = point[1];
+        first_x_.push_back(x);
+        block.y_max = block.y_min = y;
     } else {
-        if (point[1] > block.y_max) block.y_max = point[1];
-        if (point[1] < block.y_min) block.y_min = point[1];
+        if (y > block.y_max) block.y_max = y;
+        if (y < block.y_min) block.y_min = y;
     }
     ++block.count;
     ++count_;
@@ -333,6 +337,8 @@ bool CData::AddDataPoint(double t, double y) {
             if (merging_) {
                 if (equal) {
                     last_point_[0] = t;
+                    // The moved point may start its block.
+                    if (((count_ - 1) & kPosMask) == 0 && !first_x_.empty()) first_x_.back() = t;
                     return true;
                 }
                 merging_ = false;
@@ -344,21 +350,19 @@ bool CData::AddDataPoint(double t, double y) {
     } else if (std::isnan(t)) {
         return false;
     }
-    const double point[2] = {t, y};
-    return Append(point);
+    return Append(t, y, 0.0);
 }
 
 bool CData::AddFreqDataPoint(double f, double a, double b) {
     if (sample_type_ != 0 || stride_ != 3 || std::isnan(f)) return false;
     if (last_point_ && f < last_point_[0]) return InsertFreqDataPoint(f, a, b);
-    const double point[3] = {f, a, b};
-    return Append(point);
+    return Append(f, a, b);
 }
 
 bool CData::InsertFreqDataPoint(double f, double a, double b) {
     if (sample_type_ != 0 || stride_ != 3 || std::isnan(f)) return false;
     const double point[3] = {f, a, b};
-    const bool stored = Append(point);
+    const bool stored = Append(f, a, b);
     if (count_ == 0) return stored;
     // Move the new point down past every point of a higher frequency.
     int i = count_ - 1;
@@ -368,7 +372,10 @@ bool CData::InsertFreqDataPoint(double f, double a, double b) {
     }
     if (i == count_ - 1) return stored;
     std::memcpy(PointAt(i), point, sizeof point);
-    for (int k = i >> kDataBlockShift; k < int(blocks_.size()); ++k) blocks_[k]->CreateBlockFD();
+    for (int k = i >> kDataBlockShift; k < int(blocks_.size()); ++k) {
+        blocks_[k]->CreateBlockFD();
+        if (k < int(first_x_.size())) first_x_[k] = blocks_[k]->Doubles()[0];
+    }
     last_point_ = PointAt(count_ - 1);
     return stored;
 }
@@ -379,6 +386,7 @@ bool CData::ReplaceDataPoint(double t, double y) {
     double* p = PointAt(0);
     p[0] = t;
     p[1] = y;
+    first_x_[0] = t;
     blocks_[0]->CreateBlockFD();
     return true;
 }
@@ -401,10 +409,10 @@ int CData::Find(double x) const {
     if (sample_type_ != 0) return FindFixed(x);
     if (CompareValues(PointAt(0)[0], x) > 0) return -1;
     int lo = 0;
-    int hi = (count_ + kPosMask) >> kDataBlockShift;
+    int hi = int(first_x_.size());
     while (hi - lo > 1) {
         const int mid = (lo + hi) / 2;
-        if (CompareValues(blocks_[mid]->Doubles()[0], x) > 0)
+        if (CompareValues(first_x_[std::size_t(mid)], x) > 0)
             hi = mid;
         else
             lo = mid;
@@ -609,6 +617,7 @@ int CData::Open(std::FILE* file, int n) {
             std::fread(block.data + std::size_t(pos) * std::size_t(bytes_per_point_),
                        std::size_t(bytes_per_point_), std::size_t(want), file);
         if (got == 0) break;
+        if (pos == 0 && sample_type_ == 0) first_x_.push_back(block.Doubles()[0]);
         block.count += int(got);
         count_ += int(got);
         read += int(got);

@@ -185,7 +185,7 @@ private:
     double Shift() const;
     int TraceMode() const;
     double LevelOf(double y) const;
-    bool Append(const double* point);
+    bool Append(double x, double y, double b);
     bool AllocateChunk();
     void ReleaseChunks();
     void AddMemory(std::uint64_t bytes);
@@ -202,6 +202,9 @@ private:
     int count_ = 0;
     std::uint64_t own_bytes_ = 0;
     std::vector<std::unique_ptr<CDataBlock>> blocks_;
+    // x of the first point of every block that holds points: Find searches
+    // this compact copy instead of touching one block record per step.
+    std::vector<double> first_x_;
     std::deque<std::unique_ptr<std::byte[]>> chunks_; // oldest first
     std::byte* current_chunk_ = nullptr;
     int blocks_cut_ = 0;

@@ -132,6 +132,10 @@ bool CFastDisplay::FillFastDisplay(CData& run, double xFactor, double xOffset, d
             const int stride = block.stride;
             const double* d = block.Doubles();
             const double* lastPoint = d + (block.count - 1) * stride;
+            // x never decreases: a block wholly left or right of the window adds nothing.
+            const double cx0 = (d[0] + shift) * xFactor + xOffset;
+            const double cx1 = (lastPoint[0] + shift) * xFactor + xOffset;
+            if ((cx0 < 0.0 && cx1 < 0.0) || (cx0 >= width && cx1 >= width)) continue;
             int c0 = 0;
             int c1 = 0;
             int r0 = 0;
