@@ -1,10 +1,8 @@
 #include "values/TextFile.h"
 
+#include "support/TempFolder.h"
 #include "values/ErrStr.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -14,18 +12,11 @@ namespace {
 
 using Items = std::vector<std::string>;
 
-class TextFileLoad : public ::testing::Test {
+class TextFileLoad : public kx9test::TempFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kx9-textfile-XXXXXX");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     std::string Write(const std::string& bytes) {
-        const std::string name = (dir_ / ("f" + std::to_string(++files_))).string();
-        std::ofstream(name, std::ios::binary) << bytes;
+        const std::string name = Path("f" + std::to_string(++files_));
+        WriteBytes(name, bytes);
         return name;
     }
 
@@ -37,7 +28,6 @@ protected:
         return list.Items();
     }
 
-    std::filesystem::path dir_;
     int files_ = 0;
 };
 
