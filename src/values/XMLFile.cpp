@@ -266,7 +266,6 @@ int CXMLNode::ParseNode(const AnsiString& text, int p, int depth) {
 }
 
 int CXMLNode::ExecuteAttributes(const AnsiString& text, int position) {
-    write = false;
     if (text.size() >= std::size_t(INT_MAX)) return -1;
     const std::size_t n = text.size();
     if (position < 0 || std::size_t(position) >= n) return -1;
@@ -294,7 +293,6 @@ int CXMLNode::ExecuteBody(const AnsiString& text, int position) {
 }
 
 int CXMLNode::ParseBody(const AnsiString& text, int q, int depth) {
-    write = false;
     const int n = int(text.size());
     if (q < 0 || q >= n) return -1;
     int i = q;
