@@ -19,8 +19,8 @@ public:
 
     // Empty for a plain value; a live formula starts with "=".
     AnsiString text;
-    // NaN for an empty value. Always kept rounded to 12 significant digits, so that it survives
-    // the round trip through its document text unchanged.
+    // NaN for an empty value. Evaluated texts are rounded to 12 significant digits, so that the
+    // value survives the round trip through its document text unchanged.
     double value = 0.0;
     // Set by the owner when a live formula was found circular or failed to evaluate; shown as
     // "#VAL".

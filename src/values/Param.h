@@ -1,0 +1,128 @@
+#pragma once
+// Parameter descriptors: one row describes one parameter of a component model (its kind, name,
+// unit and the value object inside the component) and turns that value into text and back.
+//
+// Every model keeps a static table of rows, ended by a default-constructed row; the model's
+// GetParams points the rows' value pointers at one component and returns the table. A table is
+// shared by every component of its model class, and the main thread and the analysis workers
+// all bind it, so binding and use must not interleave between threads: whoever calls GetParams
+// (or GetParamsList, GetParameter) holds a CParamBinding from before the call until it has
+// finished with the rows.
+//
+//     CParamBinding binding;
+//     for (CParam* p = cmp->GetParams(); p && p->kind != 0; ++p)
+//         list.push_back(p->GetText());
+
+#include "platform/Text.h"
+
+#include <cstdint>
+#include <functional>
+
+class CDoc;
+class CVarList;
+class CFormula;
+class CPWL;
+struct SText;
+
+// Holds the process-wide lock of the shared parameter tables for its lifetime. Recursive, so
+// that code which already holds it may bind again (a formula that reads another component's
+// parameter). It is the innermost lock: while holding it, take no other lock that a worker may
+// hold while it evaluates formulas (an analysis lock), and make no synchronous call into
+// another thread.
+class CParamBinding {
+public:
+    CParamBinding();
+    ~CParamBinding();
+    CParamBinding(const CParamBinding&) = delete;
+    CParamBinding& operator=(const CParamBinding&) = delete;
+
+    // Whether the calling thread holds a binding now; for checks in GetParams.
+    static bool HeldByThisThread();
+};
+
+class CParam;
+
+// The row of the parameter that a name in a formula refers to (R1.R), bound to its component,
+// or null when the name is no parameter. The component list answers it.
+using ParamLookup = std::function<const CParam*(const AnsiString& name)>;
+
+class CParam {
+public:
+    // Kind codes; the value object each one points at is in brackets.
+    enum Kind : std::int32_t {
+        kEnd = 0,            // the row that ends a table
+        kText = 1,           // plain text [AnsiString]
+        kExpression = 2,     // expression of the model, such as a source function [AnsiString]
+        kTextList = 3,       // text list edited line by line [AnsiString]
+        kSourceList = 4,     // value list of a voltage source or net label [AnsiString]
+        kLogicList = 5,      // list of a logic generator [AnsiString]
+        kSwitchList = 6,     // list of a switch [AnsiString]
+        kTable = 7,          // table of a function block [AnsiString]
+        kTable2 = 8,         // the same in the second table model [AnsiString]
+        kSubcircuitFile = 9, // file name of a subcircuit document [AnsiString]
+        kDataFile = 10,      // file name of a data file [AnsiString]
+        kDllFile = 11,       // file name of a DLL [AnsiString]
+        kCFile = 12,         // file name of a C source [AnsiString]
+        kFormula = 13,       // numeric value or formula [CFormula]
+        kChoice = 14,        // choice among fixed texts [SText]
+        kOnOff = 15,         // switch shown as On / Off [int32 0 or 1]
+        kYesNo = 16,         // switch shown as Yes / No [int32 0 or 1]
+        kHighLow = 17,       // logic level shown as High / Low [int32 0 or 1]
+        kPWL = 18,           // piecewise-linear table, as its table text [CPWL]
+        kCode = 19,          // C code [AnsiString]
+        kRoots = 20,         // zeros and poles of a transfer function [AnsiString]
+        kTrace = 21,         // name of a trace that feeds a voltage source [AnsiString]
+    };
+
+    std::int32_t kind = kEnd;
+    const char* name = nullptr; // not owned
+    const char* unit = nullptr; // unit or label shown beside the value; not owned, may be null
+    // The value object inside the component, bound by GetParams; its type follows from the kind.
+    // Valid until the next GetParams on the same table; never owned.
+    void* value = nullptr;
+    // GetText of a kind-13 row gives the formula text instead of the value text.
+    bool show_formula = false;
+
+    // The end row.
+    CParam() = default;
+    // A row of a static table; GetParams sets its value pointer.
+    CParam(std::int32_t row_kind, const char* row_name, const char* row_unit)
+        : kind(row_kind), name(row_name), unit(row_unit) {}
+    CParam(const CParam&) = default;
+    CParam& operator=(const CParam&) = default;
+    virtual ~CParam() = default;
+
+    // The value as text.
+    AnsiString GetText() const;
+
+    // Sets the value from a text, trimmed first. Returns "" and ok true when the text was
+    // accepted, else "Error : " and the message, ok false. Formulas are evaluated with doc and
+    // vars and write the calling thread's m_global_errstr. A live formula of a kind-13 row is
+    // first checked for circular references through lookup, which the component list gives
+    // (no lookup, no check); a circular one is refused and marked invalid.
+    AnsiString SetText(const AnsiString& text, CDoc* doc, bool& ok, CVarList* vars = nullptr,
+                       const ParamLookup& lookup = {});
+
+    // The numeric value: the formula's (0 when invalid), a choice's index, a switch's 0 or 1;
+    // 0 for the text kinds.
+    double GetDoubleValue() const;
+
+    // The value object as its type; null when the row is unbound.
+    AnsiString* Text() const { return static_cast<AnsiString*>(value); }
+    CFormula* Formula() const { return static_cast<CFormula*>(value); }
+    SText* Choice() const { return static_cast<SText*>(value); }
+    std::int32_t* Switch() const { return static_cast<std::int32_t*>(value); }
+    CPWL* PWL() const { return static_cast<CPWL*>(value); }
+
+    // Whether the kind's value object is an AnsiString.
+    static bool IsTextKind(std::int32_t k) {
+        return (k >= kText && k <= kCFile) || (k >= kCode && k <= kTrace);
+    }
+};
+
+// False with "Circular reference" in m_global_errstr when text refers to target, directly or
+// through the formulas of the formula parameters it names; true otherwise, also without a
+// lookup or with an empty text. A loop that does not pass through target ends too. Callers
+// hold a CParamBinding, since the lookup binds tables.
+bool check_circular_ref(const CFormula* target, const AnsiString& text,
+                        const ParamLookup& lookup);
