@@ -72,6 +72,8 @@ bool WriteFileReplacing(const std::string& fileName, std::string_view bytes) {
     struct stat old {};
     const bool haveOld = ::stat(target.c_str(), &old) == 0;
     if (haveOld && !S_ISREG(old.st_mode)) return false;
+    // A file the user made read-only is not replaced behind their back.
+    if (haveOld && ::access(target.c_str(), W_OK) != 0) return false;
 
     std::string tempName;
     const int fd = CreateTemporary(target, tempName);

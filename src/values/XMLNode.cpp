@@ -78,13 +78,15 @@ CXMLNode* CXMLNode::Node(std::string_view childName) {
 }
 
 CXMLNode* CXMLNode::CreateNode(std::string_view childName) {
+    const bool hadList = children_.has_value();
     try {
         auto child = std::make_unique<CXMLNode>(AnsiString(childName));
         child->write = write;
-        if (!children_) children_.emplace();
+        if (!hadList) children_.emplace();
         children_->push_back(std::move(child));
         return children_->back().get();
     } catch (const std::bad_alloc&) {
+        if (!hadList) children_.reset();
         return nullptr;
     }
 }
