@@ -145,6 +145,10 @@ public:
     void ClearNodeError();
 
     // ---- text form (XMLFile.cpp)
+    // Names, values and data are written byte for byte (a zero byte ends a
+    // text), except that the four characters " < > & in attribute values are
+    // written as &quot; &lt; &gt; &amp; and read back; the reader decodes no
+    // other entity and nothing in data texts.
     // Writes the declaration and the tree, one element per line with CR LF,
     // over fileName. The old file is replaced only once the new one is
     // completely on disk; false on any failure, the old file then intact.
@@ -167,7 +171,8 @@ public:
     bool ReadFromFile(const AnsiString& fileName);
     // Parses the element whose "<" stands at index `position` (0-based) of
     // text into this node; returns the index after the element, or -1 on a
-    // syntax error (also for a position outside the text).
+    // syntax error (also for a position outside the text, a text cut off
+    // inside a tag, a zero byte between elements and nesting deeper than 512).
     int ExecuteNode(const AnsiString& text, int position);
     // The attribute list from `position`: the index of the "/" or ">" that
     // ends it, or -1.
