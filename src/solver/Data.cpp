@@ -481,93 +481,60 @@ bool CData::FreqPointAt(int i, double* f, double* a, double* p, bool view) const
     return true;
 }
 
-bool CData::GetFreqDataPoint(double f, double* a, double* db, double* phase) const {
-    *a = *db = *phase = kNaN;
+bool CData::FreqSpan(double f, bool view, SFreqSpan* s) const {
     const int i = Find(f);
     if (i < 0 || i >= count_) return false;
     const bool vlog = trace && trace->ac_vlog;
     const bool hlog = trace && trace->ac_hlog;
-    double f0 = 0.0, a0 = 0.0, p0 = 0.0;
-    if (!FreqPointAt(i, &f0, &a0, &p0, true)) return false;
-    double db0 = kNaN;
-    if (vlog) {
-        if (!InLogRange(a0)) return false;
-        db0 = 20.0 * std::log10(a0);
-    }
+    if (!FreqPointAt(i, &s->f0, &s->a0, &s->p0, view)) return false;
+    if (vlog && !InLogRange(s->a0)) return false;
+    s->between = false;
     if (i < count_ - 1) {
-        double f1 = 0.0, a1 = 0.0, p1 = 0.0;
-        if (!FreqPointAt(i + 1, &f1, &a1, &p1, true)) return false;
-        double db1 = kNaN;
-        if (vlog) {
-            if (!InLogRange(a1)) return false;
-            db1 = 20.0 * std::log10(a1);
-        }
-        if (!(f1 > f0)) {
-            *a = a0;
-            *db = db0;
-            *phase = p0;
-            return true;
-        }
-        double w = 0.0;
+        if (!FreqPointAt(i + 1, &s->f1, &s->a1, &s->p1, view)) return false;
+        if (vlog && !InLogRange(s->a1)) return false;
+        if (!(s->f1 > s->f0)) return true;
         if (hlog) {
-            if (!(f0 > 0.0)) return false;
-            w = std::log10(f / f0) / std::log10(f1 / f0);
+            if (!(s->f0 > 0.0)) return false;
+            s->w = std::log10(f / s->f0) / std::log10(s->f1 / s->f0);
         } else {
-            w = (f - f0) / (f1 - f0);
+            s->w = (f - s->f0) / (s->f1 - s->f0);
         }
-        if (vlog) {
-            *db = db0 + (db1 - db0) * w;
-            *a = std::pow(10.0, *db / 20.0);
-        } else {
-            *a = a0 + (a1 - a0) * w;
-        }
-        *phase = p0 + (p1 - p0) * w;
+        s->between = true;
         return true;
     }
-    if (CompareValues(f0, f) >= 0) {
-        *a = a0;
+    return CompareValues(s->f0, f) >= 0; // at the last point within the tolerance
+}
+
+bool CData::GetFreqDataPoint(double f, double* a, double* db, double* phase) const {
+    *a = *db = *phase = kNaN;
+    SFreqSpan s;
+    if (!FreqSpan(f, true, &s)) return false;
+    const bool vlog = trace && trace->ac_vlog;
+    const double db0 = vlog ? 20.0 * std::log10(s.a0) : kNaN;
+    if (!s.between) {
+        *a = s.a0;
         *db = db0;
-        *phase = p0;
+        *phase = s.p0;
         return true;
     }
-    return false;
+    if (vlog) {
+        *db = db0 + (20.0 * std::log10(s.a1) - db0) * s.w;
+        *a = std::pow(10.0, *db / 20.0);
+    } else {
+        *a = s.a0 + (s.a1 - s.a0) * s.w;
+    }
+    *phase = s.p0 + (s.p1 - s.p0) * s.w;
+    return true;
 }
 
 bool CData::GetFreqDataPointFormula(double f, double* a, double* phase) const {
     *a = *phase = kNaN;
-    const int i = Find(f);
-    if (i < 0 || i >= count_) return false;
-    const bool vlog = trace && trace->ac_vlog;
-    const bool hlog = trace && trace->ac_hlog;
-    double f0 = 0.0, a0 = 0.0, p0 = 0.0;
-    if (!FreqPointAt(i, &f0, &a0, &p0, false)) return false;
-    if (vlog && !InLogRange(a0)) return false;
-    if (i < count_ - 1) {
-        double f1 = 0.0, a1 = 0.0, p1 = 0.0;
-        if (!FreqPointAt(i + 1, &f1, &a1, &p1, false)) return false;
-        if (vlog && !InLogRange(a1)) return false;
-        if (!(f1 > f0)) {
-            *a = a0;
-            *phase = p0;
-            return true;
-        }
-        double w = 0.0;
-        if (hlog) {
-            if (!(f0 > 0.0)) return false;
-            w = std::log10(f / f0) / std::log10(f1 / f0);
-        } else {
-            w = (f - f0) / (f1 - f0);
-        }
-        *a = a0 + (a1 - a0) * w;
-        *phase = p0 + (p1 - p0) * w;
-        return true;
-    }
-    if (CompareValues(f0, f) >= 0) {
-        *a = a0;
-        *phase = p0;
-        return true;
-    }
-    return false;
+    SFreqSpan s;
+    if (!FreqSpan(f, false, &s)) return false;
+    // The evaluator always reads the magnitude linearly.
+    *a = s.between ? s.a0 + (s.a1 - s.a0) * s.w : s.a0;
+    *phase = s.between ? s.p0 + (s.p1 - s.p0) * s.w : s.p0;
+    return true;
 }
 
 bool CData::GetFirst(int i) {
@@ -627,6 +594,91 @@ int CData::Open(std::FILE* file, int n) {
     merging_ = false;
     last_point_ = sample_type_ == 0 && count_ > 0 ? PointAt(count_ - 1) : nullptr;
     return read;
+}
+
+bool CData::AddBlockData(const void* sample) {
+    if (sample_type_ == 0 || !sample || count_ == std::numeric_limits<int>::max()) return false;
+    bool dropped = false;
+    if ((count_ >> kDataBlockShift) >= int(blocks_.size())) {
+        if (!NewBlock()) return false;
+        dropped = dropped_;
+    }
+    CDataBlock& block = *blocks_[count_ >> kDataBlockShift];
+    const int pos = count_ & kPosMask;
+    std::memcpy(block.data + std::size_t(pos) * std::size_t(bytes_per_point_), sample,
+                std::size_t(bytes_per_point_));
+    ++block.count;
+    ++count_;
+    double x = 0.0;
+    double y = 0.0;
+    block.GetBlockDataAt(pos, &x, &y);
+    if (pos == 0 || y > block.y_max) block.y_max = y;
+    if (pos == 0 || y < block.y_min) block.y_min = y;
+    return !dropped;
+}
+
+std::vector<double> CData::Copy() const {
+    std::vector<double> out;
+    if (sample_type_ == 0) {
+        out.reserve(std::size_t(count_) * std::size_t(stride_));
+        for (const auto& block : blocks_)
+            out.insert(out.end(), block->Doubles(), block->Doubles() + block->count * stride_);
+        return out;
+    }
+    out.reserve(std::size_t(count_) * 2);
+    for (int i = 0; i < count_; ++i) {
+        double x = 0.0;
+        double y = 0.0;
+        GetDataAt(i, &x, &y, true);
+        out.push_back(x);
+        out.push_back(y);
+    }
+    return out;
+}
+
+bool CData::Paste(const double* buffer, int n) {
+    if (sample_type_ != 0) return true;
+    if (!buffer) return n <= 0;
+    for (int k = 0; k < n; ++k) {
+        const double* p = buffer + std::size_t(k) * std::size_t(stride_);
+        if (std::isnan(p[0]) || (last_point_ && p[0] < last_point_[0])) return false;
+        if (!Append(p[0], p[1], stride_ == 3 ? p[2] : 0.0)) return false;
+    }
+    merging_ = false;
+    return true;
+}
+
+bool CData::Duplicate(const CData& source) {
+    if (&source == this) return true;
+    ClearData();
+    sample_type_ = source.sample_type_;
+    stride_ = source.stride_;
+    bytes_per_point_ = source.bytes_per_point_;
+    x_zero_ = source.x_zero_;
+    x_step_ = source.x_step_;
+    y_zero_ = source.y_zero_;
+    y_scale_ = source.y_scale_;
+    y_offset_ = source.y_offset_;
+    bool complete = true;
+    for (const auto& from : source.blocks_) {
+        CDataBlock* to = NewBlock();
+        if (!to) return false;
+        complete = complete && !dropped_;
+        // Everything but where the points live.
+        std::byte* data = to->data;
+        std::byte* chunk = to->chunk;
+        const int index = to->index_in_chunk;
+        *to = *from;
+        to->data = data;
+        to->chunk = chunk;
+        to->index_in_chunk = index;
+        std::memcpy(to->data, from->data,
+                    std::size_t(from->count) * std::size_t(bytes_per_point_));
+        if (from->count > 0 && sample_type_ == 0) first_x_.push_back(to->Doubles()[0]);
+        count_ += from->count;
+    }
+    last_point_ = sample_type_ == 0 && count_ > 0 ? PointAt(count_ - 1) : nullptr;
+    return complete;
 }
 
 std::byte* CData::GetBlockData(int i) const {

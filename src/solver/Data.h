@@ -173,6 +173,20 @@ public:
     // the data. The number of points read.
     int Open(std::FILE* file, int n);
 
+    // Appends one fixed-step sample of the run's sample width; false for a
+    // run of doubles, when no block could be made, or when the oldest chunk
+    // was given up.
+    bool AddBlockData(const void* sample);
+    // Every point: the stored doubles block after block, or (x, y) pairs with
+    // the levels conversion for a fixed-step run.
+    std::vector<double> Copy() const;
+    // Appends n points of stride doubles each; nothing for a fixed-step run.
+    // Stops, false, at a point whose x is NaN or below the last stored x.
+    bool Paste(const double* buffer, int n);
+    // This run becomes a copy of the source's points and layout; false when
+    // not every point could be copied.
+    bool Duplicate(const CData& source);
+
     // Operations the rest of the program does not need yet.
     std::byte* GetBlockData(int i) const;
     bool GetAdr(int i, int* block, int* position) const;
@@ -195,6 +209,15 @@ private:
         return blocks_[i >> kDataBlockShift]->Doubles() + (i & (kDataBlockPoints - 1)) * stride_;
     }
     bool FreqPointAt(int i, double* f, double* a, double* p, bool view) const;
+    // Point i = Find(f) and, when f lies beyond it, point i + 1 with the
+    // weight towards it (logarithmic in frequency on a logarithmic axis).
+    struct SFreqSpan {
+        double f0 = 0.0, a0 = 0.0, p0 = 0.0;
+        double f1 = 0.0, a1 = 0.0, p1 = 0.0;
+        double w = 0.0;
+        bool between = false;
+    };
+    bool FreqSpan(double f, bool view, SFreqSpan* s) const;
 
     int sample_type_ = 0;
     int stride_;

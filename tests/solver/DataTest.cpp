@@ -450,6 +450,64 @@ TEST_F(TranRun, FixedStepSamplesAreScaledAndIndexed) {
     EXPECT_FALSE(run.GetDataPoint(5.0, &y, false));
 }
 
+TEST_F(TranRun, FixedStepSamplesAppendOneByOneWithContinuousX) {
+    // int8 samples, x = 2 + i * 0.1, y = s * 0.5.
+    ASSERT_TRUE(run.SetSampleType(1, 2.0, 0.1, 0.0, 0.5, 0.0));
+    for (int i = 0; i < 600; ++i) {
+        const std::int8_t s = std::int8_t(i % 200 - 100);
+        ASSERT_TRUE(run.AddBlockData(&s));
+    }
+    ASSERT_EQ(run.GetCount(), 600);
+    for (int i : {0, 255, 256, 511, 512, 599}) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(run.GetDataAt(i, &x, &y, false));
+        EXPECT_NEAR(x, 2.0 + i * 0.1, 1e-9) << i;
+        EXPECT_EQ(y, (i % 200 - 100) * 0.5) << i;
+    }
+    EXPECT_EQ(run.GetBlock(1)->y_min, -50.0);
+    EXPECT_EQ(run.GetBlock(1)->y_max, 49.5);
+    const std::vector<double> pairs = run.Copy();
+    ASSERT_EQ(pairs.size(), 1200u);
+    EXPECT_NEAR(pairs[2 * 300], 32.0, 1e-9);
+    EXPECT_EQ(pairs[2 * 300 + 1], 0.0);
+
+    CData doubles(&trace, &tran);
+    const std::int8_t s = 1;
+    EXPECT_FALSE(doubles.AddBlockData(&s));
+    EXPECT_EQ(doubles.GetCount(), 0);
+}
+
+TEST_F(TranRun, CopyPasteAndDuplicateKeepEveryPoint) {
+    const int n = 1000;
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(run.AddDataPoint(T(i), Y(i)));
+    const std::vector<double> raw = run.Copy();
+    ASSERT_EQ(raw.size(), std::size_t(2 * n));
+    EXPECT_EQ(raw[2 * 700], T(700));
+    EXPECT_EQ(raw[2 * 700 + 1], Y(700));
+
+    CData pasted(&trace, &tran);
+    ASSERT_TRUE(pasted.Paste(raw.data(), n));
+    CData dup(&trace, &tran);
+    ASSERT_TRUE(dup.AddDataPoint(-5.0, 1.0)); // replaced by the copy
+    ASSERT_TRUE(dup.Duplicate(run));
+    for (CData* d : {&pasted, &dup}) {
+        ASSERT_EQ(d->GetCount(), n);
+        for (int i = 0; i < n; i += 37) {
+            double x = 0, y = 0;
+            ASSERT_TRUE(d->GetDataAt(i, &x, &y, false));
+            ASSERT_EQ(x, T(i));
+            ASSERT_EQ(y, Y(i));
+        }
+        EXPECT_EQ(d->Find(T(513)), 513);
+        EXPECT_EQ(d->GetBlock(2)->y_max, run.GetBlock(2)->y_max);
+        EXPECT_NE(d->GetBlock(0)->data, run.GetBlock(0)->data);
+    }
+    // A pasted point may not go back in time.
+    const double back[2] = {0.0, 0.0};
+    EXPECT_FALSE(pasted.Paste(back, 1));
+    EXPECT_EQ(pasted.GetCount(), n);
+}
+
 TEST(DataBlock, SampleTypesReadTheirStoredNumbers) {
     alignas(8) unsigned char raw[8] = {0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
     const struct {
@@ -567,6 +625,27 @@ TEST_F(AcRun, TheEvaluatorReadsStoredMagnitudesLinearly) {
     EXPECT_TRUE(std::isnan(a) && std::isnan(ph));
     double db = 0;
     EXPECT_FALSE(zero.GetFreqDataPoint(20.0, &a, &db, &ph));
+}
+
+TEST_F(AcRun, LogarithmicAxesNeedPositiveValues) {
+    ASSERT_TRUE(run.AddFreqDataPoint(0.0, 1.0, 0.0));
+    ASSERT_TRUE(run.AddFreqDataPoint(10.0, 2.0, 10.0));
+    ASSERT_TRUE(run.AddFreqDataPoint(10.0, 4.0, 20.0)); // two points at one frequency
+    ASSERT_TRUE(run.AddFreqDataPoint(20.0, 8.0, 30.0));
+    double a = 0, db = 0, ph = 0;
+    trace.ac_hlog = true;
+    EXPECT_FALSE(run.GetFreqDataPoint(5.0, &a, &db, &ph)); // no log of 0 Hz
+    EXPECT_TRUE(std::isnan(a) && std::isnan(db) && std::isnan(ph));
+    EXPECT_FALSE(run.GetFreqDataPointFormula(5.0, &a, &ph));
+    trace.ac_hlog = false;
+    ASSERT_TRUE(run.GetFreqDataPoint(5.0, &a, &db, &ph));
+    EXPECT_DOUBLE_EQ(a, 1.5);
+    ASSERT_TRUE(run.GetFreqDataPoint(10.0, &a, &db, &ph)); // the later of the two
+    EXPECT_DOUBLE_EQ(a, 4.0);
+    EXPECT_DOUBLE_EQ(ph, 20.0);
+    ASSERT_TRUE(run.GetFreqDataPoint(20.0, &a, &db, &ph));
+    EXPECT_DOUBLE_EQ(a, 8.0);
+    EXPECT_TRUE(std::isnan(db));
 }
 
 TEST_F(AcRun, FrequenciesOutOfOrderAreStoredInOrder) {
