@@ -44,12 +44,14 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-// Opens a new, unique temporary file beside target.
+// Opens a new, unique temporary file in the target's folder. Its name does
+// not grow with the target's, so that the longest file names can be saved.
 int CreateTemporary(const std::string& target, std::string& tempName) {
+    const std::string folder = FolderOf(target);
     const auto seed = std::hash<std::thread::id>{}(std::this_thread::get_id()) ^
                       std::size_t(std::chrono::steady_clock::now().time_since_epoch().count());
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        tempName = target + FormatC(".~%ld_%zx_%u.tmp", long(::getpid()), seed, attempt);
+        tempName = folder + FormatC("/.kx9~%ld_%zx_%u.tmp", long(::getpid()), seed, attempt);
         const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }

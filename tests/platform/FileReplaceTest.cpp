@@ -26,6 +26,16 @@ TEST_F(FileReplace, CreatesAndReplaces) {
     EXPECT_EQ(Entries(), 1u);
 }
 
+TEST_F(FileReplace, TheLongestFileNameCanBeSaved) {
+    const std::string file = Path(std::string(250, 'n') + ".kx9");
+    ASSERT_TRUE(kx9::WriteFileReplacing(file, "old"));
+    ASSERT_TRUE(kx9::WriteFileReplacing(file, "new"));
+    EXPECT_EQ(ReadBytes(file), "new");
+    EXPECT_EQ(Entries(), 1u);
+    ASSERT_TRUE(kx9::WriteFileReplacing("relative_" + std::to_string(::getpid()), "x"));
+    EXPECT_EQ(::unlink(("relative_" + std::to_string(::getpid())).c_str()), 0);
+}
+
 TEST_F(FileReplace, KeepsPermissionsOfTheOldFile) {
     const std::string file = Path("doc.kx9");
     WriteBytes(file, "old");
