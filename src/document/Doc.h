@@ -4,6 +4,7 @@
 // that the solver reads; the rest of the document joins it here.
 
 #include "platform/Text.h"
+#include "values/EvalFunctions.h"
 
 class CDoc {
 public:
@@ -37,4 +38,9 @@ public:
     double logic_low = 0.0;
     double logic_high = 5.0;
     double logic_threshold = 2.5;
+
+    // The function rows this document's formulas looked up; safe for
+    // concurrent use by the main thread and the document's worker.
+    FuncList func_list;
+    void clear_func_list() { func_list.Clear(); }
 };
