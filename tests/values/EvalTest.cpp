@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -906,6 +908,32 @@ TEST(TraceReferences, NeedAVariableForX) {
     EXPECT_FALSE(
         formula("{0}", out, nullptr, &vars, nullptr, false, SomeTraces(), nullptr, false, true));
     EXPECT_EQ(m_global_errstr, "Unknown trace {0}");
+}
+
+TEST(Eval, EachThreadReadsItsOwnMessage) {
+    // Workers evaluate failing and succeeding formulas at once; every caller
+    // reads the message of its own last failure.
+    const char* const texts[] = {"7/0", "1.5^1", "foo", "2*(3+4)"};
+    const char* const messages[] = {"Division by zero",
+                                    "Operator '^' : floating point arguments not allowed",
+                                    "Wrong variable name or number format: 'foo'", ""};
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([t, &texts, &messages, &wrong] {
+            for (int k = 0; k < 2000; ++k) {
+                m_global_errstr.clear();
+                double out = 0.0;
+                const bool ok = formula(texts[t], out);
+                if (ok != (t == 3) || m_global_errstr != messages[t] || (ok && out != 14.0))
+                    ++wrong[t];
+            }
+        });
+    }
+    for (auto& w : workers)
+        w.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(wrong[t], 0) << texts[t];
 }
 
 } // namespace
