@@ -6,6 +6,7 @@
 // the reference; column 0 is the eliminations' right-hand-side column.
 
 #include "platform/Text.h"
+#include "values/Number.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,6 +17,10 @@
 class CCmp;
 class CDoc;
 class CTrace;
+
+// Process-wide counter mixed into the seed of the random generator at every
+// run start, so that runs started in the same second differ.
+extern std::atomic<int> rand_counter;
 
 // The component output that drives an unknown.
 struct SDriver {
@@ -101,6 +106,7 @@ public:
     void ClearNodeChangeList();
     void ToPrev();
     void FromPrev();
+    void SetFreqVarlist(double f);
 
     // Links between unknowns.
     void SetYzShort(int a, int b);
@@ -226,6 +232,7 @@ public:
     bool reinit_request = false;
     std::vector<std::vector<int>> states;
     double omega = 0;
+    CVarList freq_vars;
     bool diode_leak = false;
     bool float_fix = false;
     // The tolerance in force: the document's "zero", raised by a switching search.

@@ -5,6 +5,8 @@
 #include "solver/Calc.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <new>
 
@@ -20,8 +22,60 @@ void Release(std::vector<T>& v) {
 
 } // namespace
 
+std::atomic<int> rand_counter{0};
+
 CCalc::CCalc(CDoc* owner) : doc(owner) {
     if (doc) run_zero = doc->zero;
+    freq_vars.CreateFreqVarlist();
+}
+
+void CCalc::InitCalc(bool transient_run) {
+    transient = transient_run;
+    ClearCalc();
+    error_text.clear();
+    error_kind = 0;
+    startup_count = 0;
+    startup_limit = 0;
+    // Every bit set: the first step rebuilds everything and sets the traces up.
+    commands.store(65535);
+    run_state = 0;
+    first_point = true;
+    run_zero = doc->zero;
+    if (transient) {
+        tran_start = doc->start;
+        tran_screen = doc->screen;
+        tran_step = doc->step;
+        no_start_trigger = !doc->start_trigger || doc->start_trigger_f.empty();
+        t = 0;
+    } else {
+        ac_settings.type = doc->ac_type;
+        ac_settings.list = doc->ac_list;
+        ac_settings.from = doc->ac_from;
+        ac_settings.to = doc->ac_to;
+        ac_settings.points = doc->ac_points;
+        ac_settings.scale = doc->ac_scale;
+        ac_settings.id = doc->ac_source;
+        ac_settings.alg = doc->ac_alg;
+        ac_settings.dcop = doc->ac_dcop;
+        ac_settings.faf = doc->ac_faf;
+        ac_settings.fhl = doc->ac_fhl;
+        ac_settings.fmr = doc->ac_fmr;
+        ac_settings.fsh = doc->ac_fsh;
+        ac_settings.step = doc->step;
+    }
+    // Documents starting runs at once each take the counter and move it on.
+    int counter = rand_counter.load();
+    std::srand(static_cast<unsigned>(std::time(nullptr)) + static_cast<unsigned>(counter));
+    const int step = std::rand() % 123;
+    while (!rand_counter.compare_exchange_weak(counter, (counter + step) % 65536)) {
+    }
+    freq_vars.SetFreqVarlist(0.0);
+    terminate.store(false);
+    pause.store(false);
+}
+
+void CCalc::SetFreqVarlist(double f) {
+    freq_vars.SetFreqVarlist(f);
 }
 
 CCalc::~CCalc() {

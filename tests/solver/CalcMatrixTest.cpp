@@ -183,3 +183,119 @@ TEST(CalcMatrix, NodeChangeQueue) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CalcInit, TransientRunTakesTheTransientSettings) {
+    CDoc doc;
+    doc.start = 0.5;
+    doc.screen = 2.0;
+    doc.step = 1e-6;
+    doc.zero = 1e-10;
+    CCalc calc(&doc);
+    ASSERT_TRUE(calc.AllocMatr(3, 3));
+    calc.error_text = "old";
+    calc.error_kind = 1;
+    calc.run_state = 6;
+    calc.t = 7.0;
+    calc.first_point = false;
+    calc.terminate = true;
+    calc.pause = true;
+    calc.startup_count = 3;
+    calc.InitCalc(true);
+    EXPECT_TRUE(calc.transient);
+    EXPECT_EQ(calc.unknown_count, 0);
+    EXPECT_TRUE(calc.b_matrix.empty());
+    EXPECT_EQ(calc.GetError(), "");
+    EXPECT_EQ(calc.error_kind, 0);
+    EXPECT_EQ(calc.commands.load(), 65535);
+    EXPECT_EQ(calc.run_state, 0);
+    EXPECT_EQ(calc.startup_count, 0);
+    EXPECT_TRUE(calc.first_point);
+    EXPECT_FALSE(calc.terminate.load());
+    EXPECT_FALSE(calc.pause.load());
+    EXPECT_EQ(calc.tran_start, 0.5);
+    EXPECT_EQ(calc.tran_screen, 2.0);
+    EXPECT_EQ(calc.tran_step, 1e-6);
+    EXPECT_EQ(calc.t, 0.0);
+    EXPECT_EQ(calc.Zero(), 1e-10);
+    EXPECT_TRUE(calc.no_start_trigger);
+}
+
+TEST(CalcInit, StartTriggerNeedsItsSwitchAndAFormula) {
+    CDoc doc;
+    CCalc calc(&doc);
+    doc.start_trigger = true;
+    calc.InitCalc(true);
+    EXPECT_TRUE(calc.no_start_trigger);
+    doc.start_trigger_f = "v(out)>1";
+    calc.InitCalc(true);
+    EXPECT_FALSE(calc.no_start_trigger);
+    doc.start_trigger = false;
+    calc.InitCalc(true);
+    EXPECT_TRUE(calc.no_start_trigger);
+}
+
+TEST(CalcInit, AcRunTakesTheAcSettings) {
+    CDoc doc;
+    doc.ac_type = 1;
+    doc.ac_list = "1,2";
+    doc.ac_from = 10;
+    doc.ac_to = 1e6;
+    doc.ac_points = 50;
+    doc.ac_scale = 1;
+    doc.ac_source = 7;
+    doc.ac_alg = 3;
+    doc.ac_dcop = true;
+    doc.ac_faf = "0.2";
+    doc.ac_fhl = false;
+    doc.ac_fmr = 20;
+    doc.ac_fsh = true;
+    doc.step = 1e-5;
+    CCalc calc(&doc);
+    calc.t = 3.0;
+    calc.InitCalc(false);
+    EXPECT_FALSE(calc.transient);
+    const SAcSettings& s = calc.ac_settings;
+    EXPECT_EQ(s.type, 1);
+    EXPECT_EQ(s.list, "1,2");
+    EXPECT_EQ(s.from, 10);
+    EXPECT_EQ(s.to, 1e6);
+    EXPECT_EQ(s.points, 50);
+    EXPECT_EQ(s.scale, 1);
+    EXPECT_EQ(s.id, 7);
+    EXPECT_EQ(s.alg, 3);
+    EXPECT_TRUE(s.dcop);
+    EXPECT_EQ(s.faf, "0.2");
+    EXPECT_FALSE(s.fhl);
+    EXPECT_EQ(s.fmr, 20);
+    EXPECT_TRUE(s.fsh);
+    EXPECT_EQ(s.step, 1e-5);
+}
+
+TEST(CalcInit, FrequencyVariablesStartAtZero) {
+    CDoc doc;
+    CCalc calc(&doc);
+    ASSERT_EQ(calc.freq_vars.Count(), 4);
+    calc.SetFreqVarlist(50.0);
+    EXPECT_EQ(calc.freq_vars.Var(0)->elements[0].d, 50.0);
+    calc.InitCalc(true);
+    EXPECT_EQ(calc.freq_vars.Var(0)->elements[0].d, 0.0);
+    EXPECT_EQ(calc.freq_vars.Var(1)->elements[0].d, 0.0);
+}
+
+TEST(CalcInit, RandomCounterMovesOnWithinItsRange) {
+    CDoc doc;
+    CCalc calc(&doc);
+    rand_counter = 65530;
+    for (int i = 0; i < 50; i++) {
+        const int before = rand_counter.load();
+        calc.InitCalc(true);
+        const int after = rand_counter.load();
+        EXPECT_GE(after, 0);
+        EXPECT_LT(after, 65536);
+        EXPECT_EQ((after - before + 65536) % 65536 < 123, true);
+    }
+}
+
+} // namespace
