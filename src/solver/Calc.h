@@ -107,6 +107,8 @@ public:
     void ToPrev();
     void FromPrev();
     void SetFreqVarlist(double f);
+    bool CalcY();
+    bool FillY(double h);
 
     // Links between unknowns.
     void SetYzShort(int a, int b);
@@ -249,4 +251,8 @@ private:
     // Column lists of the eliminations, sized with the matrices.
     std::vector<int> work_cols;
     std::vector<int> work_free;
+    // What CreateNodes counted, in 64 bits, for CreateMatr's checks.
+    std::int64_t numbered_unknowns = 1;
+    std::int64_t numbered_total = 1;
+    bool numbering_failed = false;
 };

@@ -1,0 +1,83 @@
+// The stamping pass of one solve and the per-step source passes.
+
+#include "document/Cmp.h"
+#include "solver/Calc.h"
+
+namespace {
+
+bool IsShell(const CCmp* cmp) {
+    return cmp->model == MODEL_SUBCIR;
+}
+
+} // namespace
+
+bool CCalc::FillMatr() {
+    ZeroMatr();
+    // Device models stamp in pass 0, row-replacing blocks in pass 1, so that
+    // no additive stamp lands in a row after it was replaced.
+    for (int pass = 0; pass < 2; pass++) {
+        stamp_pass = pass;
+        for (CCmp* cmp : run_cmps)
+            if (!IsShell(cmp) && !cmp->CalcFunc(this, CALC_STAMP, t)) return false;
+    }
+    if (float_fix) TieFloatingSections();
+    UpdateFlags();
+    bool empty_row = false;
+    for (int i = 1; i < unknown_count && !empty_row; i++)
+        empty_row = !excluded[i] && !b_flags[i][0] && !c_flags[i][0];
+    if (empty_row) {
+        bool added = false;
+        for (CCmp* cmp : run_cmps)
+            if (!IsShell(cmp) && !cmp->CalcFunc(this, CALC_STAMP_SECOND, t)) added = true;
+        if (added)
+            for (int i = 1; i < unknown_count; i++)
+                if (!excluded[i] && !b_flags[i][0]) SetRowFlags(i, false);
+    }
+    return CreateYz();
+}
+
+void CCalc::TieFloatingSections() {
+    for (int k = 0; k <= net_count; k++)
+        links[k].section = k;
+    for (CCmp* cmp : run_cmps) {
+        if (IsShell(cmp)) continue;
+        cmp->CalcFunc(this, CALC_STAMP_FLOATING, t);
+        const int pins = cmp->node_count;
+        for (int p = 0; p < pins; p++) {
+            const int n = cmp->nodes[p];
+            if (n < 0 || n > net_count) continue;
+            const int group = cmp->nodes[pins + p];
+            if (group == 0) {
+                if (links[n].section == 0) continue;
+                _setYzFloatingSection(links[n].section, 0);
+            }
+            for (int q = p - 1; q >= 0; q--) {
+                const int m = cmp->nodes[q];
+                if (m < 0 || m > net_count || cmp->nodes[pins + q] != group) continue;
+                const int a = links[n].section;
+                const int b = links[m].section;
+                if (a != b) _setYzFloatingSection(std::max(a, b), std::min(a, b));
+            }
+        }
+    }
+    // Each section still apart from the reference gets 10 x "zero" to it at its
+    // lowest-numbered net.
+    for (int k = 1; k <= net_count; k++) {
+        const int s = links[k].section;
+        if (s == 0) continue;
+        b_matrix[s][s] += -10 * Zero();
+        _setYzFloatingSection(s, 0);
+    }
+}
+
+bool CCalc::CalcY() {
+    for (CCmp* cmp : run_cmps)
+        if (!IsShell(cmp) && !cmp->CalcFunc(this, CALC_OUTPUTS, t)) return false;
+    return true;
+}
+
+bool CCalc::FillY(double h) {
+    for (CCmp* cmp : run_cmps)
+        if (!IsShell(cmp) && !cmp->CalcFunc(this, CALC_SOURCES, t + h)) return false;
+    return true;
+}
