@@ -2,10 +2,10 @@
 // non-zero flags.
 
 #include "document/Doc.h"
+#include "platform/Random.h"
 #include "solver/Calc.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <new>
@@ -65,8 +65,8 @@ void CCalc::InitCalc(bool transient_run) {
     }
     // Documents starting runs at once each take the counter and move it on.
     int counter = rand_counter.load();
-    std::srand(static_cast<unsigned>(std::time(nullptr)) + static_cast<unsigned>(counter));
-    const int step = std::rand() % 123;
+    kx9::SRandC(static_cast<unsigned>(std::time(nullptr)) + static_cast<unsigned>(counter));
+    const int step = kx9::RandC() % 123;
     while (!rand_counter.compare_exchange_weak(counter, (counter + step) % 65536)) {
     }
     freq_vars.SetFreqVarlist(0.0);
