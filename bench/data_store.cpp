@@ -35,8 +35,11 @@ const std::vector<double>& WaveValues() {
     return w;
 }
 
+// Chunks plus, per block of 256 points, its record, its owner pointer and its
+// entry in the lookup index.
 double BytesPerPoint(const CData& run) {
-    const double blocks = double(run.GetBlockCount()) * sizeof(CDataBlock);
+    const double perBlock = sizeof(CDataBlock) + sizeof(void*) + sizeof(double);
+    const double blocks = double(run.GetBlockCount()) * perBlock;
     return (double(run.GetOwnBytes()) + blocks) / run.GetCount();
 }
 
@@ -61,7 +64,29 @@ void Store(benchmark::State& state) {
     state.counters["bytes_per_point"] = bpp;
     state.counters["chunk_bytes_per_point"] = payload;
 }
-BENCHMARK(Store)->Arg(1)->Arg(0)->ArgName("compress")->Unit(benchmark::kMillisecond);
+BENCHMARK(Store)->Arg(1)->Arg(0)->ArgName("compress")->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Baseline for the above: the same 10 million pairs written into freshly
+// allocated 1 MiB arrays with no store around them. Where this is slow, the
+// machine's first touch of fresh pages bounds any store.
+void FreshMemoryBaseline(benchmark::State& state) {
+    const std::vector<double>& w = WaveValues();
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<double[]>> chunks;
+        for (int i = 0; i < kPoints; ++i) {
+            const int pos = i & (kDataChunkPoints - 1);
+            if (pos == 0) chunks.emplace_back(new double[2 * kDataChunkPoints]);
+            chunks.back()[2 * pos] = i * kStep;
+            chunks.back()[2 * pos + 1] = w[i];
+        }
+        benchmark::DoNotOptimize(chunks.back()[1]);
+        state.PauseTiming();
+        chunks.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(FreshMemoryBaseline)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The store's own cost without the operating system's first touch of fresh
 // pages: a long run at its memory limit, reusing its oldest chunks (warm
