@@ -277,6 +277,20 @@ TEST_F(TranRun, CompressionKeepsEveryPointTheCurveNeeds) {
     }
 }
 
+// Merging moved the first point of a block without the lookup seeing it.
+TEST_F(TranRun, MergingMovesTheFirstPointOfABlockForLookupsToo) {
+    for (int i = 0; i < 256; ++i) ASSERT_TRUE(run.AddDataPoint(i, i));
+    for (int i = 256; i <= 300; ++i) ASSERT_TRUE(run.AddDataPoint(i, 255.0));
+    ASSERT_EQ(run.GetCount(), 257);
+    double x = 0, y = 0;
+    ASSERT_TRUE(run.GetDataAt(256, &x, &y, false));
+    EXPECT_EQ(x, 300.0);
+    EXPECT_EQ(run.Find(299.0), 255);
+    EXPECT_EQ(run.Find(300.0), 256);
+    ASSERT_TRUE(run.GetDataPoint(299.0, &y, false));
+    EXPECT_EQ(y, 255.0);
+}
+
 TEST_F(TranRun, OnlyChunkGivenUpWhenNoSecondCanBeHad) {
     run.memory_limit = kTranChunkBytes;
     run.compress = false;
