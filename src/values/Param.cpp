@@ -37,6 +37,16 @@ AnsiString RefuseNotANumber(bool& ok) {
     return Refuse(ok);
 }
 
+// Evaluates text to a number; false with the message in m_global_errstr, a NaN result included.
+bool EvaluateNumber(const AnsiString& text, CDoc* doc, CVarList* vars, double& result) {
+    if (!formula(text, result, doc, vars))
+        return false;
+    if (!std::isnan(result))
+        return true;
+    m_global_errstr = kNotANumber;
+    return false;
+}
+
 // The two words of a switch kind: the one for 1, then the one for 0.
 const char* const* SwitchWords(std::int32_t kind) {
     static const char* const on_off[] = {"On", "Off"};
@@ -198,10 +208,8 @@ AnsiString CParam::SetText(const AnsiString& text, CDoc* doc, bool& ok, CVarList
         }
         f.text.clear();
         double result = 0.0;
-        if (!formula(trimmed, result, doc, vars))
+        if (!EvaluateNumber(trimmed, doc, vars, result))
             return Refuse(ok);
-        if (std::isnan(result))
-            return RefuseNotANumber(ok);
         double rounded = 0.0;
         if (!indig(sprintf3(result, 12), rounded))
             return Refuse(ok);
@@ -220,10 +228,8 @@ AnsiString CParam::SetText(const AnsiString& text, CDoc* doc, bool& ok, CVarList
             }
         }
         double result = 0.0;
-        if (!formula(trimmed, result, doc, vars))
+        if (!EvaluateNumber(trimmed, doc, vars, result))
             return Refuse(ok);
-        if (std::isnan(result))
-            return RefuseNotANumber(ok);
         // Truncated toward zero; a number outside the table keeps the first text.
         if (result > -1.0 && result < count)
             choice.index = static_cast<std::int32_t>(result);
@@ -243,10 +249,8 @@ AnsiString CParam::SetText(const AnsiString& text, CDoc* doc, bool& ok, CVarList
             return "";
         }
         double result = 0.0;
-        if (!formula(trimmed, result, doc, vars))
+        if (!EvaluateNumber(trimmed, doc, vars, result))
             return Refuse(ok);
-        if (std::isnan(result))
-            return RefuseNotANumber(ok);
         // The result truncated toward zero is at least 1 exactly when the result is.
         *Switch() = result >= 1.0 ? 1 : 0;
         return "";
