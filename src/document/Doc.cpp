@@ -1,6 +1,8 @@
 #include "document/Doc.h"
 
 #include "document/AttrCheck.h"
+#include "document/Cmp.h"
+#include "document/Cmps.h"
 #include "platform/CLocale.h"
 #include "platform/FileExists.h"
 #include "platform/StringList.h"
@@ -16,10 +18,13 @@
 std::atomic<int> CDoc::newDocCount{0};
 
 CDoc::CDoc() : doc_name("kx" + kx9::FormatC("%i", ++newDocCount)) {
+    cmps = std::make_unique<CCmps>(this);
     calc = std::make_unique<CCalc>(this);
 }
 
+// The components first: they may still refer to the solver while they go.
 CDoc::~CDoc() {
+    cmps.reset();
     calc.reset();
 }
 
@@ -33,6 +38,11 @@ std::unique_ptr<CDoc> _CreateDoc() {
 
 bool CDoc::SerializeDoc(CXMLNode* node, bool tran_data, bool freq_data) {
     if (!node) return false;
+    if (CXMLNode* cir = node->Node("Cir")) {
+        if (CXMLNode* list = cir->Node("Cmps")) {
+            if (!cmps->SerializeCmps(list)) return false;
+        }
+    }
     // The analyses' traces and stored runs join "Tran" and "Freq" with the trace list.
     (void)tran_data;
     (void)freq_data;
@@ -167,6 +177,12 @@ bool CDoc::SerializeAdvancedSettings(CXMLNode* node) {
     logic_high = node->AttributeDouble("high", logic_high);
     logic_threshold = node->AttributeDouble("thr", logic_threshold);
     return true;
+}
+
+void CDoc::UpdateGroup(CCmp* c) {
+    if (!c || c->group.empty()) return;
+    for (const auto& other : cmps->list)
+        if (other.get() != c && other->group == c->group) other->CopyGroupParams(c, c->group_ic);
 }
 
 namespace {

@@ -13,6 +13,8 @@
 #include <memory>
 
 class CCalc;
+class CCmp;
+class CCmps;
 class CXMLNode;
 
 // Step modes of the transient run, as the advanced settings window names them.
@@ -32,7 +34,8 @@ public:
 
     AnsiString file_name; // full path; empty until saved or opened
     AnsiString doc_name;
-    AnsiString libraries; // library folders, one per line
+    AnsiString libraries;        // library folders, one per line
+    std::unique_ptr<CCmps> cmps; // the top-level components
     std::unique_ptr<CCalc> calc; // the solver of this document
 
     // Transient ("Tran"/"Settings").
@@ -82,7 +85,7 @@ public:
     FuncList func_list;
     void clear_func_list() { func_list.Clear(); }
 
-    // The defaults; makes the component list and the solver. Throws std::bad_alloc when it
+    // The defaults; makes the component list, then the solver. Throws std::bad_alloc when it
     // cannot.
     CDoc();
     CDoc(const CDoc&) = delete;
@@ -107,6 +110,11 @@ public:
     bool Gamma(double re, double im, double* g_re, double* g_im) const;
     // (1 + |Gamma|) / (1 - |Gamma|); +infinity for a zero denominator or |Gamma| = 1.
     double VSWR(double re, double im) const;
+
+    // Every other component of the top-level list in c's group (equal group texts, case
+    // counts) takes c's model and parameters, and its initial conditions when c's group_ic is
+    // set. Nothing for an empty group.
+    void UpdateGroup(CCmp* c);
 };
 
 // A new document, owned by the caller; null when it cannot be made.

@@ -1,6 +1,8 @@
 #include "document/Doc.h"
 
 #include "document/AttrCheck.h"
+#include "document/Cmp.h"
+#include "document/Cmps.h"
 #include "support/TempFolder.h"
 #include "values/XMLNode.h"
 
@@ -168,7 +170,8 @@ TEST(CDocSerialize, ElementsInDocumentOrder) {
     std::string names;
     for (int i = 0; i < body->ChildCount(); ++i)
         names += body->GetNode(i)->name + " ";
-    EXPECT_EQ(names, "Tran Freq Advanced Libraries ");
+    EXPECT_EQ(names, "Cir Tran Freq Advanced Libraries ");
+    EXPECT_NE(body->GetNode("Cir", 0)->GetNode("Cmps", 0), nullptr);
     EXPECT_NE(body->GetNode("Tran", 0)->GetNode("Settings", 0), nullptr);
     EXPECT_NE(body->GetNode("Freq", 0)->GetNode("Settings", 0), nullptr);
     EXPECT_EQ(body->GetNode("Libraries", 0)->ChildCount(), 2);
@@ -186,6 +189,26 @@ TEST(CDocSerialize, AttributesInTheirStoredOrder) {
               R"( z0im="0" zparam="" cs="false" s_m="1" s_fs="500e-3" s_ff="1" s_os="125e-3")"
               R"( s_of="250e-3" s_as="15.625e-3" s_af="125e-3" s_cs="125e-3" s_cf="250e-3")"
               R"( so="false" low="0" high="5" thr="2.5" />)");
+}
+
+TEST(CDocSerialize, ComponentsReadAndWrittenInTheCircuit) {
+    CDoc doc;
+    doc.cmps->AddLabel("OUT");
+    doc.cmps->AddLabel("IN");
+    const std::string written = WriteBody(doc);
+    CDoc back;
+    EXPECT_EQ(ReadBody(back, written), "");
+    ASSERT_EQ(back.cmps->Count(), 2);
+    EXPECT_EQ(back.cmps->GetAt(0)->name, "IN");
+    EXPECT_EQ(back.cmps->GetAt(1)->id, 1);
+    EXPECT_EQ(WriteBody(back), written);
+    // An unknown component is reported through the tree, and the rest is still read.
+    CDoc other;
+    EXPECT_EQ(ReadBody(other, R"(<Doc><Cir><Cmps><Cmp type="Q_Q" /><Cmp type="label" id="4" model="Label" />)"
+                              R"(</Cmps></Cir><Advanced to="9" /></Doc>)"),
+              "Unknown component type = Q_Q");
+    EXPECT_EQ(other.cmps->Count(), 1);
+    EXPECT_EQ(other.timeout, 9);
 }
 
 TEST(CDocSerialize, AbsentAttributesKeepTheirValues) {

@@ -1,0 +1,272 @@
+#include "document/Cmps.h"
+
+#include "document/AttrCheck.h"
+#include "document/Cmp.h"
+#include "document/ElemSet.h"
+#include "models/ElemLabel.h"
+#include "platform/CLocale.h"
+#include "values/Cipher.h"
+#include "values/NameValue.h"
+#include "values/XMLNode.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <set>
+
+CCmps::CCmps(CDoc* owner_doc) : CCmps(owner_doc, ElemSet) {}
+
+CCmps::CCmps(CDoc* owner_doc, const CElemSet& elem_set) : doc(owner_doc), m_elem_set(&elem_set) {}
+
+CCmps::~CCmps() {
+    ClearCmps();
+}
+
+void CCmps::ClearCmps() {
+    // One at a time and front first, as the components were made.
+    for (auto& c : list)
+        c.reset();
+    list.clear();
+}
+
+CCmp* CCmps::GetAt(int i) const {
+    return i >= 0 && i < Count() ? list[std::size_t(i)].get() : nullptr;
+}
+
+void CCmps::Add(std::unique_ptr<CCmp> c) {
+    if (c) list.push_back(std::move(c));
+}
+
+namespace {
+
+std::unique_ptr<CCmp> NewLabel() {
+    return CreateCmp<CElemLabel>(&CElemLabel::m_elemtype);
+}
+
+} // namespace
+
+bool CCmps::SerializeCmps(CXMLNode* node) {
+    if (!node) return false;
+    if (node->write) {
+        for (const auto& c : list) {
+            CXMLNode* child = node->CreateNode("Cmp");
+            if (!child) continue;
+            c->SerializeCmp(child, false, true);
+            if (c->enciphered) S(*child, nullptr);
+        }
+        return true;
+    }
+
+    std::set<std::int32_t> ids;
+    for (const auto& c : list)
+        ids.insert(c->id);
+    for (int i = 0; i < node->ChildCount(); ++i) {
+        CXMLNode* child = node->GetNode(i);
+        const bool enciphered = child->AttributeExists("Encr1");
+        // A cipher text whose check value differs was damaged: what it deciphers to is not
+        // the component that was stored, so it is not loaded.
+        if (enciphered && !t(*child, nullptr)) {
+            AddNodeError(child, "Damaged component = " + child->GetAttributeSafe("name", ""));
+            continue;
+        }
+        const AnsiString code = child->GetAttribute("type", "");
+        std::unique_ptr<CCmp> c;
+        if (code == "label")
+            c = NewLabel();
+        else
+            c = m_elem_set->NewCmp(code, this);
+        if (!c) {
+            AddNodeError(child, "Unknown component type = " + code);
+            continue;
+        }
+        c->owner = this;
+        c->enciphered = enciphered;
+        if (!c->SerializeCmp(child, false, true))
+            AddNodeError(child, c->name + " : component not read completely");
+        // Ids stay as stored (traces refer to them); a repeated one is reported.
+        if (c->id > 0 && !ids.insert(c->id).second)
+            AddNodeError(child, c->name + " : duplicate id = " + kx9::FormatC("%i", c->id));
+        list.push_back(std::move(c));
+    }
+    ArrangeCmps();
+    return true;
+}
+
+void CCmps::ArrangeCmps() {
+    // A bubble sort: it keeps equal components in their order whatever Compare answers, and a
+    // list read from a file is already sorted, which costs one pass.
+    const int count = Count();
+    for (int pass = 0; pass < count - 1; ++pass) {
+        bool exchanged = false;
+        for (int j = count - 2; j >= pass; --j) {
+            if (Compare(list[std::size_t(j + 1)].get(), list[std::size_t(j)].get()) < 0) {
+                std::swap(list[std::size_t(j + 1)], list[std::size_t(j)]);
+                exchanged = true;
+            }
+        }
+        if (!exchanged) break;
+    }
+}
+
+namespace {
+
+bool IsDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The decimal number at the start of text, as "%d" reads it, saturated to the int range.
+long long LeadingNumber(const AnsiString& text, std::size_t from) {
+    long long value = 0;
+    for (std::size_t i = from; i < text.size() && IsDecimalDigit(text[i]); ++i)
+        value = std::min<long long>(value * 10 + (text[i] - '0'), INT_MAX);
+    return value;
+}
+
+int Sign(long long d) {
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
+
+} // namespace
+
+int CCmps::Compare(const CCmp* a, const CCmp* b) {
+    const bool varA = a->IsVariable();
+    const bool varB = b->IsVariable();
+    if (varA != varB) return varA ? 1 : -1;
+    if (varA) return Sign(kx9::CompareText(a->name, b->name));
+    const bool labelA = a->IsLabel();
+    const bool labelB = b->IsLabel();
+    if (labelA != labelB) return labelA ? 1 : -1;
+    if (labelA) return Sign(kx9::CompareText(a->name, b->name));
+
+    const AnsiString& na = a->name;
+    const AnsiString& nb = b->name;
+    // An unnamed component comes first; two unnamed ones are equal.
+    if (na.empty() || nb.empty()) return na.empty() == nb.empty() ? 0 : na.empty() ? -1 : 1;
+    const auto ca = static_cast<signed char>(na[0]);
+    const auto cb = static_cast<signed char>(nb[0]);
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (na.size() < 2 || nb.size() < 2) return 0;
+    if (IsDecimalDigit(na[1]) && IsDecimalDigit(nb[1]))
+        return Sign(LeadingNumber(na, 1) - LeadingNumber(nb, 1));
+    return Sign(kx9::CompareText(na, nb));
+}
+
+void CCmps::DeleteCmp(int id) {
+    const auto it =
+        std::find_if(list.begin(), list.end(), [id](const auto& c) { return c->id == id; });
+    if (it != list.end()) list.erase(it);
+}
+
+CCmp* CCmps::GetCmp(int id) const {
+    if (id == 0) return nullptr;
+    for (const auto& c : list)
+        if (c->id == id) return c.get();
+    return nullptr;
+}
+
+CCmp* CCmps::GetCmp(const AnsiString& name) const {
+    if (name.empty()) return nullptr;
+    for (const auto& c : list)
+        if (kx9::SameText(c->name, name)) return c.get();
+    return nullptr;
+}
+
+CCmp* CCmps::GetCmpName(const AnsiString& path) const {
+    AnsiString first;
+    AnsiString rest;
+    parse_name(path, first, rest);
+    CCmp* c = GetCmp(first);
+    if (!c || rest.empty()) return c;
+    // The inside of a subcircuit is reached through its loaded list, which the subcircuit
+    // object holds while it is loaded; without one the path names nothing.
+    return nullptr;
+}
+
+AnsiString CCmps::GetNewName(const AnsiString& prefix) const {
+    // Among n components at most n numbers are taken, so one of 1 .. n + 1 is free.
+    for (int n = 1; n <= Count() + 1; ++n) {
+        AnsiString candidate = prefix + kx9::FormatC("%i", n);
+        if (!GetCmp(candidate)) return candidate;
+    }
+    return prefix + kx9::FormatC("%i", Count() + 1);
+}
+
+AnsiString CCmps::GetNewName(char letter) const {
+    return GetNewName(AnsiString(1, letter));
+}
+
+int CCmps::GetNewCmpId() const {
+    int largest = 0;
+    for (const auto& c : list)
+        largest = std::max(largest, c->id);
+    if (largest < INT_MAX) return largest + 1;
+    // A stored id at the very top of the range: the smallest free id instead of an overflow.
+    std::set<int> used;
+    for (const auto& c : list)
+        used.insert(c->id);
+    int id = 1;
+    while (used.count(id))
+        ++id;
+    return id;
+}
+
+int CCmps::AddLabel(const AnsiString& name) {
+    std::unique_ptr<CCmp> c = NewLabel();
+    if (!c) return -1;
+    c->owner = this;
+    c->name = name;
+    c->id = GetNewCmpId();
+    const int id = c->id;
+    list.push_back(std::move(c));
+    ArrangeCmps();
+    return id;
+}
+
+CCmp* CCmps::AddCmp(const AnsiString& code) {
+    std::unique_ptr<CCmp> c = m_elem_set->NewCmp(code, this);
+    if (!c) return nullptr;
+    c->name = GetNewName(c->GetLetter());
+    c->id = GetNewCmpId();
+    CCmp* added = c.get();
+    list.push_back(std::move(c));
+    ArrangeCmps();
+    added->CreateCustom();
+    added->UpdateCustom();
+    return added;
+}
+
+int CCmps::CreateNewNodes(int offset) {
+    int largest = offset;
+    for (const auto& c : list) {
+        for (std::int32_t i = 0; i < c->node_count; ++i) {
+            std::int32_t& node = c->nodes[std::size_t(i)];
+            if (node <= 0) continue;
+            // Saturated: a node number from a damaged file must not overflow.
+            node =
+                std::int32_t(std::min<long long>(static_cast<long long>(node) + offset, INT_MAX));
+            largest = std::max(largest, node);
+        }
+    }
+    return largest;
+}
+
+void CCmps::ChangeCmpNode(int from, int to) {
+    for (const auto& c : list)
+        for (std::int32_t i = 0; i < c->node_count; ++i)
+            if (c->nodes[std::size_t(i)] == from) c->nodes[std::size_t(i)] = to;
+}
+
+std::vector<std::int32_t> CCmps::SaveNodes() const {
+    std::vector<std::int32_t> saved;
+    for (const auto& c : list)
+        for (std::int32_t i = 0; i < c->node_count; ++i)
+            saved.push_back(c->nodes[std::size_t(i)]);
+    return saved;
+}
+
+void CCmps::RestoreNodes(const std::vector<std::int32_t>& saved) {
+    std::size_t k = 0;
+    for (const auto& c : list)
+        for (std::int32_t i = 0; i < c->node_count && k < saved.size(); ++i)
+            c->nodes[std::size_t(i)] = saved[k++];
+}

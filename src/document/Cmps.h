@@ -1,0 +1,84 @@
+#pragma once
+// The ordered list of the components of one circuit: the document's top level or the inside of
+// a subcircuit. It owns its components, reads and writes them as the "Cmp" children of a
+// "Cmps" element, keeps them sorted (ordinary components by letter and number, R2 before R10,
+// then net labels, then variables), names new ones and gives them ids, and finds them by id,
+// name or dotted path.
+
+#include "platform/Text.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CCmp;
+class CDoc;
+class CElemSet;
+class CXMLNode;
+
+class CCmps {
+public:
+    // The components in sorted order; each owned by the list.
+    std::vector<std::unique_ptr<CCmp>> list;
+    // The document the list belongs to (for a nested list, the one that loaded it). Not owned.
+    CDoc* doc = nullptr;
+
+    // An empty list of the document whose other components come from the registry elem_set
+    // (the process-wide one unless a test gives its own).
+    explicit CCmps(CDoc* owner_doc);
+    CCmps(CDoc* owner_doc, const CElemSet& elem_set);
+    CCmps(const CCmps&) = delete;
+    CCmps& operator=(const CCmps&) = delete;
+    virtual ~CCmps();
+
+    void ClearCmps();
+    int Count() const { return int(list.size()); }
+    // The component at position i; null outside the list.
+    CCmp* GetAt(int i) const;
+    // Appends c without sorting.
+    void Add(std::unique_ptr<CCmp> c);
+    bool IsEmpty() const { return list.empty(); }
+
+    // Reads or writes the components as the children of node; false only for a null node.
+    // Reading makes labels and variables itself and every other type through the registry,
+    // restores enciphered elements, reports what it cannot read in the child's error text and
+    // sorts at the end; ids, names and nodes stay as stored.
+    bool SerializeCmps(CXMLNode* node);
+    // A stable sort by Compare.
+    void ArrangeCmps();
+    // Below 0 when a comes before b.
+    static int Compare(const CCmp* a, const CCmp* b);
+
+    // Deletes the first component with that id; nothing when none.
+    void DeleteCmp(int id);
+    // The first component with that id; null for id 0 or none.
+    CCmp* GetCmp(int id) const;
+    // The first component named name without regard to case; null for "" or none.
+    CCmp* GetCmp(const AnsiString& name) const;
+    // The component named by a dotted path through subcircuits (X1.X2.R5).
+    CCmp* GetCmpName(const AnsiString& path) const;
+
+    // prefix followed by the smallest number from 1 that no component's name equals without
+    // regard to case.
+    AnsiString GetNewName(const AnsiString& prefix) const;
+    AnsiString GetNewName(char letter) const;
+    // The largest id plus 1 (ids below 1 count as 0).
+    int GetNewCmpId() const;
+
+    // A new net label named name, appended and sorted; its id, or -1.
+    int AddLabel(const AnsiString& name);
+    // A new component of the type, named and numbered, appended and sorted; null when the
+    // type is unknown or the component cannot be made.
+    CCmp* AddCmp(const AnsiString& code);
+
+    // Adds offset to every node number above 0; the largest result, or offset when none.
+    int CreateNewNodes(int offset);
+    // Every node number from becomes to.
+    void ChangeCmpNode(int from, int to);
+    // The first-block node numbers of all components in list order, and back.
+    std::vector<std::int32_t> SaveNodes() const;
+    void RestoreNodes(const std::vector<std::int32_t>& saved);
+
+private:
+    const CElemSet* m_elem_set;
+};
