@@ -9,6 +9,7 @@
 #include "values/Number.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -166,8 +167,15 @@ public:
     void gauss_complex(double* re, double* im);
     void calc_infinity_error();
     void sum_A(double** A, char** F, double f, int src, int dst);
-    // a - m by the cancellation rule at the run's tolerance.
-    double sub_rule(double a, double m) const;
+    // a - m by the cancellation rule at the run's tolerance: a result that is
+    // only the remainder of a cancellation (|r| <= |m| x tolerance) is 0;
+    // with a = 0 it is -m, with m = 0 it is a.
+    double sub_rule(double a, double m) const {
+        const double r = a - m;
+        if (std::fabs(r) <= std::fabs(m) * run_zero && a != 0 && r != 0 && std::isfinite(r))
+            return 0;
+        return r;
+    }
     double add_rule(double a, double m) const { return sub_rule(a, -m); }
 
     // The document's "zero" as the run uses it (raised during a switching search).

@@ -8,14 +8,6 @@
 #include <cmath>
 #include <utility>
 
-double CCalc::sub_rule(double a, double m) const {
-    if (m == 0) return a;
-    if (a == 0) return -m;
-    const double r = a - m;
-    if (r != 0 && std::isfinite(r) && std::fabs(r) <= std::fabs(m) * run_zero) return 0;
-    return r;
-}
-
 void CCalc::sum_A(double** A, char** F, double f, int src, int dst) {
     for (int j = 1; j < unknown_count; j++) {
         if (!F[src][j]) continue;

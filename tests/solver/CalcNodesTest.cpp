@@ -387,3 +387,27 @@ TEST_F(CalcCircuit, OutputsAndSourcesPasses) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace kx9test;
+
+TEST(CalcShortedSource, ZeroSourceOnOneNetLeavesItsCurrentAtZero) {
+    // V1 with both pins on net 1: its branch row stays empty and the
+    // elimination fixes its current at 0.
+    CDoc doc;
+    CCalc calc(&doc);
+    CTestV v1("V1", 1, 1, 0.0);
+    CTestR r1("R1", 1, 0, 1.0);
+    CTestI i1("I1", 0, 1, 2.0);
+    calc.run_cmps = {&v1, &r1, &i1};
+    ASSERT_TRUE(calc.CreateMatr());
+    ASSERT_TRUE(calc.FillMatr());
+    EXPECT_EQ(calc.b_flags[v1.first_extra][0], 0);
+    ASSERT_TRUE(SolveStamped(calc));
+    EXPECT_EQ(calc.x[v1.first_extra], 0.0);
+    EXPECT_EQ(calc.singular[v1.first_extra], 0);
+    EXPECT_DOUBLE_EQ(calc.x[1], 2.0);
+}
+
+} // namespace
