@@ -9,6 +9,7 @@
 #include <vector>
 
 class CCmp;
+class CParam;
 class CXMLNode;
 
 class CSubCir {
@@ -18,6 +19,8 @@ public:
     std::vector<AnsiString> m_labels;   // inner label of each pin; XML "label1"...
     AnsiString m_cmd;                   // XML "cmd"; parameter "Cmd"
     AnsiString m_ic;                    // XML "ic"; parameter "IC"
+    // File, Pin1 ... PinN, Cmd, IC and the end row, pointing straight at the fields.
+    std::vector<CParam> m_params;
     std::vector<AnsiString> m_pin_names; // "Pin1" ...: the names of the pin rows
     std::int32_t m_pin_count = -1;
     AnsiString m_loaded_file;
@@ -34,4 +37,6 @@ public:
     bool SerializeSubCir(CXMLNode* node);
     // Releases what a run loaded.
     void ClearSubCir();
+    // The parameter table (File, Pin1 ... PinN, Cmd, IC), or null before CreateSubCir.
+    CParam* GetParams();
 };

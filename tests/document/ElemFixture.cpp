@@ -54,8 +54,14 @@ const SElemModel kModelsSource[] = {
 
 int CElemFixture::destroyed = 0;
 
+CParam CElemFixture::m_param_r[3] = {
+    CParam(CParam::kFormula, "R", "Ohm"),
+    CParam(CParam::kText, "Note", nullptr),
+    CParam(),
+};
+
 const SElemModel CElemFixture::m_models_r[] = {
-    {"R", MODEL_R, nullptr, 0, 0, 7, nullptr},
+    {"R", MODEL_R, m_param_r, 0, 0, 7, nullptr},
     {"PWL", MODEL_PWL, nullptr, 0, 2, 7, nullptr},
     {"SubCir", MODEL_SUBCIR, nullptr, -2, 0, 0, nullptr},
     {},
@@ -103,6 +109,13 @@ bool CElemFixture::SerializeCmp(CXMLNode* node, bool params_only, bool /*with_ic
         return false;
     k = node->AttributeInt("k", k);
     return true;
+}
+
+CParam* CElemFixture::GetParams() {
+    m_param_r[0].value = &r;
+    m_param_r[1].value = &note;
+    const SElemModel* row = GetModel();
+    return row ? row->params : nullptr;
 }
 
 void CElemFixture::CreateCustom() {

@@ -5,6 +5,8 @@
 
 #include "document/Cmp.h"
 #include "document/ElemType.h"
+#include "values/Formula.h"
+#include "values/Param.h"
 
 #include <cstdint>
 
@@ -17,6 +19,10 @@ public:
 
     // The model's own attribute "k", written after the common part.
     std::int32_t k = 0;
+    // The parameters of the R model.
+    CFormula r;
+    AnsiString note;
+    static CParam m_param_r[3];
     // Counts destructions, to see that deleting through CCmp* reaches the model.
     static int destroyed;
 
@@ -24,6 +30,7 @@ public:
     ~CElemFixture() override { ++destroyed; }
 
     bool SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) override;
+    CParam* GetParams() override;
     // The custom symbol of X_C: width 2, height 3, three pins on each side.
     void CreateCustom() override;
     void UpdateCustom() override;
