@@ -1,17 +1,18 @@
 #include "values/Cipher.h"
 
+#include "platform/Random.h"
 #include "values/Compare.h"
 #include "values/XMLNode.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 // Fixed for good: every stored enciphered element depends on these three.
 constexpr unsigned char kBuiltInKey[19] = "!7Grdhb7<%D^CW#Ruf";
-constexpr char kAlphabet[] = "'2F8JD!7Oag3r*k-c)Zw.YMf1U6(9BWxRNQ0Ale5iSmnIHduqTC%4Xv~bEGsLytzpjhPK+_oV";
+constexpr char kAlphabet[] =
+    "'2F8JD!7Oag3r*k-c)Zw.YMf1U6(9BWxRNQ0Ale5iSmnIHduqTC%4Xv~bEGsLytzpjhPK+_oV";
 constexpr int kAlphabetSize = 73;
 constexpr std::uint32_t kDigestStart[4] = {0x36067fa2u, 0xa4ae48bfu, 0x7fa5d9e4u, 0x95dcd321u};
 constexpr int kKeyUsed = 16;
@@ -41,10 +42,10 @@ int NextState(int s, char c, const unsigned char* key, std::size_t i) {
 
 // 10 to 29 letters from "a" to "x".
 AnsiString RandomPadding() {
-    const int count = 10 + std::rand() % 20;
+    const int count = 10 + kx9::RandC() % 20;
     AnsiString pad;
     for (int i = 0; i < count; ++i)
-        pad += static_cast<char>('a' + std::rand() % 24);
+        pad += static_cast<char>('a' + kx9::RandC() % 24);
     return pad;
 }
 
@@ -57,16 +58,14 @@ AnsiString CheckValue(const unsigned char* data, std::size_t length) {
 }
 
 constexpr std::uint32_t kRoundConstants[64] = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613,
-    0xfd469501, 0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193,
-    0xa679438e, 0x49b40821, 0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d,
-    0x02441453, 0xd8a1e681, 0xe7d3fbc8, 0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed,
-    0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a, 0xfffa3942, 0x8771f681, 0x6d9d6122,
-    0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70, 0x289b7ec6, 0xeaa127fa,
-    0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665, 0xf4292244,
-    0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb,
-    0xeb86d391,
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
 
 constexpr int kShifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
@@ -105,8 +104,8 @@ void Compress(std::uint32_t state[4], const unsigned char block[64]) {
             g = (7 * i) % 16;
             break;
         }
-        const std::uint32_t next = b + RotateLeft(a + f + kRoundConstants[i] + m[g],
-                                                  kShifts[round][i % 4]);
+        const std::uint32_t next =
+            b + RotateLeft(a + f + kRoundConstants[i] + m[g], kShifts[round][i % 4]);
         a = d;
         d = c;
         c = b;
@@ -132,8 +131,7 @@ void Digest(const unsigned char* data, std::size_t length, const std::uint32_t s
     // The tail, the 0x80 byte, zeros, and the 64-bit bit count in the last block.
     unsigned char tail[128] = {};
     const std::size_t rest = length - done;
-    if (rest > 0)
-        std::memcpy(tail, data + done, rest);
+    if (rest > 0) std::memcpy(tail, data + done, rest);
     tail[rest] = 0x80;
     const std::size_t blocks = rest < 56 ? 1 : 2;
     const std::uint64_t bits = static_cast<std::uint64_t>(length) * 8u;
@@ -151,8 +149,7 @@ void Digest(const unsigned char* data, std::size_t length, const std::uint32_t s
 
 void a(const char* data, int length, unsigned char* digest) {
     cipher_detail::Digest(reinterpret_cast<const unsigned char*>(data),
-                          length > 0 ? static_cast<std::size_t>(length) : 0, kDigestStart,
-                          digest);
+                          length > 0 ? static_cast<std::size_t>(length) : 0, kDigestStart, digest);
 }
 
 AnsiString B(const char* text) {
@@ -176,8 +173,7 @@ AnsiString A(const unsigned char* key, const AnsiString& text, AnsiString& ciphe
     int s = 0;
     for (std::size_t i = 0; i < plain.size(); ++i) {
         const int p = Position(plain[i]);
-        if (p < 0)
-            break;
+        if (p < 0) break;
         cipher += kAlphabet[(p + s) % kAlphabetSize];
         s = NextState(s, plain[i], key, i);
     }
@@ -185,15 +181,13 @@ AnsiString A(const unsigned char* key, const AnsiString& text, AnsiString& ciphe
 }
 
 AnsiString b(const unsigned char* key, const AnsiString& cipher, AnsiString& text) {
-    if (key == nullptr)
-        key = kBuiltInKey;
+    if (key == nullptr) key = kBuiltInKey;
     text.clear();
     text.reserve(cipher.size());
     int s = 0;
     for (std::size_t i = 0; i < cipher.size(); ++i) {
         const int p = Position(cipher[i]);
-        if (p < 0)
-            break;
+        if (p < 0) break;
         const char plain = kAlphabet[(p - s + kAlphabetSize) % kAlphabetSize];
         text += plain;
         s = NextState(s, plain, key, i);
@@ -242,8 +236,7 @@ bool t(CXMLNode& node, const unsigned char* key) {
     const AnsiString xml = StrFromSafe(safe);
     // Also steps over the padding of a caller's key.
     const int at = CXMLNode::FindNode(xml, node.name.c_str());
-    if (at >= 0)
-        node.ExecuteNode(xml, at);
+    if (at >= 0) node.ExecuteNode(xml, at);
     node.write = false;
     return node.GetAttribute("Encr1", "") == check;
 }

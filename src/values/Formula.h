@@ -41,8 +41,7 @@ public:
     // Makes it a plain value; an invalid value becomes 0. The empty flag is kept.
     void ClearFormula() {
         text.clear();
-        if (invalid)
-            value = 0.0;
+        if (invalid) value = 0.0;
         invalid = false;
     }
 

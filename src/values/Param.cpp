@@ -39,10 +39,8 @@ AnsiString RefuseNotANumber(bool& ok) {
 
 // Evaluates text to a number; false with the message in m_global_errstr, a NaN result included.
 bool EvaluateNumber(const AnsiString& text, CDoc* doc, CVarList* vars, double& result) {
-    if (!formula(text, result, doc, vars))
-        return false;
-    if (!std::isnan(result))
-        return true;
+    if (!formula(text, result, doc, vars)) return false;
+    if (!std::isnan(result)) return true;
     m_global_errstr = kNotANumber;
     return false;
 }
@@ -64,19 +62,16 @@ const char* const* SwitchWords(std::int32_t kind) {
 
 // One line of code: the printable characters before the last one, at most 33 of them.
 AnsiString CodePreview(const AnsiString& code) {
-    if (code.empty())
-        return "<no code>";
+    if (code.empty()) return "<no code>";
     AnsiString preview;
     int taken = 0;
     for (std::size_t i = 0; i + 1 < code.size() && taken < kCodePreviewLength; ++i) {
         const auto c = static_cast<unsigned char>(code[i]);
-        if (c < 30 || c > 127)
-            continue;
+        if (c < 30 || c > 127) continue;
         preview += static_cast<char>(c);
         ++taken;
     }
-    if (taken == kCodePreviewLength)
-        preview += "...";
+    if (taken == kCodePreviewLength) preview += "...";
     return preview;
 }
 
@@ -86,31 +81,24 @@ bool RefersTo(const CFormula* target, const AnsiString& text, const ParamLookup&
     for (AnsiString name = find_name(text, 0, pos); !name.empty();
          name = find_name(text, pos + static_cast<int>(name.size()), pos)) {
         const CParam* row = lookup(name);
-        if (row == nullptr || row->kind != CParam::kFormula || row->value == nullptr)
-            continue;
+        if (row == nullptr || row->kind != CParam::kFormula || row->value == nullptr) continue;
         // Taken before going deeper: a nested lookup may bind the same table again.
         const CFormula* referred = row->Formula();
-        if (referred == target)
-            return true;
-        if (std::find(visited.begin(), visited.end(), referred) != visited.end())
-            continue;
+        if (referred == target) return true;
+        if (std::find(visited.begin(), visited.end(), referred) != visited.end()) continue;
         visited.push_back(referred);
         const AnsiString referred_text = referred->text;
-        if (RefersTo(target, referred_text, lookup, visited))
-            return true;
+        if (RefersTo(target, referred_text, lookup, visited)) return true;
     }
     return false;
 }
 
 } // namespace
 
-bool check_circular_ref(const CFormula* target, const AnsiString& text,
-                        const ParamLookup& lookup) {
-    if (!lookup || text.empty())
-        return true;
+bool check_circular_ref(const CFormula* target, const AnsiString& text, const ParamLookup& lookup) {
+    if (!lookup || text.empty()) return true;
     std::vector<const CFormula*> visited;
-    if (!RefersTo(target, text, lookup, visited))
-        return true;
+    if (!RefersTo(target, text, lookup, visited)) return true;
     m_global_errstr = "Circular reference";
     return false;
 }
@@ -130,8 +118,7 @@ bool CParamBinding::HeldByThisThread() {
 }
 
 AnsiString CParam::GetText() const {
-    if (value == nullptr)
-        return "";
+    if (value == nullptr) return "";
     switch (kind) {
     case kFormula:
         return show_formula ? Formula()->text : Formula()->OutValue();
@@ -151,8 +138,7 @@ AnsiString CParam::GetText() const {
 }
 
 double CParam::GetDoubleValue() const {
-    if (value == nullptr)
-        return 0.0;
+    if (value == nullptr) return 0.0;
     switch (kind) {
     case kFormula:
         return Formula()->invalid ? 0.0 : Formula()->value;
@@ -170,8 +156,7 @@ double CParam::GetDoubleValue() const {
 AnsiString CParam::SetText(const AnsiString& text, CDoc* doc, bool& ok, CVarList* vars,
                            const ParamLookup& lookup) {
     ok = true;
-    if (value == nullptr)
-        return "";
+    if (value == nullptr) return "";
     const AnsiString trimmed = kx9::Trim(text);
 
     if (IsTextKind(kind)) {
@@ -198,8 +183,7 @@ AnsiString CParam::SetText(const AnsiString& text, CDoc* doc, bool& ok, CVarList
             }
             const double previous = f.value;
             bool changed = false;
-            if (!f.CalculateFormula(doc, nullptr, nullptr, changed))
-                return Refuse(ok);
+            if (!f.CalculateFormula(doc, nullptr, nullptr, changed)) return Refuse(ok);
             if (std::isnan(f.value)) {
                 f.value = previous;
                 return RefuseNotANumber(ok);
@@ -208,11 +192,9 @@ AnsiString CParam::SetText(const AnsiString& text, CDoc* doc, bool& ok, CVarList
         }
         f.text.clear();
         double result = 0.0;
-        if (!EvaluateNumber(trimmed, doc, vars, result))
-            return Refuse(ok);
+        if (!EvaluateNumber(trimmed, doc, vars, result)) return Refuse(ok);
         double rounded = 0.0;
-        if (!indig(sprintf3(result, 12), rounded))
-            return Refuse(ok);
+        if (!indig(sprintf3(result, 12), rounded)) return Refuse(ok);
         f.value = rounded;
         return "";
     }
@@ -228,11 +210,9 @@ AnsiString CParam::SetText(const AnsiString& text, CDoc* doc, bool& ok, CVarList
             }
         }
         double result = 0.0;
-        if (!EvaluateNumber(trimmed, doc, vars, result))
-            return Refuse(ok);
+        if (!EvaluateNumber(trimmed, doc, vars, result)) return Refuse(ok);
         // Truncated toward zero; a number outside the table keeps the first text.
-        if (result > -1.0 && result < count)
-            choice.index = static_cast<std::int32_t>(result);
+        if (result > -1.0 && result < count) choice.index = static_cast<std::int32_t>(result);
         return "";
     }
 
@@ -249,8 +229,7 @@ AnsiString CParam::SetText(const AnsiString& text, CDoc* doc, bool& ok, CVarList
             return "";
         }
         double result = 0.0;
-        if (!EvaluateNumber(trimmed, doc, vars, result))
-            return Refuse(ok);
+        if (!EvaluateNumber(trimmed, doc, vars, result)) return Refuse(ok);
         // The result truncated toward zero is at least 1 exactly when the result is.
         *Switch() = result >= 1.0 ? 1 : 0;
         return "";

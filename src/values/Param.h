@@ -124,5 +124,4 @@ public:
 // through the formulas of the formula parameters it names; true otherwise, also without a
 // lookup or with an empty text. A loop that does not pass through target ends too. Callers
 // hold a CParamBinding, since the lookup binds tables.
-bool check_circular_ref(const CFormula* target, const AnsiString& text,
-                        const ParamLookup& lookup);
+bool check_circular_ref(const CFormula* target, const AnsiString& text, const ParamLookup& lookup);

@@ -1,11 +1,10 @@
 #include "values/Cipher.h"
 
+#include "platform/Random.h"
 #include "values/Compare.h"
 #include "values/XMLNode.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -104,7 +103,7 @@ TEST(Cipher, BuiltInKeyIsDeterministic) {
 TEST(Cipher, CallerKeyPadsTheTextSoEachCipherDiffers) {
     const unsigned char key[] = "0123456789abcdefXY";
     const AnsiString safe = StrToSafe("a text to hide");
-    std::srand(7);
+    kx9::SRandC(7);
     AnsiString c1, c2;
     const AnsiString check1 = A(key, safe, c1);
     const AnsiString check2 = A(key, safe, c2);
@@ -121,8 +120,7 @@ TEST(Cipher, CallerKeyPadsTheTextSoEachCipherDiffers) {
     EXPECT_GE(at, 10u);
     EXPECT_LE(at, 29u);
     for (std::size_t i = 0; i < plain.size(); ++i) {
-        if (i >= at && i < at + safe.size())
-            continue;
+        if (i >= at && i < at + safe.size()) continue;
         EXPECT_TRUE(plain[i] >= 'a' && plain[i] <= 'x') << i;
     }
     EXPECT_EQ(b(key, c2, plain), check2);

@@ -3,10 +3,9 @@
 #include "values/ErrStr.h"
 #include "values/EvalFunctions.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 
 namespace {
 

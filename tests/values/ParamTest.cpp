@@ -7,12 +7,11 @@
 #include "values/NameValue.h"
 #include "values/Number.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <cmath>
+#include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -80,7 +79,8 @@ TEST(Param, CodeIsStoredWholeAndShownAsAOneLinePreview) {
     EXPECT_EQ(row.GetText(), forty.substr(0, 32));
     // Codes 30, 31 and 127 count as printable, 29 and bytes of the upper half do not.
     code = std::string("a\x1d\x1e\x1f\x7f\xc3\xa9") + "bz";
-    EXPECT_EQ(row.GetText(), "a\x1e\x1f\x7f" "b");
+    EXPECT_EQ(row.GetText(), "a\x1e\x1f\x7f"
+                             "b");
 }
 
 TEST(Param, PWLKindReadsAndWritesTheTableText) {
@@ -232,9 +232,9 @@ TEST(Param, ChoiceByTextOrByNumber) {
         bool ok;
     };
     const Row rows[] = {
-        {"log", 1, true},  {"LINEAR", 0, true}, {" Log ", 1, true}, {"1", 1, true},
-        {"1.9", 1, true},  {"5", 0, true},      {"-0.5", 0, true},  {"-1", 0, true},
-        {"1e300", 0, true}, {"2*(", 0, false},  {"7%0", 0, false},
+        {"log", 1, true},   {"LINEAR", 0, true}, {" Log ", 1, true}, {"1", 1, true},
+        {"1.9", 1, true},   {"5", 0, true},      {"-0.5", 0, true},  {"-1", 0, true},
+        {"1e300", 0, true}, {"2*(", 0, false},   {"7%0", 0, false},
     };
     for (const Row& r : rows) {
         choice.index = 1;
@@ -373,10 +373,8 @@ TEST(ParamBinding, TwoThreadsBindingInTurnEachReadTheirOwnValues) {
         for (int i = 0; i < 5000; ++i) {
             CParamBinding binding;
             shared_table[0].value = &values[me];
-            if (i % 16 == 0)
-                std::this_thread::yield();
-            if (shared_table[0].GetDoubleValue() != values[me].value)
-                ++wrong;
+            if (i % 16 == 0) std::this_thread::yield();
+            if (shared_table[0].GetDoubleValue() != values[me].value) ++wrong;
         }
     };
     std::thread a(work, 0);
