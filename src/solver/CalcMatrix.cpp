@@ -1,6 +1,8 @@
 // The solver's arrays: their sizes, the memory bound, zeroing and the
 // non-zero flags.
 
+#include "document/Cmp.h"
+#include "document/Cmps.h"
 #include "document/Doc.h"
 #include "platform/Random.h"
 #include "solver/Calc.h"
@@ -70,6 +72,10 @@ void CCalc::InitCalc(bool transient_run) {
     while (!rand_counter.compare_exchange_weak(counter, (counter + step) % 65536)) {
     }
     freq_vars.SetFreqVarlist(0.0);
+    // Every model is released and initialised again by the run.
+    if (doc->cmps)
+        for (const auto& cmp : doc->cmps->list)
+            if (cmp) cmp->run_model = 0;
     terminate.store(false);
     pause.store(false);
 }

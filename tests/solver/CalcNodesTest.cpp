@@ -1,3 +1,4 @@
+#include "document/Cmps.h"
 #include "document/Doc.h"
 #include "solver/Calc.h"
 #include "solver/StaticSolve.h"
@@ -408,6 +409,25 @@ TEST(CalcShortedSource, ZeroSourceOnOneNetLeavesItsCurrentAtZero) {
     EXPECT_EQ(calc.x[v1.first_extra], 0.0);
     EXPECT_EQ(calc.singular[v1.first_extra], 0);
     EXPECT_DOUBLE_EQ(calc.x[1], 2.0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CalcRunStart, EveryComponentOfTheDocumentIsSetUpAgain) {
+    CDoc doc;
+    auto r1 = std::make_unique<kx9test::CTestR>("R1", 1, 0, 1.0);
+    auto r2 = std::make_unique<kx9test::CTestR>("R2", -1, -1, 1.0); // disabled, reset as well
+    r1->run_model = r1->model;
+    r2->run_model = r2->model;
+    CCmp* p1 = r1.get();
+    CCmp* p2 = r2.get();
+    doc.cmps->list.push_back(std::move(r1));
+    doc.cmps->list.push_back(std::move(r2));
+    doc.calc->InitCalc(true);
+    EXPECT_EQ(p1->run_model, 0);
+    EXPECT_EQ(p2->run_model, 0);
 }
 
 } // namespace
