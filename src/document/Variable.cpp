@@ -4,6 +4,8 @@
 #include "values/Param.h"
 #include "values/XMLNode.h"
 
+#include <cassert>
+
 namespace {
 
 std::unique_ptr<CCmp> CreateVariable(const SElemType* /*type*/) noexcept {
@@ -46,6 +48,7 @@ bool CVariable::SerializeCmp(CXMLNode* node, bool params_only, bool /*with_ic*/)
 }
 
 CParam* CVariable::GetParams() {
+    assert(CParamBinding::HeldByThisThread());
     m_param[0].value = &val;
     const SElemModel* row = GetModel();
     return row ? row->params : nullptr;

@@ -18,6 +18,7 @@ std::vector<std::string> Names(const CParam* rows) {
 }
 
 TEST(CmpParamsTest, GetParameterIgnoresCase) {
+    CParamBinding binding;
     CElemFixture cmp(FixtureType("R_R"));
     CParam* first = cmp.GetParameter("");
     ASSERT_NE(first, nullptr);
@@ -32,6 +33,7 @@ TEST(CmpParamsTest, GetParameterIgnoresCase) {
 }
 
 TEST(CmpParamsTest, NoTableNoParameter) {
+    CParamBinding binding;
     CElemFixture cmp(FixtureType("R_R"));
     cmp.model = MODEL_PWL; // a model without a table
     EXPECT_EQ(cmp.GetParamsList(), nullptr);
@@ -40,6 +42,7 @@ TEST(CmpParamsTest, NoTableNoParameter) {
 }
 
 TEST(CmpParamsTest, EncipheredComponentsHideTheirParameters) {
+    CParamBinding binding;
     CElemFixture cmp(FixtureType("R_R"));
     cmp.enciphered = true;
     EXPECT_EQ(cmp.GetParamsList(), nullptr);
@@ -48,6 +51,7 @@ TEST(CmpParamsTest, EncipheredComponentsHideTheirParameters) {
 }
 
 TEST(CmpParamsTest, SubcircuitModelListsTheSubcircuitParameters) {
+    CParamBinding binding;
     CElemFixture cmp(FixtureType("R_Pot"));
     cmp.model = MODEL_SUBCIR;
     CParam* rows = cmp.GetParamsList();
@@ -69,6 +73,7 @@ TEST(CmpParamsTest, SubcircuitModelListsTheSubcircuitParameters) {
 }
 
 TEST(CmpParamsTest, SubcircuitTableFollowsThePinCount) {
+    CParamBinding binding;
     CElemFixture cmp(FixtureType("X_C"));
     cmp.model = MODEL_SUBCIR;
     EXPECT_EQ(Names(cmp.GetParamsList()), (std::vector<std::string>{"File", "Cmd", "IC"}));

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -38,6 +40,7 @@ TEST(VariableTest, GetParamsBindsValToThisVariable) {
     CVariable a, b;
     a.val.SetVal(1.5);
     b.val.SetVal(-2.0);
+    CParamBinding binding;
     CParam* rows = a.GetParams();
     ASSERT_NE(rows, nullptr);
     EXPECT_STREQ(rows[0].name, "Val");
@@ -117,6 +120,29 @@ TEST(VariableTest, PlainValueWritesOnlyItsNumber) {
     EXPECT_FALSE(node.AttributeExists("val_format"));
     EXPECT_FALSE(node.AttributeExists("val_bit"));
     EXPECT_FALSE(var.SerializeCmp(nullptr, false, true));
+}
+
+// Two threads bind the one shared table to their own variables; holding the binding keeps
+// each thread's rows pointing at its own variable for as long as it reads them.
+TEST(VariableTest, BindingIsSafeAcrossThreads) {
+    constexpr int kRounds = 20000;
+    std::atomic<int> wrong{0};
+    auto run = [&](double value) {
+        CVariable var;
+        var.val.SetVal(value);
+        for (int i = 0; i < kRounds; ++i) {
+            CParamBinding binding;
+            CParam* rows = var.GetParams();
+            std::this_thread::yield();
+            if (rows[0].Formula() != &var.val || rows[0].Formula()->value != value)
+                ++wrong;
+        }
+    };
+    std::thread first(run, 1.0);
+    std::thread second(run, 2.0);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace
