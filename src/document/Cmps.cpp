@@ -3,6 +3,7 @@
 #include "document/AttrCheck.h"
 #include "document/Cmp.h"
 #include "document/ElemSet.h"
+#include "document/Variable.h"
 #include "models/ElemLabel.h"
 #include "platform/CLocale.h"
 #include "values/Cipher.h"
@@ -43,6 +44,26 @@ std::unique_ptr<CCmp> NewLabel() {
     return CreateCmp<CElemLabel>(&CElemLabel::m_elemtype);
 }
 
+std::unique_ptr<CCmp> NewVariable() noexcept {
+    try {
+        return std::make_unique<CVariable>();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// A new label or variable named name with the next id, appended and sorted.
+int AddOwn(CCmps& cmps, std::unique_ptr<CCmp> c, const AnsiString& name) {
+    if (!c) return -1;
+    c->owner = &cmps;
+    c->name = name;
+    c->id = cmps.GetNewCmpId();
+    const int id = c->id;
+    cmps.Add(std::move(c));
+    cmps.ArrangeCmps();
+    return id;
+}
+
 } // namespace
 
 bool CCmps::SerializeCmps(CXMLNode* node) {
@@ -73,6 +94,8 @@ bool CCmps::SerializeCmps(CXMLNode* node) {
         std::unique_ptr<CCmp> c;
         if (code == "label")
             c = NewLabel();
+        else if (code == "var")
+            c = NewVariable();
         else
             c = m_elem_set->NewCmp(code, this);
         if (!c) {
@@ -211,15 +234,11 @@ int CCmps::GetNewCmpId() const {
 }
 
 int CCmps::AddLabel(const AnsiString& name) {
-    std::unique_ptr<CCmp> c = NewLabel();
-    if (!c) return -1;
-    c->owner = this;
-    c->name = name;
-    c->id = GetNewCmpId();
-    const int id = c->id;
-    list.push_back(std::move(c));
-    ArrangeCmps();
-    return id;
+    return AddOwn(*this, NewLabel(), name);
+}
+
+int CCmps::AddVariable(const AnsiString& name) {
+    return AddOwn(*this, NewVariable(), name);
 }
 
 CCmp* CCmps::AddCmp(const AnsiString& code) {

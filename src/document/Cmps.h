@@ -8,13 +8,19 @@
 #include "platform/Text.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CCmp;
 class CDoc;
 class CElemSet;
+class CFormula;
+class CParam;
+class CVarList;
 class CXMLNode;
+struct SNumber;
+struct SVar;
 
 class CCmps {
 public:
@@ -65,8 +71,9 @@ public:
     // The largest id plus 1 (ids below 1 count as 0).
     int GetNewCmpId() const;
 
-    // A new net label named name, appended and sorted; its id, or -1.
+    // A new net label or variable named name, appended and sorted; its id, or -1.
     int AddLabel(const AnsiString& name);
+    int AddVariable(const AnsiString& name);
     // A new component of the type, named and numbered, appended and sorted; null when the
     // type is unknown or the component cannot be made.
     CCmp* AddCmp(const AnsiString& code);
@@ -78,6 +85,37 @@ public:
     // The first-block node numbers of all components in list order, and back.
     std::vector<std::int32_t> SaveNodes() const;
     void RestoreNodes(const std::vector<std::int32_t>& saved);
+
+    // The parameter named by a dotted path (R1.R); null when none. Bind-and-use rule of the
+    // parameter tables: hold a CParamBinding while using the row.
+    CParam* GetCmpParam(const AnsiString& path);
+    // out := the value of the parameter named by a dotted path, as a double; the result is
+    // out, or null when nothing of that name is found.
+    SNumber* GetCmpParamValue(const AnsiString& path, SNumber* out);
+
+    // Carries out "path op value": reads (op 0), assigns (20) or combines (the compound codes
+    // of find_equal_sign) a parameter, selects the model ("R1.model"), or edits the Cmd text of
+    // a subcircuit. Returns the component found; result and ok say what happened, *number gets
+    // the new value when number is given.
+    CCmp* ExecuteCommandCmps(int op, const AnsiString& path, int index, AnsiString value,
+                             AnsiString& result, bool& ok, CVarList* vars, double* number);
+    // The part of a command on element index of a code block's variable. An index outside the
+    // variable's elements (it comes from the command text) gives ok false and path +
+    // " not found", and nothing is written.
+    bool ExecuteVarCommand(SVar* var, int op, int index, const AnsiString& value, CVarList* vars,
+                           AnsiString& result, bool& ok, double* number,
+                           const AnsiString& path) const;
+
+    // Recalculates every formula parameter until nothing changes; true when something did.
+    // Formulas that refer to each other in a circle would never settle: after rows + 2
+    // passes the ones still changing are marked invalid (their count in *still_changing).
+    bool CalculateFormulas(int* still_changing = nullptr);
+
+    // One recalculation of a formula: false when it fails, changed when its value moved.
+    using Recalc = std::function<bool(CFormula& f, bool& changed)>;
+    // The passes of CalculateFormulas over the given formulas, in order.
+    static bool SettleFormulas(const std::vector<CFormula*>& formulas, const Recalc& recalc,
+                               int* still_changing);
 
 private:
     const CElemSet* m_elem_set;

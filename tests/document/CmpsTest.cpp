@@ -3,7 +3,12 @@
 #include "document/Cmp.h"
 #include "document/ElemFixture.h"
 #include "document/ElemSet.h"
+#include "document/Variable.h"
 #include "models/ElemLabel.h"
+#include "values/Formula.h"
+#include "values/NameValue.h"
+#include "values/Number.h"
+#include "values/Param.h"
 #include "values/XMLNode.h"
 
 #include <climits>
@@ -346,6 +351,245 @@ TEST(CElemLabel, TypeRecordAndConstruction) {
     EXPECT_STREQ(CElemLabel::m_elemtype.code, "label");
     // Labels are made by the list, never by the registry.
     EXPECT_EQ(ElemSet.GetElemType("label"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class CmpsCommandTest : public CmpsTest {
+protected:
+    CmpsCommandTest() : cmps(nullptr, set) {
+        r1 = static_cast<CElemFixture*>(Make(cmps, "R_R", "R1", 1));
+        r1->r.SetVal(100.0);
+        x1 = Make(cmps, "R_R", "X1", 2);
+        x1->model = MODEL_SUBCIR;
+    }
+
+    struct Outcome {
+        std::string result;
+        bool ok;
+        double number;
+        CCmp* found;
+    };
+
+    Outcome Run(int op, const char* path, const char* value) {
+        Outcome o{"", false, -1.0, nullptr};
+        AnsiString result;
+        o.found = cmps.ExecuteCommandCmps(op, path, 0, value, result, o.ok, nullptr, &o.number);
+        o.result = result;
+        return o;
+    }
+
+    CCmps cmps;
+    CElemFixture* r1 = nullptr;
+    CCmp* x1 = nullptr;
+};
+
+TEST_F(CmpsCommandTest, ParameterReadAndAssigned) {
+    Outcome o = Run(ASSIGN_NONE, "R1.R", "whatever");
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(o.result, "100");
+    EXPECT_EQ(o.number, 100.0);
+    EXPECT_EQ(r1->r.value, 100.0);
+
+    o = Run(ASSIGN_SET, "r1.r", "2k");
+    EXPECT_TRUE(o.ok) << o.result;
+    EXPECT_EQ(o.found, r1);
+    EXPECT_EQ(r1->r.value, 2000.0);
+    EXPECT_EQ(o.number, 2000.0);
+
+    o = Run(ASSIGN_ADD, "R1.R", "\"500\"");
+    EXPECT_TRUE(o.ok) << o.result;
+    EXPECT_EQ(r1->r.value, 2500.0);
+
+    o = Run(ASSIGN_MUL, "R1.R", "2");
+    EXPECT_EQ(r1->r.value, 5000.0);
+
+    o = Run(ASSIGN_SET, "R1.R", "nosuchname");
+    EXPECT_FALSE(o.ok);
+    EXPECT_FALSE(o.result.empty());
+    EXPECT_EQ(r1->r.value, 5000.0);
+
+    // A text parameter takes the text as it is.
+    o = Run(ASSIGN_SET, "R1.Note", "hello");
+    EXPECT_TRUE(o.ok) << o.result;
+    EXPECT_EQ(r1->note, "hello");
+    // An empty rest names the first row.
+    EXPECT_EQ(Run(ASSIGN_NONE, "R1", "").number, 5000.0);
+}
+
+TEST_F(CmpsCommandTest, ModelSelectedByName) {
+    Outcome o = Run(ASSIGN_SET, "R1.model", "pwl");
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(o.result, "PWL");
+    EXPECT_EQ(r1->model, MODEL_PWL);
+    // Without a parameter table every command is a model command.
+    o = Run(ASSIGN_NONE, "R1.R", "");
+    EXPECT_EQ(o.result, "PWL");
+    o = Run(ASSIGN_SET, "R1.model", "foo");
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.result, "foo not found");
+    EXPECT_EQ(r1->model, MODEL_PWL);
+}
+
+TEST_F(CmpsCommandTest, NotFoundAndNotAllowed) {
+    Outcome o = Run(ASSIGN_SET, "R9.R", "1");
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.result, "R9 not found");
+    EXPECT_EQ(o.found, nullptr);
+    o = Run(ASSIGN_SET, ".R", "1");
+    EXPECT_EQ(o.result, ".R not found");
+    o = Run(ASSIGN_SET, "R1.Q", "1");
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.result, "R1.Q not found");
+
+    r1->enciphered = true;
+    o = Run(ASSIGN_SET, "R1.R", "7");
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(o.result, "R1 operation not allowed");
+    EXPECT_EQ(r1->r.value, 100.0);
+}
+
+TEST_F(CmpsCommandTest, SubcircuitCmdTextEdited) {
+    x1->subcir.m_cmd = "gain=1,k=2";
+    Outcome o = Run(ASSIGN_SET, "X1.gain", "5");
+    EXPECT_TRUE(o.ok) << o.result;
+    EXPECT_EQ(x1->subcir.m_cmd, "gain=5,k=2");
+    x1->subcir.m_cmd = "k=2";
+    Run(ASSIGN_SET, "X1.GAIN", "5");
+    EXPECT_EQ(x1->subcir.m_cmd, "k=2,GAIN=5");
+    o = Run(ASSIGN_SET, "X1.gain", "");
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.result, "X1.gain not found");
+}
+
+TEST_F(CmpsCommandTest, ParameterLookupsByPath) {
+    CParamBinding binding;
+    CParam* row = cmps.GetCmpParam("R1.R");
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(row->name, "R");
+    EXPECT_EQ(cmps.GetCmpParam("R1.nothing"), nullptr);
+    EXPECT_EQ(cmps.GetCmpParam("R7.R"), nullptr);
+    SNumber out{};
+    EXPECT_EQ(cmps.GetCmpParamValue("R1.R", &out), &out);
+    EXPECT_EQ(out.type, NUM_DOUBLE);
+    EXPECT_EQ(out.d, 100.0);
+    EXPECT_EQ(cmps.GetCmpParamValue("R1.nothing", &out), nullptr);
+}
+
+// A command text such as B1.b[2]=5 brings its own index: one outside the variable's elements
+// gives "not found" and writes nothing.
+TEST_F(CmpsCommandTest, VariableIndexFromTheCommandIsChecked) {
+    SVar var;
+    var.name = "b";
+    var.elements.resize(2);
+    var.size = 2;
+    for (SNumber& n : var.elements)
+        SetDoubleNumber(&n, 0.0);
+    AnsiString result;
+    bool ok = true;
+    double number = -1;
+    for (int index : {2, -1, -100, 1000000}) {
+        EXPECT_FALSE(cmps.ExecuteVarCommand(&var, ASSIGN_SET, index, "5", nullptr, result, ok,
+                                            &number, "B1.b"));
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(result, "B1.b not found");
+    }
+    EXPECT_EQ(var.elements.size(), 2u);
+    EXPECT_TRUE(
+        cmps.ExecuteVarCommand(&var, ASSIGN_SET, 1, "5", nullptr, result, ok, &number, "B1.b"));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(number, 5.0);
+    EXPECT_EQ(var.elements[1].d, 5.0);
+    EXPECT_TRUE(
+        cmps.ExecuteVarCommand(&var, ASSIGN_ADD, 1, "2", nullptr, result, ok, &number, "B1.b"));
+    EXPECT_EQ(number, 7.0);
+    // An empty value only reads.
+    EXPECT_TRUE(
+        cmps.ExecuteVarCommand(&var, ASSIGN_SET, 0, "", nullptr, result, ok, &number, "B1.b"));
+    EXPECT_EQ(number, 0.0);
+    EXPECT_FALSE(
+        cmps.ExecuteVarCommand(nullptr, ASSIGN_SET, 0, "1", nullptr, result, ok, &number, "B1.b"));
+}
+
+TEST_F(CmpsCommandTest, CalculateFormulasSettles) {
+    r1->r.text = "=2*3";
+    EXPECT_TRUE(cmps.CalculateFormulas());
+    EXPECT_EQ(r1->r.value, 6.0);
+    EXPECT_FALSE(r1->r.invalid);
+    EXPECT_FALSE(cmps.CalculateFormulas()); // nothing changes any more
+    r1->r.text = "=nosuchname";
+    int still = -1;
+    EXPECT_TRUE(cmps.CalculateFormulas(&still));
+    EXPECT_TRUE(r1->r.invalid);
+    EXPECT_EQ(still, 0);
+    EXPECT_FALSE(cmps.CalculateFormulas()); // a failure on an invalid formula is no change
+}
+
+// Two formulas a = b + 1 and b = a + 1, as a file may hold them: the passes stop after
+// rows + 2 and both are marked invalid, instead of looping for ever.
+TEST(CmpsFormulas, CircularFormulasStopAfterABoundedNumberOfPasses) {
+    CFormula a;
+    CFormula b;
+    CFormula c; // settles at once
+    std::vector<CFormula*> formulas{&a, &b, &c};
+    int calls = 0;
+    const CCmps::Recalc recalc = [&](CFormula& f, bool& changed) {
+        ++calls;
+        const double before = f.value;
+        if (&f == &a) f.value = b.value + 1;
+        if (&f == &b) f.value = a.value + 1;
+        changed = f.value != before;
+        return true;
+    };
+    int still = -1;
+    EXPECT_TRUE(CCmps::SettleFormulas(formulas, recalc, &still));
+    EXPECT_EQ(calls, 3 * 5); // (rows + 2) passes of three formulas
+    EXPECT_EQ(still, 2);
+    EXPECT_TRUE(a.invalid);
+    EXPECT_TRUE(b.invalid);
+    EXPECT_FALSE(c.invalid);
+}
+
+TEST(CmpsFormulas, AChainSettlesWithinTheBound) {
+    // c = b + 1, b = a + 1, a = 1 in the worst order: every pass settles one more.
+    CFormula a;
+    CFormula b;
+    CFormula c;
+    std::vector<CFormula*> formulas{&c, &b, &a};
+    const CCmps::Recalc recalc = [&](CFormula& f, bool& changed) {
+        const double before = f.value;
+        if (&f == &a) f.value = 1;
+        if (&f == &b) f.value = a.value + 1;
+        if (&f == &c) f.value = b.value + 1;
+        changed = f.value != before;
+        return true;
+    };
+    int still = -1;
+    EXPECT_TRUE(CCmps::SettleFormulas(formulas, recalc, &still));
+    EXPECT_EQ(still, 0);
+    EXPECT_EQ(c.value, 3.0);
+    EXPECT_FALSE(c.invalid);
+}
+
+TEST_F(CmpsTest, VariablesSortLastAndComeBack) {
+    CCmps cmps(nullptr, set);
+    EXPECT_EQ(cmps.AddVariable("k"), 1);
+    cmps.AddLabel("N1");
+    Make(cmps, "R_R", "R1", 3);
+    EXPECT_EQ(cmps.AddVariable("A"), 4);
+    cmps.ArrangeCmps();
+    EXPECT_EQ(Names(cmps), "R1 N1 A k");
+    CCmp* v = cmps.GetCmp(AnsiString("k"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->IsVariable());
+    static_cast<CVariable*>(v)->val.SetVal(2.5);
+    const std::string written = Written(cmps);
+    CCmps back(nullptr, set);
+    EXPECT_EQ(Read(back, written), "");
+    EXPECT_EQ(Names(back), "R1 N1 A k");
+    EXPECT_EQ(static_cast<CVariable*>(back.GetCmp(AnsiString("k")))->val.value, 2.5);
 }
 
 } // namespace

@@ -423,3 +423,29 @@ TEST_F(CDocFileSearch, CurrentFolderThenDocumentThenLibraries) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CDoc, UpdateGroupPassesTheModelToTheGroup) {
+    CDoc doc;
+    doc.cmps->AddLabel("A");
+    doc.cmps->AddLabel("B");
+    doc.cmps->AddLabel("C");
+    CCmp* a = doc.cmps->GetCmp(AnsiString("A"));
+    CCmp* b = doc.cmps->GetCmp(AnsiString("B"));
+    CCmp* c = doc.cmps->GetCmp(AnsiString("C"));
+    a->group = "g";
+    b->group = "g";
+    c->group = "G"; // group texts compare with case
+    a->model = MODEL_IC;
+    doc.UpdateGroup(a);
+    EXPECT_EQ(b->model, MODEL_IC);
+    EXPECT_EQ(c->model, MODEL_LABEL);
+    a->group.clear();
+    a->model = MODEL_V;
+    doc.UpdateGroup(a);
+    EXPECT_EQ(b->model, MODEL_IC);
+    doc.UpdateGroup(nullptr);
+}
+
+} // namespace
