@@ -1,0 +1,105 @@
+#pragma once
+// What every element unit shares: binding of the static descriptor tables, the common part of
+// SerializeCmp, the parameter checks with their fixed message tails, the solver's modes as a
+// model sees them, the 45-degree variants, the initial-condition messages, state texts and
+// the range of a piecewise-linear state. A unit keeps its tables at the top and overrides only
+// the CCmp operations its models change (Cmp.h gives the base answer to every other one).
+//
+// A unit's static tables: types, models, views and pictures are constant data; pins are
+// constexpr; descriptor tables are built by the unit's static initialisation and registered
+// with ElemSet by a file-scope ElemTypeRegistration.
+
+#include "document/Cmp.h"
+#include "document/ElemSet.h"
+#include "document/ElemType.h"
+#include "solver/Calc.h"
+#include "values/Formula.h"
+#include "values/Param.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+class CXMLNode;
+
+namespace elem {
+
+// Points every row of the table named name at value. Callers hold a CParamBinding.
+void BindParam(CParam* table, const char* name, void* value);
+// The descriptor table of the component's present model (the first model row when the model
+// matches none); null for a model without parameters.
+CParam* ModelParams(const CCmp& cmp);
+// The first step of every SerializeCmp: false for a null node or a failed common part.
+bool SerializeCommon(CCmp& cmp, CXMLNode* node, bool params_only);
+
+// The checks of CheckParams. Each test reports its fault against the component as the
+// parameter's name and a fixed tail and answers whether the value passed, so that the checks of
+// one value chain with &&; Ok() is false once any check failed.
+class CParamChecks {
+public:
+    CParamChecks(CCalc* calc, CCmp* cmp) : m_calc(calc), m_cmp(cmp) {}
+
+    bool Formula(const char* name, const CFormula& f);         // " : formula error"
+    bool FiniteEq(const char* name, const CFormula& f);        // " = infinite"
+    bool FiniteCol(const char* name, const CFormula& f);       // " : infinite"
+    bool NotNegative(const char* name, const CFormula& f);     // " < 0"
+    bool AtMostOne(const char* name, const CFormula& f);       // " > 1"
+    bool AtLeastMinusOne(const char* name, const CFormula& f); // " < -1"
+    // A fault with a text of its own ("zero denominator").
+    bool Fail(const char* text);
+    bool Ok() const { return m_ok; }
+
+private:
+    bool Report(const char* name, const char* tail);
+    CCalc* m_calc;
+    CCmp* m_cmp;
+    bool m_ok = true;
+};
+
+// The solver's modes in CALC_STAMP.
+inline bool IsDynamic(const CCalc* calc) {
+    return calc->integration != 0;
+}
+inline bool IsAC(const CCalc* calc) {
+    return calc->integration != 0 && !calc->transient;
+}
+inline bool IsSecondPass(const CCalc* calc) {
+    return calc->stamp_pass != 0;
+}
+
+// A stamping call that failed: the solver's text gets the component's name in front; false.
+inline bool StampFailed(CCalc* calc, CCmp* cmp) {
+    return calc->SetCmpError(cmp, nullptr);
+}
+
+// CALC_TO_45 turns a component of the straight row into the variant row, CALC_FROM_45 back;
+// any other type or code leaves it alone. Always true.
+bool Switch45(CCmp& cmp, std::int32_t op, const SElemType& straight, const SElemType& variant);
+
+// CALC_STAMP_FLOATING: the group numbers of the pins in pin order (pins joined inside the model
+// share a number, 0 ties a pin to the reference); pins beyond the list stay 0.
+void SetGroups(CCmp& cmp, std::initializer_list<std::int32_t> groups);
+// The groups of a passive two-pole on pins 0 and 1 with an optional control input on pins 2
+// and 3: a voltage input keeps its pins apart, a current input joins them.
+enum class EControl { kNone, kVoltage, kCurrent };
+void SetPassiveGroups(CCmp& cmp, EControl control);
+
+// The initial-condition search's message: the error text becomes the component's full name and
+// the tail (" : IC added", " : IC removed"); false, so that the search solves again.
+bool ReportIC(CCalc* calc, const CCmp& cmp, const char* tail);
+
+// One state double and the IC parameter that takes it.
+struct SStateIC {
+    const char* state_name; // "v"
+    const char* ic_name;    // "IC"
+    CFormula* ic;
+};
+
+// SaveIC from a state text: empty for an empty state; without store the IC names, with store
+// each IC set to its exact state value and the name=value pairs that were set.
+AnsiString SaveICFromState(const AnsiString& state, bool store,
+                           std::initializer_list<SStateIC> items);
+
+// The segment range of a built table as a model's discrete state; true when there are several.
+bool PWLRange(const CPWL& table, std::int32_t& min, std::int32_t& max);
+
+} // namespace elem

@@ -1,0 +1,291 @@
+#include "models/ElemC.h"
+
+#include "values/NameValue.h"
+#include "values/XMLNode.h"
+
+#include <cmath>
+
+namespace {
+
+enum : std::int32_t { kTypeC = 7, kTypeVCC = 8, kTypeCCC = 9, kTypeC45 = 10 };
+
+constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
+constexpr std::int32_t kVIPS = kVIP | TRACE_FLAG_STATE;
+
+constexpr SPicture M = 'm', L = 'l', C = 'c', E = 'e';
+
+} // namespace
+
+// Pins 0 and 1 are the capacitor, pins 2 and 3 the control input.
+const CPin CElemC::pin_C[2] = {{{2, 0}, 2, true}, {{0, 0}, 0, false}};
+const CPin CElemC::pin_C45[2] = {{{2, -1}, -1, false}, {{0, 1}, -1, false}};
+const CPin CElemC::pin_cc1[4] = {
+    {{2, 0}, 2, true}, {{0, 0}, 0, false}, {{2, 1}, 2, false}, {{0, 1}, 0, false}};
+const CPin CElemC::pin_cc2[4] = {
+    {{2, 0}, 2, true}, {{0, 0}, 0, false}, {{0, 1}, 0, false}, {{2, 1}, 2, false}};
+
+// Two plates between the leads, the dot beside the plate of pin 0.
+const SPicture CElemC::pict_C[] = {M, 0,  0,  L, 28, 0, M, 28, -16, L, 28, 16,  M, 36, -16,
+                                   L, 36, 16, M, 36, 0, L, 64, 0,   E, 44, -12, 2, 0};
+const SPicture CElemC::pict_C45[] = {M, 0,  32, L, 26, 6,  M, 15, -5,  L, 37, 17,  M, 27, -17,
+                                     L, 49, 5,  M, 38, -6, L, 64, -32, E, 46, -14, 2, 0};
+const SPicture CElemC::pict_vc1[] = {M,  64, 32, L,  48, 32, C, 44, 32, 4, M,  0,  32, L,
+                                     16, 32, C,  20, 32, 4,  M, 32, 24, L, 32, 18, 0};
+const SPicture CElemC::pict_vc2[] = {M,  0,  32, L,  16, 32, C, 20, 32, 4, M,  64, 32, L,
+                                     48, 32, C,  44, 32, 4,  M, 32, 24, L, 32, 18, 0};
+const SPicture CElemC::pict_cc1[] = {M, 64, 32, L, 0, 32, M, 36, 28, L, 28, 32, L, 36, 36, 0};
+const SPicture CElemC::pict_cc2[] = {M, 0, 32, L, 64, 32, M, 28, 28, L, 36, 32, L, 28, 36, 0};
+
+const SElemView CElemC::view_C[] = {{pin_C, nullptr, nullptr}, {}};
+const SElemView CElemC::view_C45[] = {{pin_C45, nullptr, nullptr}, {}};
+const SElemView CElemC::view_vc[] = {
+    {pin_cc1, pict_vc1, nullptr}, {pin_cc2, pict_vc2, nullptr}, {}};
+const SElemView CElemC::view_cc[] = {
+    {pin_cc1, pict_cc1, nullptr}, {pin_cc2, pict_cc2, nullptr}, {}};
+
+CParam CElemC::m_param_c[] = {{CParam::kFormula, "C", "F"}, {CParam::kFormula, "IC", "V"}, {}};
+CParam CElemC::m_param_pwl[] = {{CParam::kPWL, "pwl", nullptr}, {CParam::kFormula, "IC", "V"}, {}};
+
+const SElemModel CElemC::m_models_c[] = {
+    {"C", MODEL_C, m_param_c, 0, 1, kVIP, nullptr},
+    {"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr},
+    {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
+    {}};
+const SElemModel CElemC::m_models_vcc[] = {{"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr},
+                                           {}};
+const SElemModel CElemC::m_models_ccc[] = {{"PWL", MODEL_PWL, m_param_pwl, -1, 2, kVIPS, nullptr},
+                                           {}};
+
+const SElemType CElemC::m_elemtype[4] = {
+    {"C_C",
+     kTypeC,
+     CreateCmp<CElemC>,
+     2,
+     &body,
+     pict_C,
+     view_C,
+     m_models_c,
+     1,
+     "Capacitor",
+     {{32, -24}, {32, 24}, {24, -34}, {40, -34}, {32, 24}, {32, -24}, {40, 34}, {24, 34}},
+     10120},
+    {"C_VCC",
+     kTypeVCC,
+     CreateCmp<CElemC>,
+     4,
+     &body_cc,
+     pict_C,
+     view_vc,
+     m_models_vcc,
+     1,
+     "Voltage controlled\ncapacitor",
+     {{32, -20}, {32, 48}, {24, -30}, {42, -30}, {32, 48}, {32, -20}, {40, 58}, {24, 58}},
+     10130},
+    {"C_CCC",
+     kTypeCCC,
+     CreateCmp<CElemC>,
+     4,
+     &body_cc,
+     pict_C,
+     view_cc,
+     m_models_ccc,
+     1,
+     "Current controlled\ncapacitor",
+     {{32, -20}, {32, 48}, {24, -30}, {42, -30}, {32, 48}, {32, -20}, {40, 58}, {24, 58}},
+     10140},
+    {"_C_C45",
+     kTypeC45,
+     CreateCmp<CElemC>,
+     2,
+     &body,
+     pict_C45,
+     view_C45,
+     m_models_c,
+     2,
+     "Capacitor",
+     {{32, -24}, {32, 24}, {24, -34}, {40, -34}, {32, 24}, {32, -24}, {40, 34}, {24, 34}},
+     10120},
+};
+
+static const ElemTypeRegistration registration(CElemC::m_elemtype);
+
+CElemC::CElemC(const SElemType* elem_type) : CCmp(elem_type) {
+    m_c.SetVal(1.0);
+    m_ic.SetEmpty();
+    pwl.m_slope_label = "C, F";
+    switch (type_id) {
+    case kTypeVCC:
+        pwl.m_arg_label = "V";
+        pwl.m_table_title = "C(V)";
+        break;
+    case kTypeCCC:
+        pwl.m_arg_label = "A";
+        pwl.m_table_title = "C(I)";
+        break;
+    default:
+        pwl.m_arg_label = "V";
+        pwl.m_table_title = "C(V)";
+        pwl.m_function_title = "Q(V)";
+        break;
+    }
+}
+
+bool CElemC::IsPlain() const {
+    return type_id == kTypeC || type_id == kTypeC45;
+}
+
+bool CElemC::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
+    if (!elem::SerializeCommon(*this, node, params_only)) return false;
+    if (IsPlain()) node->SerializeFormula("c", &m_c);
+    if (with_ic) node->SerializeFormula("ic", &m_ic);
+    return true;
+}
+
+CParam* CElemC::GetParams() {
+    elem::BindParam(m_param_c, "C", &m_c);
+    elem::BindParam(m_param_c, "IC", &m_ic);
+    elem::BindParam(m_param_pwl, "pwl", &pwl);
+    elem::BindParam(m_param_pwl, "IC", &m_ic);
+    return elem::ModelParams(*this);
+}
+
+bool CElemC::CheckParams(CCalc* calc) {
+    elem::CParamChecks check(calc, this);
+    if (model == MODEL_C) check.Formula("C", m_c);
+    return check.Ok();
+}
+
+std::int32_t CElemC::GetCmpPinType(std::int32_t pin) const {
+    if (pin == 0 || pin == 1) return 5;
+    return type_id == kTypeVCC ? 2 : 1;
+}
+
+bool CElemC::CalcFunc(CCalc* calc, std::int32_t op, double /*t*/) {
+    switch (op) {
+    case CALC_INIT:
+        if (run_model == 0) {
+            m_v = m_ic.value;
+            state = 0;
+        }
+        return true;
+    case CALC_GET_STATE:
+        m_v = calc->x[nodes[1]] - calc->x[nodes[0]];
+        return true;
+    case CALC_CHECK_IC:
+        return CheckIC(calc);
+    case CALC_STAMP:
+        return elem::IsSecondPass(calc) || Stamp(calc);
+    case CALC_STAMP_FLOATING:
+        elem::SetPassiveGroups(*this, type_id == kTypeVCC   ? elem::EControl::kVoltage
+                                      : type_id == kTypeCCC ? elem::EControl::kCurrent
+                                                            : elem::EControl::kNone);
+        return true;
+    case CALC_TO_45:
+    case CALC_FROM_45:
+        return elem::Switch45(*this, op, m_elemtype[0], m_elemtype[3]);
+    default:
+        return true;
+    }
+}
+
+// A known voltage whose current row the elimination left undetermined or infinite is dropped;
+// an unknown voltage on a node that it left so gets 0.
+bool CElemC::CheckIC(CCalc* calc) {
+    const int a = nodes[0];
+    const int b = nodes[1];
+    if (!std::isnan(m_v) && calc->singular[first_extra] != 0) {
+        m_v = std::numeric_limits<double>::quiet_NaN();
+        return elem::ReportIC(calc, *this, " : IC removed");
+    }
+    if (std::isnan(m_v) && (calc->singular[a] != 0 || calc->singular[b] != 0)) {
+        m_v = 0.0;
+        return elem::ReportIC(calc, *this, " : IC added");
+    }
+    return true;
+}
+
+bool CElemC::Stamp(CCalc* calc) {
+    const int a = nodes[0];
+    const int b = nodes[1];
+    const int e = first_extra;
+    if (type_id == kTypeCCC) {
+        const int c = nodes[2];
+        const int d = nodes[3];
+        if (!calc->SetShort(c, d, e + 1, 0.0)) return elem::StampFailed(calc, this);
+        calc->SetYzShort(c, d);
+    }
+    double k = 0.0;
+    if (model == MODEL_C)
+        k = m_c.value;
+    else if (model == MODEL_PWL)
+        pwl.GetKU(&k, nullptr);
+    else
+        return true;
+    bool ok = true;
+    if (elem::IsDynamic(calc)) {
+        if (std::isinf(k)) {
+            ok = calc->SetShort(a, b, e, m_v);
+        } else {
+            // x[e] = g d(V(b) - V(a))/dt: the current from pin 1 through the capacitor to pin 0.
+            const double g = elem::IsAC(calc) ? k * calc->omega : k;
+            ok = calc->SetOpen(a, b, e, 0.0);
+            calc->AddC(e, a, g);
+            calc->AddC(e, b, -g);
+        }
+    } else if (!std::isnan(m_v)) {
+        ok = calc->SetShort(a, b, e, m_v);
+    } else {
+        ok = calc->SetOpen(a, b, e, 0.0);
+    }
+    return ok || elem::StampFailed(calc, this);
+}
+
+AnsiString CElemC::GetState() const {
+    AnsiString text;
+    add_csv_hex(text, "v", m_v);
+    return text;
+}
+
+AnsiString CElemC::SaveIC(bool store) {
+    return elem::SaveICFromState(GetState(), store, {{"v", "IC", &m_ic}});
+}
+
+// The controlled capacitors keep their charge across a zone change.
+bool CElemC::CheckZone(CCalc* calc, bool commit, bool& changed) {
+    if (model != MODEL_PWL) return true;
+    const double* x = calc->x.data();
+    if (IsPlain()) {
+        changed = pwl.CheckPWL(x[nodes[1]] - x[nodes[0]], commit);
+        return true;
+    }
+    const double control = type_id == kTypeVCC ? x[nodes[3]] - x[nodes[2]] : x[first_extra + 1];
+    if (!commit) {
+        changed = pwl.CheckPWL(control, false);
+        return true;
+    }
+    double k0 = 0.0;
+    pwl.GetKU(&k0, nullptr);
+    changed = pwl.CheckPWL(control, true);
+    if (changed) {
+        double k1 = 0.0;
+        pwl.GetKU(&k1, nullptr);
+        if (k1 != 0.0) {
+            m_v = (x[nodes[1]] - x[nodes[0]]) * k0 / k1;
+            calc->reinit_request = true;
+        }
+    }
+    return true;
+}
+
+// Tool 1 clears the initial condition (options 0) or sets it to 0; tools 4 and 5 scale C.
+void CElemC::CirTools(SCirTools* tools) {
+    if (!tools) return;
+    if (tools->tool == 1) {
+        if (tools->options == 0)
+            m_ic.SetEmpty();
+        else
+            m_ic.SetVal(0.0);
+    } else if ((tools->tool == 4 || tools->tool == 5) && model == MODEL_C) {
+        m_c.SetVal(m_c.value * tools->factor);
+    }
+}

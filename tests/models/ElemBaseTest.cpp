@@ -1,0 +1,119 @@
+#include "models/ElemBase.h"
+
+#include "ElemTestSupport.h"
+#include "values/NameValue.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+using kx9test::ElemCalc;
+
+const SElemModel kModels[] = {{"C", MODEL_C, nullptr, 0, 1, 7, nullptr}, {}};
+const SElemType kStraight = {"C_C", 7, nullptr, 2, nullptr, nullptr, nullptr, kModels};
+const SElemType kVariant = {"_C_C45", 10, nullptr, 2, nullptr, nullptr, nullptr, kModels};
+const SElemType kOther = {"C_VCC", 8, nullptr, 4, nullptr, nullptr, nullptr, kModels};
+
+class ParamChecks : public ElemCalc {
+protected:
+    ParamChecks() { cmp.name = "C1"; }
+    CCmp cmp{&kStraight};
+};
+
+CFormula Value(double v) {
+    CFormula f;
+    f.SetVal(v);
+    return f;
+}
+
+TEST_F(ParamChecks, EveryTailAsItsLine) {
+    elem::CParamChecks check(&calc, &cmp);
+    CFormula invalid = Value(1);
+    invalid.invalid = true;
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(check.Formula("C", invalid));
+    EXPECT_FALSE(check.FiniteEq("z0", Value(inf)));
+    EXPECT_FALSE(check.FiniteCol("L1", Value(-inf)));
+    EXPECT_FALSE(check.NotNegative("z0", Value(-1e-300)));
+    EXPECT_FALSE(check.AtMostOne("Position", Value(1.5)));
+    EXPECT_FALSE(check.AtLeastMinusOne("K", Value(-1.01)));
+    EXPECT_FALSE(check.Fail("zero denominator"));
+    EXPECT_FALSE(check.Ok());
+    EXPECT_EQ(calc.GetError(), "C1 : C : formula error\nC1 : z0 = infinite\nC1 : L1 : infinite\n"
+                               "C1 : z0 < 0\nC1 : Position > 1\nC1 : K < -1\n"
+                               "C1 : zero denominator\n");
+}
+
+TEST_F(ParamChecks, ValuesOnTheLimitsPass) {
+    elem::CParamChecks check(&calc, &cmp);
+    EXPECT_TRUE(check.Formula("C", Value(1)));
+    EXPECT_TRUE(check.FiniteEq("z0", Value(1e308)));
+    EXPECT_TRUE(check.NotNegative("z0", Value(0)));
+    EXPECT_TRUE(check.AtMostOne("Position", Value(1)));
+    EXPECT_TRUE(check.AtLeastMinusOne("K", Value(-1)));
+    EXPECT_TRUE(check.Ok());
+    EXPECT_EQ(calc.GetError(), "");
+}
+
+TEST_F(ParamChecks, ChainStopsAtTheFirstFault) {
+    elem::CParamChecks check(&calc, &cmp);
+    CFormula p = Value(-2);
+    p.invalid = true;
+    EXPECT_FALSE(check.Formula("Position", p) && check.NotNegative("Position", p));
+    EXPECT_EQ(calc.GetError(), "C1 : Position : formula error\n");
+}
+
+TEST(Switch45, TurnsOnlyTheMatchingRow) {
+    CCmp cmp(&kStraight);
+    EXPECT_TRUE(elem::Switch45(cmp, CALC_FROM_45, kStraight, kVariant));
+    EXPECT_EQ(cmp.type, &kStraight);
+    EXPECT_TRUE(elem::Switch45(cmp, CALC_TO_45, kStraight, kVariant));
+    EXPECT_EQ(cmp.type, &kVariant);
+    EXPECT_EQ(cmp.type_id, 10);
+    EXPECT_TRUE(elem::Switch45(cmp, CALC_TO_45, kStraight, kVariant));
+    EXPECT_EQ(cmp.type_id, 10);
+    EXPECT_TRUE(elem::Switch45(cmp, CALC_FROM_45, kStraight, kVariant));
+    EXPECT_EQ(cmp.type, &kStraight);
+    EXPECT_EQ(cmp.type_id, 7);
+
+    CCmp other(&kOther);
+    EXPECT_TRUE(elem::Switch45(other, CALC_TO_45, kStraight, kVariant));
+    EXPECT_EQ(other.type, &kOther);
+}
+
+TEST_F(ElemCalc, ReportICReplacesTheErrorText) {
+    CCmp cmp(&kStraight);
+    cmp.name = "C2";
+    cmp.parent_path = "X1";
+    calc.SetError("earlier");
+    EXPECT_FALSE(elem::ReportIC(&calc, cmp, " : IC added"));
+    EXPECT_EQ(calc.GetError(), "X1.C2 : IC added");
+}
+
+TEST(SaveICFromState, NamesOrStoresExactly) {
+    CFormula ic;
+    ic.SetEmpty();
+    EXPECT_EQ(elem::SaveICFromState("", true, {{"v", "IC", &ic}}), "");
+    EXPECT_TRUE(ic.IsEmpty());
+    AnsiString state;
+    add_csv_hex(state, "v", 1.0 / 3.0);
+    EXPECT_EQ(elem::SaveICFromState(state, false, {{"v", "IC", &ic}}), "IC");
+    EXPECT_TRUE(ic.IsEmpty());
+    EXPECT_EQ(elem::SaveICFromState(state, true, {{"v", "IC", &ic}}), "IC=333.333333333e-3");
+    EXPECT_EQ(ic.value, 1.0 / 3.0);
+}
+
+TEST(BindParam, PointsEveryRowOfTheName) {
+    CParam table[] = {{CParam::kFormula, "C", "F"}, {CParam::kFormula, "IC", "V"}, {}};
+    int a = 0, b = 0;
+    elem::BindParam(table, "IC", &a);
+    elem::BindParam(table, "C", &b);
+    elem::BindParam(table, "none", &a);
+    EXPECT_EQ(table[0].value, &b);
+    EXPECT_EQ(table[1].value, &a);
+    EXPECT_EQ(table[2].value, nullptr);
+}
+
+} // namespace
