@@ -402,4 +402,42 @@ TEST(ElemR, AttributesRoundTrip) {
     EXPECT_FALSE(r->SerializeCmp(nullptr, false, true));
 }
 
+TEST(ElemR, TheTwoTablesAreIndependent) {
+    auto r = MakeElem<CElemR>("R_R", "R1");
+    r->pwl.m_text = "1k, 1, 100";
+    r->m_pwl_i.m_text = "1, 2, 10";
+    r->model = MODEL_PWL;
+    EXPECT_EQ(r->GetParams()[0].PWL(), &r->pwl);
+    CXMLNode node("Cmp");
+    auto back = RoundTrip(*r, "R_R", node);
+    EXPECT_EQ(node.GetAttribute("pwl", ""), "1k, 1, 100");
+    EXPECT_FALSE(node.AttributeExists("pwli"));
+    EXPECT_EQ(back->model, MODEL_PWL);
+    EXPECT_EQ(back->pwl.m_text, "1k, 1, 100");
+    EXPECT_EQ(back->m_pwl_i.m_text, "1.0"); // not stored: the default stays
+    // Switching the model keeps both texts.
+    r->model = MODEL_PWL_I;
+    EXPECT_EQ(r->GetParams()[0].PWL(), &r->m_pwl_i);
+    EXPECT_EQ(r->pwl.m_text, "1k, 1, 100");
+    EXPECT_EQ(r->m_pwl_i.m_text, "1, 2, 10");
+}
+
+TEST(ElemR, ParameterTextsThroughTheBoundTable) {
+    auto r = MakeElem<CElemR>("R_R", "R1");
+    r->m_pwl_i.m_text = "1, 2, 10";
+    CParamBinding binding;
+    r->model = MODEL_PWL_I;
+    CParam* params = r->GetParams();
+    EXPECT_EQ(params[0].GetText(), "1, 2, 10");
+    bool ok = false;
+    EXPECT_EQ(params[0].SetText(" 3, 4, 5 ", nullptr, ok), "");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(r->m_pwl_i.m_text, "3, 4, 5");
+    EXPECT_EQ(r->pwl.m_text, "1.0");
+    r->model = MODEL_R;
+    params = r->GetParams();
+    EXPECT_EQ(params[0].SetText("2.2k", nullptr, ok), "");
+    EXPECT_EQ(r->m_r.value, 2200.0);
+}
+
 } // namespace
