@@ -16,6 +16,7 @@
 #include <vector>
 
 class CCmp;
+class CCmps;
 class CDoc;
 class CTrace;
 
@@ -177,6 +178,53 @@ public:
         return r;
     }
     double add_rule(double a, double m) const { return sub_rule(a, -m); }
+
+    // The transient run: one state or one step per sim_execute call.
+    bool sim_start();
+    bool sim_execute();
+    bool sim_stop();
+    void GetCurState();
+    void OnPause();
+    bool InitCmps(CCmps* cmps);
+    int calc_steady_state();
+    bool sim_init(int bits);
+    bool sim_ic();
+    bool sim_state();
+    bool sim_step();
+    bool calc_init_traces();
+    bool calc_add_tran_data();
+    void calc_update_inputs();
+    // The step settings of the document are usable: "step" and, outside the
+    // constant step mode, both factors of the mode are positive and finite.
+    bool CheckStepSettings();
+
+    // The solves of the transient run.
+    bool calc_stat();
+    bool calc_back();
+    bool calc_1_transient();
+    bool calc_start_transient();
+    bool calc_transient();
+
+    // Switching-state search and step control.
+    int calc_ic(bool step);
+    int _calc_ic(bool step, int variant, int unlimited);
+    bool state_init();
+    bool state_add();
+    void state_set();
+    bool state_exists() const;
+    void state_clear();
+    int state_change();
+    bool state_check_all(bool commit);
+    bool calc_check_zone(bool commit);
+    void calc_new_lin_step();
+    // The step mode m and its minimum-step and restart factors A[m], F[m].
+    int StepMode() const;
+    double MinStepFactor() const;
+    double RestartFactor() const;
+
+    // The AC point.
+    bool Linearize();
+    bool CalcFreq(double f, int node);
 
     // The document's "zero" as the run uses it (raised during a switching search).
     double Zero() const { return run_zero; }

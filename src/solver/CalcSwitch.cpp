@@ -1,0 +1,334 @@
+// The switching-state search, which finds a set of component states that
+// agrees with its own solution and detects cycles by remembering every state
+// vector tried, and the step control that chooses the step lengths.
+
+#include "document/Cmp.h"
+#include "document/Doc.h"
+#include "platform/Clock.h"
+#include "solver/Calc.h"
+#include "values/Compare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace {
+
+bool IsShell(const CCmp* cmp) {
+    return cmp->model == MODEL_SUBCIR;
+}
+
+// The passes of the search raise the tolerance while it stays below this.
+constexpr double kTolLimit = 3e-8;
+
+} // namespace
+
+int CCalc::StepMode() const {
+    return std::clamp(int(doc->step_mode), 0, STEP_MODES - 1);
+}
+
+double CCalc::MinStepFactor() const {
+    return doc->step_min_factor[StepMode()];
+}
+
+double CCalc::RestartFactor() const {
+    return doc->step_restart_factor[StepMode()];
+}
+
+int CCalc::calc_ic(bool step) {
+    search_note.clear();
+    run_zero = doc->zero;
+    one_change = false;
+    ClearError();
+    trigger_cmp = nullptr;
+    std::copy(x.begin(), x.begin() + unknown_count, x_prev.begin());
+    for (CCmp* cmp : run_cmps) {
+        cmp->saved_state = cmp->state;
+        cmp->ic_excluded = false;
+    }
+
+    int result = 0;
+    bool found = false;
+    // At least one pass, whatever the tolerance: a result of 0 must come with
+    // a solution of the present states.
+    do {
+        for (int k = 0; k < 10 && !found; k++) {
+            const bool unlimited = k >= 5;
+            const int v = k % 5;
+            int variant = 0;
+            CCmp* forced = nullptr;
+            switch (v) {
+            case 0:
+                variant = 0;
+                break;
+            case 1:
+                variant = 1;
+                one_change = true;
+                break;
+            case 2:
+                if (!trigger_cmp || trigger_cmp->model != MODEL_DIODE) continue;
+                variant = 2;
+                forced = trigger_cmp;
+                forced->forced = true;
+                break;
+            case 3:
+                variant = 2;
+                diode_leak = true;
+                break;
+            default:
+                variant = 2;
+                float_fix = true;
+                break;
+            }
+            result = _calc_ic(step, variant, unlimited ? 1 : 0);
+            one_change = false;
+            diode_leak = false;
+            float_fix = false;
+            if (forced) forced->forced = false;
+            found = result != 6 && result != 7;
+        }
+        if (found) break;
+        run_zero *= 10;
+    } while (run_zero < kTolLimit);
+
+    if (result == 6) {
+        AnsiString msg = "No solution ";
+        if (trigger_cmp)
+            msg += " while calculating switching triggered by " + trigger_cmp->GetFullName();
+        msg += search_note;
+        if (infinite_seen) {
+            error_text = msg;
+            result = 7;
+        } else if (doc->ise) {
+            result = 0;
+        } else {
+            error_text = msg;
+            error_kind = 1;
+        }
+    }
+    run_zero = doc->zero;
+    state_clear();
+    return result;
+}
+
+int CCalc::_calc_ic(bool step, int variant, int unlimited) {
+    infinite_seen = false;
+    if (!state_init()) return 2;
+    const auto restore = [this] {
+        for (CCmp* cmp : run_cmps)
+            cmp->state = cmp->saved_state;
+    };
+    const auto note_infinity = [this] {
+        calc_infinity_error();
+        if (search_note.empty()) search_note = "\n" + error_text;
+        infinite_seen = true;
+    };
+    const auto has_infinite = [this] {
+        for (int i = 1; i < unknown_count; i++)
+            if (singular[i] == -1) return true;
+        return false;
+    };
+
+    int iteration = 1;
+    int done = 0;
+    while (!terminate.load()) {
+        if (pause.load()) {
+            ClearError();
+            std::copy(x_prev.begin(), x_prev.begin() + unknown_count, x.begin());
+            restore();
+            pause.store(false);
+            return 5;
+        }
+        if (!unlimited && done >= search_limits[variant]) {
+            restore();
+            return 6;
+        }
+        const int limit = doc->timeout;
+        if (limit >= 1 && (kx9::ClockMs() - clock_stamp) / 1000 > limit) {
+            error_text = "Time-out while calculating switching ";
+            error_text +=
+                trigger_cmp ? "triggered by " + trigger_cmp->GetFullName() : ": reason unknown";
+            return 4;
+        }
+        std::copy(x_prev.begin(), x_prev.begin() + unknown_count, x.begin());
+        if (step) {
+            if (!calc_back()) return 1;
+            infinite_seen = false;
+            if (has_infinite()) note_infinity();
+        } else {
+            if (!calc_stat()) return 1;
+            for (;;) {
+                infinite_seen = false;
+                if (!has_infinite()) break;
+                note_infinity();
+                // The first component that can still give up its initial condition does.
+                CCmp* changed = nullptr;
+                for (CCmp* cmp : run_cmps) {
+                    if (IsShell(cmp) || cmp->ic_excluded) continue;
+                    if (!cmp->CalcFunc(this, CALC_CHECK_IC, 0)) {
+                        changed = cmp;
+                        break;
+                    }
+                }
+                if (!changed) break;
+                changed->ic_excluded = true;
+                ClearError();
+                if (!calc_stat()) return 1;
+            }
+        }
+        const int r = state_change();
+        if (r == 6) {
+            restore();
+            return 6;
+        }
+        if (r == 2) return 2;
+        if (r == 0) {
+            if (unlimited && done >= search_limits[variant]) search_limits[variant] = done + 11;
+            return infinite_seen ? 7 : 0;
+        }
+        done = iteration;
+        iteration++;
+    }
+    if (iteration < 100) ClearError();
+    return 3;
+}
+
+bool CCalc::state_init() {
+    state_clear();
+    if (!state_add()) return false;
+    for (CCmp* cmp : run_cmps)
+        if (!IsShell(cmp)) cmp->run_flag = false;
+    return true;
+}
+
+bool CCalc::state_add() {
+    try {
+        std::vector<int> v(run_cmps.size());
+        for (std::size_t i = 0; i < run_cmps.size(); i++)
+            v[i] = run_cmps[i]->state;
+        states.push_back(std::move(v));
+    } catch (const std::bad_alloc&) {
+        error_text = "No enough memory";
+        return false;
+    }
+    return true;
+}
+
+void CCalc::state_set() {
+    if (states.empty()) return;
+    const std::vector<int>& last = states.back();
+    for (std::size_t i = 0; i < run_cmps.size() && i < last.size(); i++)
+        if (!IsShell(run_cmps[i])) run_cmps[i]->state = last[i];
+}
+
+bool CCalc::state_exists() const {
+    if (states.empty()) return false;
+    const std::vector<int>& last = states.back();
+    return std::find(states.begin(), states.end() - 1, last) != states.end() - 1;
+}
+
+void CCalc::state_clear() {
+    states.clear();
+}
+
+int CCalc::state_change() {
+    bool any = false;
+    for (CCmp* cmp : run_cmps) {
+        if (IsShell(cmp) || !cmp->CheckState(this, true)) continue;
+        cmp->run_flag = true;
+        if (!trigger_cmp) trigger_cmp = cmp;
+        any = true;
+        if (one_change) break;
+    }
+    if (!any) return 0;
+    if (!state_add()) return 2;
+    if (!state_exists()) return 8;
+
+    // The states cycle: try every changed component in each of its states
+    // against every earlier vector, newest first.
+    const std::size_t last = states.size() - 1;
+    for (std::size_t k = last; k-- > 0;) {
+        for (std::size_t u = 0; u < run_cmps.size(); u++) {
+            CCmp* cmp = run_cmps[u];
+            if (!cmp->run_flag) continue;
+            states[last] = states[k];
+            std::int32_t lo = 0;
+            std::int32_t hi = 0;
+            if (!cmp->GetMinMaxState(lo, hi) || lo > hi) continue;
+            // 64-bit counter: a range ending at the largest int must not overflow.
+            for (long long s = lo; s <= hi; s++) {
+                states[last][u] = static_cast<int>(s);
+                if (!state_exists()) {
+                    state_set();
+                    return 8;
+                }
+            }
+        }
+    }
+    return 6;
+}
+
+bool CCalc::state_check_all(bool commit) {
+    bool result = false;
+    for (CCmp* cmp : run_cmps) {
+        if (IsShell(cmp) || !cmp->CheckState(this, commit)) continue;
+        cmp->run_flag = true;
+        if (!trigger_cmp) trigger_cmp = cmp;
+        result = true;
+        if (!commit || one_change) break;
+    }
+    return result;
+}
+
+bool CCalc::calc_check_zone(bool commit) {
+    zone_changed = false;
+    reinit_request = false;
+    for (CCmp* cmp : run_cmps) {
+        if (IsShell(cmp)) continue;
+        bool changed = false;
+        if (!cmp->CheckZone(this, commit, changed)) return false;
+        if (changed) {
+            zone_changed = true;
+            if (!commit) return true;
+        }
+    }
+    if (reinit_request) run_state = 2;
+    return true;
+}
+
+void CCalc::calc_new_lin_step() {
+    const int m = StepMode();
+    next_event = std::numeric_limits<double>::quiet_NaN();
+    h_nominal = tran_step;
+    double cap = 0;
+    for (CCmp* cmp : run_cmps) {
+        if (IsShell(cmp)) continue;
+        double next = next_event;
+        double max_step = h_nominal;
+        double c = 0;
+        cmp->CalcNewStep(this, t, next, max_step, c);
+        if (!std::isnan(next) && (std::isnan(next_event) || next < next_event)) next_event = next;
+        if (max_step > 0 && max_step < h_nominal) h_nominal = max_step;
+        if (c > 0) cap = cap == 0 ? c : std::min(cap, c);
+    }
+    if (m == 0) {
+        h_nominal = h_limit = h_step = h_min = dt = tran_step;
+    } else {
+        const double a = MinStepFactor();
+        const double f = RestartFactor();
+        if (!std::isnan(next_event) && CompareValues(next_event, t) > 0) {
+            const double rem = next_event - t;
+            if (CompareValues(h_nominal, rem) > 0) h_nominal = rem;
+            h_nominal = std::max(h_nominal, std::min(h_limit, tran_step * a * 1e-6));
+        }
+        h_step = std::min(h_limit, f * h_nominal);
+        h_limit = f * h_nominal;
+        h_min = a * h_nominal;
+        dt = h_step;
+    }
+    if (cap > 0 && dt > cap) {
+        dt = cap;
+        h_step = cap;
+    }
+}

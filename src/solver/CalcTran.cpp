@@ -1,0 +1,428 @@
+// The transient run: its state machine, the run list and the steps of one
+// call. States: 0 build, 1 and 2 initial conditions, 3 cross a switching
+// instant, 4 backward-Euler start-up, 5 trapezoidal start, 6 steps with the
+// eliminated trapezoidal matrix, 7 trapezoidal steps with fresh stamps.
+
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "platform/CLocale.h"
+#include "platform/Clock.h"
+#include "solver/Calc.h"
+#include "values/Compare.h"
+#include "values/NumText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool IsShell(const CCmp* cmp) {
+    return cmp->model == MODEL_SUBCIR;
+}
+
+bool IsNumber(double v) {
+    return !std::isnan(v);
+}
+
+} // namespace
+
+bool CCalc::sim_start() {
+    InitCalc(true);
+    return true;
+}
+
+bool CCalc::CheckStepSettings() {
+    if (!(std::isfinite(tran_step) && tran_step > 0)) {
+        SetError("The time step must be a positive number");
+        return false;
+    }
+    const int m = StepMode();
+    if (m == 0) return true;
+    const double a = MinStepFactor();
+    const double f = RestartFactor();
+    if (!(std::isfinite(a) && a > 0) || !(std::isfinite(f) && f > 0)) {
+        SetError("The step factors of the step mode must be positive numbers");
+        return false;
+    }
+    return true;
+}
+
+bool CCalc::sim_execute() {
+    clock_stamp = kx9::ClockMs();
+    ClearError();
+    const int bits = commands.load();
+    if (bits == 2) {
+        if (!calc_init_traces()) return false;
+        commands.fetch_and(~2);
+    } else if (bits != 0) {
+        tran_step = doc->step;
+        run_state = 0;
+    }
+    static const char* const kCodes[] = {"1001", "1002", "1003", "1004", "1005", "1006", "1007"};
+    const int state = run_state;
+    bool ok = false;
+    switch (state) {
+    case 0:
+        ok = sim_init(bits);
+        break;
+    case 1:
+    case 2:
+        ok = sim_ic();
+        break;
+    case 3:
+        ok = sim_state();
+        break;
+    default:
+        ok = sim_step();
+        break;
+    }
+    if (!ok) {
+        // A run told to terminate ends without a message: the stop is no error.
+        if (state < 7 && !terminate.load()) SetUnknownError(kCodes[state]);
+        return false;
+    }
+    ClearError();
+    return true;
+}
+
+bool CCalc::sim_init(int bits) {
+    // Refused before anything is built: a step or factor that is zero, negative
+    // or not finite would divide by zero or never advance.
+    if (!CheckStepSettings()) return false;
+    if (bits & 4) {
+        run_cmps.clear();
+        net_counter = 0;
+        if (!InitCmps(doc->cmps.get())) {
+            SetUnknownError("1008");
+            return false;
+        }
+        NodeChange();
+        if (!CreateMatr()) {
+            SetUnknownError("1009");
+            return false;
+        }
+    }
+    if ((bits & 6) && !calc_init_traces()) {
+        SetUnknownError("1010");
+        return false;
+    }
+    h_nominal = h_limit = h_step = h_min = tran_step;
+    std::fill(std::begin(search_limits), std::end(search_limits), 10);
+    commands.fetch_and(~bits);
+    run_state = 1;
+    return true;
+}
+
+bool CCalc::InitCmps(CCmps* cmps) {
+    if (!cmps) return true;
+    net_counter = cmps->CreateNewNodes(net_counter);
+    bool ok = true;
+    for (const auto& owned : cmps->list) {
+        CCmp* cmp = owned.get();
+        if (!cmp || cmp->IsDisabled()) continue;
+        cmp->owner = cmps;
+        run_cmps.push_back(cmp);
+        if (!cmp->CheckParams(this)) ok = false;
+        if (cmp->model != cmp->run_model) {
+            cmp->ClearCmp();
+            cmp->CalcFunc(this, CALC_CLEAR, t);
+        }
+        if (!cmp->CalcFunc(this, CALC_INIT, t)) {
+            SetUnknownError("1027");
+            return false;
+        }
+        cmp->run_model = cmp->model;
+    }
+    return ok;
+}
+
+bool CCalc::calc_init_traces() {
+    // The traces are set up here under the analysis lock once the trace list
+    // joins the run; until then a run has no trace to prepare.
+    return error_text.empty();
+}
+
+bool CCalc::calc_add_tran_data() {
+    for (CCmp* cmp : run_cmps)
+        if (cmp && !IsShell(cmp) && !cmp->CalcFunc(this, CALC_ACCEPT, t)) return false;
+    return true;
+}
+
+void CCalc::calc_update_inputs() {
+    for (CCmp* cmp : run_cmps)
+        if (!IsShell(cmp)) cmp->CalcFunc(this, CALC_UPDATE_INPUTS, t);
+}
+
+void CCalc::GetCurState() {
+    if (run_state == 0) return;
+    for (CCmp* cmp : run_cmps)
+        if (!IsShell(cmp)) cmp->CalcFunc(this, CALC_GET_STATE, 0);
+}
+
+void CCalc::OnPause() {
+    for (CCmp* cmp : run_cmps)
+        if (cmp->model == MODEL_DLL) cmp->CalcFunc(this, CALC_PAUSE, t);
+}
+
+bool CCalc::sim_stop() {
+    if (doc && doc->cmps) {
+        for (const auto& cmp : doc->cmps->list) {
+            if (!cmp) continue;
+            cmp->ClearCmp();
+            cmp->CalcFunc(this, CALC_CLEAR, t);
+        }
+    }
+    ClearCalc();
+    if (!error_text.empty())
+        error_text = "Transient error:\nt=" + sprintf3(t, 6) + "\n" + error_text;
+    return true;
+}
+
+int CCalc::calc_steady_state() {
+    return calc_ic(false);
+}
+
+bool CCalc::sim_ic() {
+    const int r = calc_ic(false);
+    if (r == 0) {
+        calc_update_inputs();
+        if (first_point) {
+            first_point = false;
+            if (!calc_add_tran_data()) {
+                SetUnknownError("1011");
+                return false;
+            }
+        }
+        for (CCmp* cmp : run_cmps)
+            if (!IsShell(cmp)) cmp->CalcFunc(this, CALC_GET_STATE, 0);
+        run_state = 3;
+        calc_new_lin_step();
+        return true;
+    }
+    if (r == 5) return true;
+    if (r != 3 && error_text.empty()) error_text = "No solution in sim_ic: reason unknown";
+    return false;
+}
+
+bool CCalc::sim_state() {
+    if (!CalcY()) return false;
+    dt = h_step;
+    if (StepMode() != 0 && IsNumber(next_event) && t + dt > next_event)
+        dt = std::max(next_event - t, h_min);
+    const int r = calc_ic(true);
+    if (r == 0) {
+        t += dt;
+        if (!calc_add_tran_data()) {
+            SetUnknownError("1012");
+            return false;
+        }
+        zone_changed = false;
+        reinit_request = false;
+        for (CCmp* cmp : run_cmps) {
+            if (IsShell(cmp)) continue;
+            bool changed = false;
+            if (!cmp->CheckZone(this, true, changed)) {
+                SetUnknownError("1013");
+                return false;
+            }
+            if (changed) zone_changed = true;
+        }
+        run_state = reinit_request ? 2 : zone_changed ? 3 : 4;
+        if (zone_changed) calc_new_lin_step();
+        startup_count = 0;
+        startup_limit = 0;
+        return true;
+    }
+    if (r == 5) return true;
+    if (r != 3 && error_text.empty()) error_text = "No solution in sim_state: reason unknown";
+    return false;
+}
+
+bool CCalc::sim_step() {
+    const int m = StepMode();
+    const double restart = RestartFactor();
+    ToPrev();
+    std::copy(y.begin(), y.begin() + unknown_count, y_prev.begin());
+    if (!CalcY()) {
+        SetUnknownError("1014");
+        return false;
+    }
+    if (IsNumber(next_event) && CompareValues(t, next_event) >= 0) {
+        calc_new_lin_step();
+        run_state = 3;
+        return true;
+    }
+    if (m != 0) {
+        bool startup_step = false;
+        if (run_state == 4 && startup_count == 1) {
+            // The second start-up step: the rest of the nominal step in equal parts.
+            const double first = h_step;
+            h_step = restart * h_nominal;
+            const double rem = h_nominal - 2 * first;
+            const double parts = std::floor(rem / h_step);
+            if (parts > 0 && parts < 1e9) {
+                const int n = static_cast<int>(parts);
+                h_step = rem / (n + 1);
+                if (h_step > 0) {
+                    dt = h_step;
+                    startup_limit = n + 2;
+                    startup_step = true;
+                }
+            }
+            if (!startup_step) {
+                startup_limit = 0;
+                run_state = 5;
+            }
+        }
+        if (!startup_step && run_state == 5) {
+            if (IsNumber(next_event)) {
+                // A whole number of nominal steps ends exactly at a near event.
+                const double rem = next_event - t;
+                const double q = rem / h_nominal;
+                if (q < 100) {
+                    const double n = std::floor(q);
+                    if (CompareValues(rem, h_nominal * n) != 0) h_nominal = rem / (n + 1);
+                }
+            }
+            dt = h_nominal;
+        }
+    }
+    if (IsNumber(next_event) && t + dt > next_event) {
+        if (m != 0) dt = std::max(next_event - t, h_min);
+        if (run_state != 4) run_state = 7;
+    }
+
+    switch (run_state) {
+    case 4:
+        if (!calc_back()) {
+            SetUnknownError("1018");
+            return false;
+        }
+        break;
+    case 5:
+        dt = h_nominal;
+        if (!calc_start_transient()) return false;
+        run_state = 6;
+        if (!calc_transient()) {
+            SetUnknownError("1015");
+            return false;
+        }
+        break;
+    case 6:
+        if (!calc_transient()) {
+            SetUnknownError("1016");
+            return false;
+        }
+        break;
+    default:
+        if (!calc_1_transient()) {
+            SetUnknownError("1017");
+            return false;
+        }
+        break;
+    }
+
+    // 0: no change seen, 1: a change seen, 2: a half step after a change accepted.
+    int halving = 0;
+    for (;;) {
+        bool changed = false;
+        for (CCmp* cmp : run_cmps) {
+            if (IsShell(cmp) || !cmp->CheckState(this, false)) continue;
+            cmp->run_flag = true;
+            if (!trigger_cmp) trigger_cmp = cmp;
+            changed = true;
+            break;
+        }
+        if (!changed) {
+            zone_changed = false;
+            reinit_request = false;
+            for (CCmp* cmp : run_cmps) {
+                if (IsShell(cmp)) continue;
+                bool zone = false;
+                if (!cmp->CheckZone(this, false, zone)) {
+                    SetUnknownError("1019");
+                    return false;
+                }
+                if (zone) {
+                    changed = true;
+                    break;
+                }
+            }
+            if (!changed && reinit_request) run_state = 2;
+        }
+        if (changed) {
+            zone_changed = true;
+            if (halving == 0) halving = 1;
+            FromPrev();
+            std::copy(y_prev.begin(), y_prev.begin() + unknown_count, y.begin());
+            if (run_state != 4) run_state = 7;
+        } else {
+            t += dt;
+            if (halving == 0) {
+                if (!calc_add_tran_data()) {
+                    SetUnknownError("1020");
+                    return false;
+                }
+                if (run_state == 4 && doc->so) {
+                    const int old_count = startup_count;
+                    startup_count++;
+                    if (!(old_count <= 0 || startup_count < startup_limit)) run_state = 5;
+                } else if (run_state == 4) {
+                    run_state = 5;
+                }
+                return true;
+            }
+            halving = 2;
+        }
+
+        // Halving: bracket the switching instant.
+        if (m == 0) {
+            h_step = dt;
+            break;
+        }
+        if (dt > 1.5 * h_min) {
+            dt *= 0.5;
+            ToPrev();
+            std::copy(y.begin(), y.begin() + unknown_count, y_prev.begin());
+            if (run_state == 7) {
+                if (!calc_1_transient()) {
+                    SetUnknownError("1021");
+                    return false;
+                }
+            } else if (!calc_back()) {
+                SetUnknownError("1022");
+                return false;
+            }
+            continue;
+        }
+        if (halving == 2 && !calc_add_tran_data()) {
+            SetUnknownError("1023");
+            return false;
+        }
+        h_step = h_nominal * restart;
+        if (IsNumber(next_event) && t + h_step > next_event) h_step = next_event - t;
+        break;
+    }
+
+    // Commit at the located instant.
+    for (CCmp* cmp : run_cmps)
+        if (!IsShell(cmp)) cmp->CalcFunc(this, CALC_GET_STATE, 0);
+    zone_changed = false;
+    reinit_request = false;
+    for (CCmp* cmp : run_cmps) {
+        if (IsShell(cmp)) continue;
+        bool zone = false;
+        if (!cmp->CheckZone(this, true, zone)) {
+            SetUnknownError("1024");
+            return false;
+        }
+        if (zone) zone_changed = true;
+    }
+    if (reinit_request || run_state == 2)
+        run_state = 2;
+    else
+        run_state = 3;
+    if (zone_changed) calc_new_lin_step();
+    return true;
+}
