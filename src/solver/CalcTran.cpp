@@ -194,8 +194,7 @@ bool CCalc::sim_ic() {
                 return false;
             }
         }
-        for (CCmp* cmp : run_cmps)
-            if (!IsShell(cmp)) cmp->CalcFunc(this, CALC_GET_STATE, 0);
+        GetCurState();
         run_state = 3;
         calc_new_lin_step();
         return true;
@@ -217,16 +216,9 @@ bool CCalc::sim_state() {
             SetUnknownError("1012");
             return false;
         }
-        zone_changed = false;
-        reinit_request = false;
-        for (CCmp* cmp : run_cmps) {
-            if (IsShell(cmp)) continue;
-            bool changed = false;
-            if (!cmp->CheckZone(this, true, changed)) {
-                SetUnknownError("1013");
-                return false;
-            }
-            if (changed) zone_changed = true;
+        if (!calc_check_zone(true)) {
+            SetUnknownError("1013");
+            return false;
         }
         run_state = reinit_request ? 2 : zone_changed ? 3 : 4;
         if (zone_changed) calc_new_lin_step();
@@ -326,30 +318,13 @@ bool CCalc::sim_step() {
     // 0: no change seen, 1: a change seen, 2: a half step after a change accepted.
     int halving = 0;
     for (;;) {
-        bool changed = false;
-        for (CCmp* cmp : run_cmps) {
-            if (IsShell(cmp) || !cmp->CheckState(this, false)) continue;
-            cmp->run_flag = true;
-            if (!trigger_cmp) trigger_cmp = cmp;
-            changed = true;
-            break;
-        }
+        bool changed = state_check_all(false);
         if (!changed) {
-            zone_changed = false;
-            reinit_request = false;
-            for (CCmp* cmp : run_cmps) {
-                if (IsShell(cmp)) continue;
-                bool zone = false;
-                if (!cmp->CheckZone(this, false, zone)) {
-                    SetUnknownError("1019");
-                    return false;
-                }
-                if (zone) {
-                    changed = true;
-                    break;
-                }
+            if (!calc_check_zone(false)) {
+                SetUnknownError("1019");
+                return false;
             }
-            if (!changed && reinit_request) run_state = 2;
+            changed = zone_changed;
         }
         if (changed) {
             zone_changed = true;
@@ -406,18 +381,10 @@ bool CCalc::sim_step() {
     }
 
     // Commit at the located instant.
-    for (CCmp* cmp : run_cmps)
-        if (!IsShell(cmp)) cmp->CalcFunc(this, CALC_GET_STATE, 0);
-    zone_changed = false;
-    reinit_request = false;
-    for (CCmp* cmp : run_cmps) {
-        if (IsShell(cmp)) continue;
-        bool zone = false;
-        if (!cmp->CheckZone(this, true, zone)) {
-            SetUnknownError("1024");
-            return false;
-        }
-        if (zone) zone_changed = true;
+    GetCurState();
+    if (!calc_check_zone(true)) {
+        SetUnknownError("1024");
+        return false;
     }
     if (reinit_request || run_state == 2)
         run_state = 2;

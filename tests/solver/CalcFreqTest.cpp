@@ -2,6 +2,7 @@
 #include "document/Doc.h"
 #include "solver/Calc.h"
 #include "support/TestCmps.h"
+#include "support/TestRunCmps.h"
 
 #include <cmath>
 #include <complex>
@@ -31,10 +32,7 @@ protected:
 
     template <class T, class... Args>
     T* Add(Args... args) {
-        auto cmp = std::make_unique<T>(args...);
-        T* raw = cmp.get();
-        doc.cmps->list.push_back(std::move(cmp));
-        return raw;
+        return AddCmp<T>(*doc.cmps, args...);
     }
 
     std::complex<double> Out() const { return {calc.y[2], calc.y_imag[2]}; }

@@ -21,10 +21,7 @@ class TranCalc : public testing::Test {
 protected:
     template <class T, class... Args>
     T* Add(Args... args) {
-        auto cmp = std::make_unique<T>(args...);
-        T* raw = cmp.get();
-        doc.cmps->list.push_back(std::move(cmp));
-        return raw;
+        return AddCmp<T>(*doc.cmps, args...);
     }
 
     // Calls sim_execute until t reaches end; false when a call fails.
@@ -466,12 +463,10 @@ TEST(TranStartUp, SuppressedOscillationsSplitTheRestOfTheNominalStep) {
     doc.so = true;
     doc.step = 1e-4;
     doc.step_mode = STEP_OPTIMAL; // F = 0.25
-    doc.cmps->list.push_back(std::make_unique<CTestStepV>("V1", 0, 1, 0.0, 1.0, 0.0));
-    doc.cmps->list.push_back(std::make_unique<CTestR>("R1", 1, 2, 1000.0));
-    doc.cmps->list.push_back(std::make_unique<CTestC>("C1", 2, 0, 1e-6));
-    auto probe = std::make_unique<CTestProbe>("M1", 2);
-    CTestProbe* p = probe.get();
-    doc.cmps->list.push_back(std::move(probe));
+    AddCmp<CTestStepV>(*doc.cmps, "V1", 0, 1, 0.0, 1.0, 0.0);
+    AddCmp<CTestR>(*doc.cmps, "R1", 1, 2, 1000.0);
+    AddCmp<CTestC>(*doc.cmps, "C1", 2, 0, 1e-6);
+    CTestProbe* p = AddCmp<CTestProbe>(*doc.cmps, "M1", 2);
     ASSERT_TRUE(calc.sim_start());
     while (calc.t < 3.5e-4)
         ASSERT_TRUE(calc.sim_execute()) << calc.GetError();

@@ -4,12 +4,23 @@
 // with hysteresis on its own voltage, a probe that records every stored
 // point, and a component that counts the operation codes it receives.
 
+#include "document/Cmps.h"
 #include "support/TestCmps.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace kx9test {
+
+// A component made with args and appended to the list, which owns it.
+template <class T, class... Args>
+T* AddCmp(CCmps& cmps, Args... args) {
+    auto cmp = std::make_unique<T>(args...);
+    T* raw = cmp.get();
+    cmps.list.push_back(std::move(cmp));
+    return raw;
+}
 
 // x[b] - x[a] = v0 up to time at, v1 after it; proposes at as the next event.
 class CTestStepV : public CTestCmp {
