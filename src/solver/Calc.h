@@ -225,6 +225,10 @@ public:
     // The AC point.
     bool Linearize();
     bool CalcFreq(double f, int node);
+    // The derivatives of text with respect to the inputs at positions 4, 7,
+    // 10 ... of vars, written into d[0..n-1]; 1 each for an empty text.
+    bool LinearizeFunction(const AnsiString& text, CCmps* cmps, CVarList* vars, double* d,
+                           int n);
 
     // The document's "zero" as the run uses it (raised during a switching search).
     double Zero() const { return run_zero; }

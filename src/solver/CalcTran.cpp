@@ -132,6 +132,7 @@ bool CCalc::InitCmps(CCmps* cmps) {
             SetUnknownError("1027");
             return false;
         }
+        doc->clear_func_list();
         cmp->run_model = cmp->model;
     }
     return ok;
