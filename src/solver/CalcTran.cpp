@@ -9,6 +9,7 @@
 #include "platform/CLocale.h"
 #include "platform/Clock.h"
 #include "solver/Calc.h"
+#include "solver/PWL.h"
 #include "values/Compare.h"
 #include "values/NumText.h"
 
@@ -127,6 +128,10 @@ bool CCalc::InitCmps(CCmps* cmps) {
         if (cmp->model != cmp->run_model) {
             cmp->ClearCmp();
             cmp->CalcFunc(this, CALC_CLEAR, t);
+        }
+        if (cmp->model == MODEL_PWL && !cmp->pwl.InitPWL(this)) {
+            SetUnknownError("1026");
+            return false;
         }
         if (!cmp->CalcFunc(this, CALC_INIT, t)) {
             SetUnknownError("1027");

@@ -435,6 +435,18 @@ TEST_F(TranCalc, AModelMessageHidesTheCodeAndStopPutsTheTimeFirst) {
     EXPECT_EQ(calc.run_state, 0);
 }
 
+TEST_F(TranCalc, AFaultyTableEndsTheBuildWithItsMessage) {
+    Add<CTestV>("V1", 0, 1, 1.0);
+    CTestR* r1 = Add<CTestR>("R1", 1, 0, 1.0);
+    r1->model = MODEL_PWL;
+    r1->pwl.m_text = "x";
+    CTestProbe* p = Add<CTestProbe>("M1", 1);
+    ASSERT_TRUE(calc.sim_start());
+    EXPECT_FALSE(calc.sim_execute());
+    EXPECT_EQ(calc.GetError().rfind("R1 : ", 0), 0u) << calc.GetError();
+    EXPECT_EQ(p->ops[CALC_INIT], 0);
+}
+
 TEST_F(TranCalc, StatesThatNeverAgreeGiveNoSolutionUnlessIgnored) {
     Add<CTestV>("V1", 0, 1, 1.0);
     Add<CTestR>("R1", 1, 0, 1.0);
