@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 // Relative tolerance of every comparison of computed doubles.
@@ -18,13 +19,16 @@ inline constexpr double compare_tolerance = 1e-12;
 extern std::atomic<int> unique_id;
 
 // 0 when a and b agree within tol times the smaller magnitude, else -1 when
-// b > a and 1 otherwise (a NaN on either side, or two equal infinities, give 1).
+// b > a and 1 otherwise (a NaN on either side, or two equal infinities, give 1;
+// infinities of opposite signs are ordered).
 inline int CompareValuesRes(double a, double b, double tol) {
     const double fa = std::fabs(a);
     const double fb = std::fabs(b);
     const double m = (fa < fb ? fa : fb) * tol;
     const double d = std::fabs(a - b);
-    if (m >= d) return 0;
+    // Infinities of opposite signs differ by an infinity that their infinite
+    // m would cover: they are not equal.
+    if (m >= d && d <= std::numeric_limits<double>::max()) return 0;
     return b > a ? -1 : 1;
 }
 

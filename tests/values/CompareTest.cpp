@@ -36,7 +36,8 @@ TEST(Compare, CompareValuesTable) {
         {kNaN, kNaN, 1},         {kNaN, kInf, 1},
         {kInf, kInf, 1},         {-kInf, -kInf, 1},
         {1.0, kInf, -1},         {-kInf, 1.0, -1},
-        {kInf, 1.0, 1},
+        {kInf, 1.0, 1},          {kInf, -kInf, 1},
+        {-kInf, kInf, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CompareValues(c.a, c.b), c.expected) << c.a << " vs " << c.b;
