@@ -489,7 +489,9 @@ bool Evaluator::OpenBracket() {
 }
 
 bool Evaluator::CloseBracket() {
-    if (depth_ < -DEPTH_LIMIT) return ExpressionError();
+    // A bracket closed before it was opened would leave the tokens read in
+    // front of it unreduced, so that 1)+(2 gave 1 without a word.
+    if (depth_ < BRACKET) return ExpressionError();
     depth_ -= BRACKET;
     return true;
 }
