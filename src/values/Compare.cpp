@@ -1,6 +1,6 @@
 #include "values/Compare.h"
 
-#include "platform/CLocale.h"
+#include "platform/DecimalText.h"
 
 #include <algorithm>
 #include <array>
@@ -33,36 +33,6 @@ bool IsHexDigit(char c) {
     return IsAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// Length of the leading decimal number strtod would read, leading white
-// space included; 0 when there is none. Hex floats and "nan" are no decimal
-// numbers, so they read as 0 here.
-std::size_t DecimalPrefixLength(const AnsiString& text) {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < n && IsAsciiDigit(text[i]))
-        ++i, ++digits;
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && IsAsciiDigit(text[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0) return 0;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
-        if (j < n && IsAsciiDigit(text[j])) {
-            while (j < n && IsAsciiDigit(text[j]))
-                ++j;
-            i = j;
-        }
-    }
-    return i;
-}
-
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 constexpr char kLowerHex[] = "0123456789abcdef";
 
@@ -72,10 +42,8 @@ double ToDouble(const AnsiString& text) {
     if (text.empty()) return std::numeric_limits<double>::quiet_NaN();
     if (text == "inf") return std::numeric_limits<double>::infinity();
     if (text == "-inf") return -std::numeric_limits<double>::infinity();
-    const std::size_t len = DecimalPrefixLength(text);
-    if (len == 0) return 0.0;
-    const AnsiString number = text.substr(0, len);
-    return kx9::StrtodC(number.c_str(), nullptr);
+    // Hex floats and "nan" are no decimal numbers: they read as 0 here.
+    return kx9::StrtodDecimalC(text, nullptr);
 }
 
 AnsiString double_to_hex(double v) {

@@ -1,6 +1,7 @@
 #include "values/NumText.h"
 
 #include "platform/CLocale.h"
+#include "platform/DecimalText.h"
 #include "values/ErrStr.h"
 
 #include <climits>
@@ -66,12 +67,12 @@ bool TooBig(const AnsiString& body) {
     return Fail("'" + body + "' is too big for 64 bit integer");
 }
 
-// The whole buffer as a C-locale floating-point text.
+// The whole buffer as a decimal floating-point text in the C locale; hex
+// floats, "INF" and "NAN" are none, so 0x1.8 stops at the x.
 bool ReadDouble(const AnsiString& buf, bool imaginary, SNumber& result) {
-    const char* begin = buf.c_str();
-    char* end = nullptr;
-    const double v = kx9::StrtodC(begin, &end);
-    if (end != begin + buf.size()) return InvalidCharacter(*end);
+    std::size_t used = 0;
+    const double v = kx9::StrtodDecimalC(buf, &used);
+    if (used != buf.size()) return InvalidCharacter(buf[used]);
     if (imaginary)
         SetComplexNumber(&result, 0.0, v);
     else

@@ -157,6 +157,15 @@ INSTANTIATE_TEST_SUITE_P(
         Err("1e", "Syntax error: 'e' is invalid character"),
         Err("--5", "Syntax error: '-' is invalid character"),
         Err("0x10", "Syntax error: 'x' is invalid character"),
+        // Only decimal floating-point texts: no hex floats, INF or NAN.
+        Err("0x1.8", "Syntax error: 'x' is invalid character"),
+        Err("0x1.8e3", "Syntax error: 'x' is invalid character"),
+        Err("0x1.8", "Syntax error: '.' is not a valid hex value", true),
+        Err("INFj", "Syntax error: 'I' is invalid character"),
+        Err("-INF.", "Syntax error: '-' is invalid character"),
+        Err("NAN.", "Syntax error: 'N' is invalid character"),
+        Err("INFINITY.", "Syntax error: 'I' is invalid character"),
+        Err("-j", "Syntax error: '-' is invalid character"),
         Err("99999999999999999999", "Syntax error: '99999999999999999999' is too big for 64 bit "
                                     "integer"),
         Err("-99999999999999999999", "Syntax error: '99999999999999999999' is too big for 64 "
