@@ -237,8 +237,10 @@ int find_equal_sign(AnsiString text, AnsiString& left, AnsiString& right, AnsiSt
         break;
     case '<':
     case '>':
-        // "<<=" and ">>=" assign; a single "<" or ">" makes a comparison.
-        if (p < 2 || text[p - 2] != text[p - 1]) return ASSIGN_NONE;
+        // "<<=" and ">>=" assign; a single "<" or ">" after a character makes
+        // a comparison. At the very start it is the target of a plain "=".
+        if (p < 2) break;
+        if (text[p - 2] != text[p - 1]) return ASSIGN_NONE;
         code = text[p - 1] == '<' ? ASSIGN_SHL : ASSIGN_SHR;
         op_len = 3;
         break;
