@@ -25,16 +25,10 @@ protected:
     }
 
     // Calls sim_execute until t reaches end; false when a call fails.
-    bool RunTo(double end, int max_calls = 2000000) {
-        for (int i = 0; i < max_calls && calc.t < end; i++)
-            if (!calc.sim_execute()) return false;
-        return calc.t >= end;
-    }
+    bool RunTo(double end, int max_calls = 2000000) { return kx9test::RunTo(calc, end, max_calls); }
 
     void Custom(double min_factor, double restart_factor) {
-        doc.step_mode = STEP_CUSTOM;
-        doc.step_min_factor[STEP_CUSTOM] = min_factor;
-        doc.step_restart_factor[STEP_CUSTOM] = restart_factor;
+        SetCustomSteps(doc, min_factor, restart_factor);
     }
 
     CDoc doc;

@@ -1,5 +1,6 @@
 #include "support/TestRunCmps.h"
 
+#include "document/Doc.h"
 #include "document/ElemType.h"
 #include "solver/Calc.h"
 #include "values/Compare.h"
@@ -32,6 +33,18 @@ const SElemType kTypeProbe{"M_M",   8,           nullptr, 1,   &kBody, nullptr,
 constexpr double kTwoPi = 6.28318530716;
 
 } // namespace
+
+bool RunTo(CCalc& calc, double end, int max_calls) {
+    for (int i = 0; i < max_calls && calc.t < end; i++)
+        if (!calc.sim_execute()) return false;
+    return calc.t >= end;
+}
+
+void SetCustomSteps(CDoc& doc, double min_factor, double restart_factor) {
+    doc.step_mode = STEP_CUSTOM;
+    doc.step_min_factor[STEP_CUSTOM] = min_factor;
+    doc.step_restart_factor[STEP_CUSTOM] = restart_factor;
+}
 
 CTestStepV::CTestStepV(const char* cmp_name, int a, int b, double low, double high, double time)
     : CTestCmp(&kTypeStep, cmp_name, a, b), v0(low), v1(high), at(time) {}

@@ -7,6 +7,9 @@
 #include "document/Cmps.h"
 #include "support/TestCmps.h"
 
+class CCalc;
+class CDoc;
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -21,6 +24,13 @@ T* AddCmp(CCmps& cmps, Args... args) {
     cmps.list.push_back(std::move(cmp));
     return raw;
 }
+
+// Calls sim_execute until the run's time reaches end; false when a call fails or the
+// calls run out first.
+bool RunTo(CCalc& calc, double end, int max_calls = 2000000);
+
+// Selects the custom step mode with its minimum-step and restart factors.
+void SetCustomSteps(CDoc& doc, double min_factor, double restart_factor);
 
 // x[b] - x[a] = v0 up to time at, v1 after it; proposes at as the next event.
 class CTestStepV : public CTestCmp {
