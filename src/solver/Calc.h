@@ -165,6 +165,9 @@ public:
 
     // Elimination.
     void gauss();
+    // Row of the largest pivot for column c among the rows that may still
+    // take part (not excluded, not already a pivot row above c); 0 for none.
+    int find_pivot(int c) const;
     void gauss_complex(double* re, double* im);
     void calc_infinity_error();
     void sum_A(double** A, char** F, double f, int src, int dst);

@@ -18,6 +18,23 @@ void CCalc::sum_A(double** A, char** F, double f, int src, int dst) {
     F[dst][0] = 1;
 }
 
+int CCalc::find_pivot(int c) const {
+    double* const* B = b_matrix.data();
+    char* const* F = b_flags.data();
+    int p = 0;
+    double best = 0;
+    for (int r = 1; r < unknown_count; r++) {
+        // A row above c takes part only while it has not been a pivot row.
+        if (excluded[r] || !F[r][c] || (r < c && F[r][r])) continue;
+        const double m = std::fabs(B[r][c]);
+        if (m > best) {
+            best = m;
+            p = r;
+        }
+    }
+    return p;
+}
+
 void CCalc::gauss() {
     const int n = unknown_count;
     double** B = b_matrix.data();
@@ -29,17 +46,7 @@ void CCalc::gauss() {
 
     for (int c = 1; c < n; c++) {
         if (excluded[c]) continue;
-        // A row above c takes part only while it has not been a pivot row.
-        int p = 0;
-        double best = 0;
-        for (int r = 1; r < n; r++) {
-            if (excluded[r] || !F[r][c] || (r < c && F[r][r])) continue;
-            const double m = std::fabs(B[r][c]);
-            if (m > best) {
-                best = m;
-                p = r;
-            }
-        }
+        const int p = find_pivot(c);
         if (p == 0) continue;
         if (p != c) {
             std::swap(B[p], B[c]);

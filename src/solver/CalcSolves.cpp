@@ -128,16 +128,7 @@ bool CCalc::calc_start_transient() {
     // Forward elimination as in gauss, carrying C and u along.
     for (int c = 1; c < n; c++) {
         if (excluded[c]) continue;
-        int p = 0;
-        double best = 0;
-        for (int r = 1; r < n; r++) {
-            if (excluded[r] || !BF[r][c] || (r < c && BF[r][r])) continue;
-            const double m = std::fabs(B[r][c]);
-            if (m > best) {
-                best = m;
-                p = r;
-            }
-        }
+        const int p = find_pivot(c);
         if (p == 0) continue;
         if (p != c) {
             std::swap(B[p], B[c]);
