@@ -1,5 +1,6 @@
 #include "document/AttrCheck.h"
 
+#include "platform/DecimalText.h"
 #include "values/XMLNode.h"
 
 #include <charconv>
@@ -7,35 +8,14 @@
 
 namespace {
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // A decimal number as the document writer prints it: sign, digits with a point, exponent;
-// or exactly "inf" or "-inf".
+// or exactly "inf" or "-inf". No blanks around it.
 bool IsDecimalNumber(std::string_view text) {
     if (text == "inf" || text == "-inf") return true;
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < n && IsDigit(text[i]))
-        ++i, ++digits;
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && IsDigit(text[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-        std::size_t exponent = 0;
-        while (i < n && IsDigit(text[i]))
-            ++i, ++exponent;
-        if (exponent == 0) return false;
-    }
-    return i == n;
+    if (text.empty()) return false;
+    const char c = text.front();
+    if (!(c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'))) return false;
+    return kx9::DecimalPrefixLength(text) == text.size();
 }
 
 } // namespace

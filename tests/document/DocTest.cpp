@@ -345,6 +345,8 @@ const WholeRow kWholeRows[] = {
     {"2k", AttrKind::Double, false},   {"true", AttrKind::Bool, true},
     {"false", AttrKind::Bool, true},   {"True", AttrKind::Bool, false},
     {"1", AttrKind::Bool, false},
+    {" 1.5", AttrKind::Double, false}, {"1.5 ", AttrKind::Double, false},
+    {"1e+", AttrKind::Double, false},  {".", AttrKind::Double, false},
 };
 
 TEST(AttrCheck, WholeValues) {
