@@ -39,7 +39,11 @@ int StringList::IndexOf(std::string_view s) const {
 }
 
 std::string StringList::Text() const {
+    std::size_t total = 0;
+    for (const std::string& item : items_)
+        total += item.size() + 2;
     std::string text;
+    text.reserve(total);
     for (const std::string& item : items_) {
         text += item;
         text += "\r\n";

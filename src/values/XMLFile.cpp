@@ -146,14 +146,7 @@ bool CXMLNode::WriteToFile(const AnsiString& fileName) const {
     try {
         lines.Add("<?xml version=\"1.0\"?>");
         WriteToList(&lines, 0);
-        std::size_t total = 0;
-        for (const auto& line : lines)
-            total += line.size() + 2;
-        text.reserve(total);
-        for (const auto& line : lines) {
-            text += line;
-            text += "\r\n";
-        }
+        text = lines.Text();
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -213,15 +206,7 @@ bool CXMLNode::ReadFromFile(const AnsiString& fileName) {
         error = m_global_errstr;
         return false;
     }
-    AnsiString text;
-    std::size_t total = 0;
-    for (const auto& line : lines)
-        total += line.size() + 2;
-    text.reserve(total);
-    for (const auto& line : lines) {
-        text += line;
-        text += "\r\n";
-    }
+    AnsiString text = lines.Text();
     int result = -1;
     if (!name.empty()) {
         const int at = FindNode(text, name.c_str());
