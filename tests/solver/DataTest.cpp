@@ -3,11 +3,10 @@
 #include "document/Trace.h"
 #include "document/Tran.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <limits>
 #include <memory>
 #include <random>
@@ -24,12 +23,12 @@ struct TranRun : ::testing::Test {
     CData run{&trace, &tran};
 };
 
+struct AcTrace : CTrace {
+    AcTrace() { transient = false; }
+};
+
 struct AcRun : ::testing::Test {
-    CTrace trace = [] {
-        CTrace t;
-        t.transient = false;
-        return t;
-    }();
+    AcTrace trace;
     CTran tran;
     CData run{&trace, &tran};
 };
@@ -44,7 +43,8 @@ double Y(int i) {
 
 TEST_F(TranRun, StoredPointsReadBackExactlyAcrossBlocksAndChunks) {
     const int n = 2 * 65536 + 300;
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(run.AddDataPoint(T(i), Y(i))) << i;
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(run.AddDataPoint(T(i), Y(i))) << i;
     ASSERT_EQ(run.GetCount(), n);
     EXPECT_EQ(trace.not_drawn, n);
 
@@ -89,7 +89,8 @@ TEST_F(TranRun, StoredPointsReadBackExactlyAcrossBlocksAndChunks) {
 
 TEST_F(TranRun, BlockExtremesFollowTheirPoints) {
     const int n = 1000;
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(run.AddDataPoint(T(i), Y(i)));
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(run.AddDataPoint(T(i), Y(i)));
     for (int b = 0; b < run.GetBlockCount(); ++b) {
         double lo = INFINITY, hi = -INFINITY;
         for (int i = b * 256; i < std::min(n, b * 256 + 256); ++i) {
@@ -114,15 +115,15 @@ TEST_F(TranRun, InterpolatesBetweenAndAtStoredPointsAndRefusesOutside) {
     for (auto [t, y] : {std::pair{0.0, 0.0}, {1.0, 10.0}, {2.0, 20.0}, {2.0, 40.0}, {4.0, 40.0}})
         ASSERT_TRUE(run.AddDataPoint(t, y));
     const LookupRow rows[] = {
-        {-1.0, kNaN, false},      // before the first point
-        {-1e-9, kNaN, false},     // just before it, beyond the tolerance
-        {0.0, 0.0, true},         // at the first point
-        {0.25, 2.5, true},        // between: 0 + 10 * 0.25
-        {1.0, 10.0, true},        // at a stored point
-        {1.5, 15.0, true},        // 10 + 10 * 0.5
-        {2.0, 40.0, true},        // at a step: the later point
-        {3.0, 40.0, true},        // flat stretch
-        {4.0, 40.0, true},        // exactly at the last point
+        {-1.0, kNaN, false},             // before the first point
+        {-1e-9, kNaN, false},            // just before it, beyond the tolerance
+        {0.0, 0.0, true},                // at the first point
+        {0.25, 2.5, true},               // between: 0 + 10 * 0.25
+        {1.0, 10.0, true},               // at a stored point
+        {1.5, 15.0, true},               // 10 + 10 * 0.5
+        {2.0, 40.0, true},               // at a step: the later point
+        {3.0, 40.0, true},               // flat stretch
+        {4.0, 40.0, true},               // exactly at the last point
         {4.0 * (1 + 1e-13), 40.0, true}, // within the 1e-12 relative tolerance
         {4.0 * (1 + 1e-9), kNaN, false}, // beyond it
         {kNaN, kNaN, false},
@@ -139,7 +140,8 @@ TEST_F(TranRun, InterpolatesBetweenAndAtStoredPointsAndRefusesOutside) {
 
 TEST_F(TranRun, FindGivesTheLastPointAtOrBefore) {
     const int n = 5000;
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(run.AddDataPoint(i * 0.5, double(i)));
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(run.AddDataPoint(i * 0.5, double(i)));
     std::mt19937 gen(7);
     std::uniform_real_distribution<double> dist(-10.0, n * 0.5 + 10.0);
     for (int k = 0; k < 2000; ++k) {
@@ -154,7 +156,8 @@ TEST_F(TranRun, FindGivesTheLastPointAtOrBefore) {
 }
 
 TEST_F(TranRun, TheTraceShiftMovesEveryX) {
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(run.AddDataPoint(double(i), 10.0 * i));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(run.AddDataPoint(double(i), 10.0 * i));
     trace.shift = 5.0;
     double y = 0;
     EXPECT_TRUE(run.GetDataPoint(5.5, &y, false));
@@ -167,7 +170,8 @@ TEST_F(TranRun, TheTraceShiftMovesEveryX) {
 TEST_F(TranRun, LevelsOfDigitalAndBusTraces) {
     run.compress = false;
     const double stored[] = {2.5, 2.6, 3.5, -0.5};
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(run.AddDataPoint(i, stored[i]));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(run.AddDataPoint(i, stored[i]));
     const struct {
         int mode;
         int i;
@@ -207,7 +211,8 @@ TEST_F(TranRun, StoredTimesNeverDecrease) {
 
     // Also while compression moves the last point along.
     CData merged(&trace, &tran);
-    for (double t : {0.0, 1.0, 2.0}) ASSERT_TRUE(merged.AddDataPoint(t, 7.0));
+    for (double t : {0.0, 1.0, 2.0})
+        ASSERT_TRUE(merged.AddDataPoint(t, 7.0));
     EXPECT_FALSE(merged.AddDataPoint(1.5, 7.0));
     double x = 0, y = 0;
     ASSERT_TRUE(merged.GetDataAt(1, &x, &y, false));
@@ -215,7 +220,8 @@ TEST_F(TranRun, StoredTimesNeverDecrease) {
 }
 
 TEST_F(TranRun, CompressionMergesRepeatedValues) {
-    for (int t = 0; t < 4; ++t) ASSERT_TRUE(run.AddDataPoint(t, 1.0));
+    for (int t = 0; t < 4; ++t)
+        ASSERT_TRUE(run.AddDataPoint(t, 1.0));
     ASSERT_EQ(run.GetCount(), 2);
     double x = 0, y = 0;
     ASSERT_TRUE(run.GetDataAt(0, &x, &y, false));
@@ -231,7 +237,8 @@ TEST_F(TranRun, CompressionMergesRepeatedValues) {
 
     CData plain(&trace, &tran);
     plain.compress = false;
-    for (int t = 0; t < 4; ++t) ASSERT_TRUE(plain.AddDataPoint(t, 1.0));
+    for (int t = 0; t < 4; ++t)
+        ASSERT_TRUE(plain.AddDataPoint(t, 1.0));
     EXPECT_EQ(plain.GetCount(), 4);
 }
 
@@ -250,14 +257,16 @@ TEST_F(TranRun, CompressionKeepsEveryPointTheCurveNeeds) {
             t += 0.25 + (gen() % 4) * 0.125;
         }
     }
-    for (std::size_t i = 0; i < ts.size(); ++i) ASSERT_TRUE(run.AddDataPoint(ts[i], ys[i]));
+    for (std::size_t i = 0; i < ts.size(); ++i)
+        ASSERT_TRUE(run.AddDataPoint(ts[i], ys[i]));
 
     // Every maximal run of equal values keeps its first point and, when it is
     // longer than one, its last.
     int expected = 0;
     for (std::size_t i = 0; i < ts.size();) {
         std::size_t j = i;
-        while (j + 1 < ts.size() && ys[j + 1] == ys[i]) ++j;
+        while (j + 1 < ts.size() && ys[j + 1] == ys[i])
+            ++j;
         expected += j == i ? 1 : 2;
         i = j + 1;
     }
@@ -279,8 +288,10 @@ TEST_F(TranRun, CompressionKeepsEveryPointTheCurveNeeds) {
 
 // Merging moved the first point of a block without the lookup seeing it.
 TEST_F(TranRun, MergingMovesTheFirstPointOfABlockForLookupsToo) {
-    for (int i = 0; i < 256; ++i) ASSERT_TRUE(run.AddDataPoint(i, i));
-    for (int i = 256; i <= 300; ++i) ASSERT_TRUE(run.AddDataPoint(i, 255.0));
+    for (int i = 0; i < 256; ++i)
+        ASSERT_TRUE(run.AddDataPoint(i, i));
+    for (int i = 256; i <= 300; ++i)
+        ASSERT_TRUE(run.AddDataPoint(i, 255.0));
     ASSERT_EQ(run.GetCount(), 257);
     double x = 0, y = 0;
     ASSERT_TRUE(run.GetDataAt(256, &x, &y, false));
@@ -294,7 +305,8 @@ TEST_F(TranRun, MergingMovesTheFirstPointOfABlockForLookupsToo) {
 TEST_F(TranRun, OnlyChunkGivenUpWhenNoSecondCanBeHad) {
     run.memory_limit = kTranChunkBytes;
     run.compress = false;
-    for (int i = 0; i < 65536; ++i) ASSERT_TRUE(run.AddDataPoint(i, i));
+    for (int i = 0; i < 65536; ++i)
+        ASSERT_TRUE(run.AddDataPoint(i, i));
     EXPECT_FALSE(run.AddDataPoint(65536.0, -1.0)); // stored, but the old points are gone
     EXPECT_EQ(run.GetCount(), 1);
     EXPECT_EQ(run.GetBlockCount(), 1);
@@ -348,7 +360,8 @@ TEST_F(TranRun, ReplaceChangesOnlyTheFirstPoint) {
     EXPECT_TRUE(run.ReplaceDataPoint(0.0, 1.0)); // nothing to replace
     EXPECT_EQ(run.GetCount(), 0);
     run.compress = false;
-    for (int i = 1; i <= 300; ++i) ASSERT_TRUE(run.AddDataPoint(i, i));
+    for (int i = 1; i <= 300; ++i)
+        ASSERT_TRUE(run.AddDataPoint(i, i));
     EXPECT_TRUE(run.ReplaceDataPoint(0.5, -7.0));
     double x = 0, y = 0;
     ASSERT_TRUE(run.GetDataAt(0, &x, &y, false));
@@ -366,7 +379,8 @@ TEST_F(TranRun, ReplaceChangesOnlyTheFirstPoint) {
 
 TEST_F(TranRun, SaveAndOpenRoundTripTheRawPoints) {
     const int n = 700;
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(run.AddDataPoint(T(i), Y(i)));
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(run.AddDataPoint(T(i), Y(i)));
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(run.Save(f));
@@ -395,17 +409,12 @@ struct SampleTypeRow {
 
 TEST_F(TranRun, FixedStepSettingsThatCannotIndexAreRefused) {
     const SampleTypeRow rows[] = {
-        {1, 0.0, 1e-3, true},
-        {8, -2.0, 0.5, true},
+        {1, 0.0, 1e-3, true},  {8, -2.0, 0.5, true},
         {0, 0.0, 0.0, true}, // points stored as doubles need no step
-        {9, 0.0, 1.0, false},
-        {-1, 0.0, 1.0, false},
-        {3, 0.0, 0.0, false},
-        {3, 0.0, -1.0, false},
-        {3, 0.0, kNaN, false},
-        {3, 0.0, INFINITY, false},
-        {3, kNaN, 1.0, false},
-        {3, -INFINITY, 1.0, false},
+        {9, 0.0, 1.0, false},  {-1, 0.0, 1.0, false},
+        {3, 0.0, 0.0, false},  {3, 0.0, -1.0, false},
+        {3, 0.0, kNaN, false}, {3, 0.0, INFINITY, false},
+        {3, kNaN, 1.0, false}, {3, -INFINITY, 1.0, false},
     };
     for (const auto& r : rows) {
         CData d(&trace, &tran);
@@ -429,7 +438,8 @@ TEST_F(TranRun, FixedStepSamplesAreScaledAndIndexed) {
     EXPECT_EQ(run.GetBytesPerPoint(), 2);
     const int n = 600;
     std::vector<std::int16_t> samples(n);
-    for (int i = 0; i < n; ++i) samples[i] = std::int16_t(i * 7 - 2000);
+    for (int i = 0; i < n; ++i)
+        samples[i] = std::int16_t(i * 7 - 2000);
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(std::fwrite(samples.data(), 2, n, f), std::size_t(n));
@@ -493,7 +503,8 @@ TEST_F(TranRun, FixedStepSamplesAppendOneByOneWithContinuousX) {
 
 TEST_F(TranRun, CopyPasteAndDuplicateKeepEveryPoint) {
     const int n = 1000;
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(run.AddDataPoint(T(i), Y(i)));
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(run.AddDataPoint(T(i), Y(i)));
     const std::vector<double> raw = run.Copy();
     ASSERT_EQ(raw.size(), std::size_t(2 * n));
     EXPECT_EQ(raw[2 * 700], T(700));
@@ -563,7 +574,8 @@ TEST(DataBlock, SampleTypesReadTheirStoredNumbers) {
 
 TEST_F(TranRun, BlockSummaryIntegratesTheStraightLines) {
     run.compress = false;
-    for (int k = 0; k < 300; ++k) ASSERT_TRUE(run.AddDataPoint(k, k));
+    for (int k = 0; k < 300; ++k)
+        ASSERT_TRUE(run.AddDataPoint(k, k));
     CDataBlock& full = *run.GetBlock(0);
     full.CalcBlock(0, 255, &trace, 0.0);
     EXPECT_TRUE(full.sum_valid);
@@ -663,7 +675,8 @@ TEST_F(AcRun, LogarithmicAxesNeedPositiveValues) {
 }
 
 TEST_F(AcRun, FrequenciesOutOfOrderAreStoredInOrder) {
-    for (double f : {100.0, 10.0, 1000.0, 1.0, 50.0}) ASSERT_TRUE(run.AddFreqDataPoint(f, f, -f));
+    for (double f : {100.0, 10.0, 1000.0, 1.0, 50.0})
+        ASSERT_TRUE(run.AddFreqDataPoint(f, f, -f));
     EXPECT_FALSE(run.AddFreqDataPoint(kNaN, 1.0, 1.0));
     ASSERT_EQ(run.GetCount(), 5);
     const double sorted[] = {1.0, 10.0, 50.0, 100.0, 1000.0};

@@ -1,0 +1,93 @@
+#pragma once
+// The ordered trace list of one analysis: digital and bus traces ahead of
+// analog ones, lookups by display name, id, selection and legend position,
+// the binding to the solver when a run starts, the calculation order, and the
+// cursor values that expressions read. Callers hold the analysis lock
+// whenever a run of the analysis may be active.
+
+#include "platform/Text.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+class CCalc;
+class CTrace;
+class CTran;
+class CXMLNode;
+
+// A trace's vertical scale, by its unique id.
+struct STraceScale {
+    int id;
+    double scale;
+    double mid;
+};
+
+class CTraces {
+public:
+    explicit CTraces(CTran* owner = nullptr);
+    virtual ~CTraces();
+    CTraces(const CTraces&) = delete;
+    CTraces& operator=(const CTraces&) = delete;
+
+    CTran* analysis;
+    double left_cursor = 0.0; // x of the graph cursors, time or frequency
+    double right_cursor = 0.0;
+    // Entry p is the list position of the trace computed p-th; empty without an order.
+    std::vector<int> calc_order;
+    bool has_calc_order = false;
+    int cursor_run = 0; // run id whose data the cursor values use
+    std::vector<std::unique_ptr<CTrace>> traces;
+
+    void ClearTraces();
+    int Count() const { return int(traces.size()); }
+    CTrace* GetAt(int i) const;
+    bool IsEmpty() const { return traces.empty(); }
+    int IndexOf(const CTrace* trace) const;
+    void Add(std::unique_ptr<CTrace> trace);
+    void InsertToTraces(int i, std::unique_ptr<CTrace> trace);
+    void Swap(int i, int j);
+    void RemoveAt(int i);
+    // Analog traces are appended; digital and bus traces go before the first analog one.
+    void AddToTraces(std::unique_ptr<CTrace> trace);
+    // Stable partition: digital and bus traces in front; true when anything moved.
+    bool ArrangeTraces();
+    void SetChanged(bool value);
+
+    // By display name (quotes stripped unless exact); view 1 for an AC
+    // trace's ".phase" name.
+    CTrace* FindTrace(AnsiString name, int& view, bool exact) const;
+    CTrace* GetTraceID(int id) const;
+    int GetLegendTrace(int n) const;
+    int GetSelectedCount(int window) const;
+    CTrace* GetOneSelected(int window) const;
+    CTrace* GetPreviewTrace() const;
+    CTrace* GetXYTrace() const;
+    CTrace* GetDLLHandle(int handle) const;
+    CTrace* GetAtCalcOrder(int p) const;
+    double GetMinT() const;
+    double GetMaxT() const;
+
+    // Run preparation.
+    bool InitTraces(CCalc* calc);
+    bool UpdateTraces();
+    void CreateRunData(bool clear);
+    void ClearScopeData();
+    // Every trace's dependencies and the calculation order; the error text, empty on success.
+    AnsiString CreateRecalcOrder();
+    void ClearTracesFastDisplay();
+
+    // Values for the expression evaluator.
+    bool GetTraceValue(const AnsiString& name, double* value, bool* valid) const;
+    bool GetTraceACValue(const AnsiString& name, double* magnitude, double* phase,
+                         bool* valid) const;
+
+    void GetTraceScales(STraceScale* out) const;
+    void SetTraceScales(const STraceScale* in);
+
+    bool SerializeTraces(CXMLNode* node, bool withData);
+
+    // The trace data file.
+    bool SaveTracesData(std::FILE* file) const;
+    bool OpenTraceData(const AnsiString& fileName, long* position);
+};
