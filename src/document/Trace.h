@@ -10,6 +10,7 @@
 #include "solver/Annotations.h"
 #include "values/Number.h"
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -162,6 +163,13 @@ public:
 
     int dll_handle = -1;
 
+    // Value and phase range found by CalcTraceMinMaxY; NaN means unset, and
+    // the caller sets them to NaN before a new search.
+    double min_y = std::numeric_limits<double>::quiet_NaN();
+    double max_y = std::numeric_limits<double>::quiet_NaN();
+    double min_phase = std::numeric_limits<double>::quiet_NaN();
+    double max_phase = std::numeric_limits<double>::quiet_NaN();
+
     // The analysis of the list, or null.
     CTran* GetTran() const;
 
@@ -193,6 +201,20 @@ public:
     void ClearTraceFastDisplay();
     // Moves the current run into storage under id; null without a current run.
     CData* AddTraceRunToStorage(int id);
+
+    // Value texts and ranges.
+    // A bus value in the bus format; prefix 0 none, 1 "0b"/"0"/"0x", other "0B"/"0"/"0X".
+    AnsiString GetBusNumberString(int value, int prefix) const;
+    // The values over a range joined by ","; a message text when there are none.
+    AnsiString GetTraceString(double from, double to, double step, int count, int linear,
+                              int which) const;
+    // Extends the value (and phase) range by the points of run between x0 and x1.
+    void CalcTraceMinMaxY(CData* run, double x0, double x1, bool scaled, bool hold);
+    // Smallest first x and largest last x over the runs; NaN when no run has points.
+    double GetMinT() const;
+    double GetMaxT() const;
+    // Puts the current scale first in the scale history (at most 10, no repeats).
+    void AddScaleHistory();
 
     bool UpdateAnnotations() const;
     bool TraceAnnotateDeleteAll(bool remove);
