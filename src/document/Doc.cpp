@@ -3,6 +3,7 @@
 #include "document/AttrCheck.h"
 #include "document/Cmp.h"
 #include "document/Cmps.h"
+#include "document/Tran.h"
 #include "platform/CLocale.h"
 #include "platform/FileExists.h"
 #include "platform/StringList.h"
@@ -20,12 +21,17 @@ std::atomic<int> CDoc::newDocCount{0};
 CDoc::CDoc() : doc_name("kx" + kx9::FormatC("%i", ++newDocCount)) {
     cmps = std::make_unique<CCmps>(this);
     calc = std::make_unique<CCalc>(this);
+    tran = std::make_unique<CTran>(this, true);
+    freq = std::make_unique<CTran>(this, false);
 }
 
-// The components first: they may still refer to the solver while they go.
+// The components first: they may still refer to the solver while they go. The analyses
+// last: the components' delay histories and the solver's matrices are counted in them.
 CDoc::~CDoc() {
     cmps.reset();
     calc.reset();
+    tran.reset();
+    freq.reset();
 }
 
 std::unique_ptr<CDoc> _CreateDoc() {

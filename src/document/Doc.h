@@ -15,6 +15,7 @@
 class CCalc;
 class CCmp;
 class CCmps;
+class CTran;
 class CXMLNode;
 
 // Step modes of the transient run, as the advanced settings window names them.
@@ -37,6 +38,8 @@ public:
     AnsiString libraries;        // library folders, one per line
     std::unique_ptr<CCmps> cmps; // the top-level components
     std::unique_ptr<CCalc> calc; // the solver of this document
+    std::unique_ptr<CTran> tran; // traces and runs of the transient analysis ("Tran")
+    std::unique_ptr<CTran> freq; // traces and runs of the AC analysis ("Freq")
 
     // Transient ("Tran"/"Settings").
     double start = 0.0;         // points are stored from this time on
@@ -85,8 +88,8 @@ public:
     FuncList func_list;
     void clear_func_list() { func_list.Clear(); }
 
-    // The defaults; makes the component list, then the solver. Throws std::bad_alloc when it
-    // cannot.
+    // The defaults; makes the component list, the solver, the transient and the AC analysis,
+    // in that order. Throws std::bad_alloc when it cannot.
     CDoc();
     CDoc(const CDoc&) = delete;
     CDoc& operator=(const CDoc&) = delete;

@@ -3,6 +3,8 @@
 #include "document/AttrCheck.h"
 #include "document/Cmp.h"
 #include "document/Cmps.h"
+#include "document/Traces.h"
+#include "document/Tran.h"
 #include "support/TempFolder.h"
 #include "values/XMLNode.h"
 
@@ -451,3 +453,14 @@ TEST(CDoc, UpdateGroupPassesTheModelToTheGroup) {
 }
 
 } // namespace
+
+TEST(CDoc, OwnsTheTwoAnalyses) {
+    CDoc doc;
+    ASSERT_NE(doc.tran, nullptr);
+    ASSERT_NE(doc.freq, nullptr);
+    EXPECT_TRUE(doc.tran->transient);
+    EXPECT_FALSE(doc.freq->transient);
+    EXPECT_EQ(doc.tran->doc, &doc);
+    EXPECT_EQ(doc.freq->doc, &doc);
+    EXPECT_EQ(doc.tran->traces->analysis, doc.tran.get());
+}
