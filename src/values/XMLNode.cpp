@@ -1,6 +1,7 @@
 #include "values/XMLNode.h"
 
 #include "platform/CLocale.h"
+#include "platform/LeadingInt.h"
 #include "values/Compare.h"
 #include "values/Formula.h"
 #include "values/NumText.h"
@@ -10,38 +11,6 @@
 #include <new>
 
 namespace {
-
-bool IsCSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// A decimal integer as C atol reads it: leading white space, an optional
-// sign, the digits up to the first other character. Advances pos past what
-// it read; false when there are no digits (value 0 then). Saturates to the
-// int range instead of overflowing.
-bool ReadLeadingInt(std::string_view s, std::size_t& pos, int& value) {
-    std::size_t i = pos;
-    while (i < s.size() && IsCSpace(s[i]))
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
-    }
-    const std::size_t first = i;
-    long long v = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        if (v <= LLONG_MAX / 100) v = v * 10 + (s[i] - '0');
-    }
-    if (i == first) {
-        value = 0;
-        return false;
-    }
-    if (negative) v = -v;
-    value = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
-    pos = i;
-    return true;
-}
 
 // Reads up to `count` integers separated by commas into out[]; returns how
 // many were read. Parts after the first one that is missing stay unread.
@@ -53,7 +22,7 @@ int ReadIntList(std::string_view s, int* out, int count) {
             ++pos;
         }
         int v = 0;
-        if (!ReadLeadingInt(s, pos, v)) return k;
+        if (!kx9::ReadLeadingInt(s, pos, v)) return k;
         out[k] = v;
     }
     return count;
@@ -317,7 +286,7 @@ int CXMLNode::GetAttributeInt(std::string_view attrName, int def) const {
     if (!v) return def;
     std::size_t pos = 0;
     int result = 0;
-    ReadLeadingInt(*v, pos, result);
+    kx9::ReadLeadingInt(*v, pos, result);
     return result;
 }
 
