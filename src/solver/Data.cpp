@@ -2,6 +2,7 @@
 
 #include "document/Trace.h"
 #include "document/Tran.h"
+#include "solver/DataValues.h"
 #include "values/Compare.h"
 
 #include <algorithm>
@@ -12,36 +13,11 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// The program's pi, the value the expression language uses.
-constexpr double kPi = 3.14159265358;
 constexpr int kPosMask = kDataBlockPoints - 1;
 
-int ModeOf(const CTrace* trace) {
-    return trace ? trace->mode : 0;
-}
-
-// Digital traces read 1 above the threshold and 0 otherwise; bus values are
-// rounded to whole numbers; analog values stay.
-double LevelOf(const CTrace* trace, double y) {
-    switch (ModeOf(trace)) {
-    case 1: return trace->dig_threshold < y ? 1.0 : 0.0;
-    case 2: return std::floor(y + 0.5);
-    default: return y;
-    }
-}
-
-// The AC quantity of one stored (magnitude, phase) as the trace's output view shows it.
-double ViewOf(const CTrace* trace, double a, double phase) {
-    switch (trace ? trace->ac_out : 0) {
-    case 1: return a * std::cos(phase * kPi / 180.0);
-    case 2: return a * std::sin(phase * kPi / 180.0);
-    default: return a;
-    }
-}
-
-bool InLogRange(double a) {
-    return a >= 1e-30 && a <= 1e300;
-}
+using kx9::data::InLogRange;
+using kx9::data::ModeOf;
+using kx9::data::ViewOf;
 
 template <typename T>
 double Load(const std::byte* p) {
@@ -125,7 +101,7 @@ void CDataBlock::CalcBlock(int from, int to, const CTrace* trace, double shift) 
             GetBlockDataAt(k, &x, &y);
         }
         x += xshift;
-        y = ac ? ViewOf(trace, y, b) : LevelOf(trace, y);
+        y = ac ? ViewOf(trace, y, b) : kx9::data::LevelOf(trace, y);
         if (k == from) {
             sum_min = sum_max = y;
             sum_integral = sum_integral2 = 0.0;
@@ -135,8 +111,8 @@ void CDataBlock::CalcBlock(int from, int to, const CTrace* trace, double shift) 
             if (!ac && mode != 0) {
                 sum_integral += yp * dx; // a logic value holds until the next point
             } else if (!ac) {
-                sum_integral += (yp + y) * 0.5 * dx;
-                sum_integral2 += (yp * yp + yp * y + y * y) / 3.0 * dx;
+                sum_integral += kx9::data::LineIntegral(yp, y, dx);
+                sum_integral2 += kx9::data::SquareIntegral(yp, y, dx);
             }
             sum_min = std::min(sum_min, y);
             sum_max = std::max(sum_max, y);
@@ -183,7 +159,7 @@ int CData::TraceMode() const {
 }
 
 double CData::LevelOf(double y) const {
-    return ::LevelOf(trace, y);
+    return kx9::data::LevelOf(trace, y);
 }
 
 void CData::AddMemory(std::uint64_t bytes) {
@@ -374,6 +350,7 @@ bool CData::InsertFreqDataPoint(double f, double a, double b) {
     std::memcpy(PointAt(i), point, sizeof point);
     for (int k = i >> kDataBlockShift; k < int(blocks_.size()); ++k) {
         blocks_[k]->CreateBlockFD();
+        blocks_[k]->sum_valid = false; // its points moved
         if (k < int(first_x_.size())) first_x_[k] = blocks_[k]->Doubles()[0];
     }
     last_point_ = PointAt(count_ - 1);
@@ -388,6 +365,7 @@ bool CData::ReplaceDataPoint(double t, double y) {
     p[1] = y;
     first_x_[0] = t;
     blocks_[0]->CreateBlockFD();
+    blocks_[0]->sum_valid = false;
     return true;
 }
 

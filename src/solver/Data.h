@@ -10,6 +10,7 @@
 // worker holds the analysis lock, readers included (lookups write the
 // reading position and the block summaries).
 
+#include "platform/Text.h"
 #include "solver/Annotations.h"
 #include "solver/FastDisplay.h"
 
@@ -187,6 +188,55 @@ public:
     // not every point could be copied.
     bool Duplicate(const CData& source);
 
+    // Measurements of the trace between two cursors, in the order of
+    // VarNames; "delta" and "pp" are formed when asked for.
+    enum EMeasurement : int {
+        kLeft,
+        kRight,
+        kDelta,
+        kMin,
+        kMax,
+        kPp,
+        kMean,
+        kRms,
+        kSd,
+        kFreq,
+        kPeriod,
+        kSlope,
+        kIntegral
+    };
+    // The measurement part of a trace name ("rms", "phase.max", "(1m)")
+    // between the cursors of the trace's list. False when the name is not a
+    // measurement; found becomes true only when a value came out.
+    bool GetTraceValue(const AnsiString& name, double* value, bool* found);
+    // The same with the cursors given.
+    bool GetTraceValueAt(const AnsiString& name, double left, double right, double* value,
+                         bool* found);
+    // Every transient result between the two positions; period and frequency
+    // only when asked for, since they read every point.
+    void CalcTranData(bool withFrequency, double left, double right);
+    // Every AC result and phase result between the two positions.
+    void CalcFreqData(bool, double left, double right);
+    // A result by index; false (value NaN) when it has none. The unnamed
+    // argument has no effect.
+    bool GetDataVar(int index, double, double* value) const;
+    bool GetFreqDataVar(int index, double, double* value, bool db) const;
+    bool GetFreqDataVarPhase(int index, double, double* value) const;
+
+    // The x of the nearest peak (or dip) from x walking forward or backward.
+    bool FindMax(double* x, bool forward, bool maximum) const;
+    // The frequency of the nearest crossing of magnitude 1 from x.
+    bool FindGain(double* x, bool forward) const;
+    // The spectrum bin at the reading position, then the next.
+    bool GetNextFFTData(double* f, double* a, double* b);
+    // This run becomes the source's spectrum without its bin 0.
+    void PasteFFT(CData* source);
+    // Unwraps the stored phases of an AC run.
+    void AdjustPhase();
+    void Annotate(double t);
+    // Removes and deletes the annotation; nothing when it is not in the list.
+    void DeleteAnnotation(CAnnotation* annotation);
+
     // Operations the rest of the program does not need yet.
     std::byte* GetBlockData(int i) const;
     bool GetAdr(int i, int* block, int* position) const;
@@ -196,6 +246,26 @@ public:
     void ClearFFTData();
 
 private:
+    // Sums of the block summaries over points ib .. ie and the segments
+    // between the blocks.
+    struct SBodySums {
+        double min = 0.0, max = 0.0, phase_min = 0.0, phase_max = 0.0;
+        double integral = 0.0, integral2 = 0.0;
+    };
+    SBodySums SumBlocks(int ib, int ie);
+    // ib, the first point after L, and ie, the last at or before R; a cursor
+    // beyond the data moves to its end. False when the cursors leave no span.
+    bool SpanPoints(double* L, double* R, int* ib, int* ie) const;
+    // The whole-block summaries hold values read with the trace's mode,
+    // logic threshold and output view: a change of these makes them stale.
+    void CheckSummaries();
+    struct SSummaryKey {
+        int mode = 0;
+        double threshold = 0.0;
+        int view = 0;
+    };
+    SSummaryKey summary_key_;
+    double BusScale() const;
     double Shift() const;
     int TraceMode() const;
     double LevelOf(double y) const;
@@ -239,5 +309,10 @@ private:
     bool merging_ = false;
     double* last_point_ = nullptr;
     bool dropped_ = false; // the last NewBlock gave up the oldest chunk
-    int read_index_ = 0; // reading position of GetFirst and GetNext
+    int read_index_ = 0;   // reading position of GetFirst and GetNext
 };
+
+// The measurement names, in the order of CData::EMeasurement.
+inline constexpr std::array<const char*, CData::kMeasurements> VarNames = {
+    "left", "right", "delta", "min",    "max",   "pp",      "mean",
+    "rms",  "sd",    "freq",  "period", "slope", "integral"};
