@@ -43,7 +43,7 @@ CTrace::CTrace(CTraces* ownerList) : owner(ownerList), unique_id(GetUniqueID()) 
         transient = tran->transient;
         if (tran->doc) dig_threshold = tran->doc->logic_threshold;
     }
-    if (transient) vars.AddVar("t", NUM_DOUBLE, 1);
+    if (transient) vars.AddVar("t", NUM_DOUBLE, 0);
 }
 
 CTrace::~CTrace() {
