@@ -8,6 +8,7 @@
 #include "values/NumText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -1016,6 +1017,20 @@ bool IntegerAssign(int op, T x, T y, T& v) {
 
 } // namespace
 
+namespace {
+
+constinit std::atomic<FormulaResolver*> default_resolver{nullptr};
+
+} // namespace
+
+FormulaResolver* DefaultFormulaResolver() {
+    return default_resolver.load(std::memory_order_acquire);
+}
+
+FormulaResolverRegistration::FormulaResolverRegistration(FormulaResolver& resolver) {
+    default_resolver.store(&resolver, std::memory_order_release);
+}
+
 bool formula(const AnsiString& text, double& out, CDoc* doc, CVarList* vars, CCmps* cmps,
              bool useCalc, CTraces* traces, SNumber* result, bool ac, bool traceExpr, int run,
              bool intArith, FormulaResolver* resolver) {
@@ -1029,7 +1044,7 @@ bool formula(const AnsiString& text, double& out, CDoc* doc, CVarList* vars, CCm
     call.traceExpr = traceExpr;
     call.run = run;
     call.intArith = intArith;
-    call.resolver = resolver;
+    call.resolver = resolver ? resolver : DefaultFormulaResolver();
     return Evaluate(text, out, result, call);
 }
 

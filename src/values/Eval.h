@@ -66,9 +66,21 @@ public:
                                 SNumber& value) = 0;
 };
 
+// The resolver of evaluations whose caller passes none: the document layer's,
+// registered once during static initialisation by a file-scope object
+//   static const FormulaResolverRegistration registration(resolver);
+// and only read afterwards. Null when none is linked in.
+FormulaResolver* DefaultFormulaResolver();
+
+class FormulaResolverRegistration {
+public:
+    explicit FormulaResolverRegistration(FormulaResolver& resolver);
+};
+
 // Evaluates text. On success out receives the value as a double and result,
 // when given, the typed value; on failure the message is in m_global_errstr
 // and both keep their former contents (a failed trace reference sets both to 0).
+// Without a resolver the default one answers.
 bool formula(const AnsiString& text, double& out, CDoc* doc = nullptr, CVarList* vars = nullptr,
              CCmps* cmps = nullptr, bool useCalc = false, CTraces* traces = nullptr,
              SNumber* result = nullptr, bool ac = false, bool traceExpr = false, int run = 0,

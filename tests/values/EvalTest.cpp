@@ -922,8 +922,8 @@ TEST(TraceReferences, NeedAVariableForX) {
     EXPECT_EQ(out, 0.0);
     CVarList vars;
     vars.AddVar("t", NUM_DOUBLE, 0);
-    EXPECT_FALSE(
-        formula("{0}", out, nullptr, &vars, nullptr, false, SomeTraces(), nullptr, false, true));
+    // Without a trace list the default resolver knows no trace.
+    EXPECT_FALSE(formula("{0}", out, nullptr, &vars, nullptr, false, nullptr, nullptr, false, true));
     EXPECT_EQ(m_global_errstr, "Unknown trace {0}");
 }
 
