@@ -6,6 +6,8 @@
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
+#include "document/Traces.h"
+#include "document/Tran.h"
 #include "platform/CLocale.h"
 #include "platform/Clock.h"
 #include "solver/Calc.h"
@@ -29,6 +31,11 @@ bool IsNumber(double v) {
 } // namespace
 
 bool CCalc::sim_start() {
+    // A new run: every trace gets an empty current run.
+    if (CTran* tran = doc->tran.get(); tran && tran->traces) {
+        CTranLock lock(tran);
+        tran->traces->CreateRunData(true);
+    }
     InitCalc(true);
     return true;
 }
