@@ -109,6 +109,8 @@ bool CCmp::PlusMinusView(std::int32_t delta) {
 
 std::int32_t CCmp::GetCmpPicts() const { return 0; }
 
+CVarList* CCmp::GetVarList() { return nullptr; }
+
 char CCmp::GetLetter() const {
     const char* code = type->code;
     if (!code || !code[0])

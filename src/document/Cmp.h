@@ -16,6 +16,7 @@ class CCmps;
 class CCustomElemType;
 class CParam;
 class CSignal;
+class CVarList;
 class CXMLNode;
 
 // Operation codes of CCmp::CalcFunc.
@@ -125,6 +126,9 @@ public:
     virtual bool CheckState(CCalc* calc, bool commit);
     virtual bool PlusMinusView(std::int32_t delta);
     virtual std::int32_t GetCmpPicts() const;
+    // The variable list of a C-code or DLL block, which dotted paths (B1.x) reach; null for
+    // every other component.
+    virtual CVarList* GetVarList();
 
     // The first character of the type code, or its second when the code begins with '_'.
     char GetLetter() const;

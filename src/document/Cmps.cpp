@@ -194,14 +194,18 @@ CCmp* CCmps::GetCmp(const AnsiString& name) const {
     return nullptr;
 }
 
-CCmp* CCmps::GetCmpName(const AnsiString& path) const {
+CCmp* CCmps::PathHead(const AnsiString& path, AnsiString& rest) const {
     AnsiString first;
-    AnsiString rest;
     parse_name(path, first, rest);
-    CCmp* c = GetCmp(first);
+    return GetCmp(first);
+}
+
+CCmp* CCmps::GetCmpName(const AnsiString& path) const {
+    AnsiString rest;
+    CCmp* c = PathHead(path, rest);
     if (!c || rest.empty()) return c;
-    // The inside of a subcircuit is reached through its loaded list, which the subcircuit
-    // object holds while it is loaded; without one the path names nothing.
+    // The inside of a subcircuit is reached through its loaded list only.
+    if (c->model == MODEL_SUBCIR && c->subcir.m_cmps) return c->subcir.m_cmps->GetCmpName(rest);
     return nullptr;
 }
 

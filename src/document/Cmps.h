@@ -28,6 +28,8 @@ public:
     std::vector<std::unique_ptr<CCmp>> list;
     // The document the list belongs to (for a nested list, the one that loaded it). Not owned.
     CDoc* doc = nullptr;
+    // 0 for a document's own list, one more for each subcircuit level inside.
+    int depth = 0;
 
     // An empty list of the document whose other components come from the registry elem_set
     // (the process-wide one unless a test gives its own).
@@ -38,6 +40,8 @@ public:
     virtual ~CCmps();
 
     void ClearCmps();
+    // The registry the list makes its components from; a nested list uses its owner's.
+    const CElemSet& GetElemSet() const { return *m_elem_set; }
     int Count() const { return int(list.size()); }
     // The component at position i; null outside the list.
     CCmp* GetAt(int i) const;
@@ -61,7 +65,7 @@ public:
     CCmp* GetCmp(int id) const;
     // The first component named name without regard to case; null for "" or none.
     CCmp* GetCmp(const AnsiString& name) const;
-    // The component named by a dotted path through subcircuits (X1.X2.R5).
+    // The component named by a dotted path through loaded subcircuits (X1.X2.R5).
     CCmp* GetCmpName(const AnsiString& path) const;
 
     // prefix followed by the smallest number from 1 that no component's name equals without
@@ -86,17 +90,25 @@ public:
     std::vector<std::int32_t> SaveNodes() const;
     void RestoreNodes(const std::vector<std::int32_t>& saved);
 
-    // The parameter named by a dotted path (R1.R); null when none. Bind-and-use rule of the
-    // parameter tables: hold a CParamBinding while using the row.
+    // The parameter named by a dotted path (R1.R, X1.R2.R through a loaded subcircuit); null
+    // when none. Bind-and-use rule of the parameter tables: hold a CParamBinding while using
+    // the row.
     CParam* GetCmpParam(const AnsiString& path);
-    // out := the value of the parameter named by a dotted path, as a double; the result is
-    // out, or null when nothing of that name is found.
+    // The value of the parameter or code-block variable named by a dotted path. For a
+    // parameter, out := its value as a double and the result is out; for a variable, out := a
+    // copy of its first element and the result points at that element (at out when the
+    // variable lives in a subcircuit loaded from its attachment for this lookup alone). Null
+    // when nothing of that name is found.
     SNumber* GetCmpParamValue(const AnsiString& path, SNumber* out);
+    // The code-block variable named by a dotted path (B1.x, X1.B1.x); null when none.
+    SVar* GetCmpVar(const AnsiString& path);
 
     // Carries out "path op value": reads (op 0), assigns (20) or combines (the compound codes
-    // of find_equal_sign) a parameter, selects the model ("R1.model"), or edits the Cmd text of
-    // a subcircuit. Returns the component found; result and ok say what happened, *number gets
-    // the new value when number is given.
+    // of find_equal_sign) a parameter, selects the model ("R1.model"), sets element index of a
+    // code block's variable, or goes on into a subcircuit: through its loaded list, through its
+    // attachment (loaded for this command, and rewritten when the command changed something),
+    // else by editing its Cmd text. Returns the component of this list that the path starts
+    // with; result and ok say what happened, *number gets the new value when number is given.
     CCmp* ExecuteCommandCmps(int op, const AnsiString& path, int index, AnsiString value,
                              AnsiString& result, bool& ok, CVarList* vars, double* number);
     // The part of a command on element index of a code block's variable. An index outside the
@@ -105,6 +117,13 @@ public:
     bool ExecuteVarCommand(SVar* var, int op, int index, const AnsiString& value, CVarList* vars,
                            AnsiString& result, bool& ok, double* number,
                            const AnsiString& path) const;
+
+    // Every enabled component takes its present state as its initial condition; the texts
+    // joined as fields (a subcircuit gives its inner components' texts).
+    AnsiString SaveCmpsIC();
+    // Writes every component as a "Cmp" child of node (its old children deleted), the
+    // attachments of loaded subcircuits brought up to date first, level by level.
+    bool SerializeDllCmps(CXMLNode* node);
 
     // Recalculates every formula parameter until nothing changes; true when something did.
     // Formulas that refer to each other in a circle would never settle: after rows + 2
@@ -118,5 +137,15 @@ public:
                                int* still_changing);
 
 private:
+    // The component of this list that a dotted path starts with (null when none), and in rest
+    // the path after its first name.
+    CCmp* PathHead(const AnsiString& path, AnsiString& rest) const;
+    // The model command of ExecuteCommandCmps: reads the model's name, or selects the model of
+    // that name.
+    void ExecuteModelCommand(CCmp* c, const AnsiString& value, AnsiString& result, bool& ok) const;
+    // The parameter command of ExecuteCommandCmps on one row.
+    void ExecuteParamCommand(CParam* row, int op, const AnsiString& value, AnsiString& result,
+                             bool& ok, CVarList* vars, double* number);
+
     const CElemSet* m_elem_set;
 };

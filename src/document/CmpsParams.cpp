@@ -3,35 +3,76 @@
 
 #include "document/Cmp.h"
 #include "document/Cmps.h"
+#include "document/Doc.h"
+#include "values/Cipher.h"
 #include "values/ErrStr.h"
 #include "values/Eval.h"
 #include "values/Formula.h"
 #include "values/NameValue.h"
 #include "values/Number.h"
 #include "values/Param.h"
+#include "values/XMLNode.h"
 
 #include <cmath>
 #include <vector>
 
+namespace {
+
+// The variable list of a C-code (type id 90) or DLL (91) block; null for other components.
+CVarList* BlockVars(CCmp* c) {
+    return c->type_id == 90 || c->type_id == 91 ? c->GetVarList() : nullptr;
+}
+
+// The loaded list of a subcircuit component; null when it is none or not loaded.
+CCmps* Nested(const CCmp* c) {
+    return c->model == MODEL_SUBCIR ? c->subcir.m_cmps.get() : nullptr;
+}
+
+} // namespace
+
 CParam* CCmps::GetCmpParam(const AnsiString& path) {
-    AnsiString first;
     AnsiString rest;
-    parse_name(path, first, rest);
-    CCmp* c = GetCmp(first);
-    return c ? c->GetParameter(rest) : nullptr;
+    CCmp* c = PathHead(path, rest);
+    if (!c) return nullptr;
+    if (CParam* row = c->GetParameter(rest)) return row;
+    CCmps* nested = Nested(c);
+    return nested ? nested->GetCmpParam(rest) : nullptr;
 }
 
 SNumber* CCmps::GetCmpParamValue(const AnsiString& path, SNumber* out) {
-    AnsiString first;
     AnsiString rest;
-    parse_name(path, first, rest);
-    CCmp* c = GetCmp(first);
+    CCmp* c = PathHead(path, rest);
     if (!c || !out) return nullptr;
-    CParamBinding binding;
-    const CParam* row = c->GetParameter(rest);
-    if (!row) return nullptr;
-    SetDoubleNumber(out, row->GetDoubleValue());
-    return out;
+    {
+        CParamBinding binding;
+        if (const CParam* row = c->GetParameter(rest)) {
+            SetDoubleNumber(out, row->GetDoubleValue());
+            return out;
+        }
+    }
+    if (CVarList* vars = BlockVars(c)) {
+        SVar* var = vars->FindVar(rest, 0);
+        if (!var || var->elements.empty()) return nullptr;
+        *out = var->elements[0];
+        return &var->elements[0];
+    }
+    if (c->model != MODEL_SUBCIR) return nullptr;
+    CSubCir& subcir = c->subcir;
+    if (subcir.m_cmps) return subcir.m_cmps->GetCmpParamValue(rest, out);
+    if (c->attachment.empty() || !subcir.LoadAttachment(doc)) return nullptr;
+    SNumber* found = subcir.m_cmps->GetCmpParamValue(rest, out);
+    subcir.ClearSubCir();
+    // A variable of the list just released is gone; its copy in out stays.
+    return found ? out : nullptr;
+}
+
+SVar* CCmps::GetCmpVar(const AnsiString& path) {
+    AnsiString rest;
+    CCmp* c = PathHead(path, rest);
+    if (!c) return nullptr;
+    if (CVarList* vars = BlockVars(c)) return vars->FindVar(rest, 0);
+    CCmps* nested = Nested(c);
+    return nested ? nested->GetCmpVar(rest) : nullptr;
 }
 
 namespace {
@@ -65,6 +106,43 @@ AnsiString EditCmd(const AnsiString& cmd, const AnsiString& name, const AnsiStri
     return edited;
 }
 
+// computed := the value of the expression; false with the evaluator's message in result.
+bool Evaluate(const AnsiString& value, CDoc* doc, CVarList* vars, SNumber& computed,
+              AnsiString& result, bool& ok) {
+    double v = 0.0;
+    if (formula(value, v, doc, vars, nullptr, false, nullptr, &computed)) return true;
+    ok = false;
+    result = m_global_errstr;
+    return false;
+}
+
+// The attachment of a subcircuit component with a loaded list rewritten from that list: its
+// "Cmps" element is filled anew, with the nodes as read from the document rather than as a
+// run renumbered them. Nothing when the attachment holds no document.
+void UpdateAttachment(CCmp& c, bool dll) {
+    CCmps* nested = Nested(&c);
+    if (!nested || c.attachment.empty()) return;
+    CXMLNode scratch;
+    if (scratch.ExecuteNode(c.attachment, 0) < 0) return;
+    CXMLNode* cmps_node = CSubCir::DocCmpsNode(scratch);
+    if (!cmps_node) return;
+    cmps_node->ClearNode();
+    const std::vector<std::int32_t>& saved = c.subcir.m_saved_nodes;
+    std::vector<std::int32_t> run_nodes;
+    if (!saved.empty()) {
+        run_nodes = nested->SaveNodes();
+        nested->RestoreNodes(saved);
+    }
+    if (dll)
+        nested->SerializeDllCmps(cmps_node);
+    else
+        nested->SerializeCmps(cmps_node);
+    if (!run_nodes.empty()) nested->RestoreNodes(run_nodes);
+    AnsiString text;
+    scratch.WriteToString(text);
+    c.attachment = std::move(text);
+}
+
 } // namespace
 
 bool CCmps::ExecuteVarCommand(SVar* var, int op, int index, const AnsiString& value, CVarList* vars,
@@ -79,13 +157,8 @@ bool CCmps::ExecuteVarCommand(SVar* var, int op, int index, const AnsiString& va
     }
     SNumber& element = var->elements[std::size_t(index)];
     if (!value.empty()) {
-        double v = 0.0;
         SNumber computed{};
-        if (!formula(value, v, doc, vars, nullptr, false, nullptr, &computed)) {
-            ok = false;
-            result = m_global_errstr;
-            return false;
-        }
+        if (!Evaluate(value, doc, vars, computed, result, ok)) return false;
         if (!calc_assignment_operator(op, &element, &computed)) {
             ok = false;
             result = m_global_errstr;
@@ -103,9 +176,6 @@ bool CCmps::ExecuteVarCommand(SVar* var, int op, int index, const AnsiString& va
 
 CCmp* CCmps::ExecuteCommandCmps(int op, const AnsiString& path, int index, AnsiString value,
                                 AnsiString& result, bool& ok, CVarList* vars, double* number) {
-    // index selects the element of a code block's variable (ExecuteVarCommand); the blocks'
-    // variable lists join with the blocks.
-    (void)index;
     ok = true;
     Unquote(value);
     AnsiString first;
@@ -127,81 +197,139 @@ CCmp* CCmps::ExecuteCommandCmps(int op, const AnsiString& path, int index, AnsiS
         return c;
     }
 
-    CParamBinding binding;
-    CParam* params = c->GetParamsList();
-    if (kx9::SameText(rest, "model") || !params) {
-        if (value.empty()) {
-            const SElemModel* row = c->GetModel();
-            result = row && row->name ? row->name : "";
+    {
+        CParamBinding binding;
+        CParam* params = c->GetParamsList();
+        if (kx9::SameText(rest, "model") || !params) {
+            ExecuteModelCommand(c, value, result, ok);
             return c;
         }
-        for (const SElemModel* row = c->type->models; row && row->name; ++row) {
-            if (kx9::SameText(row->name, value)) {
-                c->model = row->id;
-                result = row->name;
-                return c;
-            }
+        if (CParam* row = c->GetParameter(rest)) {
+            ExecuteParamCommand(row, op, value, result, ok, vars, number);
+            return c;
         }
-        ok = false;
-        result = value + " not found";
-        return c;
     }
 
-    const ParamLookup lookup = [this](const AnsiString& name) -> const CParam* {
-        return GetCmpParam(name);
-    };
-    if (CParam* row = c->GetParameter(rest)) {
-        if (op == ASSIGN_NONE) {
-            result = row->GetText();
-            if (number) *number = row->GetDoubleValue();
-            return c;
-        }
-        if (row->kind != CParam::kFormula) {
-            result = row->SetText(value, doc, ok, vars, lookup);
-            return c;
-        }
-        AnsiString text;
-        if (!value.empty()) {
-            double v = 0.0;
-            SNumber computed{};
-            if (!formula(value, v, doc, vars, nullptr, false, nullptr, &computed)) {
-                ok = false;
-                result = m_global_errstr;
-                return c;
-            }
-            if (op == ASSIGN_SET) {
-                text = OutNumber(&computed);
-            } else {
-                SNumber present{};
-                SetDoubleNumber(&present, row->GetDoubleValue());
-                if (!calc_assignment_operator(op, &present, &computed)) {
-                    ok = false;
-                    result = m_global_errstr;
-                    return c;
-                }
-                text = OutNumber(&present);
-            }
-        }
-        result = row->SetText(text, doc, ok, vars, lookup);
-        if (ok) {
-            result = row->GetText();
-            if (number) *number = row->GetDoubleValue();
-        }
-        return c;
-    }
-
-    if (c->model == MODEL_SUBCIR) {
-        if (value.empty()) {
+    if (CVarList* block_vars = BlockVars(c)) {
+        SVar* var = block_vars->FindVar(rest, 0);
+        if (!var) {
             ok = false;
             result = path + " not found";
             return c;
         }
-        c->subcir.m_cmd = EditCmd(c->subcir.m_cmd, rest, value);
+        ExecuteVarCommand(var, op, index, value, vars, result, ok, number, path);
+        return c;
+    }
+
+    if (c->model == MODEL_SUBCIR) {
+        CSubCir& subcir = c->subcir;
+        // Outside a run an attached subcircuit is loaded for this one command.
+        const bool temporary =
+            !subcir.m_cmps && !c->attachment.empty() && subcir.LoadAttachment(doc);
+        if (subcir.m_cmps) {
+            subcir.m_cmps->ExecuteCommandCmps(op, rest, index, value, result, ok, vars, number);
+            // A read or a refused command changed nothing: the attachment stays as it is.
+            if (op != ASSIGN_NONE && ok) UpdateAttachment(*c, false);
+        } else if (value.empty()) {
+            ok = false;
+            result = path + " not found";
+        } else {
+            subcir.m_cmd = EditCmd(subcir.m_cmd, rest, value);
+        }
+        if (temporary) subcir.ClearSubCir();
         return c;
     }
     ok = false;
     result = path + " not found";
     return c;
+}
+
+void CCmps::ExecuteModelCommand(CCmp* c, const AnsiString& value, AnsiString& result,
+                                bool& ok) const {
+    if (value.empty()) {
+        const SElemModel* row = c->GetModel();
+        result = row && row->name ? row->name : "";
+        return;
+    }
+    for (const SElemModel* row = c->type->models; row && row->name; ++row) {
+        if (kx9::SameText(row->name, value)) {
+            c->model = row->id;
+            result = row->name;
+            return;
+        }
+    }
+    ok = false;
+    result = value + " not found";
+}
+
+void CCmps::ExecuteParamCommand(CParam* row, int op, const AnsiString& value, AnsiString& result,
+                                bool& ok, CVarList* vars, double* number) {
+    const ParamLookup lookup = [this](const AnsiString& name) -> const CParam* {
+        return GetCmpParam(name);
+    };
+    if (op == ASSIGN_NONE) {
+        result = row->GetText();
+        if (number) *number = row->GetDoubleValue();
+        return;
+    }
+    if (row->kind != CParam::kFormula) {
+        result = row->SetText(value, doc, ok, vars, lookup);
+        return;
+    }
+    AnsiString text;
+    if (!value.empty()) {
+        SNumber computed{};
+        if (!Evaluate(value, doc, vars, computed, result, ok)) return;
+        if (op == ASSIGN_SET) {
+            text = OutNumber(&computed);
+        } else {
+            SNumber present{};
+            SetDoubleNumber(&present, row->GetDoubleValue());
+            if (!calc_assignment_operator(op, &present, &computed)) {
+                ok = false;
+                result = m_global_errstr;
+                return;
+            }
+            text = OutNumber(&present);
+        }
+    }
+    result = row->SetText(text, doc, ok, vars, lookup);
+    if (ok) {
+        result = row->GetText();
+        if (number) *number = row->GetDoubleValue();
+    }
+}
+
+AnsiString CCmps::SaveCmpsIC() {
+    AnsiString text;
+    for (const auto& c : list) {
+        if (c->IsDisabled()) continue;
+        AnsiString ic;
+        if (c->model == MODEL_SUBCIR) {
+            ic = c->subcir.SaveSubCirIC();
+        } else {
+            ic = c->SaveIC(true);
+            if (c->group_ic && doc) doc->UpdateGroup(c.get());
+        }
+        // A component without an initial condition adds no empty field.
+        if (!ic.empty()) add_csv_string(text, "", ic);
+    }
+    return text;
+}
+
+bool CCmps::SerializeDllCmps(CXMLNode* node) {
+    if (!node) return false;
+    while (node->ChildCount() > 0)
+        node->DeleteNode(0);
+    node->write = true;
+    for (const auto& c : list) {
+        CXMLNode* child = node->CreateNode("Cmp");
+        if (!child) continue;
+        UpdateAttachment(*c, true);
+        c->SerializeCmp(child, false, true);
+        if (c->enciphered) S(*child, nullptr);
+    }
+    return true;
 }
 
 bool CCmps::CalculateFormulas(int* still_changing) {

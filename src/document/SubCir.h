@@ -6,19 +6,29 @@
 #include "platform/Text.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class CCalc;
 class CCmp;
+class CCmps;
+class CDoc;
 class CParam;
 class CXMLNode;
 
 class CSubCir {
 public:
-    CCmp* m_owner = nullptr;            // the embedding component; not owned
-    AnsiString m_file;                  // XML "file"; parameter "File"
-    std::vector<AnsiString> m_labels;   // inner label of each pin; XML "label1"...
-    AnsiString m_cmd;                   // XML "cmd"; parameter "Cmd"
-    AnsiString m_ic;                    // XML "ic"; parameter "IC"
+    // How deep subcircuits may nest below a document. Each level loads the next while the run
+    // initialises its components, so a subcircuit that includes itself, directly or through
+    // others, would otherwise load without end.
+    static constexpr int kMaxDepth = 16;
+
+    CCmp* m_owner = nullptr;          // the embedding component; not owned
+    std::unique_ptr<CCmps> m_cmps;    // the inner components while loaded
+    AnsiString m_file;                // XML "file"; parameter "File"
+    std::vector<AnsiString> m_labels; // inner label of each pin; XML "label1"...
+    AnsiString m_cmd;                 // XML "cmd"; parameter "Cmd"
+    AnsiString m_ic;                  // XML "ic"; parameter "IC"
     // File, Pin1 ... PinN, Cmd, IC and the end row, pointing straight at the fields.
     std::vector<CParam> m_params;
     std::vector<AnsiString> m_pin_names; // "Pin1" ...: the names of the pin rows
@@ -35,8 +45,32 @@ public:
     void CreateSubCir(std::int32_t n);
     // Reads or writes the "SubCir" child of the component element node.
     bool SerializeSubCir(CXMLNode* node);
-    // Releases what a run loaded.
+    // Reads the subcircuit document (the owner's attachment, else the file m_file) into m_cmps;
+    // false with the message reported against the owner.
+    bool LoadSubCir(CCalc* calc);
+    // Reads the owner's attachment into m_cmps for a lookup or a command outside a run, without
+    // messages; the caller releases it with ClearSubCir.
+    bool LoadAttachment(CDoc* doc);
+    // Prepares the subcircuit for a run: loads it (or keeps the list of a run set up again),
+    // applies the initial conditions and commands, adds the inner components to the run and
+    // queues the joins of the pins' nets with the inner labels.
+    bool InitSubCir(CCalc* calc);
+    // m_ic rebuilt from the inner components' present states.
+    AnsiString SaveSubCirIC();
+    // Releases what a run or a temporary load loaded.
     void ClearSubCir();
+    // The "Cmps" element below "Doc" and "Cir" of a document tree; null when the path is
+    // missing.
+    static CXMLNode* DocCmpsNode(CXMLNode& root);
     // The parameter table (File, Pin1 ... PinN, Cmd, IC), or null before CreateSubCir.
     CParam* GetParams();
+
+private:
+    // The fields of m_ic given to the inner components; unknown names and refused values are
+    // skipped, a field for an inner subcircuit is passed on to its own m_ic.
+    void ApplyInitialConditions(CDoc* doc);
+    // The fields of m_cmd carried out on the inner list; false at the first that fails.
+    bool ApplyCommands(CCalc* calc);
+    // Queues the join of each pin's net with the net of its inner label.
+    bool JoinPins(CCalc* calc);
 };

@@ -140,6 +140,10 @@ bool CCalc::InitCmps(CCmps* cmps) {
             SetUnknownError("1026");
             return false;
         }
+        if (cmp->model == MODEL_SUBCIR && !cmp->subcir.InitSubCir(this)) {
+            SetUnknownError("1025");
+            return false;
+        }
         if (!cmp->CalcFunc(this, CALC_INIT, t)) {
             SetUnknownError("1027");
             return false;
