@@ -75,8 +75,7 @@ TEST_P(SubCirRun, InnerRCFollowsTheExactExponential) {
     EXPECT_NEAR(p->V(0), row.v0, 1e-12);
     for (std::size_t i = 0; i < p->points.size(); i++) {
         const double t = p->points[i].t;
-        EXPECT_NEAR(p->V(i), row.v_end + (row.v0 - row.v_end) * std::exp(-t / row.tau), 3e-5)
-            << t;
+        EXPECT_NEAR(p->V(i), row.v_end + (row.v0 - row.v_end) * std::exp(-t / row.tau), 3e-5) << t;
     }
     EXPECT_TRUE(calc.sim_stop());
     EXPECT_EQ(calc.GetError(), "");
