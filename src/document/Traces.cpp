@@ -2,11 +2,21 @@
 
 #include "document/Traces.h"
 
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "document/ElemType.h"
 #include "document/Trace.h"
 #include "document/Tran.h"
 #include "solver/Data.h"
+#include "values/Compare.h"
+#include "values/XMLNode.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace {
@@ -180,4 +190,157 @@ void CTraces::SetTraceScales(const STraceScale* in) {
             t->mid = in->mid;
         }
     }
+}
+
+CTrace* CTraces::FindTrace(AnsiString name, int& view, bool exact) const {
+    if (!exact && !name.empty() && name.front() == '"')
+        name = name.size() >= 2 ? name.substr(1, name.size() - 2) : AnsiString();
+    view = 0;
+    for (const auto& t : traces) {
+        if (!t) continue;
+        view = 0;
+        const AnsiString shown = t->GetTraceName();
+        if (kx9::SameText(name, shown)) return t.get();
+        if (!t->transient && kx9::SameText(name, shown + ".phase")) {
+            view = 1;
+            return t.get();
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The trace-kind bit of a model's flags, 0 for kinds no model offers.
+std::int32_t KindFlag(int kind) {
+    switch (kind) {
+    case TRACE_V:
+        return TRACE_FLAG_VOLTAGE;
+    case TRACE_I:
+        return TRACE_FLAG_CURRENT;
+    case TRACE_P:
+        return TRACE_FLAG_POWER;
+    case TRACE_S:
+        return TRACE_FLAG_STATE;
+    case TRACE_VAR:
+        return TRACE_FLAG_VARIABLE;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool CTraces::UpdateTraces() {
+    const CTran* tran = analysis;
+    const CCmps* cmps = tran && tran->doc ? tran->doc->cmps.get() : nullptr;
+    const auto shown = [cmps](const CTrace& t) {
+        if (t.cmp_id <= 0) return true;
+        const CCmp* cmp = cmps ? cmps->GetCmp(t.cmp_id) : nullptr;
+        const SElemModel* model = cmp ? cmp->GetModel() : nullptr;
+        const std::int32_t flag = KindFlag(t.kind);
+        return model && flag != 0 && (model->flags & flag) != 0;
+    };
+    const auto before = traces.size();
+    std::erase_if(traces, [&](const std::unique_ptr<CTrace>& t) { return t && !shown(*t); });
+    return traces.size() != before;
+}
+
+double CTraces::GetMinT() const {
+    double result = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& t : traces) {
+        if (!t || !t->plot || t->runs.empty()) continue;
+        const double x = t->GetMinT();
+        if (isgood(x) && !(x >= result)) result = x;
+    }
+    return result;
+}
+
+double CTraces::GetMaxT() const {
+    double result = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& t : traces) {
+        if (!t || !t->plot || t->runs.empty()) continue;
+        const double x = t->GetMaxT();
+        if (isgood(x) && !(x <= result)) result = x;
+    }
+    return result;
+}
+
+bool CTraces::SerializeTraces(CXMLNode* node, bool withData) {
+    if (!node) return false;
+    if (!node->write) {
+        for (int i = 0;; ++i) {
+            CXMLNode* child = node->GetNode(i);
+            if (!child) break;
+            std::unique_ptr<CTrace> trace(new (std::nothrow) CTrace(this));
+            if (!trace) continue; // skipped; the others are still read
+            trace->SerializeTrace(child, true);
+            traces.push_back(std::move(trace));
+        }
+        ArrangeTraces();
+        return true;
+    }
+    for (const auto& t : traces) {
+        // Expression traces are the user's scratch curves; the document keeps none.
+        if (!t || (!withData && t->cmp_id < 0)) continue;
+        t->SerializeTrace(node->CreateNode("Trace"), withData);
+    }
+    return true;
+}
+
+namespace {
+
+// The runs of math traces with a component id other than -1 are not in the data file.
+bool HasDataRuns(const CTrace& t) {
+    return !(t.kind == TRACE_MATH && t.cmp_id != -1);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+} // namespace
+
+bool CTraces::SaveTracesData(std::FILE* file) const {
+    for (const auto& t : traces) {
+        if (!t || !HasDataRuns(*t)) continue;
+        for (const auto& run : t->runs)
+            if (run) run->Save(file);
+    }
+    return true;
+}
+
+bool CTraces::OpenTraceData(const AnsiString& fileName, long* position) {
+    if (traces.empty()) return true;
+    if (!position) return false;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
+    if (!file) return false;
+    if (*position == 0) {
+        // The file opens with a zero-terminated text.
+        long skipped = 0;
+        for (int c = std::fgetc(file.get()); c != EOF; c = std::fgetc(file.get())) {
+            ++skipped;
+            if (c == 0) break;
+        }
+        *position = skipped;
+    } else if (*position < 0 || std::fseek(file.get(), *position, SEEK_SET) != 0) {
+        return false;
+    }
+    bool anyRead = false;
+    for (const auto& t : traces) {
+        if (!t || !HasDataRuns(*t)) continue;
+        for (const auto& run : t->runs) {
+            if (!run || run->announced_size <= 0) continue;
+            run->Open(file.get(), run->announced_size);
+            // A run renumbered away from 0 is no longer the current run.
+            if (run.get() == t->current_run && run->data_id != 0) t->current_run = nullptr;
+            run->run_id = run->data_id;
+            anyRead = true;
+        }
+    }
+    if (anyRead) {
+        const long offset = std::ftell(file.get());
+        if (offset >= 0) *position = offset;
+    }
+    return true;
 }
