@@ -49,11 +49,15 @@ bool CDoc::SerializeDoc(CXMLNode* node, bool tran_data, bool freq_data) {
             if (!cmps->SerializeCmps(list)) return false;
         }
     }
-    // The analyses' traces and stored runs join "Tran" and "Freq" with the trace list.
-    (void)tran_data;
-    (void)freq_data;
-    if (CXMLNode* tran = node->Node("Tran")) SerializeTranSettings(tran->Node("Settings"));
-    if (CXMLNode* freq = node->Node("Freq")) SerializeFreqSettings(freq->Node("Settings"));
+    // Each analysis: its trace list, then its run settings.
+    if (CXMLNode* child = node->Node("Tran")) {
+        tran->SerializeTran(child, tran_data);
+        SerializeTranSettings(child->Node("Settings"));
+    }
+    if (CXMLNode* child = node->Node("Freq")) {
+        freq->SerializeTran(child, freq_data);
+        SerializeFreqSettings(child->Node("Settings"));
+    }
     SerializeAdvancedSettings(node->Node("Advanced"));
 
     CXMLNode* libs = node->Node("Libraries");

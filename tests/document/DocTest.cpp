@@ -3,9 +3,13 @@
 #include "document/AttrCheck.h"
 #include "document/Cmp.h"
 #include "document/Cmps.h"
+#include "document/Trace.h"
 #include "document/Traces.h"
 #include "document/Tran.h"
+#include "platform/CLocale.h"
 #include "support/TempFolder.h"
+#include "support/TestTraces.h"
+#include "support/XmlText.h"
 #include "values/XMLNode.h"
 
 #include <cmath>
@@ -16,29 +20,19 @@
 
 namespace {
 
-std::string Text(const CXMLNode& node) {
-    AnsiString text;
-    node.WriteToString(text);
-    return text;
-}
-
-std::unique_ptr<CXMLNode> Parse(const std::string& text) {
-    auto node = std::make_unique<CXMLNode>();
-    EXPECT_EQ(node->ExecuteNode(text, 0), int(text.size())) << text;
-    node->write = false;
-    return node;
-}
+using kx9test::OneLine;
+using kx9test::ParseTree;
 
 // The body element of a document, written.
 std::string WriteBody(CDoc& doc) {
     CXMLNode body("Doc");
     EXPECT_TRUE(doc.SerializeDoc(&body, false, false));
-    return Text(body);
+    return OneLine(body);
 }
 
 // Reads a body text into doc; returns the collected error texts.
 std::string ReadBody(CDoc& doc, const std::string& text) {
-    auto body = Parse(text);
+    auto body = ParseTree(text);
     EXPECT_TRUE(doc.SerializeDoc(body.get(), false, false));
     return body->GetNodeError();
 }
@@ -168,7 +162,7 @@ TEST(CDocSerialize, EverySettingSurvivesWriteAndRead) {
 TEST(CDocSerialize, ElementsInDocumentOrder) {
     CDoc doc;
     ChangeEverything(doc);
-    auto body = Parse(WriteBody(doc));
+    auto body = ParseTree(WriteBody(doc));
     std::string names;
     for (int i = 0; i < body->ChildCount(); ++i)
         names += body->GetNode(i)->name + " ";
@@ -182,11 +176,11 @@ TEST(CDocSerialize, ElementsInDocumentOrder) {
 
 TEST(CDocSerialize, AttributesInTheirStoredOrder) {
     CDoc doc;
-    auto body = Parse(WriteBody(doc));
-    EXPECT_EQ(Text(*body->GetNode("Tran", 0)->GetNode("Settings", 0)),
+    auto body = ParseTree(WriteBody(doc));
+    EXPECT_EQ(OneLine(*body->GetNode("Tran", 0)->GetNode("Settings", 0)),
               R"(<Settings start="0" screen="10" step="1e-3" pause_trigger="false")"
               R"( pause_trigger_f="" start_trigger="false" start_trigger_f="" />)");
-    EXPECT_EQ(Text(*body->GetNode("Advanced", 0)),
+    EXPECT_EQ(OneLine(*body->GetNode("Advanced", 0)),
               R"(<Advanced dc="true" sbs="true" to="5" zero="1e-12" ise="false" z0re="50")"
               R"( z0im="0" zparam="" cs="false" s_m="1" s_fs="500e-3" s_ff="1" s_os="125e-3")"
               R"( s_of="250e-3" s_as="15.625e-3" s_af="125e-3" s_cs="125e-3" s_cf="250e-3")"
@@ -206,9 +200,11 @@ TEST(CDocSerialize, ComponentsReadAndWrittenInTheCircuit) {
     EXPECT_EQ(WriteBody(back), written);
     // An unknown component is reported through the tree, and the rest is still read.
     CDoc other;
-    EXPECT_EQ(ReadBody(other, R"(<Doc><Cir><Cmps><Cmp type="Q_Q" /><Cmp type="label" id="4" model="Label" />)"
-                              R"(</Cmps></Cir><Advanced to="9" /></Doc>)"),
-              "Unknown component type = Q_Q");
+    EXPECT_EQ(
+        ReadBody(other,
+                 R"(<Doc><Cir><Cmps><Cmp type="Q_Q" /><Cmp type="label" id="4" model="Label" />)"
+                 R"(</Cmps></Cir><Advanced to="9" /></Doc>)"),
+        "Unknown component type = Q_Q");
     EXPECT_EQ(other.cmps->Count(), 1);
     EXPECT_EQ(other.timeout, 9);
 }
@@ -235,10 +231,10 @@ TEST(CDocSerialize, LibrariesFromAnyChildAndWrittenTrimmed) {
         "");
     EXPECT_EQ(doc.libraries, "a b\r\nc\r\n\r\n");
     doc.libraries = "  a \r\n\r\n";
-    auto body = Parse(WriteBody(doc));
+    auto body = ParseTree(WriteBody(doc));
     CXMLNode* libs = body->GetNode("Libraries", 0);
     ASSERT_EQ(libs->ChildCount(), 1);
-    EXPECT_EQ(Text(*libs->GetNode(0)), R"(<Library name="a" />)");
+    EXPECT_EQ(OneLine(*libs->GetNode(0)), R"(<Library name="a" />)");
 }
 
 struct StepModeRow {
@@ -275,7 +271,7 @@ TEST(CDocSerialize, StepModeWritten) {
     for (const auto& row : rows) {
         CDoc doc;
         doc.step_mode = row.mode;
-        auto body = Parse(WriteBody(doc));
+        auto body = ParseTree(WriteBody(doc));
         CXMLNode* advanced = body->GetNode("Advanced", 0);
         EXPECT_EQ(advanced->GetAttribute("cs", ""), row.cs) << row.mode;
         EXPECT_EQ(advanced->GetAttributeInt("s_m", -9), row.sm) << row.mode;
@@ -346,9 +342,9 @@ const WholeRow kWholeRows[] = {
     {".5", AttrKind::Double, true},    {"-1.5E+3", AttrKind::Double, true},
     {"2k", AttrKind::Double, false},   {"true", AttrKind::Bool, true},
     {"false", AttrKind::Bool, true},   {"True", AttrKind::Bool, false},
-    {"1", AttrKind::Bool, false},
-    {" 1.5", AttrKind::Double, false}, {"1.5 ", AttrKind::Double, false},
-    {"1e+", AttrKind::Double, false},  {".", AttrKind::Double, false},
+    {"1", AttrKind::Bool, false},      {" 1.5", AttrKind::Double, false},
+    {"1.5 ", AttrKind::Double, false}, {"1e+", AttrKind::Double, false},
+    {".", AttrKind::Double, false},
 };
 
 TEST(AttrCheck, WholeValues) {
@@ -463,4 +459,48 @@ TEST(CDoc, OwnsTheTwoAnalyses) {
     EXPECT_EQ(doc.tran->doc, &doc);
     EXPECT_EQ(doc.freq->doc, &doc);
     EXPECT_EQ(doc.tran->traces->analysis, doc.tran.get());
+}
+
+TEST(CDocSerialize, TracesOfBothAnalysesSurviveWriteAndRead) {
+    CDoc original;
+    ChangeEverything(original);
+    kx9test::ChangeTraceSettings(*kx9test::AddTrace(*original.tran->traces, TRACE_V, 3, "V(R1)"),
+                                 0);
+    kx9test::ChangeTraceSettings(*kx9test::AddTrace(*original.tran->traces, TRACE_MATH, 0, "V(R1)"),
+                                 1);
+    kx9test::ChangeTraceSettings(
+        *kx9test::AddTrace(*original.tran->traces, TRACE_FUNCTION, 0, "t*2"), 2);
+    kx9test::ChangeTraceSettings(*kx9test::AddTrace(*original.tran->traces, TRACE_S, 4, "S(D1)"),
+                                 3);
+    kx9test::AddTrace(*original.tran->traces, TRACE_FUNCTION, -1, "never stored");
+    kx9test::ChangeTraceSettings(
+        *kx9test::AddTrace(*original.freq->traces, TRACE_LOOP, 0, "Open loop"), 4);
+    kx9test::ChangeTraceSettings(*kx9test::AddTrace(*original.freq->traces, TRACE_MATH, 0, "V(R1)"),
+                                 5);
+    kx9test::ChangeTraceSettings(*kx9test::AddTrace(*original.freq->traces, TRACE_I, 3, "I(R1)"),
+                                 6);
+    const std::string written = WriteBody(original);
+
+    CDoc back;
+    EXPECT_EQ(ReadBody(back, written), "");
+    ExpectSameSettings(original, back);
+    EXPECT_EQ(WriteBody(back), written);
+    ASSERT_EQ(back.tran->traces->Count(), 4);
+    ASSERT_EQ(back.freq->traces->Count(), 3);
+    EXPECT_EQ(back.tran->traces->GetAt(1)->function.func, 1);
+    EXPECT_TRUE(back.tran->traces->GetAt(1)->function.min_range);
+    EXPECT_EQ(back.freq->traces->GetAt(1)->function.func, 2);
+    EXPECT_TRUE(back.freq->traces->GetAt(1)->function.max_range);
+    EXPECT_EQ(back.freq->traces->GetAt(2)->ac_out, 1);
+    EXPECT_EQ(back.tran->traces->GetAt(3)->dig_threshold, 4.5);
+
+    // Each analysis holds its trace list, then its settings.
+    auto body = ParseTree(written);
+    for (const char* analysis : {"Tran", "Freq"}) {
+        CXMLNode* node = body->GetNode(analysis, 0);
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->ChildCount(), 2);
+        EXPECT_EQ(node->GetNode(0)->name, "Traces");
+        EXPECT_EQ(node->GetNode(1)->name, "Settings");
+    }
 }
