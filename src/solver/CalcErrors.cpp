@@ -1,6 +1,7 @@
 // The run's error text, the stage codes and the time-out of a step.
 
 #include "document/Doc.h"
+#include "document/Trace.h"
 #include "platform/Clock.h"
 #include "solver/Calc.h"
 
@@ -16,6 +17,15 @@ void CCalc::SetError(const char* msg) {
 void CCalc::AddError(const char* msg) {
     error_text += '\n';
     if (msg) error_text += msg;
+}
+
+void CCalc::SetTraceError(CTrace* trace, const char* msg) {
+    const AnsiString name = "Trace " + (trace ? trace->GetTraceName() : AnsiString()) + " : ";
+    if (msg)
+        error_text += name + msg + "\n";
+    else
+        error_text = name + error_text;
+    error_kind = 0;
 }
 
 void CCalc::SetUnknownError(const char* code) {

@@ -1,4 +1,7 @@
 #include "document/Doc.h"
+#include "document/Trace.h"
+#include "document/Traces.h"
+#include "document/Tran.h"
 #include "platform/Clock.h"
 #include "solver/Calc.h"
 
@@ -76,6 +79,29 @@ TEST(CalcErrors, ResetTimeoutTakesTheWallClock) {
     calc.ResetTimeout();
     EXPECT_GE(calc.clock_stamp, before);
     EXPECT_LE(calc.clock_stamp, kx9::ClockMs());
+}
+
+TEST(CalcErrors, TraceErrorsNameTheTraceByItsDisplayName) {
+    CDoc doc;
+    CCalc calc(&doc);
+    CTrace trace(doc.freq->traces.get());
+    trace.expr = "V(R1)*2";
+    trace.ac_out = 2;
+    calc.error_kind = 1;
+    calc.SetTraceError(&trace, "Unknown name x");
+    EXPECT_EQ(calc.GetError(), "Trace Im of V(R1)*2 : Unknown name x\n");
+    EXPECT_EQ(calc.error_kind, 0);
+    trace.name = "out";
+    trace.ac_out = 0;
+    calc.SetTraceError(&trace, "Wrong AC source location for open loop trace");
+    EXPECT_EQ(calc.GetError(), "Trace Im of V(R1)*2 : Unknown name x\n"
+                               "Trace out : Wrong AC source location for open loop trace\n");
+    // Without a message the trace's name goes before the text already there.
+    calc.SetError("Division by zero");
+    calc.error_kind = 1;
+    calc.SetTraceError(&trace, nullptr);
+    EXPECT_EQ(calc.GetError(), "Trace out : Division by zero");
+    EXPECT_EQ(calc.error_kind, 0);
 }
 
 } // namespace
