@@ -19,6 +19,7 @@ class CCmp;
 class CCmps;
 class CDoc;
 class CTrace;
+class CTran;
 
 // Process-wide counter mixed into the seed of the random generator at every
 // run start, so that runs started in the same second differ.
@@ -304,6 +305,11 @@ public:
     double run_zero = 1e-12;
 
 private:
+    // matrix_bytes := bytes, kept in the memory statistic of this run's analysis; the bytes
+    // counted before leave the analysis that counted them.
+    void CountMatrixBytes(std::int64_t bytes);
+    CTran* counted_analysis_ = nullptr;
+
     void SetRowFlags(int i, bool with_c);
     int LinkChainEnd(int n) const;
     void MakeLink(int n, int m, int kind, int s, double v, bool reversed);

@@ -4,6 +4,7 @@
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
+#include "document/Tran.h"
 #include "platform/Random.h"
 #include "solver/Calc.h"
 
@@ -103,8 +104,20 @@ void CCalc::ClearCalc() {
     states.clear();
     run_cmps.clear();
     ClearNodeChangeList();
-    matrix_bytes = 0;
+    CountMatrixBytes(0);
     run_state = 0;
+}
+
+void CCalc::CountMatrixBytes(std::int64_t bytes) {
+    if (counted_analysis_ && matrix_bytes > 0)
+        counted_analysis_->memory_in_use -= std::uint64_t(matrix_bytes);
+    matrix_bytes = bytes;
+    // The analysis is remembered: the next run may be of the other kind.
+    counted_analysis_ = nullptr;
+    if (bytes > 0 && doc) {
+        counted_analysis_ = transient ? doc->tran.get() : doc->freq.get();
+        if (counted_analysis_) counted_analysis_->memory_in_use += std::uint64_t(bytes);
+    }
 }
 
 void CCalc::DeleteMatr() {
@@ -130,6 +143,7 @@ void CCalc::DeleteMatr() {
     Release(work_free);
     unknown_count = 0;
     total_count = 0;
+    CountMatrixBytes(0);
 }
 
 bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
@@ -175,7 +189,7 @@ bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
     }
     unknown_count = static_cast<int>(n);
     total_count = static_cast<int>(m);
-    matrix_bytes = MatrixBytes(n, m);
+    CountMatrixBytes(MatrixBytes(n, m));
     return true;
 }
 
