@@ -91,3 +91,23 @@ INSTANTIATE_TEST_SUITE_P(
                     RunRow{"R1.R=3k", "C1.ic=0.5", true, 0.5, 1.5, 0.75e-3}));
 
 } // namespace
+
+namespace {
+
+TEST(SubCirRunFailure, MissingDocumentStopsTheRunWithItsMessage) {
+    CDoc doc;
+    doc.file_name = KX9_TEST_DATA_DIR "/Top.kx9";
+    std::unique_ptr<CCmp> x = ElemSet.NewCmp("R_R", doc.cmps.get());
+    ASSERT_NE(x, nullptr);
+    x->name = "X1";
+    x->model = MODEL_SUBCIR;
+    x->nodes[0] = 1;
+    x->subcir.m_file = "NoSuchStage";
+    doc.cmps->Add(std::move(x));
+    CCalc& calc = *doc.calc;
+    ASSERT_TRUE(calc.sim_start());
+    EXPECT_FALSE(calc.sim_execute());
+    EXPECT_EQ(calc.GetError(), "X1 : Can't open file NoSuchStage\n");
+}
+
+} // namespace
