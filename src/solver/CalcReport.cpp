@@ -2,7 +2,6 @@
 // output drivers and infinite values.
 
 #include "document/Cmp.h"
-#include "document/Trace.h"
 #include "solver/Calc.h"
 
 namespace {
@@ -22,15 +21,6 @@ bool CCalc::SetCmpError(CCmp* cmp, const char* msg) {
         error_text = cmp->GetFullName() + " : " + error_text;
     error_kind = 0;
     return false;
-}
-
-void CCalc::SetTraceError(CTrace* trace, const char* msg) {
-    const AnsiString name = "Trace " + trace->GetTraceName() + " : ";
-    if (msg)
-        error_text += name + msg + "\n";
-    else
-        error_text = name + error_text;
-    error_kind = 0;
 }
 
 bool CCalc::CheckOut(int n, CCmp* cmp, int pin) {
