@@ -231,6 +231,36 @@ std::int32_t KindFlag(int kind) {
 
 } // namespace
 
+namespace {
+
+// Traces of the AC source: bound to it, not to a component of their own.
+bool IsAcSourceKind(int kind) {
+    return kind == TRACE_Z || kind == TRACE_GAMMA || kind == TRACE_VSWR || kind == TRACE_LOOP;
+}
+
+} // namespace
+
+bool CTraces::InitTraces(CCalc* calc) {
+    const CDoc* doc = analysis ? analysis->doc : nullptr;
+    const CCmps* cmps = doc ? doc->cmps.get() : nullptr;
+    bool anything = traces.empty();
+    for (const auto& t : traces) {
+        if (!t) continue;
+        CCmp* cmp = nullptr;
+        bool acSource = false;
+        if (t->cmp_id > 0) {
+            cmp = cmps ? cmps->GetCmp(t->cmp_id) : nullptr;
+            anything = true;
+        } else if (t->cmp_id == 0 && IsAcSourceKind(t->kind)) {
+            cmp = cmps && doc->ac_source > 0 ? cmps->GetCmp(doc->ac_source) : nullptr;
+            acSource = true;
+            anything = true;
+        }
+        t->InitTrace(calc, cmp, acSource);
+    }
+    return anything;
+}
+
 bool CTraces::UpdateTraces() {
     const CTran* tran = analysis;
     const CCmps* cmps = tran && tran->doc ? tran->doc->cmps.get() : nullptr;

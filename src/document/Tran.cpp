@@ -114,6 +114,26 @@ void CTran::AddTranTrace(std::unique_ptr<CTrace> trace, int kind, int cmpId, con
     added->newly_added = true;
 }
 
+bool CTran::AddTranPoint(bool replace) {
+    CTranLock hold(this);
+    // Every trace gets the point, also after one of them failed.
+    bool ok = true;
+    for (int i = 0; i < traces->Count(); ++i) {
+        CTrace* t = traces->GetAtCalcOrder(i);
+        if (t && t->cmp_id >= 0 && !t->TraceAddTranPoint(replace)) ok = false;
+    }
+    return ok;
+}
+
+bool CTran::AddTranDCPoint(int index) {
+    bool ok = true;
+    for (int i = 0; i < traces->Count(); ++i) {
+        CTrace* t = traces->GetAtCalcOrder(i);
+        if (t && t->cmp_id >= 0 && !t->TraceAddDCPoint(index)) ok = false;
+    }
+    return ok;
+}
+
 void CTran::DeleteEmptyStorage() {
     for (const auto& s : storage)
         if (s) s->in_use = false;

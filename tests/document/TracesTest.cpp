@@ -8,6 +8,7 @@
 #include "document/Tran.h"
 #include "solver/Data.h"
 #include "support/TempFolder.h"
+#include "support/TestCmps.h"
 #include "support/TestTraces.h"
 #include "support/XmlText.h"
 #include "values/XMLNode.h"
@@ -308,6 +309,58 @@ TEST_F(TraceDataFile, PositionContinuesAndShortFilesStopQuietly) {
     // An empty list needs no file.
     CTraces empty;
     EXPECT_TRUE(empty.OpenTraceData(path + ".missing", &position));
+}
+
+TEST_F(TracesFixture, InitTracesBindsEachTraceToItsComponentOrTheAcSource) {
+    auto r = std::make_unique<kx9test::CTestR>("R1", 1, 2, 1.0);
+    r->id = 3;
+    CCmp* r1 = r.get();
+    doc.cmps->Add(std::move(r));
+    auto v = std::make_unique<kx9test::CTestV>("V1", 0, 4, 1.0);
+    v->id = 5;
+    doc.cmps->Add(std::move(v));
+    doc.ac_source = 5;
+    CTrace* voltage = AddTrace(freq, TRACE_V, 3, "V(R1)");
+    CTrace* z = AddTrace(freq, TRACE_Z, 0, "Z");
+    CTrace* math = AddTrace(freq, TRACE_MATH, 0, "Z");
+    CTrace* gone = AddTrace(freq, TRACE_V, 9, "V(R9)");
+    CTrace* state = AddTrace(freq, TRACE_S, 3, "S(R1)");
+    math->node1 = gone->node1 = 7; // left over from an earlier run
+    EXPECT_TRUE(freq.InitTraces(doc.calc.get()));
+    EXPECT_EQ(voltage->node1, 1);
+    EXPECT_EQ(voltage->node2, 2);
+    EXPECT_EQ(z->node1, 0);
+    EXPECT_EQ(z->node2, 4);
+    EXPECT_EQ(math->node1, -1);
+    EXPECT_EQ(math->ask_cmp, nullptr);
+    EXPECT_EQ(gone->node1, -1);
+    EXPECT_EQ(state->ask_cmp, r1);
+    // Without an AC source the Z trace stays unbound.
+    doc.ac_source = 0;
+    EXPECT_TRUE(freq.InitTraces(doc.calc.get()));
+    EXPECT_EQ(z->node2, -1);
+}
+
+TEST_F(TracesFixture, InitTracesTellsWhetherAnythingIsToBeComputed) {
+    struct Row {
+        std::vector<std::pair<int, int>> traces; // kind, component id
+        bool anything;
+    };
+    const Row rows[] = {
+        {{}, true},
+        {{{TRACE_MATH, 0}, {TRACE_FUNCTION, 0}}, false},
+        {{{TRACE_V, -1}, {TRACE_SCOPE, 0}}, false},
+        {{{TRACE_FUNCTION, 0}, {TRACE_LOOP, 0}}, true},
+        {{{TRACE_GAMMA, -1}}, false},
+        {{{TRACE_VSWR, 0}}, true},
+        {{{TRACE_I, 8}}, true},
+    };
+    for (const Row& row : rows) {
+        CTran analysis(&doc, false);
+        for (const auto& [kind, id] : row.traces)
+            AddTrace(*analysis.traces, kind, id, "x");
+        EXPECT_EQ(analysis.traces->InitTraces(doc.calc.get()), row.anything) << row.traces.size();
+    }
 }
 
 } // namespace

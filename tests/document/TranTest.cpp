@@ -5,8 +5,10 @@
 #include "document/Doc.h"
 #include "document/Trace.h"
 #include "document/Traces.h"
+#include "solver/Calc.h"
 #include "solver/Data.h"
 #include "support/TestCmps.h"
+#include "support/TestTraces.h"
 #include "values/XMLNode.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +216,90 @@ TEST_F(TranFixture, SerializeTranHandsTheTracesOn) {
     empty.write = false;
     EXPECT_TRUE(back.SerializeTran(&empty, false));
     EXPECT_EQ(back.traces->Count(), 1);
+}
+
+class TranPointFixture : public TranFixture {
+protected:
+    CCalc& calc = *doc.calc;
+    void SetUp() override {
+        calc.transient = true;
+        calc.x = {0.0, 1.0, 4.0};
+        calc.t = 1e-3;
+    }
+    CTrace* Trace(int kind, int cmpId, const char* expr, const char* name = "") {
+        CTrace* t = kx9test::AddTrace(*tran.traces, kind, cmpId, expr);
+        t->name = name;
+        t->node1 = 1;
+        t->node2 = 2;
+        t->CreateRunData(true);
+        return t;
+    }
+    static int Count(const CTrace* t) { return t->current_run->GetCount(); }
+};
+
+TEST_F(TranPointFixture, EveryTraceIsServedAfterAFailure) {
+    EXPECT_TRUE(tran.AddTranPoint(false));
+    CTrace* loud = Trace(TRACE_FUNCTION, 0, "1/0", "loud");
+    CTrace* voltage = Trace(TRACE_V, 1, "V(R1)");
+    CTrace* twice = Trace(TRACE_FUNCTION, 0, "t*2");
+    CTrace* expression = Trace(TRACE_V, -1, "V(R1)");
+    ASSERT_EQ(tran.traces->CreateRecalcOrder(), "");
+    EXPECT_FALSE(tran.AddTranPoint(false));
+    EXPECT_EQ(calc.GetError(), "Trace loud : Division by zero\n");
+    EXPECT_EQ(Count(loud), 0);
+    ASSERT_EQ(Count(voltage), 1);
+    ASSERT_EQ(Count(twice), 1);
+    EXPECT_EQ(Count(expression), 0);
+    double x = 0.0;
+    double y = 0.0;
+    ASSERT_TRUE(twice->current_run->GetDataAt(0, &x, &y, false));
+    EXPECT_EQ(x, 1e-3);
+    EXPECT_EQ(y, 2e-3);
+    ASSERT_TRUE(voltage->current_run->GetDataAt(0, &x, &y, false));
+    EXPECT_EQ(y, 3.0);
+    // Replacing keeps the newest point only.
+    calc.ClearError();
+    loud->expr = "2";
+    ASSERT_EQ(tran.traces->CreateRecalcOrder(), "");
+    calc.t = 2e-3;
+    calc.x = {0.0, 1.0, 6.0};
+    EXPECT_TRUE(tran.AddTranPoint(true));
+    EXPECT_EQ(Count(voltage), 1);
+    ASSERT_TRUE(voltage->current_run->GetDataAt(0, &x, &y, false));
+    EXPECT_EQ(x, 2e-3);
+    EXPECT_EQ(y, 5.0);
+    EXPECT_EQ(Count(loud), 1);
+}
+
+TEST_F(TranPointFixture, PointsFollowTheCalculationOrder) {
+    // The function trace comes first in the list but reads the voltage trace's new point.
+    CTrace* twice = Trace(TRACE_FUNCTION, 0, "V(R1)*2");
+    CTrace* voltage = Trace(TRACE_V, 1, "V(R1)");
+    ASSERT_EQ(tran.traces->CreateRecalcOrder(), "");
+    EXPECT_TRUE(tran.AddTranPoint(false));
+    ASSERT_EQ(Count(voltage), 1);
+    double x = 0.0;
+    double y = 0.0;
+    ASSERT_TRUE(twice->current_run->GetDataAt(0, &x, &y, false));
+    EXPECT_EQ(y, 6.0);
+}
+
+TEST_F(TranPointFixture, DcPointsGoToEveryTraceWithItsArray) {
+    EXPECT_TRUE(tran.AddTranDCPoint(0));
+    CTrace* voltage = Trace(TRACE_V, 1, "V(R1)");
+    CTrace* scope = Trace(TRACE_SCOPE, 0, "Scope");
+    CTrace* expression = Trace(TRACE_V, -1, "V(R1)");
+    voltage->dc_values.assign(3, 0.0);
+    scope->dc_values.assign(3, 0.0);
+    EXPECT_TRUE(tran.AddTranDCPoint(1));
+    EXPECT_EQ(voltage->dc_values[1], 3.0);
+    // A trace without the array fails, the others are still served.
+    CTrace* bare = Trace(TRACE_V, 2, "V(R2)");
+    calc.x = {0.0, 1.0, 2.0};
+    EXPECT_FALSE(tran.AddTranDCPoint(2));
+    EXPECT_EQ(voltage->dc_values[2], 1.0);
+    EXPECT_TRUE(bare->dc_values.empty());
+    EXPECT_TRUE(expression->dc_values.empty());
 }
 
 } // namespace
