@@ -1,24 +1,9 @@
 #include "document/AttrCheck.h"
 
-#include "platform/DecimalText.h"
 #include "values/XMLNode.h"
 
 #include <charconv>
 #include <cstdint>
-
-namespace {
-
-// A decimal number as the document writer prints it: sign, digits with a point, exponent;
-// or exactly "inf" or "-inf". No blanks around it.
-bool IsDecimalNumber(std::string_view text) {
-    if (text == "inf" || text == "-inf") return true;
-    if (text.empty()) return false;
-    const char c = text.front();
-    if (!(c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'))) return false;
-    return kx9::DecimalPrefixLength(text) == text.size();
-}
-
-} // namespace
 
 bool IsWholeAttributeValue(std::string_view text, AttrKind kind) {
     if (text.empty()) return true;
@@ -32,10 +17,8 @@ bool IsWholeAttributeValue(std::string_view text, AttrKind kind) {
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         return error == std::errc() && end == text.data() + text.size();
     }
-    case AttrKind::Double: {
-        // Older documents append a comment in brackets to some numbers.
-        return IsDecimalNumber(text.substr(0, text.find('(')));
-    }
+    case AttrKind::Double:
+        return CXMLNode::IsWholeDouble(text);
     case AttrKind::Bool:
         return text == "true" || text == "false";
     }
@@ -43,17 +26,14 @@ bool IsWholeAttributeValue(std::string_view text, AttrKind kind) {
 }
 
 void AddNodeError(CXMLNode* node, const AnsiString& message) {
-    if (!node || message.empty()) return;
-    if (!node->error.empty()) node->error += '\n';
-    node->error += message;
+    if (node) node->AddError(message);
 }
 
 void CheckAttributes(CXMLNode* node, std::initializer_list<AttrSpec> specs) {
     if (!node || node->write) return;
     for (const AttrSpec& spec : specs) {
         if (!node->AttributeExists(spec.name)) continue;
-        const AnsiString value = node->GetAttribute(spec.name, "");
-        if (!IsWholeAttributeValue(value, spec.kind))
-            AddNodeError(node, AnsiString("Wrong value of attribute ") + spec.name + ": " + value);
+        if (!IsWholeAttributeValue(node->GetAttribute(spec.name, ""), spec.kind))
+            node->AddWrongValueError(spec.name);
     }
 }

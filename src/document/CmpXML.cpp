@@ -1,6 +1,7 @@
 // The common part of a component's "Cmp" element.
 
 #include "document/Cmp.h"
+#include "document/AttrCheck.h"
 #include "document/CustomElemType.h"
 #include "platform/CLocale.h"
 #include "values/XMLNode.h"
@@ -110,5 +111,16 @@ bool CCmp::SerializeCmpCore(CXMLNode* node, bool params_only) {
         pwl.m_editor_mode = node->AttributeInt("pwlm", pwl.m_editor_mode);
     }
     SerializeAttachment(node, model, attachment);
+    // The integers above are read as far as they go; what does not read whole is reported.
+    if (!node->write) {
+        if (!params_only) {
+            CheckAttributes(node, {{"id", AttrKind::Int}, {"view", AttrKind::Int}});
+            for (std::int32_t i = 0; i < node_count; ++i) {
+                const AnsiString key = kx9::FormatC("node%i", i);
+                CheckAttributes(node, {{key.c_str(), AttrKind::Int}});
+            }
+        }
+        if (model == MODEL_PWL) CheckAttributes(node, {{"pwlm", AttrKind::Int}});
+    }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "values/XMLNode.h"
 
 #include "platform/CLocale.h"
+#include "platform/DecimalText.h"
 #include "platform/LeadingInt.h"
 #include "values/Compare.h"
 #include "values/Formula.h"
@@ -343,6 +344,17 @@ double CXMLNode::GetAttributeDouble(std::string_view attrName, double def) const
     return number.empty() ? 0.0 : ToDouble(number);
 }
 
+bool CXMLNode::IsWholeDouble(std::string_view text) {
+    if (text.empty()) return true;
+    const std::string_view number = text.substr(0, text.find('('));
+    if (number == "inf" || number == "-inf") return true;
+    if (number.empty()) return false;
+    // No blanks in front: the writer puts none there.
+    const char c = number.front();
+    if (!(c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'))) return false;
+    return kx9::DecimalPrefixLength(number) == number.size();
+}
+
 bool CXMLNode::SetAttributeDouble(std::string_view attrName, double value) {
     return SetAttribute(attrName, DoubleText(value));
 }
@@ -407,6 +419,8 @@ void CXMLNode::SerializeFormula(std::string_view prefix, CFormula* f) {
     f->text = GetAttributeSafe(base + "_str", "");
     const double def = f->IsEmpty() ? std::numeric_limits<double>::quiet_NaN() : f->value;
     f->value = GetAttributeDouble(base, def);
+    if (const AnsiString* stored = FindValue(base); stored && !IsWholeDouble(*stored))
+        AddWrongValueError(base);
     const AnsiString format = GetAttribute(base + "_format", "double");
     f->format = CFormula::fmtDouble;
     for (int k = 1; k <= 4; ++k) {
@@ -432,6 +446,18 @@ AnsiString CXMLNode::GetNodeError() {
     }
     append(error);
     return result;
+}
+
+void CXMLNode::AddError(const AnsiString& message) {
+    if (message.empty()) return;
+    if (!error.empty()) error += '\n';
+    error += message;
+}
+
+void CXMLNode::AddWrongValueError(std::string_view attrName) {
+    const AnsiString* stored = FindValue(attrName);
+    if (!stored) return;
+    AddError("Wrong value of attribute " + AnsiString(attrName) + ": " + *stored);
 }
 
 void CXMLNode::ClearNodeError() {

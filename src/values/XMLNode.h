@@ -118,11 +118,14 @@ public:
     bool AttributeBool(std::string_view attrName, bool value);
 
     // sprintf3 with 12 digits (NaN empty, "inf", "-inf"); read up to the first
-    // "(" as a number, 0 when there is none.
+    // "(" as a number, 0 when there is none. IsWholeDouble tells whether a
+    // stored text reads whole so: empty, "inf", "-inf" or a decimal number,
+    // optionally followed by a comment in brackets.
     bool CreateAttributeDouble(std::string_view attrName, double value);
     double GetAttributeDouble(std::string_view attrName, double def) const;
     bool SetAttributeDouble(std::string_view attrName, double value);
     double AttributeDouble(std::string_view attrName, double value);
+    static bool IsWholeDouble(std::string_view text);
 
     // "r,g,b"; the highest byte of c is not stored. Parts missing from a
     // stored text keep those of c.
@@ -135,7 +138,9 @@ public:
     void AttributePoint(std::string_view attrName, TPoint& p);
 
     // A formula value as the attributes name, name_str, name_format and
-    // name_bit. Reading sets text, value, format and bit width only.
+    // name_bit. Reading sets text, value, format and bit width only; a stored
+    // number that does not read whole is reported (AddWrongValueError) and
+    // its value kept as read.
     void SerializeFormula(std::string_view prefix, CFormula* f);
 
     // ---- errors
@@ -143,6 +148,11 @@ public:
     // joined by line feeds.
     AnsiString GetNodeError();
     void ClearNodeError();
+    // Appends a line to this node's own error text; nothing for an empty message.
+    void AddError(const AnsiString& message);
+    // "Wrong value of attribute " + name + ": " + the stored text, when the
+    // attribute is present.
+    void AddWrongValueError(std::string_view attrName);
 
     // ---- text form (XMLFile.cpp)
     // Names, values and data are written byte for byte (a zero byte ends a
