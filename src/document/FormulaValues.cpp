@@ -122,10 +122,19 @@ public:
     }
 
     bool TraceValue(const FormulaCall& call, const AnsiString& name, SNumber& value) override {
-        (void)call;
-        (void)name;
-        (void)value;
-        return false; // trace values by name come with the cursor values of the list
+        if (!call.traces) return false;
+        bool valid = false;
+        if (call.ac) {
+            double magnitude = 0.0;
+            double phase = 0.0;
+            if (!call.traces->GetTraceACValue(name, &magnitude, &phase, &valid)) return false;
+            value = valid ? Polar(magnitude, phase) : ComplexNumber(0, 0);
+            return true;
+        }
+        double v = 0.0;
+        if (!call.traces->GetTraceValue(name, &v, &valid)) return false;
+        value = DoubleNumber(valid ? v : 0.0);
+        return true;
     }
 
     bool ParameterValue(const FormulaCall& call, const AnsiString& name, SNumber& value) override {

@@ -176,4 +176,82 @@ TEST_F(Formulas, TraceReferencesOfAnACTraceAreComplex) {
     EXPECT_NEAR(v.im, 2.0 * std::sin(90 * kPi / 180), 1e-11);
 }
 
+TEST_F(Formulas, CursorValuesOfTheTraceList) {
+    CTraces* traces = doc.tran->traces.get();
+    traces->left_cursor = 1.0;
+    traces->right_cursor = 3.0;
+    CTrace* t = AddTrace(*doc.tran, "V(R1)");
+    double value = -7.0;
+    bool valid = false;
+    ASSERT_TRUE(traces->GetTraceValue("DELTA", &value, &valid));
+    EXPECT_EQ(value, 2.0);
+    EXPECT_TRUE(valid);
+    ASSERT_TRUE(traces->GetTraceValue("Left", &value, &valid));
+    EXPECT_EQ(value, 1.0);
+    // A trace without any run: true, the value untouched.
+    value = -7.0;
+    valid = false;
+    EXPECT_TRUE(traces->GetTraceValue("v(r1).max", &value, &valid));
+    EXPECT_EQ(value, -7.0);
+    EXPECT_FALSE(valid);
+    EXPECT_FALSE(traces->GetTraceValue("V(R2).max", &value, &valid));
+    EXPECT_FALSE(traces->GetTraceValue(".max", &value, &valid));
+
+    // y = t^2 at t = 0 .. 4, straight between the points: between the cursors the maximum
+    // and the value at the right cursor are 9, the mean (2.5 + 6.5) / 2.
+    CData* run = t->CreateRunData(true);
+    for (int i = 0; i <= 4; ++i)
+        ASSERT_TRUE(run->AddDataPoint(i, i * i));
+    ASSERT_TRUE(traces->GetTraceValue("V(R1).max", &value, &valid));
+    EXPECT_TRUE(valid);
+    EXPECT_DOUBLE_EQ(value, 9.0);
+    CVarList vars;
+    double out = 0.0;
+    ASSERT_TRUE(formula("V(R1)*2+delta", out, &doc, &vars, nullptr, false, traces))
+        << m_global_errstr;
+    EXPECT_DOUBLE_EQ(out, 18.0 + 2.0);
+    t->name = "vr";
+    ASSERT_TRUE(formula("VR.max+vr.mean*3", out, &doc, &vars, nullptr, false, traces))
+        << m_global_errstr;
+    EXPECT_DOUBLE_EQ(out, 9.0 + 13.5);
+    ASSERT_TRUE(formula("vr.(left+1)", out, &doc, &vars, nullptr, false, traces))
+        << m_global_errstr;
+    EXPECT_DOUBLE_EQ(out, 4.0);
+    // Not in trace-expression mode only.
+    vars.AddVar("t", NUM_DOUBLE, 0);
+    EXPECT_FALSE(formula("left", out, &doc, &vars, nullptr, false, traces, nullptr, false, true));
+    // A value outside the run has none now: 0.
+    ASSERT_TRUE(formula("vr.(9)+1", out, &doc, &vars, nullptr, false, traces)) << m_global_errstr;
+    EXPECT_EQ(out, 1.0);
+}
+
+TEST_F(Formulas, ACCursorValuesAreReadAtTheLeftCursor) {
+    CTraces* traces = doc.freq->traces.get();
+    traces->left_cursor = 10.0;
+    CTrace* t = AddTrace(*doc.freq, "V(R1)");
+    double m = 0.0;
+    double p = 0.0;
+    bool valid = true;
+    EXPECT_FALSE(traces->GetTraceACValue("", &m, &p, &valid));
+    ASSERT_TRUE(traces->GetTraceACValue("V(R1)", &m, &p, &valid));
+    EXPECT_FALSE(valid);
+    CData* run = t->CreateRunData(true);
+    ASSERT_TRUE(run->AddFreqDataPoint(10.0, 2.0, 30.0));
+    ASSERT_TRUE(run->AddFreqDataPoint(20.0, 4.0, 60.0));
+    ASSERT_TRUE(traces->GetTraceACValue("v(r1)", &m, &p, &valid));
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(m, 2.0);
+    EXPECT_EQ(p, 30.0);
+    t->cmp_id = 0; // only component traces have AC cursor values
+    EXPECT_FALSE(traces->GetTraceACValue("V(R1)", &m, &p, &valid));
+    t->cmp_id = 1;
+    SNumber v{};
+    double out = 0.0;
+    ASSERT_TRUE(formula("V(R1)", out, &doc, nullptr, nullptr, false, traces, &v, true))
+        << m_global_errstr;
+    EXPECT_EQ(v.type, NUM_COMPLEX);
+    EXPECT_NEAR(v.d, 2.0 * std::cos(30 * kPi / 180), 1e-10);
+    EXPECT_NEAR(v.im, 2.0 * std::sin(30 * kPi / 180), 1e-10);
+}
+
 } // namespace
