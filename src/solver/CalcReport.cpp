@@ -1,5 +1,5 @@
-// Messages that name components and traces: model errors, trace errors,
-// output drivers and infinite values.
+// Messages that name components: model errors, output drivers and infinite
+// values.
 
 #include "document/Cmp.h"
 #include "solver/Calc.h"
