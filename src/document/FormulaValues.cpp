@@ -146,9 +146,8 @@ public:
     }
 
     SVar* ComponentVariable(const FormulaCall& call, const AnsiString& name) override {
-        (void)call;
-        (void)name;
-        return nullptr; // code-block variables come with the component list's lookup
+        CCmps* cmps = ComponentList(call);
+        return cmps ? cmps->GetCmpVar(name) : nullptr;
     }
 
     bool TraceReference(const FormulaCall& call, int n, int m, bool hasRun, double x,

@@ -7,6 +7,7 @@
 #include "document/Cmps.h"
 #include "document/Doc.h"
 #include "document/ElemSet.h"
+#include "document/SubCirFixture.h"
 #include "document/Trace.h"
 #include "document/Traces.h"
 #include "document/Tran.h"
@@ -70,6 +71,21 @@ TEST_F(Formulas, ComponentParameters) {
     EXPECT_EQ(m_global_errstr, "Operator '++' not allowed for component parameter");
     EXPECT_FALSE(formula("R1.R--", out, &doc));
     EXPECT_EQ(m_global_errstr, "Operator '--' not allowed for component parameter");
+}
+
+TEST_F(Formulas, CodeBlockArraysAndVariables) {
+    auto block = std::make_unique<CTestCodeBlock>(&CTestCodeBlock::m_elemtype);
+    block->name = "B1";
+    block->vars.Var(1)->elements[2].d = 6.5;
+    block->vars.Var(0)->elements[0].d = 2.0;
+    doc.cmps->Add(std::move(block));
+    double out = 0.0;
+    ASSERT_TRUE(formula("B1.b[2]*2", out, &doc)) << m_global_errstr;
+    EXPECT_EQ(out, 13.0);
+    EXPECT_FALSE(formula("B1.b[3]", out, &doc));
+    EXPECT_EQ(m_global_errstr, "Array index too high");
+    EXPECT_FALSE(formula("B1.c[0]", out, &doc));
+    EXPECT_EQ(m_global_errstr, "Unknown array 'B1.c'");
 }
 
 TEST_F(Formulas, ComponentsDuringATransientRun) {
