@@ -155,15 +155,22 @@ bool CCalc::InitCmps(CCmps* cmps) {
 }
 
 bool CCalc::calc_init_traces() {
-    // The traces are set up here under the analysis lock once the trace list
-    // joins the run; until then a run has no trace to prepare.
+    CTran* tran = doc->tran.get();
+    if (!tran || !tran->traces) return true;
+    CTranLock lock(tran);
+    tran->traces->InitTraces(this);
+    error_text = tran->traces->CreateRecalcOrder();
     return error_text.empty();
 }
 
 bool CCalc::calc_add_tran_data() {
     for (CCmp* cmp : run_cmps)
         if (cmp && !IsShell(cmp) && !cmp->CalcFunc(this, CALC_ACCEPT, t)) return false;
-    return true;
+    // Before "start", and while a start trigger waits, each trace keeps only its newest
+    // point unless points before start are stored.
+    const bool replace = !doc->sbs && (CompareValues(t, tran_start) < 0 || !no_start_trigger);
+    CTran* tran = doc->tran.get();
+    return tran ? tran->AddTranPoint(replace) : true;
 }
 
 void CCalc::calc_update_inputs() {
