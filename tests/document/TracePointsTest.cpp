@@ -529,6 +529,51 @@ TEST_F(FreqPoints, LoopGainAndAWrongSourceLocation) {
     EXPECT_EQ(m, 0.0);
 }
 
+// A component whose nodes do not suffice: it gives its AC current itself.
+class CAskedCmp : public kx9test::CTestR {
+public:
+    CAskedCmp() : CTestR("R1", 1, 2, 1.0) {}
+    bool GetTraceNodes(CCalc*, std::int32_t, std::int32_t&, std::int32_t&, std::int32_t&,
+                       double&) override {
+        return false;
+    }
+    void GetTraceData(CCalc*, std::int32_t kind, double* a, double* b) override {
+        asked_kind = kind;
+        if (a) *a = -3.0;
+        if (b) *b = 0.0;
+    }
+    std::int32_t asked_kind = -1;
+};
+
+TEST_F(FreqPoints, AComponentAskedForItsValueGivesTheCurrent) {
+    CAskedCmp cmp;
+    CTrace* t = Add(TRACE_V, -1, -1, 0);
+    t->InitTrace(&calc, &cmp, false);
+    ASSERT_EQ(t->ask_cmp, &cmp);
+    ASSERT_TRUE(t->TraceAddFreqPoint(1.0));
+    EXPECT_EQ(cmp.asked_kind, TRACE_I); // whatever the trace's kind
+    double m = 0.0;
+    double p = 0.0;
+    Point(t, 0, m, p);
+    EXPECT_EQ(m, 3.0);
+    EXPECT_NEAR(p, 180 * kPi / 3.14159265358, 1e-9);
+}
+
+TEST_F(FreqPoints, TheBranchOfACurrentSourceIsNoUnknownOfTheACRun) {
+    kx9test::CTestR source("I1", 1, 2, 1.0);
+    source.first_extra = 3;
+    CTrace* z = Add(TRACE_Z, -1, -1, 0);
+    z->InitTrace(&calc, &source, true);
+    EXPECT_EQ(z->extra, 3); // not a current source
+    source.type_id = 31;
+    z->InitTrace(&calc, &source, false);
+    EXPECT_EQ(z->extra, 3);
+    z->InitTrace(&calc, &source, true);
+    EXPECT_EQ(z->extra, 0);
+    EXPECT_EQ(z->node1, 1);
+    EXPECT_EQ(z->node2, 2);
+}
+
 TEST_F(FreqPoints, AFunctionTraceOfTheFrequencyVariables) {
     calc.freq_vars.SetFreqVarlist(100.0);
     auto trace = std::make_unique<CTrace>(doc.freq->traces.get());

@@ -105,6 +105,21 @@ TEST_F(TraceRun, AFunctionTraceReadsTheVoltageTraceAtEveryPoint) {
     }
 }
 
+TEST_F(TraceRun, AFunctionTraceReadsComponentsFromTheSolver) {
+    // No trace of R1: I(R1) comes from the solution itself, (v(C1) - 2 V) / 2k.
+    CTrace* f = AddTrace(TRACE_FUNCTION, 0, "I(R1)*2000", "i");
+    ASSERT_TRUE(calc.sim_start());
+    ASSERT_TRUE(RunTo(2 * kTau)) << calc.GetError();
+    EXPECT_EQ(f->prepared_expr, "I(R1)*2000");
+    ASSERT_GT(f->current_run->GetCount(), 20);
+    for (int i = 1; i < f->current_run->GetCount(); ++i) {
+        double t = 0.0;
+        double y = 0.0;
+        ASSERT_TRUE(f->current_run->GetDataAt(i, &t, &y, false));
+        EXPECT_NEAR(y, Exact(t) - 2.0, 4e-5) << t;
+    }
+}
+
 TEST_F(TraceRun, WithoutStoringBeforeStartOnePointIsKeptBeforeIt) {
     doc.sbs = false;
     doc.start = 2 * kTau;
