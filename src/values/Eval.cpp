@@ -864,6 +864,8 @@ bool Evaluator::FunctionName() {
         const std::size_t close = MatchingBracket(pos_);
         if (close == AnsiString::npos) return ExpressionError();
         pos_ = close + 1;
+        // A measurement of that trace, as in V(R1).rms or V(R1).(1m), goes on with the name.
+        if (At(pos_) == '.') return true;
         const AnsiString whole = NameText(pos_);
         EndingIncrement();
         if (!ResolveName(whole, false)) return false;

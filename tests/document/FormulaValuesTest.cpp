@@ -226,6 +226,10 @@ TEST_F(Formulas, CursorValuesOfTheTraceList) {
     ASSERT_TRUE(formula("V(R1)*2+delta", out, &doc, &vars, nullptr, false, traces))
         << m_global_errstr;
     EXPECT_DOUBLE_EQ(out, 18.0 + 2.0);
+    // A measurement or a value request after the call form names the same trace.
+    ASSERT_TRUE(formula("V(R1).max-V(R1).(2)", out, &doc, &vars, nullptr, false, traces))
+        << m_global_errstr;
+    EXPECT_DOUBLE_EQ(out, 9.0 - 4.0);
     t->name = "vr";
     ASSERT_TRUE(formula("VR.max+vr.mean*3", out, &doc, &vars, nullptr, false, traces))
         << m_global_errstr;
