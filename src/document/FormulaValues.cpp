@@ -2,6 +2,7 @@
 
 #include "document/FormulaValues.h"
 
+#include "document/BranchValue.h"
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
@@ -30,11 +31,6 @@ bool Fail(const AnsiString& message) {
     return false;
 }
 
-// Entry i of a solution vector; 0 for an index the vector does not hold.
-double At(const std::vector<double>& v, int i) {
-    return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)] : 0.0;
-}
-
 SNumber Polar(double magnitude, double degrees) {
     return ComplexNumber(magnitude * std::cos(degrees * kRad),
                          magnitude * std::sin(degrees * kRad));
@@ -49,32 +45,13 @@ CCalc* Solver(const FormulaCall& call) {
     return call.doc ? call.doc->calc.get() : nullptr;
 }
 
-// V, I or P (kind 0, 1, 2) from the nodes a component gives: a, b the first and second
-// node, k the branch unknown, r the resistance. re and im are the solution's real and
-// imaginary parts (im null in a transient run).
+// V, I or P (kind 0, 1, 2) from the nodes a component gives. re and im are the solution's
+// real and imaginary parts (im null in a transient run); an AC power is real.
 SNumber NodeValue(int kind, int a, int b, int k, double r, const std::vector<double>& re,
                   const std::vector<double>* im) {
-    if (a < 0 || b < 0) return im && kind != 2 ? ComplexNumber(0, 0) : DoubleNumber(0);
-    const double dv = At(re, b) - At(re, a);
-    if (kind == 2) {
-        if (k >= 1) return DoubleNumber(dv * At(re, k));
-        return DoubleNumber(r != 0 ? dv * dv / r : 0.0);
-    }
-    const double dvi = im ? At(*im, b) - At(*im, a) : 0.0;
-    double vr = dv;
-    double vi = dvi;
-    if (kind == 1) {
-        if (k >= 1) {
-            vr = At(re, k);
-            vi = im ? At(*im, k) : 0.0;
-        } else if (r != 0) {
-            vr = dv / r;
-            vi = dvi / r;
-        } else {
-            vr = vi = 0.0;
-        }
-    }
-    return im ? ComplexNumber(vr, vi) : DoubleNumber(vr);
+    const double vr = BranchValue(kind, a, b, k, r, re);
+    if (!im || kind == 2) return DoubleNumber(vr);
+    return ComplexNumber(vr, BranchValue(kind, a, b, k, r, *im));
 }
 
 class DocFormulaResolver final : public FormulaResolver {

@@ -2,6 +2,7 @@
 // function and math traces refer to other traces and stored runs, and the order in which the
 // traces of a list are computed. Everything here runs inside the analysis lock.
 
+#include "document/BranchValue.h"
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
@@ -27,10 +28,6 @@ constexpr double kDegreesExact = 57.295779513260925;
 
 // The element type id of the current source, whose AC branch current is no unknown.
 constexpr std::int32_t kCurrentSourceTypeId = 31;
-
-double At(const std::vector<double>& v, int i) {
-    return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)] : 0.0;
-}
 
 double ToDouble(const SNumber& n) {
     switch (n.type) {
@@ -63,6 +60,12 @@ bool IsCallName(const AnsiString& name) {
 
 bool IsSourceKind(int kind) {
     return kind == TRACE_Z || kind == TRACE_GAMMA || kind == TRACE_VSWR || kind == TRACE_LOOP;
+}
+
+// Magnitude m and phase p in degrees of a + jb; p only for a non-zero magnitude.
+void MagnitudePhase(double a, double b, double& m, double& p) {
+    m = std::sqrt(a * a + b * b);
+    if (m != 0) p = std::atan2(b, a) * kDegrees;
 }
 
 // What a transient or DC value computation ended with.
@@ -126,22 +129,15 @@ CDoc* DocOf(const CTrace& trace) {
 // neither a branch unknown nor a resistance has no current to multiply by, and gives 0 as its
 // current trace does.
 double NodeValue(const CTrace& trace, const std::vector<double>& x) {
-    const int i = trace.node1;
-    const int j = trace.node2;
-    if (i < 0 || j < 0) return 0.0;
-    const double v = At(x, j) - At(x, i);
-    switch (trace.kind) {
-    case TRACE_V:
-        return v;
-    case TRACE_I:
-        if (trace.extra > 0) return At(x, trace.extra);
-        return trace.r != 0 ? v / trace.r : 0.0;
-    case TRACE_P:
-        if (trace.extra > 0) return v * At(x, trace.extra);
-        return trace.r != 0 ? v * v / trace.r : 0.0;
-    default:
-        return 0.0;
-    }
+    return BranchValue(trace.kind, trace.node1, trace.node2, trace.extra, trace.r, x);
+}
+
+// The value the trace's component gives itself: its switching state for a state trace.
+double AskedValue(const CTrace& trace, CCalc* calc) {
+    if (trace.kind == TRACE_S) return trace.ask_cmp->state;
+    double y = 0.0;
+    trace.ask_cmp->GetTraceData(calc, trace.kind, &y, nullptr);
+    return y;
 }
 
 // A failed function expression: a message beginning with "_" skips the point silently, any
@@ -180,10 +176,7 @@ bool CTrace::TraceAddTranPoint(bool replace) {
     const double t = calc->t;
     double y = 0.0;
     if (ask_cmp) {
-        if (kind == TRACE_S)
-            y = ask_cmp->state;
-        else
-            ask_cmp->GetTraceData(calc, kind, &y, nullptr);
+        y = AskedValue(*this, calc);
     } else {
         switch (kind) {
         case TRACE_V:
@@ -228,10 +221,7 @@ bool CTrace::TraceAddDCPoint(int index) {
     CCalc* calc = SolverOf(*this);
     double y = 0.0;
     if (ask_cmp && calc) {
-        if (kind == TRACE_S)
-            y = ask_cmp->state;
-        else
-            ask_cmp->GetTraceData(calc, kind, &y, nullptr);
+        y = AskedValue(*this, calc);
     } else if (kind == TRACE_FUNCTION) {
         const Point p = FunctionValue(*this, calc, false, 0.0, y);
         if (p != Point::Store) return p == Point::Skip;
@@ -259,8 +249,7 @@ bool CTrace::TraceAddFreqPoint(double f) {
         double a = 0.0;
         double b = 0.0;
         ask_cmp->GetTraceData(calc, TRACE_I, &a, &b);
-        m = std::sqrt(a * a + b * b);
-        if (m != 0) p = std::atan2(b, a) * kDegrees;
+        MagnitudePhase(a, b, m, p);
     } else if (kind == TRACE_MATH) {
         return true;
     } else if (kind == TRACE_FUNCTION) {
@@ -270,15 +259,12 @@ bool CTrace::TraceAddFreqPoint(double f) {
                      &result, false, true, 0, false))
             return FunctionFailed(*this, calc) == Point::Skip;
         ConvertNumber(&result, NUM_COMPLEX);
-        m = std::sqrt(result.d * result.d + result.im * result.im);
-        if (m != 0) p = std::atan2(result.im, result.d) * kDegrees;
+        MagnitudePhase(result.d, result.im, m, p);
     } else if (i >= 0 && j >= 0) {
         switch (kind) {
         case TRACE_V: {
-            const double a = At(X, j) - At(X, i);
-            const double b = At(Y, j) - At(Y, i);
-            m = std::sqrt(a * a + b * b);
-            if (m != 0) p = std::atan2(b, a) * kDegrees;
+            MagnitudePhase(SolutionAt(X, j) - SolutionAt(X, i), SolutionAt(Y, j) - SolutionAt(Y, i),
+                           m, p);
             break;
         }
         case TRACE_I: {
@@ -286,11 +272,11 @@ bool CTrace::TraceAddFreqPoint(double f) {
             double b = 0.0;
             double divisor = 1.0;
             if (extra > 0) {
-                a = At(X, extra);
-                b = At(Y, extra);
+                a = SolutionAt(X, extra);
+                b = SolutionAt(Y, extra);
             } else if (r != 0) {
-                a = At(X, j) - At(X, i);
-                b = At(Y, j) - At(Y, i);
+                a = SolutionAt(X, j) - SolutionAt(X, i);
+                b = SolutionAt(Y, j) - SolutionAt(Y, i);
                 divisor = r;
             }
             m = std::sqrt(a * a + b * b) / divisor;
@@ -304,16 +290,16 @@ bool CTrace::TraceAddFreqPoint(double f) {
             double zm = 0.0;
             double za = 0.0;
             if (extra > 0) {
-                const double a = At(X, extra);
-                const double b = At(Y, extra);
+                const double a = SolutionAt(X, extra);
+                const double b = SolutionAt(Y, extra);
                 const double k = IsTooSmall(std::sqrt(a * a + b * b), 1.0);
                 if (k > 0) {
                     zm = 1 / k;
                     za = -std::atan2(b, a);
                 }
             } else {
-                const double a = At(X, j) - At(X, i);
-                const double b = At(Y, j) - At(Y, i);
+                const double a = SolutionAt(X, j) - SolutionAt(X, i);
+                const double b = SolutionAt(Y, j) - SolutionAt(Y, i);
                 zm = std::sqrt(a * a + b * b);
                 if (zm != 0) za = std::atan2(b, a);
             }
@@ -335,10 +321,10 @@ bool CTrace::TraceAddFreqPoint(double f) {
         }
         case TRACE_LOOP: {
             // The open-loop gain -A/B of the voltages at the two nodes.
-            const double ar = At(X, i);
-            const double ai = At(Y, i);
-            const double br = At(X, j);
-            const double bi = At(Y, j);
+            const double ar = SolutionAt(X, i);
+            const double ai = SolutionAt(Y, i);
+            const double br = SolutionAt(X, j);
+            const double bi = SolutionAt(Y, j);
             const double am = std::sqrt(ar * ar + ai * ai);
             const double bm = std::sqrt(br * br + bi * bi);
             if (am == 0) break;
