@@ -70,11 +70,13 @@ bool ValueOf(const SWord (&table)[N], const AnsiString& word, int* value) {
 }
 
 // A word-valued attribute. Reading sets value to `initial` first; an unknown
-// word gives `fallback` and, when message is not null, replaces the element's
-// error text with the trace's name, the message and the word read.
+// word gives `fallback` and, when message is not null, replaces the error text
+// of errorNode (the element itself when null) with the trace's name, the
+// message and the word read.
 template <std::size_t N>
 void SerializeWord(CXMLNode* node, std::string_view attr, const SWord (&table)[N], int& value,
-                   int initial, int fallback, const AnsiString& traceName, const char* message) {
+                   int initial, int fallback, const AnsiString& traceName, const char* message,
+                   CXMLNode* errorNode = nullptr) {
     if (node->write) {
         node->SetAttribute(attr, WordOf(table, value));
         return;
@@ -83,7 +85,7 @@ void SerializeWord(CXMLNode* node, std::string_view attr, const SWord (&table)[N
     const AnsiString word = node->GetAttribute(attr, "");
     if (ValueOf(table, word, &value)) return;
     value = fallback;
-    if (message) node->error = traceName + message + word;
+    if (message) (errorNode ? errorNode : node)->error = traceName + message + word;
 }
 
 bool IsMissing(const CXMLNode* node, std::string_view attr) {
@@ -92,16 +94,9 @@ bool IsMissing(const CXMLNode* node, std::string_view attr) {
 
 void SerializeFunction(CXMLNode* node, STraceFunctionParams& f, CXMLNode* traceNode,
                        const AnsiString& traceName) {
-    if (node->write) {
-        node->SetAttribute("func", WordOf(kFunctionWords, f.func));
-    } else {
-        f.func = -1;
-        const AnsiString word = node->GetAttribute("func", "");
-        if (!ValueOf(kFunctionWords, word, &f.func)) {
-            f.func = 0;
-            traceNode->error = traceName + " : unknown trace function = " + word;
-        }
-    }
+    // An unknown function is an error of the "Trace" element.
+    SerializeWord(node, "func", kFunctionWords, f.func, -1, 0, traceName,
+                  " : unknown trace function = ", traceNode);
     f.range = node->AttributeInt("range", f.range);
     f.left = node->AttributeDouble("left", f.left);
     f.right = node->AttributeDouble("right", f.right);
@@ -186,8 +181,7 @@ void ReadRun(CXMLNode* node, CTrace& trace) {
                                node->GetAttributeDouble("y_zero", run->GetYZero()),
                                node->GetAttributeDouble("y_scale", run->GetYScale()),
                                node->GetAttributeDouble("y_offset", run->GetYOffset()));
-        if (!taken)
-            AddNodeError(node, "Wrong value of attribute type: " + node->GetAttribute("type", ""));
+        if (!taken) node->AddWrongValueError("type");
     }
     if (CXMLNode* child = node->GetNode("Annotations", 0); child && run->annotations)
         run->annotations->SerializeAnnotations(child);
