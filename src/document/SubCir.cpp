@@ -111,14 +111,20 @@ bool CSubCir::LoadSubCir(CCalc* calc) {
         return Fail(calc, m_owner, "Encrypted subcircuit not allowed");
     bool converted = false;
     if (!ConvertToVer3(root.get(), converted)) return Fail(calc, m_owner, ConvertToVer3_str);
-    CXMLNode* cmps_node = DocCmpsNode(*root);
-    if (!cmps_node) return Fail(calc, m_owner, "Wrong file format");
-    m_cmps = NewInnerList(m_owner, calc ? calc->doc : nullptr);
-    if (!m_cmps) return Fail(calc, m_owner, "No enough memory");
-    cmps_node->write = false;
-    m_cmps->SerializeCmps(cmps_node);
+    if (const char* message = ReadInnerList(*root, calc ? calc->doc : nullptr))
+        return Fail(calc, m_owner, message);
     m_saved_nodes = m_cmps->SaveNodes();
     return true;
+}
+
+const char* CSubCir::ReadInnerList(CXMLNode& root, CDoc* doc) {
+    CXMLNode* cmps_node = DocCmpsNode(root);
+    if (!cmps_node) return "Wrong file format";
+    m_cmps = NewInnerList(m_owner, doc);
+    if (!m_cmps) return "No enough memory";
+    cmps_node->write = false;
+    m_cmps->SerializeCmps(cmps_node);
+    return nullptr;
 }
 
 bool CSubCir::LoadAttachment(CDoc* doc) {
@@ -126,13 +132,7 @@ bool CSubCir::LoadAttachment(CDoc* doc) {
     CXMLNode root("KX9");
     root.ExecuteNode(m_owner->attachment, 0);
     root.write = false;
-    CXMLNode* cmps_node = DocCmpsNode(root);
-    if (!cmps_node) return false;
-    m_cmps = NewInnerList(m_owner, doc);
-    if (!m_cmps) return false;
-    cmps_node->write = false;
-    m_cmps->SerializeCmps(cmps_node);
-    return true;
+    return ReadInnerList(root, doc) == nullptr;
 }
 
 bool CSubCir::InitSubCir(CCalc* calc) {

@@ -69,6 +69,9 @@ private:
     // The fields of m_ic given to the inner components; unknown names and refused values are
     // skipped, a field for an inner subcircuit is passed on to its own m_ic.
     void ApplyInitialConditions(CDoc* doc);
+    // Makes m_cmps from the tree's "Doc"/"Cir"/"Cmps" element for doc; the message of
+    // the failure, or null.
+    const char* ReadInnerList(CXMLNode& root, CDoc* doc);
     // The fields of m_cmd carried out on the inner list; false at the first that fails.
     bool ApplyCommands(CCalc* calc);
     // Queues the join of each pin's net with the net of its inner label.
