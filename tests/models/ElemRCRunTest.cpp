@@ -22,25 +22,8 @@ using namespace kx9test;
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A document built of element units and test sources, run through its own solver.
-class RCRun : public testing::Test {
+class RCRun : public ElemRun {
 protected:
-    template <class T, class... Args>
-    T* Add(Args... args) {
-        return AddCmp<T>(*doc.cmps, args...);
-    }
-
-    // An element of the registry on the given nets, owned by the document.
-    template <class T>
-    T* AddElem(const char* code, const char* name, std::vector<int> nets) {
-        std::unique_ptr<T> cmp = MakeElem<T>(code, name);
-        if (!cmp) return nullptr;
-        SetNodes(*cmp, nets);
-        T* raw = cmp.get();
-        doc.cmps->list.push_back(std::move(cmp));
-        return raw;
-    }
-
     CElemR* AddR(const char* name, int a, int b, double r) {
         CElemR* cmp = AddElem<CElemR>("R_R", name, {a, b});
         cmp->m_r.SetVal(r);
@@ -52,11 +35,6 @@ protected:
         cmp->m_c.SetVal(c);
         return cmp;
     }
-
-    bool RunTo(double end) { return kx9test::RunTo(calc, end); }
-
-    CDoc doc;
-    CCalc& calc = *doc.calc;
 };
 
 TEST_F(RCRun, StepResponseFollowsTheExactExponential) {

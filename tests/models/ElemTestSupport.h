@@ -1,11 +1,13 @@
 #pragma once
-// Components of the linked element units made through the registry, and a solver sized for
-// stamping them by hand.
+// Components of the linked element units made through the registry, a solver sized for
+// stamping them by hand, and a document run through its own solver.
 
 #include "document/Cmp.h"
+#include "document/Cmps.h"
 #include "document/Doc.h"
 #include "document/ElemSet.h"
 #include "solver/Calc.h"
+#include "support/TestRunCmps.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -31,6 +33,32 @@ class ElemCalc : public testing::Test {
 protected:
     CDoc doc;
     CCalc calc{&doc};
+};
+
+// A document built of element units and test components, run through its own solver.
+class ElemRun : public testing::Test {
+protected:
+    // A test component, owned by the document.
+    template <class T, class... Args>
+    T* Add(Args... args) {
+        return AddCmp<T>(*doc.cmps, args...);
+    }
+
+    // An element of the registry on the given nets, owned by the document.
+    template <class T>
+    T* AddElem(const char* code, const char* name, std::vector<int> nets) {
+        std::unique_ptr<T> cmp = MakeElem<T>(code, name);
+        if (!cmp) return nullptr;
+        SetNodes(*cmp, nets);
+        T* raw = cmp.get();
+        doc.cmps->list.push_back(std::move(cmp));
+        return raw;
+    }
+
+    bool RunTo(double end) { return kx9test::RunTo(calc, end); }
+
+    CDoc doc;
+    CCalc& calc = *doc.calc;
 };
 
 } // namespace kx9test

@@ -1,0 +1,329 @@
+// Whole-circuit runs of the diode unit through the solver's switching-state search, checked
+// against closed forms and the exact conduction instants.
+
+#include "ElemTestSupport.h"
+#include "models/ElemD.h"
+#include "models/ElemR.h"
+#include "support/TestCmps.h"
+#include "support/TestRunCmps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kx9test;
+
+constexpr double kTwoPi = 6.28318530716;
+
+// A probe that also records the discrete state of one component at every stored point.
+class CStateProbe : public CTestProbe {
+public:
+    CStateProbe(const char* cmp_name, int net, const CCmp* cmp)
+        : CTestProbe(cmp_name, net), watched(cmp) {}
+    bool CalcFunc(CCalc* calc, std::int32_t op, double t) override {
+        if (op == CALC_ACCEPT) states.push_back(watched->state);
+        return CTestProbe::CalcFunc(calc, op, t);
+    }
+    const CCmp* watched;
+    std::vector<int> states;
+};
+
+class DiodeRun : public ElemRun {
+protected:
+    CElemR* AddR(const char* name, int a, int b, double r) {
+        CElemR* cmp = AddElem<CElemR>("R_R", name, {a, b});
+        cmp->m_r.SetVal(r);
+        return cmp;
+    }
+
+    // Cathode first, as the pins are numbered.
+    CElemD* AddD(const char* code, const char* name, std::vector<int> nets, double vd) {
+        CElemD* d = AddElem<CElemD>(code, name, nets);
+        d->m_vd.SetVal(vd);
+        return d;
+    }
+
+    // Starts the run and solves its initial point.
+    bool OperatingPoint(CTestProbe* probe) {
+        if (!calc.sim_start()) return false;
+        for (int i = 0; i < 10 && probe->points.empty(); i++)
+            if (!calc.sim_execute()) return false;
+        return !probe->points.empty();
+    }
+};
+
+class HalfWave : public DiodeRun, public testing::WithParamInterface<double> {};
+
+TEST_P(HalfWave, OutputIsTheSineAboveTheDropAtEveryPoint) {
+    // 10 V, 50 Hz through the diode into 1k: max(0, v - Vd); it conducts exactly while
+    // v > Vd, from asin(Vd / 10) / (2 pi 50) to 10 ms less that, in each period.
+    const double vd = GetParam();
+    doc.step = 5e-5;
+    Add<CTestSine>("V1", 0, 1, 10.0, 50.0);
+    CElemD* d = AddD("D_D", "D1", {2, 1}, vd);
+    AddR("R1", 2, 0, 1000.0);
+    auto* p = Add<CStateProbe>("M1", 2, d);
+    ASSERT_TRUE(calc.sim_start());
+    ASSERT_TRUE(RunTo(0.045)) << calc.GetError();
+    ASSERT_GT(p->points.size(), 800u);
+    const double t_on = std::asin(vd / 10.0) / (kTwoPi * 50.0);
+    int on = 0, off = 0;
+    for (std::size_t i = 0; i < p->points.size(); i++) {
+        const double t = p->points[i].t;
+        const double v = 10.0 * std::sin(kTwoPi * 50.0 * t);
+        const double phase = std::fmod(t, 0.02);
+        const bool conducts = phase > t_on && phase < 0.01 - t_on;
+        ASSERT_NEAR(p->points[i].x[1], v, 1e-9) << t;
+        EXPECT_NEAR(p->V(i), std::max(0.0, v - vd), 1e-9) << t;
+        EXPECT_NEAR(p->points[i].x[d->first_extra], std::max(0.0, v - vd) / 1000.0, 1e-12) << t;
+        // A point within rounding of an instant may fall on either side.
+        const double near = std::min(
+            {std::fabs(phase - t_on), std::fabs(phase - 0.01 + t_on), std::fabs(phase - 0.02)});
+        if (near > 1e-12) {
+            EXPECT_EQ(p->states[i], conducts ? 1 : 0) << t;
+        }
+        (conducts ? on : off)++;
+    }
+    EXPECT_GT(on, 300);
+    EXPECT_GT(off, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, HalfWave, testing::Values(0.0, 0.7));
+
+TEST_F(DiodeRun, TurnOnIsStrictlyAboveTheDrop) {
+    // 0.7 V across a diode with Vd = 0.7 through 1k: it stays blocking.
+    Add<CTestV>("V1", 0, 1, 0.7);
+    AddR("R1", 1, 2, 1000.0);
+    CElemD* d = AddD("D_D", "D1", {0, 2}, 0.7);
+    auto* p = Add<CTestProbe>("M1", 2);
+    ASSERT_TRUE(OperatingPoint(p)) << calc.GetError();
+    EXPECT_EQ(d->state, 0);
+    EXPECT_EQ(p->V(0), 0.7);
+    EXPECT_EQ(p->points[0].x[d->first_extra], 0.0);
+}
+
+struct SClampRow {
+    const char* code;
+    double source; // V at the resistor's far end
+    double v, vd;  // the zener's V and Vd
+    int state;     // where the search settles
+    double anode;  // the voltage it holds
+};
+
+class ZenerClamp : public DiodeRun, public testing::WithParamInterface<SClampRow> {};
+
+TEST_P(ZenerClamp, SettlesWithTheVoltageItHolds) {
+    // The source through 1k to the anode, the cathode grounded.
+    const SClampRow& row = GetParam();
+    Add<CTestV>("V1", 0, 1, row.source);
+    AddR("R1", 1, 2, 1000.0);
+    CElemD* z = AddD(row.code, "D1", {0, 2}, row.vd);
+    z->m_v.SetVal(row.v);
+    auto* p = Add<CTestProbe>("M1", 2);
+    ASSERT_TRUE(OperatingPoint(p)) << calc.GetError();
+    EXPECT_EQ(z->state, row.state);
+    EXPECT_NEAR(p->V(0), row.anode, 1e-12);
+    EXPECT_NEAR(p->points[0].x[z->first_extra], (row.source - row.anode) / 1000.0, 1e-15);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ZenerClamp,
+    testing::Values(SClampRow{"D_Z", -10, 5, 0.7, -1, -5}, SClampRow{"D_Z", 10, 5, 0.7, 1, 0.7},
+                    SClampRow{"_D_Z45", -3, 5, 0.7, 0, -3},
+                    SClampRow{"D_Z", -10, INFINITY, 0.7, 0, -10}, SClampRow{"D_ZS", 10, 5, 0, 1, 5},
+                    SClampRow{"D_ZS", -10, 5, 0, -1, -5}, SClampRow{"_D_ZS45", 4, 5, 0, 0, 4}));
+
+TEST_F(DiodeRun, BridgeConductsThroughOppositePairs) {
+    // 10 V, 50 Hz across the inputs (pins 2 and 3), 1k from the positive output (pin 1) to
+    // the negative one (pin 0, grounded): max(0, |v| - 2 Vd), through diodes 1 and 2 on the
+    // positive half-wave and 0 and 3 on the negative one.
+    doc.step = 5e-5;
+    const double vd = 0.7;
+    Add<CTestSine>("V1", 3, 2, 10.0, 50.0);
+    CElemD* br = AddD("D_BR", "B1", {0, 1, 2, 3}, vd);
+    AddR("R1", 1, 0, 1000.0);
+    auto* p = Add<CStateProbe>("M1", 1, br);
+    ASSERT_TRUE(calc.sim_start());
+    ASSERT_TRUE(RunTo(0.04)) << calc.GetError();
+    ASSERT_GT(p->points.size(), 700u);
+    int positive = 0, negative = 0;
+    for (std::size_t i = 0; i < p->points.size(); i++) {
+        const double t = p->points[i].t;
+        const std::vector<double>& x = p->points[i].x;
+        const double v = x[2] - x[3];
+        ASSERT_NEAR(v, 10.0 * std::sin(kTwoPi * 50.0 * t), 1e-9) << t;
+        const double out = std::max(0.0, std::fabs(v) - 2 * vd);
+        EXPECT_NEAR(p->V(i), out, 1e-9) << t;
+        const int k = br->first_extra;
+        if (v > 2 * vd) {
+            EXPECT_EQ(p->states[i], 6) << t;
+            positive++;
+        } else if (v < -2 * vd) {
+            EXPECT_EQ(p->states[i], 9) << t;
+            negative++;
+        }
+        // Each conducting diode carries the load current; the others none.
+        for (int j = 0; j < 4; j++) {
+            const bool in_pair = v > 0 ? (j == 1 || j == 2) : (j == 0 || j == 3);
+            EXPECT_NEAR(x[k + j], in_pair ? out / 1000.0 : 0.0, 1e-12) << t << " " << j;
+        }
+    }
+    EXPECT_GT(positive, 200);
+    EXPECT_GT(negative, 200);
+}
+
+TEST_F(DiodeRun, FloatingDiodeEndGetsTheLeakResistance) {
+    // 5 V on the anode, the cathode on a net nothing else reaches: the empty-row pass puts
+    // 1e11 ohm across the diode, which keeps blocking with the net at 5 V.
+    Add<CTestV>("V1", 0, 1, 5.0);
+    CElemD* d = AddD("D_D", "D1", {2, 1}, 0.7);
+    auto* p = Add<CTestProbe>("M1", 2);
+    ASSERT_TRUE(OperatingPoint(p)) << calc.GetError();
+    EXPECT_EQ(d->state, 0);
+    EXPECT_NEAR(p->V(0), 5.0, 1e-9);
+}
+
+TEST_F(DiodeRun, InfiniteDropNeverConducts) {
+    Add<CTestV>("V1", 0, 1, 100.0);
+    AddR("R1", 1, 2, 1000.0);
+    CElemD* d = AddD("D_D", "D1", {0, 2}, INFINITY);
+    d->m_ic = 1;
+    auto* p = Add<CTestProbe>("M1", 2);
+    ASSERT_TRUE(OperatingPoint(p)) << calc.GetError();
+    EXPECT_EQ(d->state, 0);
+    EXPECT_EQ(p->V(0), 100.0);
+}
+
+struct SThyristorRow {
+    const char* code;
+    double hold;
+    bool latches; // still conducting after the gate pulse
+};
+
+class ThyristorRun : public DiodeRun, public testing::WithParamInterface<SThyristorRow> {};
+
+TEST_P(ThyristorRun, GatePulseLatchesAboveTheHoldCurrent) {
+    // 10 V through 10 ohm into the anode, cathode grounded, Vd 0.7: 0.93 A when on. A gate
+    // pulse of 5 V from 1 ms to 2 ms; at 4 ms the supply falls to 3 V (0.23 A).
+    const SThyristorRow& row = GetParam();
+    const AnsiString code = row.code;
+    doc.step = 1e-5;
+    Add<CTestStepV>("V1", 0, 1, 10.0, 3.0, 4e-3);
+    AddR("R1", 1, 2, 10.0);
+    Add<CTestStepV>("VG1", 0, 5, 0.0, 5.0, 1e-3);
+    Add<CTestStepV>("VG2", 5, 4, 0.0, -5.0, 2e-3);
+    CElemD* th = nullptr;
+    if (code == "D_VCT") {
+        th = AddD("D_VCT", "T1", {0, 2, 0, 4}, 0.7);
+        th->m_thr.SetVal(2.5);
+    } else if (code == "D_LCT") {
+        th = AddD("D_LCT", "T1", {0, 2, 4}, 0.7);
+    } else {
+        // 5 mA of gate current from the pulse through 1k into pin 3, against 2 mA.
+        th = AddD("D_CCT", "T1", {0, 2, 0, 6}, 0.7);
+        AddR("RG", 4, 6, 1000.0);
+        th->m_thr.SetVal(2e-3);
+    }
+    th->m_hold.SetVal(row.hold);
+    auto* p = Add<CStateProbe>("M1", 2, th);
+    ASSERT_TRUE(calc.sim_start());
+    ASSERT_TRUE(RunTo(6e-3)) << calc.GetError();
+    const int k = th->first_extra;
+    const double on = 0.93;
+    int seen_latched = 0;
+    for (std::size_t i = 0; i < p->points.size(); i++) {
+        const double t = p->points[i].t;
+        const double i_a = p->points[i].x[k];
+        if (t <= 1e-3) {
+            EXPECT_EQ(i_a, 0.0) << t;
+        } else if (t > 1e-3 + doc.step && t <= 2e-3) {
+            EXPECT_NEAR(i_a, on, 1e-12) << t;
+        } else if (t > 2e-3 + doc.step && t <= 4e-3) {
+            EXPECT_NEAR(i_a, row.latches ? on : 0.0, 1e-12) << t;
+            if (row.latches) seen_latched++;
+        } else if (t > 4e-3 + doc.step) {
+            EXPECT_EQ(i_a, 0.0) << t;
+        }
+    }
+    EXPECT_EQ(th->m_phase, 0);
+    if (row.latches) {
+        EXPECT_GT(seen_latched, 100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ThyristorRun,
+                         testing::Values(SThyristorRow{"D_VCT", 0.5, true},
+                                         SThyristorRow{"D_VCT", 2.0, false},
+                                         SThyristorRow{"D_LCT", 0.5, true},
+                                         SThyristorRow{"D_CCT", 0.5, true},
+                                         SThyristorRow{"D_CCT", 0.93, false}));
+
+TEST_F(DiodeRun, ThyristorWithICOnConductsWithoutAGate) {
+    Add<CTestV>("V1", 0, 1, 10.0);
+    AddR("R1", 1, 2, 10.0);
+    CElemD* th = AddD("D_VCT", "T1", {0, 2, 0, 0}, 0.7);
+    th->m_hold.SetVal(0.5);
+    th->m_ic = 1;
+    auto* p = Add<CTestProbe>("M1", 2);
+    ASSERT_TRUE(OperatingPoint(p)) << calc.GetError();
+    EXPECT_EQ(th->m_phase, 2);
+    EXPECT_NEAR(p->points[0].x[th->first_extra], 0.93, 1e-12);
+}
+
+TEST_F(DiodeRun, StorageDiodeRecoversWhenItsChargeIsSpent) {
+    // +5 V through 100 ohm into the Storage diode (Vd 0.7, t = 10 us) until 50 us, then -5 V:
+    // forward it stores q = If t (1 - exp(-50 us / t)) with If = 43 mA; reversed it conducts
+    // -50 mA with no drop while dq/dt = -Ir - q/t, which spends q at
+    // t ln(1 + q / (Ir t)); then it blocks.
+    const double tau = 1e-5, t0 = 5e-5, i_f = 0.043, i_r = 0.05;
+    doc.step = 2e-8;
+    Add<CTestStepV>("V1", 0, 1, 5.0, -5.0, t0);
+    AddR("R1", 1, 2, 100.0);
+    CElemD* d = AddD("D_D", "D1", {0, 2}, 0.7);
+    d->model = MODEL_STORAGE;
+    d->m_t.SetVal(tau);
+    auto* p = Add<CStateProbe>("M1", 2, d);
+    ASSERT_TRUE(calc.sim_start());
+    ASSERT_TRUE(RunTo(8e-5)) << calc.GetError();
+    const double q0 = i_f * tau * (1 - std::exp(-t0 / tau));
+    const double t_rr = t0 + tau * std::log(1 + q0 / (i_r * tau));
+    const int k = d->first_extra;
+    std::size_t last_reverse = 0;
+    for (std::size_t i = 0; i < p->points.size(); i++) {
+        const double t = p->points[i].t;
+        const double i_d = p->points[i].x[k];
+        if (t > 0 && t <= t0) {
+            EXPECT_NEAR(i_d, i_f, 1e-12) << t;
+            EXPECT_NEAR(p->points[i].x[k + 1], i_f * tau * (1 - std::exp(-t / tau)), 1e-3 * q0)
+                << t;
+        } else if (t > t0 + doc.step && p->states[i] == -1) {
+            EXPECT_NEAR(i_d, -i_r, 1e-12) << t;
+            last_reverse = i;
+        }
+    }
+    ASSERT_GT(last_reverse, 0u);
+    EXPECT_NEAR(p->points[last_reverse].t, t_rr, 2e-3 * (t_rr - t0));
+    for (std::size_t i = last_reverse + 1; i < p->points.size(); i++) {
+        EXPECT_EQ(p->states[i], 0) << p->points[i].t;
+        EXPECT_EQ(p->points[i].x[k], 0.0) << p->points[i].t;
+    }
+}
+
+TEST_F(DiodeRun, StorageWithoutLifetimeBlocksAtOnce) {
+    doc.step = 1e-7;
+    Add<CTestStepV>("V1", 0, 1, 5.0, -5.0, 5e-6);
+    AddR("R1", 1, 2, 100.0);
+    CElemD* d = AddD("D_D", "D1", {0, 2}, 0.7);
+    d->model = MODEL_STORAGE;
+    auto* p = Add<CStateProbe>("M1", 2, d);
+    ASSERT_TRUE(calc.sim_start());
+    ASSERT_TRUE(RunTo(1e-5)) << calc.GetError();
+    for (std::size_t i = 0; i < p->points.size(); i++) {
+        const double t = p->points[i].t;
+        EXPECT_NEAR(p->points[i].x[d->first_extra], t <= 5e-6 ? 0.043 : 0.0, 1e-12) << t;
+    }
+}
+
+} // namespace
