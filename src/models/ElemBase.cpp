@@ -1,6 +1,7 @@
 #include "models/ElemBase.h"
 
 #include "values/NameValue.h"
+#include "values/Number.h"
 #include "values/XMLNode.h"
 
 #include <cmath>
@@ -109,6 +110,19 @@ AnsiString SaveICFromState(const AnsiString& state, bool store,
         add_csv_double(result, item.ic_name, v);
     }
     return result;
+}
+
+void CreateInputVars(CVarList& vars) {
+    vars.ClearVarList();
+    for (const char* name : {"t", " 1", " 2", " 3", "x"})
+        vars.AddVar(name, NUM_DOUBLE, 0);
+}
+
+void SetInputVars(CVarList& vars, double t, double x) {
+    if (SVar* var = vars.Var(0); var && !var->elements.empty())
+        SetDoubleNumber(&var->elements[0], t);
+    if (SVar* var = vars.Var(4); var && !var->elements.empty())
+        SetDoubleNumber(&var->elements[0], x);
 }
 
 bool PWLRange(const CPWL& table, std::int32_t& min, std::int32_t& max) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+class CVarList;
 class CXMLNode;
 
 namespace elem {
@@ -98,6 +99,12 @@ struct SStateIC {
 // each IC set to its exact state value and the name=value pairs that were set.
 AnsiString SaveICFromState(const AnsiString& state, bool store,
                            std::initializer_list<SStateIC> items);
+
+// The variables of a model's expression of the time "t" and one input "x"; x stands where
+// CCalc::LinearizeFunction reads the first input, and the entries between them have names
+// that no expression can spell.
+void CreateInputVars(CVarList& vars);
+void SetInputVars(CVarList& vars, double t, double x);
 
 // The segment range of a built table as a model's discrete state; true when there are several.
 bool PWLRange(const CPWL& table, std::int32_t& min, std::int32_t& max);
