@@ -367,38 +367,22 @@ CElemO::CElemO(const SElemType* elem_type) : CCmp(elem_type) {
 
     switch (as_type) {
     case kTypeVC:
-        pwl.m_arg_label = "V";
-        pwl.m_slope_label = "K, A/V";
-        pwl.m_table_title = "K(V)";
-        pwl.m_function_title = "I(V)";
+        elem::SetPWLLabels(pwl, "V", "K, A/V", "K(V)", "I(V)");
         break;
     case kTypeCV:
-        pwl.m_arg_label = "A";
-        pwl.m_slope_label = "K, V/A";
-        pwl.m_table_title = "K(I)";
-        pwl.m_function_title = "V(I)";
+        elem::SetPWLLabels(pwl, "A", "K, V/A", "K(I)", "V(I)");
         break;
     case kTypeCC:
-        pwl.m_arg_label = "A";
-        pwl.m_slope_label = "K, A/A";
-        pwl.m_table_title = "K(I)";
-        pwl.m_function_title = "I(I)";
+        elem::SetPWLLabels(pwl, "A", "K, A/A", "K(I)", "I(I)");
         break;
     case kTypeVCG:
-        pwl.m_arg_label = "V";
-        pwl.m_slope_label = "K, V/V";
-        pwl.m_table_title = "K(V)";
+        elem::SetPWLLabels(pwl, "V", "K, V/V", "K(V)", "");
         break;
     case kTypeCCG:
-        pwl.m_arg_label = "A";
-        pwl.m_slope_label = "K, V/V";
-        pwl.m_table_title = "K(I)";
+        elem::SetPWLLabels(pwl, "A", "K, V/V", "K(I)", "");
         break;
     default:
-        pwl.m_arg_label = "V";
-        pwl.m_slope_label = "K, V/V";
-        pwl.m_table_title = "K(V)";
-        pwl.m_function_title = "V(V)";
+        elem::SetPWLLabels(pwl, "V", "K, V/V", "K(V)", "V(V)");
         break;
     }
 }

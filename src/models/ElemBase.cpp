@@ -125,6 +125,15 @@ void SetInputVars(CVarList& vars, double t, double x) {
         SetDoubleNumber(&var->elements[0], x);
 }
 
+void SetPWLLabels(CPWL& table, const char* arg, const char* slope, const char* title,
+                  const char* function, bool inverse) {
+    table.m_arg_label = arg;
+    table.m_slope_label = slope;
+    table.m_table_title = title;
+    table.m_function_title = function;
+    table.m_inverse = inverse;
+}
+
 bool PWLRange(const CPWL& table, std::int32_t& min, std::int32_t& max) {
     min = table.m_base;
     max = table.m_top;

@@ -106,6 +106,11 @@ AnsiString SaveICFromState(const AnsiString& state, bool store,
 void CreateInputVars(CVarList& vars);
 void SetInputVars(CVarList& vars, double t, double x);
 
+// The editor's labels of a piecewise-linear table: its argument, slope, slope characteristic
+// and (empty for none) integrated characteristic; inverse when slopes are reciprocals.
+void SetPWLLabels(CPWL& table, const char* arg, const char* slope, const char* title,
+                  const char* function, bool inverse = false);
+
 // The segment range of a built table as a model's discrete state; true when there are several.
 bool PWLRange(const CPWL& table, std::int32_t& min, std::int32_t& max);
 

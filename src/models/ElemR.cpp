@@ -133,33 +133,20 @@ const SElemType CElemR::m_elemtype[5] = {
 
 static const ElemTypeRegistration registration(CElemR::m_elemtype);
 
-namespace {
-
-void SetLabels(CPWL& table, const char* arg, const char* slope, const char* title,
-               const char* function, bool inverse) {
-    table.m_arg_label = arg;
-    table.m_slope_label = slope;
-    table.m_table_title = title;
-    table.m_function_title = function;
-    table.m_inverse = inverse;
-}
-
-} // namespace
-
 CElemR::CElemR(const SElemType* elem_type) : CCmp(elem_type), m_pwl_i(this) {
     m_r.SetVal(1.0);
     m_position.SetVal(0.0);
     switch (type_id) {
     case kTypeR:
     case kTypeR45:
-        SetLabels(pwl, "V", "R, Ohm", "R(V)", "I(V)", true);
-        SetLabels(m_pwl_i, "I", "R, Ohm", "R(I)", "V(I)", false);
+        elem::SetPWLLabels(pwl, "V", "R, Ohm", "R(V)", "I(V)", true);
+        elem::SetPWLLabels(m_pwl_i, "I", "R, Ohm", "R(I)", "V(I)", false);
         break;
     case kTypeVCR:
-        SetLabels(pwl, "V", "R, Ohm", "R(V)", "", false);
+        elem::SetPWLLabels(pwl, "V", "R, Ohm", "R(V)", "", false);
         break;
     case kTypeCCR:
-        SetLabels(pwl, "A", "R, Ohm", "R(I)", "", false);
+        elem::SetPWLLabels(pwl, "A", "R, Ohm", "R(I)", "", false);
         break;
     default:
         break;
