@@ -6,15 +6,16 @@
 #include "document/SubCir.h"
 #include "platform/Text.h"
 #include "solver/PWL.h"
+#include "values/Param.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CCalc;
 class CCmps;
 class CCustomElemType;
-class CParam;
 class CSignal;
 class CVarList;
 class CXMLNode;
@@ -104,8 +105,8 @@ public:
     // Reads or writes the whole component element; every model calls SerializeCmpCore first.
     virtual bool SerializeCmp(CXMLNode* node, bool params_only, bool with_ic);
     // Binds the current model's shared parameter table to this component and returns it;
-    // null when there are no parameters. The table is shared by every component of the class:
-    // bind and use it in one go.
+    // null when there are no parameters. The table is shared by every component of the class,
+    // so callers use GetParamsList or GetParameter, which copy it under the table lock.
     virtual CParam* GetParams();
     virtual bool CheckParams(CCalc* calc);
     virtual std::int32_t GetCmpPinType(std::int32_t pin) const;
@@ -136,10 +137,12 @@ public:
     const SElemModel* GetModel() const;
     // Whether the present model may carry an attachment.
     bool CanAttach() const;
-    // Null when enciphered; the subcircuit's table for MODEL_SUBCIR; else GetParams().
-    CParam* GetParamsList();
-    // The row of GetParamsList() named name without regard to case; "" gives the first row.
-    CParam* GetParameter(const AnsiString& param_name);
+    // A copy of the parameter rows, bound to this component for as long as it is kept: none
+    // when enciphered; the subcircuit's table for MODEL_SUBCIR; else GetParams().
+    CParamRows GetParamsList();
+    // A copy of the row of GetParamsList() named name without regard to case; "" gives the
+    // first row; none when no row matches.
+    std::optional<CParam> GetParameter(const AnsiString& param_name);
     // parent_path + "." + name inside a subcircuit, else name.
     AnsiString GetFullName() const;
     // Disabled components take no part in a run: no node array yet, or every pin unconnected.

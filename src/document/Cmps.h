@@ -6,17 +6,18 @@
 // name or dotted path.
 
 #include "platform/Text.h"
+#include "values/Param.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CCmp;
 class CDoc;
 class CElemSet;
 class CFormula;
-class CParam;
 class CVarList;
 class CXMLNode;
 struct SNumber;
@@ -90,10 +91,9 @@ public:
     std::vector<std::int32_t> SaveNodes() const;
     void RestoreNodes(const std::vector<std::int32_t>& saved);
 
-    // The parameter named by a dotted path (R1.R, X1.R2.R through a loaded subcircuit); null
-    // when none. Bind-and-use rule of the parameter tables: hold a CParamBinding while using
-    // the row.
-    CParam* GetCmpParam(const AnsiString& path);
+    // A copy of the parameter row named by a dotted path (R1.R, X1.R2.R through a loaded
+    // subcircuit), bound to its component; none when there is no such parameter.
+    std::optional<CParam> GetCmpParam(const AnsiString& path);
     // The value of the parameter or code-block variable named by a dotted path. For a
     // parameter, out := its value as a double and the result is out; for a variable, out := a
     // copy of its first element and the result points at that element (at out when the
@@ -143,8 +143,8 @@ private:
     // The model command of ExecuteCommandCmps: reads the model's name, or selects the model of
     // that name.
     void ExecuteModelCommand(CCmp* c, const AnsiString& value, AnsiString& result, bool& ok) const;
-    // The parameter command of ExecuteCommandCmps on one row.
-    void ExecuteParamCommand(CParam* row, int op, const AnsiString& value, AnsiString& result,
+    // The parameter command of ExecuteCommandCmps on a copy of the component's row.
+    void ExecuteParamCommand(CParam row, int op, const AnsiString& value, AnsiString& result,
                              bool& ok, CVarList* vars, double* number);
 
     const CElemSet* m_elem_set;

@@ -30,25 +30,22 @@ CCmps* Nested(const CCmp* c) {
 
 } // namespace
 
-CParam* CCmps::GetCmpParam(const AnsiString& path) {
+std::optional<CParam> CCmps::GetCmpParam(const AnsiString& path) {
     AnsiString rest;
     CCmp* c = PathHead(path, rest);
-    if (!c) return nullptr;
-    if (CParam* row = c->GetParameter(rest)) return row;
+    if (!c) return std::nullopt;
+    if (std::optional<CParam> row = c->GetParameter(rest)) return row;
     CCmps* nested = Nested(c);
-    return nested ? nested->GetCmpParam(rest) : nullptr;
+    return nested ? nested->GetCmpParam(rest) : std::nullopt;
 }
 
 SNumber* CCmps::GetCmpParamValue(const AnsiString& path, SNumber* out) {
     AnsiString rest;
     CCmp* c = PathHead(path, rest);
     if (!c || !out) return nullptr;
-    {
-        CParamBinding binding;
-        if (const CParam* row = c->GetParameter(rest)) {
-            SetDoubleNumber(out, row->GetDoubleValue());
-            return out;
-        }
+    if (const std::optional<CParam> row = c->GetParameter(rest)) {
+        SetDoubleNumber(out, row->GetDoubleValue());
+        return out;
     }
     if (CVarList* vars = BlockVars(c)) {
         SVar* var = vars->FindVar(rest, 0);
@@ -197,17 +194,15 @@ CCmp* CCmps::ExecuteCommandCmps(int op, const AnsiString& path, int index, AnsiS
         return c;
     }
 
-    {
-        CParamBinding binding;
-        CParam* params = c->GetParamsList();
-        if (kx9::SameText(rest, "model") || !params) {
-            ExecuteModelCommand(c, value, result, ok);
-            return c;
-        }
-        if (CParam* row = c->GetParameter(rest)) {
-            ExecuteParamCommand(row, op, value, result, ok, vars, number);
-            return c;
-        }
+    CParamRows params = c->GetParamsList();
+    if (kx9::SameText(rest, "model") || !params) {
+        ExecuteModelCommand(c, value, result, ok);
+        return c;
+    }
+    // A copy of the row: evaluating the value may bind the shared table to other components.
+    if (const CParam* row = params.Find(rest)) {
+        ExecuteParamCommand(*row, op, value, result, ok, vars, number);
+        return c;
     }
 
     if (CVarList* block_vars = BlockVars(c)) {
@@ -262,18 +257,16 @@ void CCmps::ExecuteModelCommand(CCmp* c, const AnsiString& value, AnsiString& re
     result = value + " not found";
 }
 
-void CCmps::ExecuteParamCommand(CParam* row, int op, const AnsiString& value, AnsiString& result,
+void CCmps::ExecuteParamCommand(CParam row, int op, const AnsiString& value, AnsiString& result,
                                 bool& ok, CVarList* vars, double* number) {
-    const ParamLookup lookup = [this](const AnsiString& name) -> const CParam* {
-        return GetCmpParam(name);
-    };
+    const ParamLookup lookup = [this](const AnsiString& name) { return GetCmpParam(name); };
     if (op == ASSIGN_NONE) {
-        result = row->GetText();
-        if (number) *number = row->GetDoubleValue();
+        result = row.GetText();
+        if (number) *number = row.GetDoubleValue();
         return;
     }
-    if (row->kind != CParam::kFormula) {
-        result = row->SetText(value, doc, ok, vars, lookup);
+    if (row.kind != CParam::kFormula) {
+        result = row.SetText(value, doc, ok, vars, lookup);
         return;
     }
     AnsiString text;
@@ -284,7 +277,7 @@ void CCmps::ExecuteParamCommand(CParam* row, int op, const AnsiString& value, An
             text = OutNumber(&computed);
         } else {
             SNumber present{};
-            SetDoubleNumber(&present, row->GetDoubleValue());
+            SetDoubleNumber(&present, row.GetDoubleValue());
             if (!calc_assignment_operator(op, &present, &computed)) {
                 ok = false;
                 result = m_global_errstr;
@@ -293,10 +286,10 @@ void CCmps::ExecuteParamCommand(CParam* row, int op, const AnsiString& value, An
             text = OutNumber(&present);
         }
     }
-    result = row->SetText(text, doc, ok, vars, lookup);
+    result = row.SetText(text, doc, ok, vars, lookup);
     if (ok) {
-        result = row->GetText();
-        if (number) *number = row->GetDoubleValue();
+        result = row.GetText();
+        if (number) *number = row.GetDoubleValue();
     }
 }
 
@@ -334,13 +327,9 @@ bool CCmps::SerializeDllCmps(CXMLNode* node) {
 
 bool CCmps::CalculateFormulas(int* still_changing) {
     std::vector<CFormula*> formulas;
-    {
-        CParamBinding binding;
-        for (const auto& c : list) {
-            for (CParam* row = c->GetParamsList(); row && row->kind != CParam::kEnd; ++row)
-                if (row->kind == CParam::kFormula && row->Formula())
-                    formulas.push_back(row->Formula());
-        }
+    for (const auto& c : list) {
+        for (const CParam& row : c->GetParamsList())
+            if (row.kind == CParam::kFormula && row.Formula()) formulas.push_back(row.Formula());
     }
     return SettleFormulas(
         formulas,

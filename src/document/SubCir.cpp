@@ -187,8 +187,7 @@ void CSubCir::ApplyInitialConditions(CDoc* doc) {
         parse_name_value(rest, param, value);
         // A field without "=" names no parameter (an empty name would pick the first row).
         if (param.empty()) continue;
-        CParamBinding binding;
-        CParam* row = c->GetParameter(param);
+        std::optional<CParam> row = c->GetParameter(param);
         if (!row) continue;
         if (value.size() > 2 && value.front() == '{') value = value.substr(1, value.size() - 2);
         bool ok = true;

@@ -80,9 +80,8 @@ bool RefersTo(const CFormula* target, const AnsiString& text, const ParamLookup&
     int pos = 0;
     for (AnsiString name = find_name(text, 0, pos); !name.empty();
          name = find_name(text, pos + static_cast<int>(name.size()), pos)) {
-        const CParam* row = lookup(name);
-        if (row == nullptr || row->kind != CParam::kFormula || row->value == nullptr) continue;
-        // Taken before going deeper: a nested lookup may bind the same table again.
+        const std::optional<CParam> row = lookup(name);
+        if (!row || row->kind != CParam::kFormula || row->value == nullptr) continue;
         const CFormula* referred = row->Formula();
         if (referred == target) return true;
         if (std::find(visited.begin(), visited.end(), referred) != visited.end()) continue;
@@ -101,6 +100,22 @@ bool check_circular_ref(const CFormula* target, const AnsiString& text, const Pa
     if (!RefersTo(target, text, lookup, visited)) return true;
     m_global_errstr = "Circular reference";
     return false;
+}
+
+CParamRows::CParamRows(const CParam* table) {
+    if (!table) return;
+    const CParam* row = table;
+    while (row->name)
+        ++row;
+    m_rows.assign(table, row + 1);
+}
+
+CParam* CParamRows::Find(const AnsiString& name) {
+    if (size() == 0) return nullptr;
+    if (name.empty()) return m_rows.data();
+    for (CParam& row : *this)
+        if (kx9::SameText(row.name, name)) return &row;
+    return nullptr;
 }
 
 CParamBinding::CParamBinding() {

@@ -4,19 +4,23 @@
 //
 // Every model keeps a static table of rows, ended by a default-constructed row; the model's
 // GetParams points the rows' value pointers at one component and returns the table. A table is
-// shared by every component of its model class, and the main thread and the analysis workers
-// all bind it, so binding and use must not interleave between threads: whoever calls GetParams
-// (or GetParamsList, GetParameter) holds a CParamBinding from before the call until it has
-// finished with the rows.
+// shared by every component of its model class, and any later GetParams of the class, on this
+// thread (an evaluation that reads another component's parameter) or another one (a second
+// document's run), points it elsewhere. So nobody holds rows of the shared table: the
+// component's GetParamsList and GetParameter bind the table under the CParamBinding lock and
+// hand out copies (CParamRows, one CParam), which stay bound to their component for as long as
+// they are kept, whatever is evaluated meanwhile.
 //
-//     CParamBinding binding;
-//     for (CParam* p = cmp->GetParams(); p && p->kind != 0; ++p)
-//         list.push_back(p->GetText());
+//     for (CParam& p : cmp->GetParamsList())
+//         list.push_back(p.GetText());
 
 #include "platform/Text.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class CDoc;
 class CVarList;
@@ -24,11 +28,10 @@ class CFormula;
 class CPWL;
 struct SText;
 
-// Holds the process-wide lock of the shared parameter tables for its lifetime. Recursive, so
-// that code which already holds it may bind again (a formula that reads another component's
-// parameter). It is the innermost lock: while holding it, take no other lock that a worker may
-// hold while it evaluates formulas (an analysis lock), and make no synchronous call into
-// another thread.
+// Holds the process-wide lock of the shared parameter tables for its lifetime: whoever calls a
+// model's GetParams directly holds one until it has copied or finished with the rows.
+// Recursive. It is the innermost lock: while holding it, evaluate nothing, take no other lock
+// and make no synchronous call into another thread.
 class CParamBinding {
 public:
     CParamBinding();
@@ -42,9 +45,9 @@ public:
 
 class CParam;
 
-// The row of the parameter that a name in a formula refers to (R1.R), bound to its component,
-// or null when the name is no parameter. The component list answers it.
-using ParamLookup = std::function<const CParam*(const AnsiString& name)>;
+// The row of the parameter that a name in a formula refers to (R1.R), a copy bound to its
+// component, or none when the name is no parameter. The component list answers it.
+using ParamLookup = std::function<std::optional<CParam>(const AnsiString& name)>;
 
 class CParam {
 public:
@@ -78,7 +81,8 @@ public:
     const char* name = nullptr; // not owned
     const char* unit = nullptr; // unit or label shown beside the value; not owned, may be null
     // The value object inside the component, bound by GetParams; its type follows from the kind.
-    // Valid until the next GetParams on the same table; never owned.
+    // In the shared table valid until the next GetParams on it; in a copy as long as the
+    // component lives. Never owned.
     void* value = nullptr;
     // GetText of a kind-13 row gives the formula text instead of the value text.
     bool show_formula = false;
@@ -120,8 +124,33 @@ public:
     }
 };
 
+// A copy of a component's parameter table taken while the table was bound to it, end row
+// included, so the rows keep pointing at that component. No rows and false for a component
+// without a table.
+class CParamRows {
+public:
+    CParamRows() = default;
+    // Copies table up to its end row; a null table gives none.
+    explicit CParamRows(const CParam* table);
+
+    // Whether there was a table (it may still have no rows).
+    explicit operator bool() const { return !m_rows.empty(); }
+    // The rows without the end row.
+    std::size_t size() const { return m_rows.empty() ? 0 : m_rows.size() - 1; }
+    CParam* begin() { return m_rows.data(); }
+    CParam* end() { return m_rows.data() + size(); }
+    const CParam* begin() const { return m_rows.data(); }
+    const CParam* end() const { return m_rows.data() + size(); }
+    // The first row, the end row after the last; null without a table.
+    CParam* data() { return m_rows.empty() ? nullptr : m_rows.data(); }
+    // The row named name without regard to case, "" the first row; null when none.
+    CParam* Find(const AnsiString& name);
+
+private:
+    std::vector<CParam> m_rows;
+};
+
 // False with "Circular reference" in m_global_errstr when text refers to target, directly or
 // through the formulas of the formula parameters it names; true otherwise, also without a
-// lookup or with an empty text. A loop that does not pass through target ends too. Callers
-// hold a CParamBinding, since the lookup binds tables.
+// lookup or with an empty text. A loop that does not pass through target ends too.
 bool check_circular_ref(const CFormula* target, const AnsiString& text, const ParamLookup& lookup);

@@ -1,66 +1,80 @@
 #include "document/Cmp.h"
-
 #include "document/ElemFixture.h"
 #include "values/Param.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> Names(const CParam* rows) {
+std::vector<std::string> Names(const CParamRows& rows) {
     std::vector<std::string> names;
-    for (const CParam* row = rows; row && row->name; ++row)
-        names.emplace_back(row->name);
+    for (const CParam& row : rows)
+        names.emplace_back(row.name);
     return names;
 }
 
 TEST(CmpParamsTest, GetParameterIgnoresCase) {
-    CParamBinding binding;
     CElemFixture cmp(FixtureType("R_R"));
-    CParam* first = cmp.GetParameter("");
-    ASSERT_NE(first, nullptr);
+    std::optional<CParam> first = cmp.GetParameter("");
+    ASSERT_TRUE(first);
     EXPECT_STREQ(first->name, "R");
     EXPECT_EQ(first->Formula(), &cmp.r);
-    EXPECT_EQ(cmp.GetParameter("r"), first);
-    CParam* note = cmp.GetParameter("NOTE");
-    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(cmp.GetParameter("r")->Formula(), &cmp.r);
+    std::optional<CParam> note = cmp.GetParameter("NOTE");
+    ASSERT_TRUE(note);
     EXPECT_EQ(note->Text(), &cmp.note);
-    EXPECT_EQ(cmp.GetParameter("Rx"), nullptr);
-    EXPECT_EQ(cmp.GetParameter("x"), nullptr);
+    EXPECT_FALSE(cmp.GetParameter("Rx"));
+    EXPECT_FALSE(cmp.GetParameter("x"));
 }
 
 TEST(CmpParamsTest, NoTableNoParameter) {
-    CParamBinding binding;
     CElemFixture cmp(FixtureType("R_R"));
     cmp.model = MODEL_PWL; // a model without a table
-    EXPECT_EQ(cmp.GetParamsList(), nullptr);
-    EXPECT_EQ(cmp.GetParameter(""), nullptr);
-    EXPECT_EQ(cmp.GetParameter("R"), nullptr);
+    EXPECT_FALSE(cmp.GetParamsList());
+    EXPECT_EQ(cmp.GetParamsList().data(), nullptr);
+    EXPECT_FALSE(cmp.GetParameter(""));
+    EXPECT_FALSE(cmp.GetParameter("R"));
 }
 
 TEST(CmpParamsTest, EncipheredComponentsHideTheirParameters) {
-    CParamBinding binding;
     CElemFixture cmp(FixtureType("R_R"));
     cmp.enciphered = true;
-    EXPECT_EQ(cmp.GetParamsList(), nullptr);
-    EXPECT_EQ(cmp.GetParameter("R"), nullptr);
-    EXPECT_EQ(cmp.GetParameter(""), nullptr);
+    EXPECT_FALSE(cmp.GetParamsList());
+    EXPECT_FALSE(cmp.GetParameter("R"));
+    EXPECT_FALSE(cmp.GetParameter(""));
+}
+
+// The copies stay bound to their own component while the shared table is bound to another.
+TEST(CmpParamsTest, CopiedRowsOutliveTheNextBinding) {
+    CElemFixture a(FixtureType("R_R"));
+    CElemFixture b(FixtureType("R_R"));
+    CParamRows rows = a.GetParamsList();
+    std::optional<CParam> row = a.GetParameter("R");
+    ASSERT_TRUE(rows && row);
+    b.GetParamsList();
+    b.GetParameter("R");
+    EXPECT_EQ(rows.Find("r")->Formula(), &a.r);
+    EXPECT_EQ(rows.data()[rows.size()].name, nullptr); // the end row is kept
+    EXPECT_EQ(row->Formula(), &a.r);
+    bool ok = false;
+    row->SetText("47", nullptr, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(a.r.value, 47.0);
+    EXPECT_NE(b.r.value, 47.0);
 }
 
 TEST(CmpParamsTest, SubcircuitModelListsTheSubcircuitParameters) {
-    CParamBinding binding;
     CElemFixture cmp(FixtureType("R_Pot"));
     cmp.model = MODEL_SUBCIR;
-    CParam* rows = cmp.GetParamsList();
-    ASSERT_NE(rows, nullptr);
-    EXPECT_EQ(Names(rows),
-              (std::vector<std::string>{"File", "Pin1", "Pin2", "Pin3", "Cmd", "IC"}));
+    CParamRows rows = cmp.GetParamsList();
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(Names(rows), (std::vector<std::string>{"File", "Pin1", "Pin2", "Pin3", "Cmd", "IC"}));
     std::vector<std::int32_t> kinds;
-    for (CParam* row = rows; row->name; ++row)
-        kinds.push_back(row->kind);
+    for (const CParam& row : rows)
+        kinds.push_back(row.kind);
     EXPECT_EQ(kinds, (std::vector<std::int32_t>{9, 1, 1, 1, 3, 3}));
 
     // The rows point straight at the fields.
@@ -73,7 +87,6 @@ TEST(CmpParamsTest, SubcircuitModelListsTheSubcircuitParameters) {
 }
 
 TEST(CmpParamsTest, SubcircuitTableFollowsThePinCount) {
-    CParamBinding binding;
     CElemFixture cmp(FixtureType("X_C"));
     cmp.model = MODEL_SUBCIR;
     EXPECT_EQ(Names(cmp.GetParamsList()), (std::vector<std::string>{"File", "Cmd", "IC"}));

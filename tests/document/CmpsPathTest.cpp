@@ -133,14 +133,11 @@ TEST_F(CmpsPathTest, LookupsThroughLoadedLists) {
     auto* b2 = static_cast<CTestCodeBlock*>(top.GetCmpName("X1.X2.B2"));
     ASSERT_NE(b2, nullptr);
     EXPECT_EQ(top.GetCmpName("B1.x"), nullptr); // no subcircuit
-    {
-        CParamBinding binding;
-        CParam* row = top.GetCmpParam("X1.X2.B2.gain");
-        ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->Formula(), &b2->gain);
-        EXPECT_NE(top.GetCmpParam("X1.File"), nullptr); // the subcircuit's own row first
-        EXPECT_EQ(top.GetCmpParam("X1.X2.B2.nope"), nullptr);
-    }
+    std::optional<CParam> row = top.GetCmpParam("X1.X2.B2.gain");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->Formula(), &b2->gain);
+    EXPECT_TRUE(top.GetCmpParam("X1.File")); // the subcircuit's own row first
+    EXPECT_FALSE(top.GetCmpParam("X1.X2.B2.nope"));
     EXPECT_EQ(top.GetCmpVar("X1.X2.B2.x"), b2->vars.Var(0));
     EXPECT_EQ(top.GetCmpVar("X1.R1.x"), nullptr);
     SNumber out{};

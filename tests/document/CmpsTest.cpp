@@ -465,12 +465,12 @@ TEST_F(CmpsCommandTest, SubcircuitCmdTextEdited) {
 }
 
 TEST_F(CmpsCommandTest, ParameterLookupsByPath) {
-    CParamBinding binding;
-    CParam* row = cmps.GetCmpParam("R1.R");
-    ASSERT_NE(row, nullptr);
+    std::optional<CParam> row = cmps.GetCmpParam("R1.R");
+    ASSERT_TRUE(row);
     EXPECT_STREQ(row->name, "R");
-    EXPECT_EQ(cmps.GetCmpParam("R1.nothing"), nullptr);
-    EXPECT_EQ(cmps.GetCmpParam("R7.R"), nullptr);
+    EXPECT_EQ(row->Formula(), &r1->r);
+    EXPECT_FALSE(cmps.GetCmpParam("R1.nothing"));
+    EXPECT_FALSE(cmps.GetCmpParam("R7.R"));
     SNumber out{};
     EXPECT_EQ(cmps.GetCmpParamValue("R1.R", &out), &out);
     EXPECT_EQ(out.type, NUM_DOUBLE);

@@ -393,9 +393,10 @@ class CircularRefs : public ::testing::Test {
 protected:
     CFormula r1, r2, c1, a, b;
     std::map<std::string, CParam> rows;
-    ParamLookup lookup = [this](const AnsiString& name) -> const CParam* {
+    ParamLookup lookup = [this](const AnsiString& name) -> std::optional<CParam> {
         const auto it = rows.find(name);
-        return it == rows.end() ? nullptr : &it->second;
+        if (it == rows.end()) return std::nullopt;
+        return it->second;
     };
 
     void SetUp() override {
