@@ -198,6 +198,22 @@ int CXMLNode::FindNode(const AnsiString& text, const char* nodeName) {
     return at == AnsiString::npos || at > std::size_t(INT_MAX) ? -1 : int(at);
 }
 
+int CXMLNode::FindRoot(const AnsiString& text, const AnsiString& rootName) {
+    // Declarations, comments and text before the first element are stepped over; an element
+    // of that name further in belongs to the document and is never its root.
+    std::size_t at = text.find('<');
+    while (at != AnsiString::npos && at + 1 < text.size() &&
+           (text[at + 1] == '?' || text[at + 1] == '!')) {
+        const bool comment = text.compare(at, 4, "<!--") == 0;
+        const std::size_t close = text.find(comment ? "-->" : ">", at + 2);
+        at = close == AnsiString::npos ? close : text.find('<', close);
+    }
+    if (at == AnsiString::npos || at > std::size_t(INT_MAX)) return -1;
+    const std::size_t end = at + 1 + rootName.size();
+    if (text.compare(at + 1, rootName.size(), rootName) != 0 || end >= text.size()) return -1;
+    return text[end] == ' ' || text[end] == '>' ? int(at) : -1;
+}
+
 bool CXMLNode::ReadFromFile(const AnsiString& fileName) {
     write = false;
     m_global_errstr.clear();
@@ -209,7 +225,7 @@ bool CXMLNode::ReadFromFile(const AnsiString& fileName) {
     AnsiString text = lines.Text();
     int result = -1;
     if (!name.empty()) {
-        const int at = FindNode(text, name.c_str());
+        const int at = FindRoot(text, name);
         if (at >= 0) result = ExecuteNode(text, at);
     } else {
         text = "<top>" + text + "</top>";

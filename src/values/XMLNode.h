@@ -176,8 +176,9 @@ public:
     static char* _check_char_length(char* buffer, int& size, int& length);
 
     // Reads a file into this node (a freshly constructed one named after the
-    // expected root element). False with a message in `error` when the file
-    // cannot be read or is no well-formed tree of that root.
+    // expected root element). The root is the file's first element, after
+    // any declaration. False with a message in `error` when the file cannot
+    // be read or is no well-formed tree of that root.
     bool ReadFromFile(const AnsiString& fileName);
     // Parses the element whose "<" stands at index `position` (0-based) of
     // text into this node; returns the index after the element, or -1 on a
@@ -193,6 +194,9 @@ public:
     // Index of the first "<" name ">" in text, else of the first "<" name " ",
     // else -1.
     static int FindNode(const AnsiString& text, const char* nodeName);
+    // Index of the "<" of the first element of text (declarations and
+    // comments stepped over) when that element is named rootName, else -1.
+    static int FindRoot(const AnsiString& text, const AnsiString& rootName);
 
 private:
     using Children = std::vector<std::unique_ptr<CXMLNode>>;

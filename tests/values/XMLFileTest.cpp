@@ -264,18 +264,29 @@ TEST_F(XMLFile, ReadingEmptiesTheThreadErrorText) {
     EXPECT_EQ(m_global_errstr, "");
 }
 
-TEST_F(XMLFile, RootFoundByItsStartTag) {
-    // "<KX9>" is preferred to "<KX9 ", and text around the root is ignored.
+// The root is the file's first element; text around it is ignored. A document whose root
+// carries attributes and holds an attached document written as <KX9> used to be read as the
+// attachment.
+TEST_F(XMLFile, RootIsTheFirstElement) {
     WriteBytes(dir_ / "twice.kx9",
                "junk <KX9 v=\"1\"><X /></KX9>\n<KX9><Y /></KX9>\ntrailing <garbage");
     CXMLNode node("KX9");
     ASSERT_TRUE(node.ReadFromFile(Path("twice.kx9")));
-    EXPECT_EQ(OneLine(node), "<KX9><Y /></KX9>");
+    EXPECT_EQ(OneLine(node), "<KX9 v=\"1\"><X /></KX9>");
 
-    WriteBytes(dir_ / "attrs.kx9", "<KX9 v=\"1\"><X /></KX9> <KX9 v=\"2\" />");
-    CXMLNode first("KX9");
-    ASSERT_TRUE(first.ReadFromFile(Path("attrs.kx9")));
-    EXPECT_EQ(OneLine(first), "<KX9 v=\"1\"><X /></KX9>");
+    WriteBytes(dir_ / "attached.kx9",
+               "<?xml version=\"1.0\"?>\r\n<!-- <KX9> -->\r\n<KX9 v=\"3\">\r\n  <Doc><Cmp>"
+               "<Attachment><KX9><Doc><Inner /></Doc></KX9></Attachment></Cmp></Doc>\r\n</KX9>");
+    CXMLNode outer("KX9");
+    ASSERT_TRUE(outer.ReadFromFile(Path("attached.kx9")));
+    EXPECT_EQ(OneLine(outer), "<KX9 v=\"3\"><Doc><Cmp><Attachment><KX9><Doc><Inner /></Doc>"
+                              "</KX9></Attachment></Cmp></Doc></KX9>");
+
+    // Another first element is no document of that root, whatever it holds.
+    WriteBytes(dir_ / "wrapped.kx9", "<Other><KX9><Y /></KX9></Other>");
+    CXMLNode wrapped("KX9");
+    EXPECT_FALSE(wrapped.ReadFromFile(Path("wrapped.kx9")));
+    EXPECT_EQ(wrapped.GetNodeError(), Path("wrapped.kx9") + " : wrong file format");
 }
 
 TEST_F(XMLFile, LineEndsOfEitherKindAreRead) {
@@ -549,6 +560,25 @@ TEST(XMLReader, FindNode) {
     EXPECT_EQ(CXMLNode::FindNode("<KX9x><KX9\t>", "KX9"), -1);
     EXPECT_EQ(CXMLNode::FindNode("", "KX9"), -1);
     EXPECT_EQ(CXMLNode::FindNode("<a>", nullptr), -1);
+}
+
+TEST(XMLReader, FindRoot) {
+    const struct {
+        const char* text;
+        int at;
+    } rows[] = {
+        {"ab<KX9 x=\"1\"><KX9>", 2},
+        {"<?xml version=\"1.0\"?>\r\n<KX9>", 23},
+        {"<!-- <KX9> --><KX9>", 14},
+        {"<!DOCTYPE x><KX9 />", 12},
+        {"<A><KX9>", -1},
+        {"<KX9x><KX9>", -1},
+        {"<KX9", -1},
+        {"<!-- <KX9>", -1},
+        {"", -1},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(CXMLNode::FindRoot(row.text, "KX9"), row.at) << row.text;
 }
 
 } // namespace
