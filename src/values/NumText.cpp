@@ -4,9 +4,11 @@
 #include "platform/DecimalText.h"
 #include "values/ErrStr.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -236,26 +238,26 @@ bool indig(const AnsiString& text, double& out) {
 AnsiString sprintf3(double value, int digits) {
     if (std::isnan(value)) return AnsiString();
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    int e = 0;
-    double m = value;
-    if (m != 0.0) {
-        while (std::fabs(m) < 1.0) {
-            m *= 1000.0;
-            e -= 3;
-        }
-        while (std::fabs(m) >= 1000.0) {
-            m /= 1000.0;
-            e += 3;
-        }
-    }
-    AnsiString s = kx9::FormatC("%-.*lg", digits, m);
-    // Rounding up to 1000 leaves the mantissa range: one more step of 1000.
-    const std::size_t sign = (!s.empty() && s[0] == '-') ? 1 : 0;
-    if (s.size() - sign == 4 && s.find('.') == AnsiString::npos) {
-        m /= 1000.0;
-        e += 3;
-        s = kx9::FormatC("%-.*lg", digits, m);
-    }
+    if (value == 0.0) return kx9::FormatC("%-.*lg", digits, value);
+    // The value is rounded to its digits first and the exponent taken from the rounded value:
+    // scaling first and rounding after could leave the mantissa at 1000 or, scaled once more,
+    // below 1, and the text would not print the same once read back.
+    digits = std::max(digits, 1);
+    const AnsiString rounded = kx9::FormatC("%.*e", digits - 1, std::fabs(value));
+    const std::size_t mark = rounded.find('e');
+    if (mark == AnsiString::npos) return rounded;
+    const int power = int(std::strtol(rounded.c_str() + mark + 1, nullptr, 10));
+    AnsiString figures = rounded.substr(0, 1);
+    if (mark > 2) figures += rounded.substr(2, mark - 2);
+    const int e = power >= 0 ? power / 3 * 3 : -((2 - power) / 3) * 3;
+    const std::size_t whole = std::size_t(power - e + 1);
+    if (figures.size() < whole) figures.append(whole - figures.size(), '0');
+    std::size_t last = figures.size();
+    while (last > whole && figures[last - 1] == '0')
+        --last;
+    AnsiString s = value < 0 ? "-" : "";
+    s += figures.substr(0, whole);
+    if (last > whole) s += "." + figures.substr(whole, last - whole);
     if (e != 0) s += kx9::FormatC("e%-+d", e);
     return s;
 }

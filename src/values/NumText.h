@@ -14,8 +14,10 @@ bool indig_number(const AnsiString& text, SNumber* out, bool radix);
 // indig_number without radix forms, converted to double (a complex text gives
 // its real part); on failure false and out untouched.
 bool indig(const AnsiString& text, double& out);
-// value with digits significant digits (at least 4) in engineering form: a
-// mantissa from 1 to below 1000 and an exponent that is a multiple of 3.
+// value rounded to digits significant digits (at least 4) in engineering
+// form: a mantissa from 1 to below 1000 and an exponent that is a multiple
+// of 3, both of the rounded value. Read back and written again it gives the
+// same text.
 AnsiString sprintf3(double value, int digits);
 // Deletes every white-space character of s in place and returns s.
 char* remove_spaces(char* s);

@@ -309,6 +309,61 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintCase{999999999.0, 8, "1e+9"},
                       PrintCase{0.000123456789, 8, "123.45679e-6"}));
 
+// Values at the rounding boundary of every mantissa range: the exponent is the rounded
+// value's, so 999999999999500 is 1e+15 and not 0.999999999999e+15.
+INSTANTIATE_TEST_SUITE_P(
+    RoundingBoundaries, Sprintf3,
+    ::testing::Values(
+        PrintCase{999999999999500.0, 12, "1e+15"},
+        PrintCase{999999999999499.0, 12, "999.999999999e+12"}, PrintCase{0.9999999999996, 12, "1"},
+        PrintCase{0.9999999999994, 12, "999.999999999e-3"}, PrintCase{9.999999999996, 12, "10"},
+        PrintCase{9.999999999994, 12, "9.99999999999"}, PrintCase{99.99999999996, 12, "100"},
+        PrintCase{99.99999999994, 12, "99.9999999999"}, PrintCase{999.9999999996, 12, "1e+3"},
+        PrintCase{999.9999999994, 12, "999.999999999"}, PrintCase{-999.9999999996, 12, "-1e+3"},
+        PrintCase{99999.99999996, 12, "100e+3"}, PrintCase{9.999999999996e-7, 12, "1e-6"},
+        PrintCase{9.999999999994e-7, 12, "999.999999999e-9"},
+        PrintCase{-9.999999999996e-10, 12, "-1e-9"}, PrintCase{0.9999996, 6, "1"},
+        PrintCase{999999.6, 6, "1e+6"}, PrintCase{9.999996e-4, 6, "1e-3"},
+        PrintCase{99.996, 4, "100"}, PrintCase{0.99996, 4, "1"},
+        PrintCase{0.99994, 4, "999.9e-3"}));
+
+// The mantissa of the text, from 1 to below 1000, and its exponent, a multiple of 3.
+void ExpectEngineeringForm(const std::string& text) {
+    const std::size_t e = text.find('e');
+    const double mantissa = std::fabs(std::stod(text.substr(0, e)));
+    EXPECT_GE(mantissa, 1.0) << text;
+    EXPECT_LT(mantissa, 1000.0) << text;
+    if (e != std::string::npos) {
+        EXPECT_EQ(std::stoi(text.substr(e + 1)) % 3, 0) << text;
+    }
+}
+
+double ReadBack(const std::string& text) {
+    SNumber n;
+    EXPECT_TRUE(indig_number(text, &n, false)) << text << ": " << m_global_errstr;
+    ConvertNumber(&n, NUM_DOUBLE);
+    return n.d;
+}
+
+// Just below and above every power of ten from 1e-30 to 1e30, by less and by more than half a
+// unit of the last digit: every text is in engineering form, reads back to within half a unit
+// and prints the same once read back.
+TEST(Sprintf3RoundTrip, BoundariesOfEveryRangeStayInRangeAndStable) {
+    for (int power = -30; power <= 30; ++power) {
+        for (double offset : {-1e-12, -6e-13, -4e-13, -1e-13, 1e-13, 4e-13, 6e-13, 1e-12}) {
+            const double v = std::pow(10.0, power) * (1.0 + offset);
+            for (int digits : {12, 6}) {
+                const std::string text = sprintf3(v, digits);
+                ExpectEngineeringForm(text);
+                const double back = ReadBack(text);
+                EXPECT_LE(std::fabs(back - v), 0.50001 * std::pow(10.0, 1 - digits) * std::fabs(v))
+                    << text;
+                EXPECT_EQ(sprintf3(back, digits), text) << v;
+            }
+        }
+    }
+}
+
 TEST(Sprintf3RoundTrip, ReadsBackToTwelveDigits) {
     std::mt19937_64 gen(12345);
     std::uniform_real_distribution<double> mantissa(1.0, 10.0);
