@@ -22,6 +22,17 @@ CTran::~CTran() {
     storage.clear();
 }
 
+void CTran::AddMemory(std::uint64_t bytes) {
+    memory_in_use.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+void CTran::SubMemory(std::uint64_t bytes) {
+    std::uint64_t old = memory_in_use.load(std::memory_order_relaxed);
+    while (!memory_in_use.compare_exchange_weak(old, old - std::min(old, bytes),
+                                                std::memory_order_relaxed)) {
+    }
+}
+
 SStorage* CTran::GetStorageAt(int i) const {
     return i >= 0 && i < GetStorageSize() ? storage[std::size_t(i)].get() : nullptr;
 }

@@ -43,6 +43,11 @@ public:
     std::atomic<std::uint64_t> memory_in_use{0};
     std::atomic<bool> truncated{false}; // a trace failed to store a transient point
 
+    // Bytes that an owner takes into the memory statistic or gives back; giving back never
+    // goes below zero, whatever another owner gave back before.
+    void AddMemory(std::uint64_t bytes);
+    void SubMemory(std::uint64_t bytes);
+
     // The analysis lock, recursive.
     void Lock() { lock_.lock(); }
     void Unlock() { lock_.unlock(); }

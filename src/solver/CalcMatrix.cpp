@@ -110,13 +110,13 @@ void CCalc::ClearCalc() {
 
 void CCalc::CountMatrixBytes(std::int64_t bytes) {
     if (counted_analysis_ && matrix_bytes > 0)
-        counted_analysis_->memory_in_use -= std::uint64_t(matrix_bytes);
+        counted_analysis_->SubMemory(std::uint64_t(matrix_bytes));
     matrix_bytes = bytes;
     // The analysis is remembered: the next run may be of the other kind.
     counted_analysis_ = nullptr;
     if (bytes > 0 && doc) {
         counted_analysis_ = transient ? doc->tran.get() : doc->freq.get();
-        if (counted_analysis_) counted_analysis_->memory_in_use += std::uint64_t(bytes);
+        if (counted_analysis_) counted_analysis_->AddMemory(std::uint64_t(bytes));
     }
 }
 

@@ -163,16 +163,11 @@ double CData::LevelOf(double y) const {
 }
 
 void CData::AddMemory(std::uint64_t bytes) {
-    if (analysis) analysis->memory_in_use.fetch_add(bytes, std::memory_order_relaxed);
+    if (analysis) analysis->AddMemory(bytes);
 }
 
 void CData::SubMemory(std::uint64_t bytes) {
-    if (!analysis) return;
-    // Never wrap below zero, whatever another owner subtracted.
-    std::uint64_t old = analysis->memory_in_use.load(std::memory_order_relaxed);
-    while (!analysis->memory_in_use.compare_exchange_weak(old, old - std::min(old, bytes),
-                                                          std::memory_order_relaxed)) {
-    }
+    if (analysis) analysis->SubMemory(bytes);
 }
 
 bool CData::SetSampleType(int sampleType, double xZero, double xStep, double yZero,
