@@ -125,24 +125,35 @@ void CTran::AddTranTrace(std::unique_ptr<CTrace> trace, int kind, int cmpId, con
     added->newly_added = true;
 }
 
-bool CTran::AddTranPoint(bool replace) {
-    CTranLock hold(this);
-    // Every trace gets the point, also after one of them failed.
+namespace {
+
+// add on every trace that the run computes, in calculation order; true when every call was.
+// Every trace gets the point, also after one of them failed.
+template <class F>
+bool EveryComputedTrace(const CTraces& traces, F add) {
     bool ok = true;
-    for (int i = 0; i < traces->Count(); ++i) {
-        CTrace* t = traces->GetAtCalcOrder(i);
-        if (t && t->cmp_id >= 0 && !t->TraceAddTranPoint(replace)) ok = false;
+    for (int i = 0; i < traces.Count(); ++i) {
+        CTrace* t = traces.GetAtCalcOrder(i);
+        if (t && t->cmp_id >= 0 && !add(*t)) ok = false;
     }
     return ok;
 }
 
+} // namespace
+
+bool CTran::AddTranPoint(bool replace) {
+    CTranLock hold(this);
+    return EveryComputedTrace(*traces,
+                              [replace](CTrace& t) { return t.TraceAddTranPoint(replace); });
+}
+
 bool CTran::AddTranDCPoint(int index) {
-    bool ok = true;
-    for (int i = 0; i < traces->Count(); ++i) {
-        CTrace* t = traces->GetAtCalcOrder(i);
-        if (t && t->cmp_id >= 0 && !t->TraceAddDCPoint(index)) ok = false;
-    }
-    return ok;
+    return EveryComputedTrace(*traces, [index](CTrace& t) { return t.TraceAddDCPoint(index); });
+}
+
+bool CTran::AddFreqPoint(double f) {
+    CTranLock hold(this);
+    return EveryComputedTrace(*traces, [f](CTrace& t) { return t.TraceAddFreqPoint(f); });
 }
 
 void CTran::DeleteEmptyStorage() {

@@ -59,6 +59,9 @@ public:
     // Gives the solver's present point to every trace, under the lock.
     bool AddTranPoint(bool replace);
     bool AddTranDCPoint(int index);
+    // Gives the solver's AC point at f to every trace, under the lock; false when a trace
+    // failed to store it (every trace is tried).
+    bool AddFreqPoint(double f);
 
     int GetStorageSize() const { return int(storage.size()); }
     SStorage* GetStorageAt(int i) const;

@@ -7,14 +7,15 @@
 #include "models/ElemC.h"
 #include "models/ElemR.h"
 #include "solver/Calc.h"
+#include "support/DocRunner.h"
 #include "support/TestCmps.h"
 #include "support/TestRunCmps.h"
-#include "values/XMLNode.h"
 
 #include <cmath>
 #include <complex>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -247,12 +248,11 @@ using namespace kx9test;
 
 TEST(RCRunDocument, DischargeOfAStoredDocument) {
     // R1 = 1k across C1 = 1u holding 3 V, step 5u: 3 exp(-t / 1 ms) on net 1.
-    CXMLNode root("Doc");
-    ASSERT_TRUE(root.ReadFromFile(KX9_TEST_DATA_DIR "/RCDischarge.kx9")) << root.GetNodeError();
-    root.write = false;
-    CDoc doc;
-    ASSERT_TRUE(doc.SerializeDoc(&root, false, false));
-    EXPECT_EQ(root.GetNodeError(), "");
+    std::string error;
+    std::unique_ptr<CDoc> loaded = LoadDocument(KX9_TEST_DATA_DIR "/RCDischarge.kx9", error);
+    ASSERT_NE(loaded, nullptr) << error;
+    EXPECT_EQ(error, "");
+    CDoc& doc = *loaded;
     ASSERT_EQ(doc.cmps->Count(), 2);
     EXPECT_EQ(doc.step, 5e-6);
     CElemC* c = nullptr;

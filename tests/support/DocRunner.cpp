@@ -1,0 +1,317 @@
+#include "support/DocRunner.h"
+
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/Convert.h"
+#include "document/Doc.h"
+#include "document/Trace.h"
+#include "document/Traces.h"
+#include "document/Tran.h"
+#include "platform/CLocale.h"
+#include "platform/StringList.h"
+#include "solver/Calc.h"
+#include "solver/Data.h"
+#include "solver/DataValues.h"
+#include "values/Compare.h"
+#include "values/NumText.h"
+#include "values/XMLNode.h"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <new>
+
+namespace kx9test {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The traces of an analysis that receive points, in list order.
+std::vector<CTrace*> RunTraces(const CTran& tran) {
+    std::vector<CTrace*> out;
+    for (const auto& t : tran.traces->traces)
+        if (t && t->current_run) out.push_back(t.get());
+    return out;
+}
+
+// One trace's points: x, then the value, then (AC) the phase.
+using Points = std::vector<std::vector<double>>;
+
+Points TracePoints(const CTrace& trace, bool ac) {
+    Points out;
+    const CData& run = *trace.current_run;
+    for (int i = 0; i < run.GetCount(); ++i) {
+        double x = 0.0;
+        double a = 0.0;
+        double b = 0.0;
+        if (ac) {
+            run.GetFreqDataAt(i, &x, &a, &b);
+            out.push_back({x, kx9::data::ViewOf(&trace, a, b), b});
+        } else {
+            run.GetDataAt(i, &x, &a, false);
+            out.push_back({x, a});
+        }
+    }
+    return out;
+}
+
+// The traces' points merged into rows in x order: each row takes the next point of every trace
+// whose next point lies at the smallest x, so points a trace repeats at one x stay apart.
+void CollectRows(const CTran& tran, bool ac, RunResult& result) {
+    result.names = {ac ? "f" : "t"};
+    std::vector<Points> points;
+    for (const CTrace* t : RunTraces(tran)) {
+        const AnsiString name = t->GetTraceName();
+        result.names.push_back(name);
+        if (ac) result.names.push_back(name + ".phase");
+        points.push_back(TracePoints(*t, ac));
+    }
+    const std::size_t width = ac ? 2 : 1;
+    std::vector<std::size_t> next(points.size(), 0);
+    for (;;) {
+        double x = kNaN;
+        for (std::size_t k = 0; k < points.size(); ++k)
+            if (next[k] < points[k].size() && !(points[k][next[k]][0] >= x))
+                x = points[k][next[k]][0];
+        if (std::isnan(x)) break;
+        std::vector<double> row(result.names.size(), kNaN);
+        row[0] = x;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            if (next[k] >= points[k].size() || points[k][next[k]][0] != x) continue;
+            const std::vector<double>& p = points[k][next[k]++];
+            for (std::size_t c = 0; c < width; ++c)
+                row[1 + k * width + c] = p[1 + c];
+        }
+        result.rows.push_back(std::move(row));
+    }
+}
+
+// One transient screen (or until the given time) as the transient run worker computes it.
+void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
+    CCalc& calc = *doc.calc;
+    calc.sim_start();
+    const double end = options.until ? *options.until : calc.tran_start + calc.tran_screen;
+    bool ok = true;
+    for (;;) {
+        if (!calc.sim_execute()) {
+            ok = false;
+            break;
+        }
+        if (calc.run_state != 1 && CompareValues(calc.t, end) >= 0) {
+            calc.GetCurState();
+            break;
+        }
+    }
+    calc.sim_stop();
+    result.ok = ok && calc.GetError().empty();
+    result.error = calc.GetError();
+}
+
+// Steps 1 to 12 of the AC run worker; the failing frequency, -1 before any, in failed_at.
+bool SweepSteps(CDoc& doc, double& failed_at) {
+    CCalc& calc = *doc.calc;
+    const SAcSettings& s = calc.ac_settings;
+    if (s.from > s.to) {
+        calc.SetError("To < From");
+        return false;
+    }
+    if (s.scale == 0 && s.from <= 0) {
+        calc.SetError("From <= 0");
+        return false;
+    }
+    if (s.scale == 0 && s.to <= 0) {
+        calc.SetError("To < = 0");
+        return false;
+    }
+    if (s.type != 0) {
+        calc.SetError("Only the AC sweep is computed");
+        return false;
+    }
+    calc.run_cmps.clear();
+    if (!calc.InitCmps(doc.cmps.get())) return false;
+    calc.NodeChange();
+    if (!calc.CreateMatr()) return false;
+    bool needs_source = false;
+    {
+        CTranLock lock(doc.freq.get());
+        needs_source = doc.freq->traces->InitTraces(&calc);
+        const AnsiString order_error = doc.freq->traces->CreateRecalcOrder();
+        if (!order_error.empty()) {
+            calc.SetError(order_error.c_str());
+            return false;
+        }
+    }
+    int node = 0;
+    CCmp* source = s.id > 0 ? doc.cmps->GetCmp(s.id) : nullptr;
+    if (needs_source) {
+        if (!source) {
+            calc.SetError("No AC source");
+            return false;
+        }
+        if (source->node_count < 1 || source->nodes[0] < 0) {
+            calc.SetError("AC source is disabled");
+            return false;
+        }
+    }
+    if (source) {
+        std::int32_t first = -1;
+        std::int32_t second = -1;
+        std::int32_t extra = -1;
+        double r = 0.0;
+        source->GetTraceNodes(&calc, TRACE_V, first, second, extra, r);
+        node = extra < 0 ? 0 : extra;
+    }
+    if (s.dcop) {
+        calc.transient = true;
+        const int r = calc.calc_steady_state();
+        calc.transient = false;
+        if (r != 0) return false;
+    }
+    if (!calc.Linearize()) return false;
+    const int n = s.points;
+    for (int i = 0; i < n; ++i) {
+        calc.ResetTimeout();
+        double f = s.from;
+        if (n > 1 && s.scale != 0)
+            f = s.from + i * (s.to - s.from) / (n - 1);
+        else if (n > 1)
+            f = std::exp(std::log(s.from) + i * (std::log(s.to) - std::log(s.from)) / (n - 1));
+        if (!calc.CalcFreq(f, node) || !doc.freq->AddFreqPoint(f)) {
+            failed_at = f;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The AC sweep as the AC run worker computes it, without its window.
+void RunSweep(CDoc& doc, RunResult& result) {
+    CCalc& calc = *doc.calc;
+    {
+        CTranLock lock(doc.freq.get());
+        doc.freq->traces->CreateRunData(true);
+    }
+    calc.InitCalc(false);
+    calc.ResetTimeout();
+    // The source runs in its AC model for the whole sweep.
+    CCmp* source = calc.ac_settings.id > 0 ? doc.cmps->GetCmp(calc.ac_settings.id) : nullptr;
+    const std::int32_t saved_model = source ? source->model : 0;
+    if (source) source->model = MODEL_SIN;
+    double failed_at = -1.0;
+    const bool ok = SweepSteps(doc, failed_at);
+    if (source) source->model = saved_model;
+    for (const auto& cmp : doc.cmps->list) {
+        if (!cmp) continue;
+        cmp->ClearCmp();
+        cmp->CalcFunc(&calc, CALC_CLEAR, 0);
+    }
+    calc.ClearCalc();
+    if (!ok && calc.GetError().empty()) calc.SetError("Unknown error");
+    AnsiString error = calc.GetError();
+    if (!error.empty())
+        error = failed_at >= 0 ? "AC error:\nf = " + sprintf3(failed_at, 6) + "\n" + error
+                               : "AC error:\n" + error;
+    result.ok = ok;
+    result.error = error;
+}
+
+} // namespace
+
+int RunResult::Column(std::string_view name) const {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return int(i);
+    return -1;
+}
+
+std::string ToCsv(const std::vector<std::string>& names,
+                  const std::vector<std::vector<double>>& rows) {
+    kx9::StringList line;
+    for (const std::string& name : names)
+        line.Add(name);
+    std::string csv = line.CommaText() + "\n";
+    for (const std::vector<double>& row : rows) {
+        line.Clear();
+        for (double v : row)
+            line.Add(std::isnan(v) ? std::string() : kx9::FormatC("%.17g", v));
+        csv += line.CommaText() + "\n";
+    }
+    return csv;
+}
+
+std::unique_ptr<CDoc> LoadDocument(const std::string& path, std::string& error) {
+    error.clear();
+    std::unique_ptr<CDoc> doc;
+    CXMLNode root("KX9");
+    try {
+        doc = std::make_unique<CDoc>();
+    } catch (const std::bad_alloc&) {
+        error = "No enough memory";
+        return nullptr;
+    }
+    if (!root.ReadFromFile(path)) {
+        // The reader's text names the file only when its contents are wrong.
+        error = root.GetNodeError();
+        if (error.find(path) == std::string::npos) error = path + " : " + error;
+        return nullptr;
+    }
+    bool converted = false;
+    if (!ConvertToVer3(&root, converted)) {
+        error = ConvertToVer3_str;
+        return nullptr;
+    }
+    CXMLNode* body = root.GetNode("Doc", 0);
+    if (!body) {
+        error = path + " : wrong file format";
+        return nullptr;
+    }
+    if (body->AttributeExists("Encr1")) {
+        error = "Encrypted document not supported";
+        return nullptr;
+    }
+    const std::filesystem::path full = std::filesystem::absolute(path);
+    doc->file_name = full.string();
+    doc->doc_name = full.stem().string();
+    body->write = false;
+    if (!doc->SerializeDoc(body, false, false)) {
+        error = root.GetNodeError();
+        if (error.empty()) error = path + " : wrong file format";
+        return nullptr;
+    }
+    // What the reader could not take in, as the GUI document reports it after opening.
+    error = root.GetNodeError();
+    doc->tran->traces->UpdateTraces();
+    doc->freq->traces->UpdateTraces();
+    doc->cmps->CalculateFormulas();
+    return doc;
+}
+
+RunResult RunDoc(CDoc& doc, const RunOptions& options) {
+    RunResult result;
+    if (options.ac)
+        RunSweep(doc, result);
+    else
+        RunTransient(doc, options, result);
+    CTran& tran = options.ac ? *doc.freq : *doc.tran;
+    {
+        CTranLock lock(&tran);
+        CollectRows(tran, options.ac, result);
+    }
+    result.csv = ToCsv(result.names, result.rows);
+    return result;
+}
+
+RunResult RunDocument(const std::string& path, const RunOptions& options) {
+    std::string error;
+    std::unique_ptr<CDoc> doc = LoadDocument(path, error);
+    if (!doc) {
+        RunResult result;
+        result.error = error;
+        return result;
+    }
+    RunResult result = RunDoc(*doc, options);
+    result.warnings = error;
+    return result;
+}
+
+} // namespace kx9test

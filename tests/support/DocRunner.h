@@ -1,0 +1,61 @@
+#pragma once
+// Runs a stored document the way its analyses run, without a window, for whole-circuit tests
+// and for the kx9-run program. RunDocument(path, options) opens the .kx9 file (an older format
+// is converted as on opening), then either runs its transient analysis with the document's own
+// settings and traces from the run settings' start time for one screen width (or until
+// options.until), or, with options.ac, sweeps the AC analysis over the frequencies of its AC
+// settings, one AC point per frequency in order. The result holds ok (false when opening or
+// the run failed), error (the run's error text as a user sees it, "Transient error:\nt=..."
+// or "AC error:\n..."; empty on success), the column names (first "t" or "f", then every
+// trace by its display name; an AC trace adds "<name>.phase" in degrees), the points as rows
+// (one per stored point, in order; NaN where a trace has no point in that row, as when data
+// compression merged repeated values) and the same table as CSV text (empty when the document could
+// not be opened). Typical use:
+//   const kx9test::RunResult r = kx9test::RunDocument(KX9_TEST_DATA_DIR "/RC.kx9");
+//   ASSERT_TRUE(r.ok) << r.error;
+//   const int v = r.Column("V(C1)");
+//   for (const auto& row : r.rows) EXPECT_NEAR(row[v], 3 * std::exp(-row[0] / 1e-3), 3e-5);
+// RunDoc does the same on a document already in memory (built or changed by a test), and
+// LoadDocument only opens one.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CDoc;
+
+namespace kx9test {
+
+struct RunOptions {
+    bool ac = false;             // the AC sweep instead of the transient run
+    std::optional<double> until; // transient: run until this time instead of one screen
+};
+
+struct RunResult {
+    bool ok = false;
+    std::string error;
+    std::string warnings; // RunDocument: what opening the document reported, as LoadDocument
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> rows;
+    std::string csv;
+
+    // The index of the named column; -1 when there is none.
+    int Column(std::string_view name) const;
+};
+
+// Opens a document file as the GUI document does: the tree read, converted from an older
+// format, the body read, traces of vanished components dropped and the formulas evaluated.
+// Null with the reason in error when it cannot be opened; else error holds what the reader
+// reported of the parts it could not read (empty for a clean document).
+std::unique_ptr<CDoc> LoadDocument(const std::string& path, std::string& error);
+
+RunResult RunDoc(CDoc& doc, const RunOptions& options = {});
+RunResult RunDocument(const std::string& path, const RunOptions& options = {});
+
+// The table as CSV: the names, then one line per row; a NaN cell stays empty.
+std::string ToCsv(const std::vector<std::string>& names,
+                  const std::vector<std::vector<double>>& rows);
+
+} // namespace kx9test

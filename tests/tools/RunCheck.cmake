@@ -1,0 +1,20 @@
+# Runs kx9-run with ARGS (separated by "|") and checks its exit code against EXIT, its standard output
+# against the regular expression OUT and its standard error against ERR (each when given).
+string(REPLACE "|" ";" ARGS "${ARGS}")
+execute_process(COMMAND ${RUNNER} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                ERROR_VARIABLE err)
+if(NOT rc STREQUAL EXIT)
+  message(FATAL_ERROR "exit code ${rc}, expected ${EXIT}\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+if(DEFINED OUT AND NOT out MATCHES "${OUT}")
+  message(FATAL_ERROR "standard output does not match ${OUT}:\n${out}")
+endif()
+if(DEFINED ERR AND NOT err MATCHES "${ERR}")
+  message(FATAL_ERROR "standard error does not match ${ERR}:\n${err}")
+endif()
+if(DEFINED CSV)
+  file(READ ${CSV} csv)
+  if(NOT csv MATCHES "${CSV_OUT}")
+    message(FATAL_ERROR "${CSV} does not match ${CSV_OUT}:\n${csv}")
+  endif()
+endif()

@@ -1,0 +1,73 @@
+// kx9-run DOCUMENT.kx9 [--ac] [--csv FILE] [--until T]: runs a stored document's transient
+// analysis for one screen (or until T) or, with --ac, its AC sweep, and writes every trace's
+// points as CSV to FILE or to the standard output; the run's error text goes to the standard
+// error. The exit code is 0 when the run succeeded, 1 when it failed, 2 for a wrong call.
+
+#include "platform/CLocale.h"
+#include "support/DocRunner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int Usage(const char* message) {
+    std::fprintf(stderr, "%s\nusage: kx9-run DOCUMENT.kx9 [--ac] [--csv FILE] [--until T]\n",
+                 message);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string document;
+    std::string csv_file;
+    kx9test::RunOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--ac") == 0) {
+            options.ac = true;
+        } else if (std::strcmp(arg, "--csv") == 0) {
+            if (++i >= argc) return Usage("--csv needs a file name");
+            csv_file = argv[i];
+        } else if (std::strcmp(arg, "--until") == 0) {
+            if (++i >= argc) return Usage("--until needs a time");
+            char* end = nullptr;
+            const double t = kx9::StrtodC(argv[i], &end);
+            if (end == argv[i] || *end != '\0' || !std::isfinite(t))
+                return Usage("--until needs a time in seconds");
+            options.until = t;
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            return Usage((std::string("unknown option ") + arg).c_str());
+        } else if (document.empty()) {
+            document = arg;
+        } else {
+            return Usage("one document only");
+        }
+    }
+    if (document.empty()) return Usage("no document given");
+    if (options.ac && options.until) return Usage("--until is for the transient run");
+
+    const kx9test::RunResult result = kx9test::RunDocument(document, options);
+    bool written = true;
+    if (csv_file.empty()) {
+        written =
+            std::fwrite(result.csv.data(), 1, result.csv.size(), stdout) == result.csv.size() &&
+            std::fflush(stdout) == 0;
+    } else if (std::FILE* f = std::fopen(csv_file.c_str(), "wb")) {
+        written = std::fwrite(result.csv.data(), 1, result.csv.size(), f) == result.csv.size();
+        written = std::fclose(f) == 0 && written;
+    } else {
+        written = false;
+    }
+    if (!result.warnings.empty()) std::fprintf(stderr, "%s\n", result.warnings.c_str());
+    if (!result.error.empty()) std::fprintf(stderr, "%s\n", result.error.c_str());
+    if (!written) {
+        std::fprintf(stderr, "%s : error writing the CSV\n",
+                     csv_file.empty() ? "standard output" : csv_file.c_str());
+        return 1;
+    }
+    return result.ok ? 0 : 1;
+}
