@@ -168,6 +168,7 @@ public:
     void gauss();
     // Row of the largest pivot for column c among the rows that may still
     // take part (not excluded, not already a pivot row above c); 0 for none.
+    // The first NaN entry is taken before any number.
     int find_pivot(int c) const;
     void gauss_complex(double* re, double* im);
     void calc_infinity_error();

@@ -27,6 +27,9 @@ int CCalc::find_pivot(int c) const {
         // A row above c takes part only while it has not been a pivot row.
         if (excluded[r] || !F[r][c] || (r < c && F[r][r])) continue;
         const double m = std::fabs(B[r][c]);
+        // A NaN is taken at once: as the pivot it spreads into the solution, whose test
+        // reports it, where passed over it could be dropped without trace.
+        if (std::isnan(m)) return r;
         if (m > best) {
             best = m;
             p = r;
@@ -154,6 +157,11 @@ void CCalc::gauss_complex(double* re, double* im) {
             if (!BF[r][c] && !CF[r][c]) continue;
             if (r < c && (BF[r][r] || CF[r][r])) continue;
             const double m = B[r][c] * B[r][c] + C[r][c] * C[r][c];
+            // As in find_pivot: a NaN is taken at once so that the solution shows it.
+            if (std::isnan(m)) {
+                p = r;
+                break;
+            }
             if (m > best) {
                 best = m;
                 p = r;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -68,6 +69,32 @@ TEST_F(RcLowPass, AnExcitationOutsideTheSystemDrivesNothing) {
         EXPECT_EQ(calc.y[i], 0.0);
         EXPECT_EQ(calc.y_imag[i], 0.0);
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace kx9test;
+
+TEST(ACPoint, ANaNInTheComplexMatrixGivesAnInvalidSolution) {
+    // The low-pass beside a net held by R3 = 1k and a capacitor of NaN farads: the NaN is the
+    // only imaginary entry of its column, next to the finite conductance of R3.
+    CDoc doc;
+    CCalc& calc = *doc.calc;
+    CTestV* v1 = AddCmp<CTestV>(*doc.cmps, "V1", 0, 1, 1.0);
+    AddCmp<CTestR>(*doc.cmps, "R1", 1, 2, 1000.0);
+    AddCmp<CTestC>(*doc.cmps, "C1", 2, 0, 1e-6);
+    AddCmp<CTestR>(*doc.cmps, "R3", 3, 0, 1000.0);
+    AddCmp<CTestC>(*doc.cmps, "C3", 3, 0, std::numeric_limits<double>::quiet_NaN());
+    calc.InitCalc(false);
+    ASSERT_TRUE(calc.InitCmps(doc.cmps.get()));
+    calc.NodeChange();
+    ASSERT_TRUE(calc.CreateMatr());
+    ASSERT_EQ(calc.calc_steady_state(), 0) << calc.GetError();
+    ASSERT_TRUE(calc.Linearize());
+    EXPECT_FALSE(calc.CalcFreq(100.0, v1->first_extra));
+    EXPECT_EQ(calc.GetError(), "Infinite or invalid solution");
 }
 
 } // namespace
