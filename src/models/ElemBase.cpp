@@ -1,11 +1,16 @@
 #include "models/ElemBase.h"
 
+#include "document/CustomElemType.h"
 #include "values/NameValue.h"
 #include "values/Number.h"
 #include "values/XMLNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <span>
+#include <utility>
 
 namespace elem {
 
@@ -96,11 +101,52 @@ bool ReportIC(CCalc* calc, const CCmp& cmp, const char* tail) {
     return false;
 }
 
+bool ReviewIC(CCalc* calc, const CCmp& cmp, double& state, bool drop, bool add) {
+    if (!std::isnan(state) && drop) {
+        state = std::numeric_limits<double>::quiet_NaN();
+        return ReportIC(calc, cmp, " : IC removed");
+    }
+    if (std::isnan(state) && add) {
+        state = 0.0;
+        return ReportIC(calc, cmp, " : IC added");
+    }
+    return true;
+}
+
+bool StampSenseShort(CCalc* calc, CCmp& cmp, int c, int d, int k) {
+    if (!calc->SetShort(c, d, k, 0.0)) return StampFailed(calc, &cmp);
+    calc->SetYzShort(c, d);
+    return true;
+}
+
+void FollowControlZone(CCalc* calc, CPWL& table, double control, double present, bool commit,
+                       double& state, bool& changed) {
+    if (!commit) {
+        changed = table.CheckPWL(control, false);
+        return;
+    }
+    double k0 = 0.0;
+    table.GetKU(&k0, nullptr);
+    changed = table.CheckPWL(control, true);
+    if (!changed) return;
+    double k1 = 0.0;
+    table.GetKU(&k1, nullptr);
+    if (k1 != 0.0) {
+        state = present * k0 / k1;
+        calc->reinit_request = true;
+    }
+}
+
 AnsiString SaveICFromState(const AnsiString& state, bool store,
                            std::initializer_list<SStateIC> items) {
+    return SaveICFromState(state, store, items.begin(), items.size());
+}
+
+AnsiString SaveICFromState(const AnsiString& state, bool store, const SStateIC* items,
+                           std::size_t count) {
     AnsiString result;
     if (state.empty()) return result;
-    for (const SStateIC& item : items) {
+    for (const SStateIC& item : std::span(items, count)) {
         if (!store) {
             add_csv(result, item.ic_name);
             continue;
@@ -138,6 +184,88 @@ bool PWLRange(const CPWL& table, std::int32_t& min, std::int32_t& max) {
     min = table.m_base;
     max = table.m_top;
     return min < max;
+}
+
+void CGeneratedParams::Clear() {
+    m_rows.assign(1, CParam());
+    m_names.clear();
+}
+
+void CGeneratedParams::Add(std::int32_t kind, std::string name, const char* unit, void* value) {
+    m_names.push_back(std::move(name));
+    CParam row(kind, m_names.back().c_str(), unit);
+    row.value = value;
+    m_rows.insert(m_rows.end() - 1, row);
+}
+
+void CreateCoilSymbol(CCmp& cmp) {
+    cmp.CreateCustomCmp();
+    CCustomElemType& symbol = *cmp.custom;
+    symbol.w = 1;
+    symbol.h = 2;
+    symbol.left[0] = 3;
+    symbol.right[0] = 3;
+}
+
+namespace {
+
+constexpr SPicture kMove = 'm', kLine = 'l', kDisc = 'e', kBar = 'b', kText = 't';
+
+void DrawCoil(std::vector<SPicture>& out, const CPin& upper, const CPin& lower, std::int32_t coil,
+              bool dot, bool numbered) {
+    const SPicture x = 32 * upper.position.x;
+    const SPicture y = 32 * upper.position.y;
+    const SPicture bottom = 32 * lower.position.y;
+    const SPicture h = std::max(0, lower.position.y - upper.position.y);
+    const SPicture s = upper.direction == 0 ? 1 : -1;
+    out.insert(out.end(), {kMove, x, y, kLine, x + 10 * s, y});
+    for (SPicture j = 0; j < 2 * h; ++j) {
+        const SPicture yj = y + 10 + 16 * j;
+        out.insert(out.end(),
+                   {kLine, x + 18 * s, yj - 8, kLine, x + 22 * s, yj - 4, kLine, x + 22 * s, yj,
+                    kLine, x + 18 * s, yj + 4, kLine, x + 10 * s, yj + 6});
+    }
+    out.insert(out.end(), {kLine, x, bottom});
+    if (dot)
+        out.insert(out.end(), {kDisc, x + 17 * s, y - 6, 2});
+    else
+        out.insert(out.end(), {kDisc, x + 17 * s, bottom + 6, 2});
+    if (!numbered) return;
+    // The whole number, so that coils from the tenth on stay told apart.
+    out.insert(out.end(), {kText, x + 2 * s, y + 16 * h, 8, 0});
+    for (char digit : std::to_string(coil + 1))
+        out.push_back(digit);
+    out.push_back(0);
+}
+
+} // namespace
+
+std::int32_t LayOutCoils(CCmp& cmp) {
+    if (!cmp.custom) return 0;
+    cmp.UpdateCustomCmp(1);
+    CCustomElemType& symbol = *cmp.custom;
+    const std::int32_t coils = static_cast<std::int32_t>(symbol.pins.size() / 2);
+    for (std::int32_t k = 0; k < coils; ++k)
+        std::swap(symbol.pins[2 * k], symbol.pins[2 * k + 1]);
+    std::vector<SPicture> picture = {kBar, 31, -4, 33, 32 * symbol.h - 28};
+    for (std::int32_t k = 0; k < coils; ++k)
+        DrawCoil(picture, symbol.pins[2 * k + 1], symbol.pins[2 * k], k,
+                 k < 32 && (symbol.dots >> k & 1u), coils >= 2);
+    picture.push_back(0);
+    symbol.SetPicture(std::move(picture));
+    return coils;
+}
+
+void CoilEnds(const CCmp& cmp, std::int32_t coil, int& end0, int& end1) {
+    end0 = cmp.nodes[2 * coil];
+    end1 = cmp.nodes[2 * coil + 1];
+    if (cmp.custom && coil < 32 && (cmp.custom->dots >> coil & 1u)) std::swap(end0, end1);
+}
+
+void SetCoilGroups(CCmp& cmp, std::int32_t coils) {
+    std::int32_t* group = cmp.nodes.data() + cmp.node_count;
+    for (std::int32_t k = 0; k < coils && 2 * k + 1 < cmp.node_count; ++k)
+        group[2 * k] = group[2 * k + 1] = k + 1;
 }
 
 } // namespace elem

@@ -16,8 +16,12 @@
 #include "values/Formula.h"
 #include "values/Param.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 class CVarList;
 class CXMLNode;
@@ -87,6 +91,20 @@ void SetPassiveGroups(CCmp& cmp, EControl control);
 // The initial-condition search's message: the error text becomes the component's full name and
 // the tail (" : IC added", " : IC removed"); false, so that the search solves again.
 bool ReportIC(CCalc* calc, const CCmp& cmp, const char* tail);
+// The initial-condition rule for one state value of a reactive element: a known value goes when
+// drop holds (" : IC removed"), an unknown one becomes 0 when add holds (" : IC added"); true
+// when the value stays as it is.
+bool ReviewIC(CCalc* calc, const CCmp& cmp, double& state, bool drop, bool add);
+
+// The zero-volt short from node c to node d, with unknown k, through which a current-controlled
+// element senses its control current; stamped in every mode. False after reporting a failure.
+bool StampSenseShort(CCalc* calc, CCmp& cmp, int c, int d, int k);
+
+// CheckZone of a controlled reactive element: the segment follows the control quantity. A
+// committed change rescales state to present x old slope / new slope, so that the charge or flux
+// stays, and asks the solver to compute the initial state again; a new slope of 0 leaves it.
+void FollowControlZone(CCalc* calc, CPWL& table, double control, double present, bool commit,
+                       double& state, bool& changed);
 
 // One state double and the IC parameter that takes it.
 struct SStateIC {
@@ -99,6 +117,8 @@ struct SStateIC {
 // each IC set to its exact state value and the name=value pairs that were set.
 AnsiString SaveICFromState(const AnsiString& state, bool store,
                            std::initializer_list<SStateIC> items);
+AnsiString SaveICFromState(const AnsiString& state, bool store, const SStateIC* items,
+                           std::size_t count);
 
 // The variables of a model's expression of the time "t" and one input "x"; x stands where
 // CCalc::LinearizeFunction reads the first input, and the entries between them have names
@@ -113,5 +133,38 @@ void SetPWLLabels(CPWL& table, const char* arg, const char* slope, const char* t
 
 // The segment range of a built table as a model's discrete state; true when there are several.
 bool PWLRange(const CPWL& table, std::int32_t& min, std::int32_t& max);
+
+// A parameter table whose names are made when a custom symbol changes: the rows point into names
+// that the table owns, and the table always ends with the end row.
+class CGeneratedParams {
+public:
+    CGeneratedParams() { m_rows.emplace_back(); }
+    CGeneratedParams(const CGeneratedParams&) = delete;
+    CGeneratedParams& operator=(const CGeneratedParams&) = delete;
+
+    void Clear();
+    // Appends a row named name, bound to value.
+    void Add(std::int32_t kind, std::string name, const char* unit, void* value);
+    CParam* Table() { return m_rows.data(); }
+    std::size_t Count() const { return m_rows.size() - 1; }
+    const char* Name(std::size_t row) const { return m_rows[row].name; }
+
+private:
+    std::deque<std::string> m_names; // stable addresses for the rows' names
+    std::vector<CParam> m_rows;
+};
+
+// Custom coil symbols (coupled inductors and transformers). A new symbol has two coils: width
+// 1, height 2, pins in rows 0 and 1 on both sides.
+void CreateCoilSymbol(CCmp& cmp);
+// Lays the pins out from the custom symbol, pairs them into coils (pin 2k the lower end, pin
+// 2k + 1 the upper one) and draws the core, the coils, their dots and numbers; the number of
+// coils. A component without a custom symbol has none.
+std::int32_t LayOutCoils(CCmp& cmp);
+// The nodes of coil k: its current enters end0 and the coil voltage is V(end1) - V(end0). The
+// lower pin is end 0, the upper one when the coil carries a dot.
+void CoilEnds(const CCmp& cmp, std::int32_t coil, int& end0, int& end1);
+// Group numbers of a custom coil symbol: coil k gets k + 1.
+void SetCoilGroups(CCmp& cmp, std::int32_t coils);
 
 } // namespace elem

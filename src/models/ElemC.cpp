@@ -112,22 +112,12 @@ static const ElemTypeRegistration registration(CElemC::m_elemtype);
 CElemC::CElemC(const SElemType* elem_type) : CCmp(elem_type) {
     m_c.SetVal(1.0);
     m_ic.SetEmpty();
-    pwl.m_slope_label = "C, F";
-    switch (type_id) {
-    case kTypeVCC:
-        pwl.m_arg_label = "V";
-        pwl.m_table_title = "C(V)";
-        break;
-    case kTypeCCC:
-        pwl.m_arg_label = "A";
-        pwl.m_table_title = "C(I)";
-        break;
-    default:
-        pwl.m_arg_label = "V";
-        pwl.m_table_title = "C(V)";
-        pwl.m_function_title = "Q(V)";
-        break;
-    }
+    if (type_id == kTypeVCC)
+        elem::SetPWLLabels(pwl, "V", "C, F", "C(V)", "");
+    else if (type_id == kTypeCCC)
+        elem::SetPWLLabels(pwl, "A", "C, F", "C(I)", "");
+    else
+        elem::SetPWLLabels(pwl, "V", "C, F", "C(V)", "Q(V)");
 }
 
 bool CElemC::IsPlain() const {
@@ -191,29 +181,17 @@ bool CElemC::CalcFunc(CCalc* calc, std::int32_t op, double /*t*/) {
 // A known voltage whose current row the elimination left undetermined or infinite is dropped;
 // an unknown voltage on a node that it left so gets 0.
 bool CElemC::CheckIC(CCalc* calc) {
-    const int a = nodes[0];
-    const int b = nodes[1];
-    if (!std::isnan(m_v) && calc->singular[first_extra] != 0) {
-        m_v = std::numeric_limits<double>::quiet_NaN();
-        return elem::ReportIC(calc, *this, " : IC removed");
-    }
-    if (std::isnan(m_v) && (calc->singular[a] != 0 || calc->singular[b] != 0)) {
-        m_v = 0.0;
-        return elem::ReportIC(calc, *this, " : IC added");
-    }
-    return true;
+    const auto& flagged = calc->singular;
+    return elem::ReviewIC(calc, *this, m_v, flagged[first_extra] != 0,
+                          flagged[nodes[0]] != 0 || flagged[nodes[1]] != 0);
 }
 
 bool CElemC::Stamp(CCalc* calc) {
     const int a = nodes[0];
     const int b = nodes[1];
     const int e = first_extra;
-    if (type_id == kTypeCCC) {
-        const int c = nodes[2];
-        const int d = nodes[3];
-        if (!calc->SetShort(c, d, e + 1, 0.0)) return elem::StampFailed(calc, this);
-        calc->SetYzShort(c, d);
-    }
+    if (type_id == kTypeCCC && !elem::StampSenseShort(calc, *this, nodes[2], nodes[3], e + 1))
+        return false;
     double k = 0.0;
     if (model == MODEL_C)
         k = m_c.value;
@@ -259,21 +237,7 @@ bool CElemC::CheckZone(CCalc* calc, bool commit, bool& changed) {
         return true;
     }
     const double control = type_id == kTypeVCC ? x[nodes[3]] - x[nodes[2]] : x[first_extra + 1];
-    if (!commit) {
-        changed = pwl.CheckPWL(control, false);
-        return true;
-    }
-    double k0 = 0.0;
-    pwl.GetKU(&k0, nullptr);
-    changed = pwl.CheckPWL(control, true);
-    if (changed) {
-        double k1 = 0.0;
-        pwl.GetKU(&k1, nullptr);
-        if (k1 != 0.0) {
-            m_v = (x[nodes[1]] - x[nodes[0]]) * k0 / k1;
-            calc->reinit_request = true;
-        }
-    }
+    elem::FollowControlZone(calc, pwl, control, x[nodes[1]] - x[nodes[0]], commit, m_v, changed);
     return true;
 }
 

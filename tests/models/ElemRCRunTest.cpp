@@ -220,12 +220,7 @@ TEST_F(RCRun, LowPassACPointAtTheCornerAndOverFrequency) {
     CTestV* v1 = Add<CTestV>("V1", 0, 1, 1.0);
     AddR("R1", 1, 2, 1000.0);
     AddC("C1", 2, 0, 1e-6);
-    calc.InitCalc(false);
-    ASSERT_TRUE(calc.InitCmps(doc.cmps.get())) << calc.GetError();
-    calc.NodeChange();
-    ASSERT_TRUE(calc.CreateMatr());
-    ASSERT_EQ(calc.calc_steady_state(), 0) << calc.GetError();
-    ASSERT_TRUE(calc.Linearize()) << calc.GetError();
+    PrepareAC();
 
     const double fc = 1 / (2 * kPi * 1000.0 * 1e-6);
     ASSERT_TRUE(calc.CalcFreq(fc, v1->first_extra)) << calc.GetError();

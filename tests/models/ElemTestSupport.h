@@ -57,6 +57,16 @@ protected:
 
     bool RunTo(double end) { return kx9test::RunTo(calc, end); }
 
+    // The AC analysis up to its first point: components, matrices, operating point, linearised.
+    void PrepareAC() {
+        calc.InitCalc(false);
+        ASSERT_TRUE(calc.InitCmps(doc.cmps.get())) << calc.GetError();
+        calc.NodeChange();
+        ASSERT_TRUE(calc.CreateMatr());
+        ASSERT_EQ(calc.calc_steady_state(), 0) << calc.GetError();
+        ASSERT_TRUE(calc.Linearize()) << calc.GetError();
+    }
+
     CDoc doc;
     CCalc& calc = *doc.calc;
 };

@@ -1,0 +1,166 @@
+// Whole-circuit runs of the inductor unit through the solver's state machine and the AC point,
+// checked against closed forms.
+
+#include "ElemTestSupport.h"
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "models/ElemC.h"
+#include "models/ElemL.h"
+#include "models/ElemR.h"
+#include "solver/Calc.h"
+#include "support/TestCmps.h"
+#include "support/TestRunCmps.h"
+
+#include <cmath>
+#include <complex>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using namespace kx9test;
+
+constexpr double kPi = 3.14159265358979323846;
+
+class LRun : public ElemRun {
+protected:
+    CElemR* AddR(const char* name, int a, int b, double r) {
+        CElemR* cmp = AddElem<CElemR>("R_R", name, {a, b});
+        cmp->m_r.SetVal(r);
+        return cmp;
+    }
+
+    CElemL* AddL(const char* name, int a, int b, double l) {
+        CElemL* cmp = AddElem<CElemL>("L_L", name, {a, b});
+        cmp->m_l.SetVal(l);
+        return cmp;
+    }
+};
+
+TEST_F(LRun, StepIntoResistorAndInductorFollowsTheExactExponential) {
+    // 1 V at 0+ into R = 1k and L = 1 H: i = 1 mA (1 - exp(-t / 1 ms)).
+    doc.step = 5e-6;
+    const double tau = 1e-3;
+    Add<CTestStepV>("V1", 0, 1, 0.0, 1.0, 0.0);
+    AddR("R1", 1, 2, 1000.0);
+    CElemL* l = AddL("L1", 0, 2, 1.0); // its current flows from net 2 to ground
+    CTestProbe* p = Add<CTestProbe>("M1", 2);
+    ASSERT_TRUE(calc.sim_start());
+    ASSERT_TRUE(RunTo(5 * tau)) << calc.GetError();
+    ASSERT_GT(p->points.size(), 100u);
+    EXPECT_EQ(p->points[0].x[l->first_extra], 0.0);
+    for (std::size_t i = 1; i < p->points.size(); i++) {
+        const double t = p->points[i].t;
+        EXPECT_NEAR(p->points[i].x[l->first_extra], 1e-3 * (1 - std::exp(-t / tau)), 2e-8) << t;
+        EXPECT_NEAR(p->V(i), std::exp(-t / tau), 2e-5) << t;
+    }
+    calc.GetCurState();
+    EXPECT_NEAR(l->m_i, 1e-3 * (1 - std::exp(-calc.t / tau)), 2e-8);
+}
+
+TEST_F(LRun, TankOscillatesWithItsResonantPeriod) {
+    // C = 1u charged to 1 V across L = 1m holding 0 A: v = cos(t / sqrt(LC)).
+    doc.step = 1e-6;
+    const double period = 2 * kPi * std::sqrt(1e-3 * 1e-6);
+    CElemC* c = AddElem<CElemC>("C_C", "C1", {0, 1});
+    c->m_c.SetVal(1e-6);
+    c->m_ic.SetVal(1.0);
+    CElemL* l = AddL("L1", 0, 1, 1e-3);
+    l->m_ic.SetVal(0.0);
+    CTestProbe* p = Add<CTestProbe>("M1", 1);
+    ASSERT_TRUE(calc.sim_start());
+    ASSERT_TRUE(RunTo(2.2 * period)) << calc.GetError();
+    EXPECT_DOUBLE_EQ(p->V(0), 1.0);
+    // Downward zero crossings, by linear interpolation: a quarter and five quarters in.
+    std::vector<double> crossings;
+    double peak = 0;
+    for (std::size_t i = 1; i < p->points.size(); i++) {
+        const double v0 = p->V(i - 1);
+        const double v1 = p->V(i);
+        peak = std::max(peak, std::fabs(v1));
+        if (v0 > 0 && v1 <= 0) {
+            const double t0 = p->points[i - 1].t;
+            const double t1 = p->points[i].t;
+            crossings.push_back(t0 + (t1 - t0) * v0 / (v0 - v1));
+        }
+        EXPECT_NEAR(v1, std::cos(2 * kPi * p->points[i].t / period), 2e-3) << p->points[i].t;
+    }
+    ASSERT_EQ(crossings.size(), 2u);
+    EXPECT_NEAR(crossings[0], period / 4, period * 2e-4);
+    EXPECT_NEAR(crossings[1] - crossings[0], period, period * 2e-4);
+    EXPECT_NEAR(peak, 1.0, 1e-3);
+}
+
+TEST_F(LRun, ControlledInductorKeepsItsFluxWhenItsTableChanges) {
+    // L = 1m below 1 V of control, 2m above, holding 1 A and discharging into 1 ohm (tau 1 ms).
+    // The control steps to 1.5 V at 0.4 ms: the flux stays, so the current halves and decays
+    // on with tau 2 ms.
+    doc.step = 2e-6;
+    const double at = 4e-4;
+    AddR("R1", 1, 0, 1.0);
+    CElemL* l = AddElem<CElemL>("L_VCL", "L1", {0, 1, 0, 2});
+    l->pwl.m_text = "1m, 1, 2m";
+    l->m_ic.SetVal(1.0);
+    Add<CTestStepV>("V1", 0, 2, 0.0, 1.5, at);
+    CTestProbe* p = Add<CTestProbe>("M1", 1);
+    ASSERT_TRUE(calc.sim_start());
+    ASSERT_TRUE(RunTo(2e-3)) << calc.GetError();
+    const auto& pts = p->points;
+    const int e = l->first_extra;
+    EXPECT_EQ(pts[0].x[e], 1.0);
+    std::size_t j = 0;
+    for (std::size_t i = 1; i < pts.size() && j == 0; i++)
+        if (pts[i].x[e] < 0.8 * pts[i - 1].x[e]) j = i;
+    ASSERT_GT(j, 1u);
+    const double tc = pts[j - 1].t;
+    EXPECT_GT(tc, at);
+    EXPECT_LE(tc - at, doc.step * (1 + 1e-9));
+    for (std::size_t i = 0; i < j; i++)
+        EXPECT_NEAR(pts[i].x[e], std::exp(-pts[i].t / 1e-3), 2e-5) << pts[i].t;
+    // Flux kept: 2m times the new current is 1m times the old one.
+    const double flux = 1e-3 * std::exp(-tc / 1e-3);
+    ASSERT_GT(pts.size(), j + 100);
+    for (std::size_t i = j; i < pts.size(); i++)
+        EXPECT_NEAR(2e-3 * pts[i].x[e], flux * std::exp(-(pts[i].t - tc) / 2e-3), 2e-8) << pts[i].t;
+    EXPECT_EQ(l->state, 1);
+}
+
+TEST_F(LRun, CoupledPairInducesMOverL1OfThePrimaryVoltage) {
+    // L1 = 1m, L2 = 4m, K = 0.3: M = 0.6m. The open secondary carries no current, so its
+    // voltage is M di1/dt = (M / L1) v1 = 0.6 v1 at every point.
+    doc.step = 2e-6;
+    Add<CTestSine>("V1", 0, 1, 1.0, 1000.0);
+    CElemL* pair = AddElem<CElemL>("L_CL", "L1", {0, 1, 0, 2});
+    pair->m_l.SetVal(1e-3);
+    pair->m_l2.SetVal(4e-3);
+    pair->m_k12.SetVal(0.3);
+    CTestProbe* p = Add<CTestProbe>("M1", 1);
+    ASSERT_TRUE(calc.sim_start());
+    ASSERT_TRUE(RunTo(2e-3)) << calc.GetError();
+    ASSERT_GT(p->points.size(), 500u);
+    double largest = 0;
+    for (std::size_t i = 0; i < p->points.size(); i++) {
+        const auto& x = p->points[i].x;
+        EXPECT_NEAR(x[2], 0.6 * x[1], 1e-9) << p->points[i].t;
+        EXPECT_NEAR(x[pair->first_extra + 1], 0.0, 1e-12);
+        largest = std::max(largest, std::fabs(x[1]));
+    }
+    EXPECT_GT(largest, 0.99);
+}
+
+TEST_F(LRun, HighPassACPointAtTheCorner) {
+    // R = 1k into L to ground: V(L) / V = j w L / (R + j w L).
+    CTestV* v1 = Add<CTestV>("V1", 0, 1, 1.0);
+    AddR("R1", 1, 2, 1000.0);
+    AddL("L1", 0, 2, 0.1);
+    PrepareAC();
+    for (double f : {100.0, 1000.0 / (2 * kPi * 0.1), 1e5}) {
+        ASSERT_TRUE(calc.CalcFreq(f, v1->first_extra)) << f;
+        const std::complex<double> jwl(0, 2 * kPi * f * 0.1);
+        const std::complex<double> expected = jwl / (1000.0 + jwl);
+        EXPECT_NEAR(calc.y[2], expected.real(), 1e-9) << f;
+        EXPECT_NEAR(calc.y_imag[2], expected.imag(), 1e-9) << f;
+    }
+}
+
+} // namespace
