@@ -1,0 +1,268 @@
+#include "models/ElemW.h"
+
+#include "values/XMLNode.h"
+
+#include <string>
+
+namespace {
+
+enum : std::int32_t { kTypeW = 74, kTypeT2 = 75, kTypeT3 = 76, kTypeCustom = 77 };
+
+constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
+
+constexpr SPicture M = 'm', L = 'l', E = 'e';
+
+} // namespace
+
+// The winding's pins 0 and 1 with the core pin 2 above; the transformers' primary is pins 0 and
+// 1 on the left, the secondary pins 2 and 3 on the right, the centre tap pin 4.
+const CPin CElemW::pin[3] = {{{2, 0}, 2, true}, {{0, 0}, 0, false}, {{1, -1}, 1, false}};
+const CPin CElemW::pin_T21[4] = {
+    {{0, 2}, 0, false}, {{0, 0}, 0, false}, {{2, 2}, 2, false}, {{2, 0}, 2, true}};
+const CPin CElemW::pin_T22[4] = {
+    {{0, 2}, 0, false}, {{0, 0}, 0, false}, {{2, 0}, 2, true}, {{2, 2}, 2, false}};
+const CPin CElemW::pin_T31[5] = {{{0, 2}, 0, false},
+                                 {{0, 0}, 0, false},
+                                 {{2, 2}, 2, false},
+                                 {{2, 0}, 2, true},
+                                 {{2, 1}, 2, false}};
+const CPin CElemW::pin_T32[5] = {{{0, 2}, 0, false},
+                                 {{0, 0}, 0, false},
+                                 {{2, 0}, 2, true},
+                                 {{2, 2}, 2, false},
+                                 {{2, 1}, 2, false}};
+
+// A coil between the leads with a lead up to the core pin.
+const SPicture CElemW::pict[] = {M,  0,  0,  L,  12, 0,  L,  14, 6,   L,  20, 6,  L,  22,
+                                 0,  L,  24, 6,  L,  30, 6,  L,  32,  0,  L,  34, 6,  L,
+                                 40, 6,  L,  42, 0,  L,  44, 6,  L,   50, 6,  L,  52, 0,
+                                 L,  64, 0,  M,  32, -2, L,  32, -32, E,  10, 8,  2,  0};
+// Two coils on a core, the primary's dot beside pin 1.
+const SPicture CElemW::pict_T2[] = {M,  0,  0,   L,  10, 0,  L,  18, 6,  L,  22, 14, L,  18, 22, L,
+                                    22, 30, L,   18, 38, L,  22, 46, L,  18, 54, L,  10, 64, L,  0,
+                                    64, M,  64,  0,  L,  54, 0,  L,  46, 6,  L,  42, 14, L,  46, 22,
+                                    L,  42, 30,  L,  46, 38, L,  42, 46, L,  46, 54, L,  54, 64, L,
+                                    64, 64, 'b', 31, 0,  33, 64, E,  17, 2,  2,  0};
+const SPicture CElemW::pict_T3[] = {
+    M, 0,  0,  L, 10, 0,  L, 18, 6,  L,   22, 14, L,  18, 22, L,  22, 30, L, 18, 38,
+    L, 22, 46, L, 18, 54, L, 10, 64, L,   0,  64, M,  64, 0,  L,  54, 0,  L, 46, 6,
+    L, 42, 14, L, 46, 22, L, 42, 30, L,   46, 38, L,  42, 46, L,  46, 54, L, 54, 64,
+    L, 64, 64, M, 64, 32, L, 44, 32, 'b', 31, 0,  33, 64, E,  17, 2,  2,  0};
+// The secondary's dot beside pin 2.
+const SPicture CElemW::pict_T21[] = {E, 47, 62, 2, 0};
+const SPicture CElemW::pict_T22[] = {E, 47, 2, 2, 0};
+const SPicture CElemW::pict_custom[] = {'b', 31, -4, 33, 36, M, 0,  0,  L, 10, 0,  L, 18, 2,  L,
+                                        22,  6,  L,  22, 10, L, 18, 14, L, 10, 16, M, 0,  32, L,
+                                        10,  16, M,  64, 0,  L, 54, 0,  L, 46, 2,  L, 42, 6,  L,
+                                        42,  10, L,  46, 14, L, 54, 16, M, 64, 32, L, 54, 16, 0};
+
+const SElemView CElemW::view[] = {{pin, nullptr, nullptr}, {}};
+const SElemView CElemW::view_T2[] = {
+    {pin_T21, pict_T21, nullptr}, {pin_T22, pict_T22, nullptr}, {}};
+const SElemView CElemW::view_T3[] = {
+    {pin_T31, pict_T21, nullptr}, {pin_T32, pict_T22, nullptr}, {}};
+
+CParam CElemW::m_param_w[] = {{CParam::kFormula, "n", "turns"}, {}};
+CParam CElemW::m_param_t[] = {
+    {CParam::kFormula, "n1", "turns"}, {CParam::kFormula, "n2", "turns"}, {}};
+
+const SElemModel CElemW::m_models_w[] = {
+    {"Winding", MODEL_TRANSFORMER, m_param_w, 0, 1, kVIP, nullptr}, {}};
+const SElemModel CElemW::m_models_T2[] = {
+    {"Transformer", MODEL_TRANSFORMER, m_param_t, -2, 3, 0, nullptr},
+    {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, 0, nullptr},
+    {}};
+const SElemModel CElemW::m_models_T3[] = {
+    {"Transformer", MODEL_TRANSFORMER, m_param_t, -2, 4, 0, nullptr},
+    {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, 0, nullptr},
+    {}};
+// The custom symbol's table is its own (GetParams); CreateExtraNodes reserves windings + 1.
+const SElemModel CElemW::m_models_custom[] = {
+    {"Transformer", MODEL_TRANSFORMER, nullptr, -2, 0, 0, nullptr},
+    {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, 0, nullptr},
+    {}};
+
+const SElemType CElemW::m_elemtype[4] = {
+    {"W_W",
+     kTypeW,
+     CreateCmp<CElemW>,
+     3,
+     &body,
+     pict,
+     view,
+     m_models_w,
+     1,
+     "Winding",
+     {{70, -24}, {32, 16}, {20, -40}, {44, -40}, {32, 16}, {0, -24}, {40, 24}, {24, 24}},
+     10690},
+    {"W_T2",
+     kTypeT2,
+     CreateCmp<CElemW>,
+     4,
+     &body_T2,
+     pict_T2,
+     view_T2,
+     m_models_T2,
+     -1,
+     "Transformer",
+     {{30, -20}, {30, -20}, {28, -20}, {28, -20}, {32, -20}, {32, -20}, {32, -20}, {32, -20}},
+     10700},
+    {"W_T3",
+     kTypeT3,
+     CreateCmp<CElemW>,
+     5,
+     &body_T3,
+     pict_T3,
+     view_T3,
+     m_models_T3,
+     -1,
+     "Differential\ntransformer",
+     {{30, -20}, {30, -20}, {28, -20}, {28, -20}, {32, -20}, {32, -20}, {32, -20}, {32, -20}},
+     10710},
+    {"W_CUSTOM",
+     kTypeCustom,
+     CreateCmp<CElemW>,
+     0,
+     &body_custom,
+     pict_custom,
+     nullptr,
+     m_models_custom,
+     0,
+     "Custom\ntransformer",
+     {{32, -24}, {32, -24}, {32, -30}, {32, -30}, {32, -24}, {32, -24}, {32, -24}, {32, -24}},
+     10720},
+};
+
+static const ElemTypeRegistration registration(CElemW::m_elemtype);
+
+CElemW::CElemW(const SElemType* elem_type) : CCmp(elem_type) {
+    m_n.SetVal(1.0);
+    m_n2.SetVal(1.0);
+}
+
+void CElemW::CreateCustom() {
+    if (type_id == kTypeCustom) elem::CreateCoilSymbol(*this);
+}
+
+void CElemW::UpdateCustom() {
+    if (type_id != kTypeCustom) return;
+    const std::int32_t windings = elem::LayOutCoils(*this);
+    if (windings == m_windings) return;
+    m_winding_params.Clear();
+    m_turns.assign(static_cast<std::size_t>(windings), CFormula());
+    m_windings = windings;
+    for (std::int32_t k = 0; k < windings; ++k) {
+        m_turns[k].SetVal(1.0);
+        m_winding_params.Add(CParam::kFormula, "n" + std::to_string(k + 1), "turns", &m_turns[k]);
+    }
+}
+
+bool CElemW::SerializeCmp(CXMLNode* node, bool params_only, bool /*with_ic*/) {
+    if (!elem::SerializeCommon(*this, node, params_only)) return false;
+    switch (type_id) {
+    case kTypeW:
+        node->SerializeFormula("w", &m_n);
+        break;
+    case kTypeT2:
+    case kTypeT3:
+        node->SerializeFormula("w", &m_n);
+        node->SerializeFormula("w1", &m_n2);
+        break;
+    default:
+        for (std::int32_t k = 0; k < m_windings; ++k)
+            node->SerializeFormula(m_winding_params.Name(k), &m_turns[k]);
+        break;
+    }
+    return true;
+}
+
+CParam* CElemW::GetParams() {
+    if (type_id == kTypeCustom) return m_winding_params.Table();
+    elem::BindParam(m_param_w, "n", &m_n);
+    elem::BindParam(m_param_t, "n1", &m_n);
+    elem::BindParam(m_param_t, "n2", &m_n2);
+    return elem::ModelParams(*this);
+}
+
+bool CElemW::CheckParams(CCalc* calc) {
+    elem::CParamChecks check(calc, this);
+    if (model != MODEL_TRANSFORMER) return true;
+    switch (type_id) {
+    case kTypeW:
+        check.Formula("n", m_n) && check.FiniteEq("n", m_n);
+        break;
+    case kTypeT2:
+    case kTypeT3:
+        check.Formula("n1", m_n) && check.FiniteEq("n1", m_n);
+        check.Formula("n2", m_n2) && check.FiniteEq("n2", m_n2);
+        break;
+    default:
+        for (std::int32_t k = 0; k < m_windings; ++k) {
+            const char* name = m_winding_params.Name(k);
+            check.Formula(name, m_turns[k]) && check.FiniteCol(name, m_turns[k]);
+        }
+        break;
+    }
+    return check.Ok();
+}
+
+std::int32_t CElemW::CreateExtraNodes(CCalc* calc, std::int32_t first) {
+    if (type_id != kTypeCustom) return CCmp::CreateExtraNodes(calc, first);
+    extra_count = m_windings + 1;
+    first_extra = first;
+    return extra_count;
+}
+
+bool CElemW::CalcFunc(CCalc* calc, std::int32_t op, double /*t*/) {
+    switch (op) {
+    case CALC_STAMP:
+        return elem::IsSecondPass(calc) || Stamp(calc);
+    case CALC_STAMP_FLOATING:
+        // The winding leaves its core pin at 0: the core net is tied to the reference.
+        if (type_id == kTypeCustom)
+            elem::SetCoilGroups(*this, m_windings);
+        else if (type_id == kTypeW)
+            elem::SetGroups(*this, {1, 1});
+        else
+            elem::SetGroups(*this, {1, 1, 2, 2, 2});
+        return true;
+    default:
+        return true;
+    }
+}
+
+// V(end1) - V(end0) = turns x V(core), and turns x the winding current enters the core.
+bool CElemW::StampWinding(CCalc* calc, int end0, int end1, int k, int core, double turns) {
+    if (!calc->SetShort(end0, end1, k, 0.0)) return elem::StampFailed(calc, this);
+    calc->AddB(core, k, turns);
+    calc->AddB(k, core, -turns);
+    return true;
+}
+
+bool CElemW::Stamp(CCalc* calc) {
+    if (model != MODEL_TRANSFORMER) return true;
+    const int e = first_extra;
+    const int* p = nodes.data();
+    switch (type_id) {
+    case kTypeW:
+        return StampWinding(calc, p[0], p[1], e, p[2], m_n.value);
+    case kTypeT2:
+        return StampWinding(calc, p[0], p[1], e + 1, e, m_n.value) &&
+               StampWinding(calc, p[2], p[3], e + 2, e, m_n2.value);
+    case kTypeT3:
+        // The secondary is two halves of n2 turns around the centre tap.
+        return StampWinding(calc, p[0], p[1], e + 1, e, m_n.value) &&
+               StampWinding(calc, p[2], p[4], e + 2, e, m_n2.value) &&
+               StampWinding(calc, p[4], p[3], e + 3, e, m_n2.value);
+    default: {
+        const int core = e + m_windings;
+        for (std::int32_t k = 0; k < m_windings; ++k) {
+            int end0 = 0;
+            int end1 = 0;
+            elem::CoilEnds(*this, k, end0, end1);
+            if (!StampWinding(calc, end0, end1, e + k, core, m_turns[k].value)) return false;
+        }
+        return true;
+    }
+    }
+}
