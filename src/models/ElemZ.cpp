@@ -1,0 +1,365 @@
+#include "models/ElemZ.h"
+
+#include "document/Doc.h"
+#include "values/ErrStr.h"
+#include "values/Eval.h"
+#include "values/NameValue.h"
+#include "values/NumText.h"
+#include "values/XMLNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace {
+
+constexpr std::int32_t kTypeZ = 110;
+
+constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
+
+constexpr SPicture M = 'm', L = 'l', R = 'r';
+
+constexpr const char* kCoefficientNames[2][CElemZ::kCoefficients] = {
+    {"b0", "b1", "b2", "b3", "b4", "b5"}, {"a0", "a1", "a2", "a3", "a4", "a5"}};
+
+// Multiplies the polynomial p (degree 0 to 5) by the factor f (degree 0 to 2); terms beyond
+// degree 5 are dropped.
+void MultiplyBy(double* p, const double (&f)[3]) {
+    double out[CElemZ::kCoefficients] = {};
+    for (int i = 0; i < CElemZ::kCoefficients; ++i)
+        for (int j = 0; j < 3 && i + j < CElemZ::kCoefficients; ++j)
+            out[i + j] += p[i] * f[j];
+    std::copy(out, out + CElemZ::kCoefficients, p);
+}
+
+std::complex<double> Horner(const double* p, int n, double omega) {
+    const std::complex<double> s(0.0, omega);
+    std::complex<double> sum = 0.0;
+    for (int k = n; k >= 0; --k)
+        sum = sum * s + p[k];
+    return sum;
+}
+
+} // namespace
+
+const CPin CElemZ::pin_z[2] = {{{2, 0}, 2, true}, {{0, 0}, 0, false}};
+// A box between the leads.
+const SPicture CElemZ::pict_z[] = {M, 0, 0, L, 12, 0, R, 12, -10, 52, 10, M, 52, 0, L, 64, 0, 0};
+const SElemView CElemZ::view_z[] = {{pin_z, nullptr, nullptr}, {}};
+
+CParam CElemZ::m_param_z[] = {{CParam::kExpression, "z", "Ohm"}, {}};
+CParam CElemZ::m_param_poly1s[] = {{CParam::kFormula, "b0", ""},   {CParam::kFormula, "b1", ""},
+                                   {CParam::kFormula, "a0", ""},   {CParam::kFormula, "a1", ""},
+                                   {CParam::kText, "IC", nullptr}, {}};
+CParam CElemZ::m_param_poly2s[] = {{CParam::kFormula, "b0", ""},   {CParam::kFormula, "b1", ""},
+                                   {CParam::kFormula, "b2", ""},   {CParam::kFormula, "a0", ""},
+                                   {CParam::kFormula, "a1", ""},   {CParam::kFormula, "a2", ""},
+                                   {CParam::kText, "IC", nullptr}, {}};
+CParam CElemZ::m_param_poly3s[] = {{CParam::kFormula, "b0", ""},   {CParam::kFormula, "b1", ""},
+                                   {CParam::kFormula, "b2", ""},   {CParam::kFormula, "b3", ""},
+                                   {CParam::kFormula, "a0", ""},   {CParam::kFormula, "a1", ""},
+                                   {CParam::kFormula, "a2", ""},   {CParam::kFormula, "a3", ""},
+                                   {CParam::kText, "IC", nullptr}, {}};
+CParam CElemZ::m_param_poly4s[] = {
+    {CParam::kFormula, "b0", ""}, {CParam::kFormula, "b1", ""},   {CParam::kFormula, "b2", ""},
+    {CParam::kFormula, "b3", ""}, {CParam::kFormula, "b4", ""},   {CParam::kFormula, "a0", ""},
+    {CParam::kFormula, "a1", ""}, {CParam::kFormula, "a2", ""},   {CParam::kFormula, "a3", ""},
+    {CParam::kFormula, "a4", ""}, {CParam::kText, "IC", nullptr}, {}};
+CParam CElemZ::m_param_poly5s[] = {{CParam::kFormula, "b0", ""},   {CParam::kFormula, "b1", ""},
+                                   {CParam::kFormula, "b2", ""},   {CParam::kFormula, "b3", ""},
+                                   {CParam::kFormula, "b4", ""},   {CParam::kFormula, "b5", ""},
+                                   {CParam::kFormula, "a0", ""},   {CParam::kFormula, "a1", ""},
+                                   {CParam::kFormula, "a2", ""},   {CParam::kFormula, "a3", ""},
+                                   {CParam::kFormula, "a4", ""},   {CParam::kFormula, "a5", ""},
+                                   {CParam::kText, "IC", nullptr}, {}};
+CParam CElemZ::m_param_roots[] = {{CParam::kFormula, "Z", "Ohm"},
+                                  {CParam::kRoots, "Roots", nullptr},
+                                  {CParam::kText, "IC", nullptr},
+                                  {}};
+
+const SElemModel CElemZ::m_models_z[] = {
+    {"Function", MODEL_FUNCTION, m_param_z, 0, 1, kVIP, nullptr},
+    {"Poly1", MODEL_POLY1, m_param_poly1s, -1, 1, kVIP, nullptr},
+    {"Poly2", MODEL_POLY2, m_param_poly2s, -1, 1, kVIP, nullptr},
+    {"Poly3", MODEL_POLY3, m_param_poly3s, -1, 1, kVIP, nullptr},
+    {"Poly4", MODEL_POLY4, m_param_poly4s, -1, 1, kVIP, nullptr},
+    {"Poly5", MODEL_POLY5, m_param_poly5s, -1, 1, kVIP, nullptr},
+    {"Roots", MODEL_ROOTS, m_param_roots, -1, 1, kVIP, nullptr},
+    {}};
+
+const SElemType CElemZ::m_elemtype[1] = {
+    {"Z_Z",
+     kTypeZ,
+     CreateCmp<CElemZ>,
+     2,
+     &body_z,
+     pict_z,
+     view_z,
+     m_models_z,
+     0,
+     "Impedance",
+     {{40, -32}, {40, 32}, {32, -40}, {50, -40}, {40, 32}, {40, -32}, {50, 40}, {32, 40}},
+     10940},
+};
+
+static const ElemTypeRegistration registration(CElemZ::m_elemtype);
+
+CElemZ::CElemZ(const SElemType* elem_type) : CCmp(elem_type) {
+    for (int k = 0; k < kCoefficients; ++k) {
+        m_b[k].SetVal(k == 0 ? 1.0 : 0.0);
+        m_a[k].SetVal(k == 0 ? 1.0 : 0.0);
+    }
+    m_k.SetVal(1.0);
+}
+
+bool CElemZ::IsPoly() const {
+    return model >= MODEL_POLY1 && model <= MODEL_POLY5;
+}
+
+bool CElemZ::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
+    if (!elem::SerializeCommon(*this, node, params_only)) return false;
+    m_function = node->AttributeSafe("f", m_function);
+    for (int k = 0; k < kCoefficients; ++k)
+        node->SerializeFormula(kCoefficientNames[0][k], &m_b[k]);
+    for (int k = 0; k < kCoefficients; ++k)
+        node->SerializeFormula(kCoefficientNames[1][k], &m_a[k]);
+    node->SerializeFormula("k", &m_k);
+    m_roots = node->Attribute("roots", m_roots);
+    if (with_ic) m_ic = node->AttributeSafe("ic", m_ic);
+    return true;
+}
+
+CParam* CElemZ::GetParams() {
+    for (CParam* table : {m_param_poly1s, m_param_poly2s, m_param_poly3s, m_param_poly4s,
+                          m_param_poly5s, m_param_roots}) {
+        for (int k = 0; k < kCoefficients; ++k) {
+            elem::BindParam(table, kCoefficientNames[0][k], &m_b[k]);
+            elem::BindParam(table, kCoefficientNames[1][k], &m_a[k]);
+        }
+        elem::BindParam(table, "IC", &m_ic);
+    }
+    elem::BindParam(m_param_z, "z", &m_function);
+    elem::BindParam(m_param_roots, "Z", &m_k);
+    elem::BindParam(m_param_roots, "Roots", &m_roots);
+    return elem::ModelParams(*this);
+}
+
+bool CElemZ::CheckParams(CCalc* calc) {
+    elem::CParamChecks check(calc, this);
+    if (model == MODEL_ROOTS) {
+        // The gain's messages name it K, its row is "Z".
+        check.Formula("K", m_k) && check.FiniteEq("K", m_k);
+        return check.Ok();
+    }
+    if (!IsPoly()) return true;
+    const int n = model - MODEL_POLY1 + 1;
+    auto check_one = [&](int side, int k) {
+        const CFormula& f = side == 0 ? m_b[k] : m_a[k];
+        check.Formula(kCoefficientNames[side][k], f) &&
+            check.FiniteEq(kCoefficientNames[side][k], f);
+    };
+    check_one(0, 0);
+    check_one(0, 1);
+    check_one(1, 0);
+    check_one(1, 1);
+    for (int k = 2; k <= n; ++k) {
+        check_one(0, k);
+        check_one(1, k);
+    }
+    bool zero = true;
+    for (int k = 0; k <= n; ++k)
+        zero = zero && m_a[k].value == 0.0;
+    if (zero) check.Fail("zero denominator");
+    return check.Ok();
+}
+
+std::int32_t CElemZ::GetCmpPinType(std::int32_t /*pin*/) const {
+    return 5;
+}
+
+bool CElemZ::HasChain(const CCalc* calc) const {
+    return calc->transient && model != MODEL_FUNCTION;
+}
+
+std::int32_t CElemZ::CreateExtraNodes(CCalc* calc, std::int32_t first) {
+    if (!HasChain(calc)) return CCmp::CreateExtraNodes(calc, first);
+    extra_count = 2 * m_n + 1;
+    first_extra = first;
+    return extra_count;
+}
+
+bool CElemZ::CalcFunc(CCalc* calc, std::int32_t op, double t) {
+    switch (op) {
+    case CALC_INIT:
+        return Init(calc);
+    case CALC_GET_STATE:
+        if (model != MODEL_FUNCTION && extra_count == 2 * m_n + 1) {
+            for (int k = 1; k <= m_n; ++k) {
+                m_state[5 + k - 1] = calc->x[first_extra + k];
+                m_state[k - 1] = calc->x[first_extra + m_n + k];
+            }
+        }
+        return true;
+    case CALC_STAMP:
+        return elem::IsSecondPass(calc) || Stamp(calc, t);
+    case CALC_STAMP_FLOATING:
+        elem::SetGroups(*this, {1, 1});
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool CElemZ::Init(CCalc* calc) {
+    if (IsPoly()) {
+        m_n = model - MODEL_POLY1 + 1;
+        for (int k = 0; k < kCoefficients; ++k) {
+            m_B[k] = m_b[k].value;
+            m_A[k] = m_a[k].value;
+        }
+    } else if (model == MODEL_ROOTS) {
+        if (!RootsToPoly(calc)) return false;
+    } else {
+        return true;
+    }
+    if (model == run_model) return true;
+    std::fill(m_state, m_state + kStates, 0.0);
+    if (m_ic.empty()) return true;
+    const int items = std::min(get_csv_count(m_ic), kStates);
+    for (int i = 0; i < items; ++i) {
+        double v = 0.0;
+        if (indig(get_csv(m_ic, i), v)) m_state[i] = v;
+    }
+    return true;
+}
+
+bool CElemZ::RootsToPoly(CCalc* calc) {
+    m_n = 0;
+    std::fill(m_B, m_B + kCoefficients, 0.0);
+    std::fill(m_A, m_A + kCoefficients, 0.0);
+    m_B[0] = m_A[0] = 1.0;
+    const int count = get_csv_count(m_roots);
+    if (count < 3) return true;
+    auto fail = [&] { return calc->SetCmpError(this, "Error converting roots to polynomials"); };
+    int item = 0;
+    auto next = [&](double& v) { return item < count && indig(get_csv(m_roots, item++), v); };
+    int declared[2] = {0, 0};
+    for (int group = 0; group < 2; ++group) {
+        double* p = group == 0 ? m_B : m_A;
+        double roots = 0.0;
+        // More than five roots would need terms that the polynomials do not hold.
+        if (!next(roots) || roots < 0 || roots > kCoefficients - 1 || roots != std::floor(roots))
+            return fail();
+        declared[group] = static_cast<int>(roots);
+        for (int left = declared[group]; left > 0;) {
+            double re = 0.0;
+            double im = 0.0;
+            if (!next(re) || !next(im)) return fail();
+            if (im != 0.0) {
+                // The root and its conjugate: s^2 - 2 Re s + |r|^2; the conjugate's items go.
+                double skipped = 0.0;
+                if (left < 2 || !next(skipped) || !next(skipped)) return fail();
+                MultiplyBy(p, {re * re + im * im, -2.0 * re, 1.0});
+                left -= 2;
+            } else {
+                MultiplyBy(p, {-re, 1.0, 0.0});
+                left -= 1;
+            }
+        }
+    }
+    m_n = std::max(declared[0], declared[1]);
+    for (double& b : m_B)
+        b *= m_k.value;
+    return true;
+}
+
+bool CElemZ::Stamp(CCalc* calc, double /*f*/) {
+    const int a = nodes[0];
+    const int b = nodes[1];
+    const int e = first_extra;
+    if (!calc->SetShort(a, b, e, 0.0)) return elem::StampFailed(calc, this);
+    if (model == MODEL_FUNCTION) return StampFunction(calc);
+    if (HasChain(calc) && extra_count == 2 * m_n + 1) {
+        StampChain(calc);
+        return true;
+    }
+    // v = Z I at s = j omega; the operating point takes omega as 0.
+    const double omega = elem::IsAC(calc) ? calc->omega : 0.0;
+    const std::complex<double> d = Horner(m_A, m_n, omega);
+    if (std::norm(d) == 0.0) return true; // a short
+    const std::complex<double> z = Horner(m_B, m_n, omega) / d;
+    calc->AddB(e, e, -z.real());
+    calc->AddC(e, e, -z.imag());
+    return true;
+}
+
+// a0 v + a1 v' + ... + an v^(n) - b0 I - b1 I' - ... - bn I^(n) = 0, with x[e + k] = v^(k) and
+// x[e + n + k] = I^(k); a static solve holds each derivative at its state.
+void CElemZ::StampChain(CCalc* calc) {
+    const int a = nodes[0];
+    const int b = nodes[1];
+    const int e = first_extra;
+    const int n = m_n;
+    calc->SetB(e, b, m_A[0]);
+    calc->SetB(e, a, -m_A[0]);
+    calc->AddB(e, e, -m_B[0]);
+    for (int k = 1; k <= n; ++k) {
+        calc->AddB(e, e + k, m_A[k]);
+        calc->SetB(e + k, e + k, 1.0);
+        calc->AddB(e, e + n + k, -m_B[k]);
+        calc->SetB(e + n + k, e + n + k, 1.0);
+    }
+    if (n == 0) return;
+    if (elem::IsDynamic(calc)) {
+        calc->SetC(e + 1, b, -1.0);
+        calc->AddC(e + 1, a, 1.0);
+        calc->SetC(e + n + 1, e, -1.0);
+        for (int k = 2; k <= n; ++k) {
+            calc->SetC(e + k, e + k - 1, -1.0);
+            calc->SetC(e + n + k, e + n + k - 1, -1.0);
+        }
+        return;
+    }
+    for (int k = 1; k <= n; ++k) {
+        calc->SetY(e + k, m_state[5 + k - 1]);
+        calc->SetY(e + n + k, m_state[k - 1]);
+    }
+}
+
+bool CElemZ::StampFunction(CCalc* calc) {
+    // The transient takes the value at s = 0; only an AC point has an imaginary part to stamp.
+    const bool ac = elem::IsAC(calc);
+    if (!ac) calc->SetFreqVarlist(0.0);
+    SNumber result{};
+    result.d = 1.0;
+    double value = 0.0;
+    if (!formula(m_function, value, calc->doc, &calc->freq_vars, owner, true, nullptr, &result))
+        return calc->SetCmpError(this, m_global_errstr.c_str());
+    ConvertNumber(&result, NUM_COMPLEX);
+    const int e = first_extra;
+    calc->AddB(e, e, -result.d);
+    if (ac) calc->AddC(e, e, -result.im);
+    return true;
+}
+
+AnsiString CElemZ::GetState() const {
+    AnsiString text;
+    if (model == MODEL_FUNCTION) return text;
+    AnsiString values;
+    for (double v : m_state)
+        add_csv_hex(values, "", v);
+    add_csv_list(text, "s", values);
+    return text;
+}
+
+// The IC text takes the ten states with 12 significant digits.
+AnsiString CElemZ::SaveIC(bool store) {
+    AnsiString result;
+    if (model == MODEL_FUNCTION) return result;
+    if (!store) return "IC";
+    m_ic.clear();
+    for (double v : m_state)
+        add_csv_double(m_ic, "", v);
+    add_csv_list(result, "IC", m_ic);
+    return result;
+}
