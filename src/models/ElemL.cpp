@@ -464,7 +464,7 @@ bool CElemL::StampCoupled(CCalc* calc) {
 AnsiString CElemL::GetState() const {
     AnsiString text;
     const std::int32_t n = CoilCount();
-    if (n == 1) {
+    if (!IsCoupled()) {
         add_csv_hex(text, "i", m_i);
         return text;
     }
@@ -475,7 +475,7 @@ AnsiString CElemL::GetState() const {
 
 AnsiString CElemL::SaveIC(bool store) {
     const std::int32_t n = CoilCount();
-    if (n == 1) return elem::SaveICFromState(GetState(), store, {{"i", "IC", &m_ic}});
+    if (!IsCoupled()) return elem::SaveICFromState(GetState(), store, {{"i", "IC", &m_ic}});
     std::vector<std::string> states;
     std::vector<std::string> ics;
     std::vector<elem::SStateIC> items;

@@ -493,6 +493,15 @@ TEST(ElemL, StateTextsAndSaveIC) {
     EXPECT_EQ(custom->SaveIC(false), "IC1,IC2,IC3");
     EXPECT_EQ(custom->SaveIC(true), "IC1=500e-3,IC2=0,IC3=3");
     EXPECT_EQ(custom->GetParams()[8].Formula()->value, 3.0);
+
+    // A custom symbol of one coil keeps its names and its own current.
+    auto one = MakeCustom(1);
+    one->m_coil_i = {2.0};
+    expected.clear();
+    add_csv_hex(expected, "i1", 2.0);
+    EXPECT_EQ(one->GetState(), expected);
+    EXPECT_EQ(one->SaveIC(true), "IC1=2");
+    EXPECT_EQ(one->GetParams()[1].Formula()->value, 2.0);
 }
 
 TEST(ElemL, GroupNumbersAndFortyFive) {

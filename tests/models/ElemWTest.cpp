@@ -205,6 +205,23 @@ TEST_F(WindingRun, TenToOneWindingPairOnASine) {
     EXPECT_GT(largest, 0.99);
 }
 
+TEST_F(WindingRun, OneToOneTransformerPassesDCThroughATransient) {
+    // 5 V on the primary, 1k on the secondary: 5 V at every point, with no magnetising
+    // inductance to let it decay.
+    doc.step = 1e-4;
+    Add<CTestV>("V1", 0, 1, 5.0);
+    CElemW* t = AddElem<CElemW>("W_T2", "T1", {0, 1, 0, 2});
+    AddElem<CElemR>("R_R", "R1", {2, 0})->m_r.SetVal(1000.0);
+    CTestProbe* p = Add<CTestProbe>("M1", 2);
+    ASSERT_TRUE(calc.sim_start());
+    ASSERT_TRUE(RunTo(0.01)) << calc.GetError();
+    ASSERT_GT(p->points.size(), 50u);
+    for (const auto& point : p->points) {
+        EXPECT_NEAR(point.x[2], 5.0, 1e-12) << point.t;
+        EXPECT_NEAR(point.x[t->first_extra + 2], -5e-3, 1e-15) << point.t;
+    }
+}
+
 TEST(ElemW, AttributesRoundTrip) {
     auto w = MakeElem<CElemW>("W_W", "W1");
     w->m_n.SetVal(12);
