@@ -8,6 +8,7 @@
 #include "models/ElemL.h"
 #include "models/ElemR.h"
 #include "solver/Calc.h"
+#include "support/DocRunner.h"
 #include "support/TestCmps.h"
 #include "support/TestRunCmps.h"
 
@@ -161,6 +162,29 @@ TEST_F(LRun, HighPassACPointAtTheCorner) {
         EXPECT_NEAR(calc.y[2], expected.real(), 1e-9) << f;
         EXPECT_NEAR(calc.y_imag[2], expected.imag(), 1e-9) << f;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(LRunDocument, StoredTankSwingsBetweenItsCapacitorAndItsInductor) {
+    // C1 = 1u at 1 V across L1 = 1m at 0 A: v = cos(w t), i(L1) = sqrt(C / L) sin(w t).
+    const kx9test::RunResult r = kx9test::RunDocument(KX9_TEST_DATA_DIR "/LCTank.kx9");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.warnings, "");
+    const int v = r.Column("V(C1)");
+    const int i = r.Column("I(L1)");
+    ASSERT_GE(v, 1);
+    ASSERT_GE(i, 1);
+    ASSERT_GT(r.rows.size(), 100u);
+    const double w = 1 / std::sqrt(1e-9);
+    for (const auto& row : r.rows) {
+        if (!std::isnan(row[v])) EXPECT_NEAR(row[v], std::cos(w * row[0]), 2e-3) << row[0];
+        if (!std::isnan(row[i]))
+            EXPECT_NEAR(row[i], std::sqrt(1e-3) * std::sin(w * row[0]), 1e-4) << row[0];
+    }
+    EXPECT_GE(r.rows.back()[0], 4e-4 * (1 - 1e-9));
 }
 
 } // namespace
