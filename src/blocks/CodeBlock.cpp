@@ -115,6 +115,25 @@ std::int32_t CCodeBlock::GetExtraNode(std::int32_t i) const {
     return 0;
 }
 
+bool CCodeBlock::BlockOp(CCalc* calc, std::int32_t op, double t, int first_pin, bool infinite) {
+    switch (op) {
+    case CALC_STAMP:
+        return StampOutputs(calc, first_pin, infinite);
+    case CALC_OUTPUTS:
+        return m_clocked || CalculateY(calc, t);
+    case CALC_SOURCES:
+        return FillOutputs(calc, infinite);
+    case CALC_UPDATE_INPUTS:
+        UpdateClock(calc);
+        return true;
+    case CALC_STAMP_FLOATING:
+        SetPinGroups();
+        return true;
+    default:
+        return true;
+    }
+}
+
 bool CCodeBlock::InfiniteOutput(CCalc* calc, int i) {
     const AnsiString text = "infinite output '" + OutputName(i) + "'";
     return calc->SetCmpError(this, text.c_str());

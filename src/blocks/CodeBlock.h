@@ -58,7 +58,10 @@ protected:
     // The first variable of the state text.
     virtual int StateFirst() const = 0;
 
-    // The solver operations both blocks share; infinite says whether infinite values fail.
+    // The solver operations both blocks share (stamping, outputs, sources, clock, pin groups);
+    // true for the others. Outputs are pins first_pin + i in messages; infinite says whether
+    // infinite output values fail.
+    bool BlockOp(CCalc* calc, std::int32_t op, double t, int first_pin, bool infinite);
     bool StampOutputs(CCalc* calc, int first_pin, bool infinite);
     bool FillOutputs(CCalc* calc, bool infinite);
     void UpdateClock(CCalc* calc);

@@ -259,19 +259,7 @@ bool CElemCode::CalcFunc(CCalc* calc, std::int32_t op, double t) {
         m_pins.clear();
         m_out_extra.clear();
         return true;
-    case CALC_STAMP:
-        return StampOutputs(calc, 0, true);
-    case CALC_OUTPUTS:
-        return m_clocked || CalculateY(calc, t);
-    case CALC_SOURCES:
-        return FillOutputs(calc, true);
-    case CALC_UPDATE_INPUTS:
-        UpdateClock(calc);
-        return true;
-    case CALC_STAMP_FLOATING:
-        SetPinGroups();
-        return true;
     default:
-        return true;
+        return BlockOp(calc, op, t, 0, true);
     }
 }
