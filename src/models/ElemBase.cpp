@@ -51,6 +51,10 @@ bool CParamChecks::NotNegative(const char* name, const CFormula& f) {
     return !(f.value < 0.0) || Report(name, " < 0");
 }
 
+bool CParamChecks::Positive(const char* name, const CFormula& f) {
+    return !(f.value <= 0.0) || Report(name, " <= 0");
+}
+
 bool CParamChecks::AtMostOne(const char* name, const CFormula& f) {
     return !(f.value > 1.0) || Report(name, " > 1");
 }
@@ -62,6 +66,28 @@ bool CParamChecks::AtLeastMinusOne(const char* name, const CFormula& f) {
 bool CParamChecks::Fail(const char* text) {
     m_ok = false;
     return m_calc->SetCmpError(m_cmp, text);
+}
+
+ELagMode LagMode(const CCalc* calc, double k, double f1, double held) {
+    if (k == 0.0 || !(f1 > 0.0)) return ELagMode::kOff;
+    if (std::isinf(f1)) return ELagMode::kPlain;
+    if (IsDynamic(calc)) return ELagMode::kLagged;
+    return std::isnan(held) ? ELagMode::kPlain : ELagMode::kHeld;
+}
+
+void StampLag(CCalc* calc, int row, double k, double f1) {
+    constexpr double kPi = 3.14159265358;
+    const double gain = std::isinf(k) ? 1.0 : std::fabs(k);
+    const double tau = gain * 0.5 / f1 / kPi;
+    calc->SetC(row, row, IsAC(calc) ? tau * calc->omega : tau);
+}
+
+bool CheckDiodeBit(CCalc* calc, bool commit, std::int32_t& mask, int i, int cathode, int anode,
+                   int branch, double drop) {
+    int bit = mask >> i & 1;
+    if (!calc->CheckDState(commit, bit, cathode, anode, branch, drop, 0.0, false)) return false;
+    mask = (mask & ~(1 << i)) | (bit != 0 ? 1 << i : 0);
+    return true;
 }
 
 bool Switch45(CCmp& cmp, std::int32_t op, const SElemType& straight, const SElemType& variant) {

@@ -47,6 +47,7 @@ public:
     bool FiniteEq(const char* name, const CFormula& f);        // " = infinite"
     bool FiniteCol(const char* name, const CFormula& f);       // " : infinite"
     bool NotNegative(const char* name, const CFormula& f);     // " < 0"
+    bool Positive(const char* name, const CFormula& f);        // " <= 0"
     bool AtMostOne(const char* name, const CFormula& f);       // " > 1"
     bool AtLeastMinusOne(const char* name, const CFormula& f); // " < -1"
     // A fault with a text of its own ("zero denominator").
@@ -70,6 +71,22 @@ inline bool IsAC(const CCalc* calc) {
 inline bool IsSecondPass(const CCalc* calc) {
     return calc->stamp_pass != 0;
 }
+
+// How a controlled source of gain k with the gain-bandwidth f1 is stamped in the present
+// solution: off (its output 0) for k = 0 or f1 not above 0; without lag for an infinite f1;
+// with its lag in a dynamic solution; held at the initial value held (NaN: none) in a static
+// one, else without lag.
+enum class ELagMode { kOff, kPlain, kLagged, kHeld };
+ELagMode LagMode(const CCalc* calc, double k, double f1, double held);
+// The lag of such a source in the row of its output unknown: tau = |k| / (2 pi f1), times the
+// angular frequency in an AC point. An infinite gain, whose row holds the control at 0, takes
+// 1 / (2 pi f1): the output then integrates the control, the limit of the finite lag.
+void StampLag(CCalc* calc, int row, double k, double f1);
+
+// CCalc::CheckDState on the ideal diode whose state is bit i of mask (junctions of a
+// transistor, the four diodes of a bridge); with commit the bit takes the new state.
+bool CheckDiodeBit(CCalc* calc, bool commit, std::int32_t& mask, int i, int cathode, int anode,
+                   int branch, double drop);
 
 // A stamping call that failed: the solver's text gets the component's name in front; false.
 inline bool StampFailed(CCalc* calc, CCmp* cmp) {

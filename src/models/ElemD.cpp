@@ -871,11 +871,9 @@ bool CElemD::CheckFourDiodes(CCalc* calc, bool commit) {
         int cathode = 0;
         int anode = 0;
         FourDiode(i, cathode, anode);
-        int bit = Bit(state, i) ? 1 : 0;
-        if (!calc->CheckDState(commit, bit, cathode, anode, first_extra + i, m_vd.value, 0.0,
-                               false))
+        if (!elem::CheckDiodeBit(calc, commit, state, i, cathode, anode, first_extra + i,
+                                 m_vd.value))
             continue;
-        state = (state & ~(1 << i)) | (bit != 0 ? 1 << i : 0);
         if (!commit || calc->one_change) return true;
         any = true;
     }
