@@ -154,15 +154,13 @@ void CCmp::ClearCmp() {
 }
 
 CSignal* CCmp::GetSignal() const {
+    // Every type whose class embeds a waveform.
     static constexpr std::int32_t kSignalTypes[] = {
-        5,   // label
-        31,  // I_I
-        32,  // I_CI
-        69,  // V_V
-        70,  // V_CV
-        56,  // S_S
-        57,  // S_S3
-        106, // Y_LG
+        5,                      // label
+        31, 32, 69, 70,         // I_I, I_CI, V_V, V_CV
+        56, 57, 64,             // S_S, S_S3, _S_S45
+        58, 59, 60, 61, 62, 63, // S_VCS, S_CCS, S_VCS3, S_CCS3, S_LCS, S_LCS3
+        106, 107, 108, 109,     // Y_LG, Y_CLG, Y_VCLG, Y_CCLG
     };
     const bool owns = std::find(std::begin(kSignalTypes), std::end(kSignalTypes), type_id) !=
                       std::end(kSignalTypes);

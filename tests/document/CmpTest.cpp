@@ -4,9 +4,8 @@
 #include "document/ElemFixture.h"
 #include "document/FailingAlloc.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -171,9 +170,9 @@ TEST(CmpTest, CanAttachByModel) {
         std::int32_t model;
         bool attach;
     };
-    const Row rows[] = {{MODEL_FILE, true},       {MODEL_SUBCIR, true}, {MODEL_DLL, true},
-                        {MODEL_CODE_FILE, true},  {MODEL_CODE, false},  {MODEL_PWL, false},
-                        {MODEL_R, false},         {MODEL_LIST, false}};
+    const Row rows[] = {{MODEL_FILE, true},      {MODEL_SUBCIR, true}, {MODEL_DLL, true},
+                        {MODEL_CODE_FILE, true}, {MODEL_CODE, false},  {MODEL_PWL, false},
+                        {MODEL_R, false},        {MODEL_LIST, false}};
     CCmp cmp(FixtureType("X_C"));
     for (const Row& row : rows) {
         cmp.model = row.model;
@@ -271,6 +270,23 @@ TEST(CmpTest, SignalOnlyForTheWaveformTypes) {
     EXPECT_EQ(meter.GetSignal(), nullptr);
     CElemFixture plain(FixtureType("V_V"));
     EXPECT_EQ(plain.GetSignal(), nullptr);
+}
+
+// The 45-degree switch, the controlled switches and the controlled logic generators embed a
+// waveform too; their File models need it for the attachment's file name.
+TEST(CmpTest, SignalForEveryTypeThatEmbedsOne) {
+    auto* dummy = reinterpret_cast<CSignal*>(&CElemFixture::destroyed);
+    CElemFixture cmp(FixtureType("V_V"));
+    cmp.SetSignal(dummy);
+    for (std::int32_t id :
+         {5, 31, 32, 69, 70, 56, 57, 64, 58, 59, 60, 61, 62, 63, 106, 107, 108, 109}) {
+        cmp.type_id = id;
+        EXPECT_EQ(cmp.GetSignal(), dummy) << id;
+    }
+    for (std::int32_t id : {51, 55, 65, 105, 110}) {
+        cmp.type_id = id;
+        EXPECT_EQ(cmp.GetSignal(), nullptr) << id;
+    }
 }
 
 TEST(CmpTest, DeletingThroughTheBaseDestroysTheModel) {
