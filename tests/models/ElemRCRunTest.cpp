@@ -23,20 +23,7 @@ using namespace kx9test;
 
 constexpr double kPi = 3.14159265358979323846;
 
-class RCRun : public ElemRun {
-protected:
-    CElemR* AddR(const char* name, int a, int b, double r) {
-        CElemR* cmp = AddElem<CElemR>("R_R", name, {a, b});
-        cmp->m_r.SetVal(r);
-        return cmp;
-    }
-
-    CElemC* AddC(const char* name, int a, int b, double c) {
-        CElemC* cmp = AddElem<CElemC>("C_C", name, {a, b});
-        cmp->m_c.SetVal(c);
-        return cmp;
-    }
-};
+using RCRun = ElemRun;
 
 TEST_F(RCRun, StepResponseFollowsTheExactExponential) {
     // 2 V step at 0+ into R = 2k, C = 0.5u: tau = 1 ms.

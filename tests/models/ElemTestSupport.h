@@ -6,6 +6,8 @@
 #include "document/Cmps.h"
 #include "document/Doc.h"
 #include "document/ElemSet.h"
+#include "models/ElemC.h"
+#include "models/ElemR.h"
 #include "solver/Calc.h"
 #include "support/TestRunCmps.h"
 
@@ -53,6 +55,18 @@ protected:
         T* raw = cmp.get();
         doc.cmps->list.push_back(std::move(cmp));
         return raw;
+    }
+
+    CElemR* AddR(const char* name, int a, int b, double r) {
+        CElemR* cmp = AddElem<CElemR>("R_R", name, {a, b});
+        cmp->m_r.SetVal(r);
+        return cmp;
+    }
+
+    CElemC* AddC(const char* name, int a, int b, double c) {
+        CElemC* cmp = AddElem<CElemC>("C_C", name, {a, b});
+        cmp->m_c.SetVal(c);
+        return cmp;
     }
 
     bool RunTo(double end) { return kx9test::RunTo(calc, end); }

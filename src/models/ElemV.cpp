@@ -1,0 +1,428 @@
+#include "models/ElemV.h"
+
+#include "document/Doc.h"
+#include "values/Compare.h"
+#include "values/NameValue.h"
+#include "values/XMLNode.h"
+
+namespace {
+
+enum : std::int32_t { kTypeI = 31, kTypeCI = 32, kTypeV = 69, kTypeCV = 70 };
+
+constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
+constexpr std::int32_t kVIPA = kVIP | TRACE_FLAG_AC_SOURCE;
+constexpr std::int32_t kVA = TRACE_FLAG_VOLTAGE | TRACE_FLAG_AC_SOURCE;
+constexpr std::int32_t kVIA = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_AC_SOURCE;
+
+constexpr SPicture M = 'm', L = 'l', C = 'c';
+
+constexpr CParam::Kind kNum = CParam::kFormula;
+constexpr CParam::Kind kChoice = CParam::kChoice;
+
+// The waveform models, whose value the signal gives at every step.
+bool IsSignalModel(std::int32_t model) {
+    switch (model) {
+    case MODEL_SINGLE:
+    case MODEL_PULSE:
+    case MODEL_STEP:
+    case MODEL_SIN:
+    case MODEL_FUNCTION:
+    case MODEL_FILE:
+    case MODEL_LIST:
+    case MODEL_TRACE:
+    case MODEL_CLOCK:
+    case MODEL_SWEEP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// Pin 1 is the positive end, pin 2 the control input of the controlled types.
+const CPin CElemV::pin[2] = {{{2, 0}, 2, true}, {{0, 0}, 0, false}};
+const CPin CElemV::pin_c[3] = {{{2, 0}, 2, true}, {{0, 0}, 0, false}, {{1, 1}, 3, false}};
+
+// A circle between the leads; the voltage source has a plus sign on the side of pin 1 and a
+// bar on the side of pin 0, the current source an arrow towards pin 1.
+const SPicture CElemV::pict_v[] = {C, 32, 0,  18, M, 0,  0,  L, 14, 0, M, 50, 0,  L, 64, 0, M, 20,
+                                   0, L,  28, 0,  M, 24, -4, L, 24, 4, M, 40, -4, L, 40, 4, 0};
+const SPicture CElemV::pict_i[] = {C, 32, 0, 18, M,  0, 0, L,  14, 0, M,  64, 0, L,  50, 0,
+                                   M, 22, 0, L,  42, 0, M, 32, -6, L, 22, 0,  L, 32, 6,  0};
+// The control lead from pin 2 with an arrow head into the circle.
+const SPicture CElemV::pict_c[] = {M, 32, 32, L, 32, 18, M, 28, 26, L, 32, 18, L, 36, 26, 0};
+
+const SElemView CElemV::view[] = {{pin, nullptr, nullptr}, {}};
+const SElemView CElemV::view_c[] = {{pin_c, pict_c, nullptr}, {}};
+
+CParam CElemV::m_param_v[] = {{kNum, "V", "V"}, {}};
+CParam CElemV::m_param_v_one[] = {{kNum, "V1", "V"}, {kNum, "V0", "V"}, {kNum, "Width", "s"}, {}};
+CParam CElemV::m_param_v_step[] = {{kNum, "V1", "V"},           {kNum, "V0", "V"},
+                                   {kChoice, "Slope", nullptr}, {kNum, "Rise", "s"},
+                                   {kNum, "Delay", "s"},        {}};
+CParam CElemV::m_param_v_single[] = {
+    {kNum, "V1", "V"},   {kNum, "V0", "V"},   {kNum, "Width", "s"}, {kChoice, "Slope", nullptr},
+    {kNum, "Rise", "s"}, {kNum, "Fall", "s"}, {kNum, "Delay", "s"}, {}};
+CParam CElemV::m_param_v_pulse[] = {
+    {kNum, "V1", "V"},    {kNum, "V0", "V"},           {kNum, "Period", "s"},
+    {kNum, "Width", "s"}, {kChoice, "Slope", nullptr}, {kNum, "Rise", "s"},
+    {kNum, "Fall", "s"},  {kNum, "Delay", "s"},        {}};
+CParam CElemV::m_param_v_clock[] = {{kNum, "V1", "V"},     {kNum, "V0", "V"},
+                                    {kNum, "Period", "s"}, {kNum, "Step", "s"},
+                                    {kNum, "Delay", "s"},  {}};
+CParam CElemV::m_param_v_sin[] = {{kNum, "V1", "V"},
+                                  {kNum, "V0", "V"},
+                                  {kNum, "Period", "s"},
+                                  {kNum, "Phase", "deg"},
+                                  {kNum, "Decay", "1/s"},
+                                  {kNum, "Delay", "s"},
+                                  {}};
+CParam CElemV::m_param_v_sweep[] = {
+    {kNum, "V1", "V"},  {kNum, "V0", "V"},          {kNum, "Width", "s"}, {kNum, "F0", "Hz"},
+    {kNum, "F1", "Hz"}, {kChoice, "Type", nullptr}, {kNum, "Delay", "s"}, {}};
+CParam CElemV::m_param_v_func[] = {{CParam::kExpression, "f", "V"}, {}};
+
+CParam CElemV::m_param_i[] = {{kNum, "I", "A"}, {}};
+CParam CElemV::m_param_i_one[] = {{kNum, "I1", "A"}, {kNum, "I0", "A"}, {kNum, "Width", "s"}, {}};
+CParam CElemV::m_param_i_step[] = {{kNum, "I1", "A"},           {kNum, "I0", "A"},
+                                   {kChoice, "Slope", nullptr}, {kNum, "Rise", "s"},
+                                   {kNum, "Delay", "s"},        {}};
+CParam CElemV::m_param_i_single[] = {
+    {kNum, "I1", "A"},   {kNum, "I0", "A"},   {kNum, "Width", "s"}, {kChoice, "Slope", nullptr},
+    {kNum, "Rise", "s"}, {kNum, "Fall", "s"}, {kNum, "Delay", "s"}, {}};
+CParam CElemV::m_param_i_pulse[] = {
+    {kNum, "I1", "A"},    {kNum, "I0", "A"},           {kNum, "Period", "s"},
+    {kNum, "Width", "s"}, {kChoice, "Slope", nullptr}, {kNum, "Rise", "s"},
+    {kNum, "Fall", "s"},  {kNum, "Delay", "s"},        {}};
+CParam CElemV::m_param_i_clock[] = {{kNum, "I1", "A"},     {kNum, "I0", "A"},
+                                    {kNum, "Period", "s"}, {kNum, "Step", "s"},
+                                    {kNum, "Delay", "s"},  {}};
+CParam CElemV::m_param_i_sin[] = {{kNum, "I1", "A"},
+                                  {kNum, "I0", "A"},
+                                  {kNum, "Period", "s"},
+                                  {kNum, "Phase", "deg"},
+                                  {kNum, "Decay", "1/s"},
+                                  {kNum, "Delay", "s"},
+                                  {}};
+CParam CElemV::m_param_i_sweep[] = {
+    {kNum, "I1", "A"},  {kNum, "I0", "A"},          {kNum, "Width", "s"}, {kNum, "F0", "Hz"},
+    {kNum, "F1", "Hz"}, {kChoice, "Type", nullptr}, {kNum, "Delay", "s"}, {}};
+CParam CElemV::m_param_i_func[] = {{CParam::kExpression, "f", "A"}, {}};
+
+CParam CElemV::m_param_list[] = {{CParam::kSourceList, "List", nullptr},
+                                 {CParam::kYesNo, "Cycle", ""},
+                                 {kNum, "Delay", "s"},
+                                 {}};
+CParam CElemV::m_param_file[] = {
+    {CParam::kDataFile, "File", nullptr}, {CParam::kYesNo, "Cycle", ""}, {kNum, "Delay", "s"}, {}};
+CParam CElemV::m_param_trace[] = {
+    {CParam::kTrace, "Trace", ""}, {CParam::kYesNo, "Cycle", ""}, {kNum, "Delay", "s"}, {}};
+
+// Name, id, parameters, main value, extra unknowns, trace flags, overlay.
+#define KX9_SOURCE_WAVEFORMS(P, FLAGS, CLOCK_FLAGS)                                                \
+    {"Step", MODEL_STEP, m_param_##P##_step, -1, 1, FLAGS, nullptr},                               \
+        {"Single", MODEL_SINGLE, m_param_##P##_single, -1, 1, FLAGS, nullptr},                     \
+        {"Pulse", MODEL_PULSE, m_param_##P##_pulse, -1, 1, FLAGS, nullptr},                        \
+        {"Clock", MODEL_CLOCK, m_param_##P##_clock, -1, 1, CLOCK_FLAGS, nullptr},                  \
+        {"Sin", MODEL_SIN, m_param_##P##_sin, -1, 1, FLAGS, nullptr},                              \
+        {"Sweep", MODEL_SWEEP, m_param_##P##_sweep, -1, 1, FLAGS, nullptr},                        \
+        {"Function", MODEL_FUNCTION, m_param_##P##_func, 0, 1, FLAGS, nullptr},                    \
+        {"List", MODEL_LIST, m_param_list, -1, 1, FLAGS, nullptr},                                 \
+        {"File", MODEL_FILE, m_param_file, 0, 1, FLAGS, nullptr},                                  \
+        {"Trace", MODEL_TRACE, m_param_trace, 0, 1, FLAGS, nullptr},                               \
+        {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr}, {}
+
+const SElemModel CElemV::m_models_v[] = {{"V", MODEL_V, m_param_v, 0, 1, kVIPA, nullptr},
+                                         KX9_SOURCE_WAVEFORMS(v, kVIPA, kVA)};
+const SElemModel CElemV::m_models_cv[] = {
+    {"V", MODEL_V, m_param_v, 0, 1, kVIP, nullptr},
+    {"One-shot", MODEL_ONE_SHOT, m_param_v_one, 2, 1, kVIP, nullptr},
+    KX9_SOURCE_WAVEFORMS(v, kVIP, TRACE_FLAG_VOLTAGE)};
+const SElemModel CElemV::m_models_i[] = {{"I", MODEL_V, m_param_i, 0, 1, kVIPA, nullptr},
+                                         KX9_SOURCE_WAVEFORMS(i, kVIPA, kVIA)};
+const SElemModel CElemV::m_models_ci[] = {
+    {"I", MODEL_V, m_param_i, 0, 1, kVIP, nullptr},
+    {"One-shot", MODEL_ONE_SHOT, m_param_i_one, 2, 1, kVIP, nullptr},
+    KX9_SOURCE_WAVEFORMS(i, kVIP, TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT)};
+
+#undef KX9_SOURCE_WAVEFORMS
+
+const SElemType CElemV::m_elemtype[4] = {
+    {"V_V",
+     kTypeV,
+     CreateCmp<CElemV>,
+     2,
+     &body,
+     pict_v,
+     view,
+     m_models_v,
+     1,
+     "Voltage source",
+     {{32, -30}, {32, 30}, {24, -40}, {42, -40}, {32, 30}, {32, -30}, {40, 40}, {24, 40}},
+     10640},
+    {"V_CV",
+     kTypeCV,
+     CreateCmp<CElemV>,
+     3,
+     &body,
+     pict_v,
+     view_c,
+     m_models_cv,
+     1,
+     "Logic controlled\nvoltage source",
+     {{32, -30}, {48, 30}, {24, -40}, {42, -40}, {16, 30}, {32, -30}, {50, 36}, {16, 36}},
+     10650},
+    {"I_I",
+     kTypeI,
+     CreateCmp<CElemV>,
+     2,
+     &body,
+     pict_i,
+     view,
+     m_models_i,
+     1,
+     "Current source",
+     {{32, -30}, {32, 30}, {24, -40}, {42, -40}, {32, 30}, {32, -30}, {40, 40}, {24, 40}},
+     10290},
+    {"I_CI",
+     kTypeCI,
+     CreateCmp<CElemV>,
+     3,
+     &body,
+     pict_i,
+     view_c,
+     m_models_ci,
+     1,
+     "Logic controlled\ncurrent source",
+     {{32, -30}, {48, 30}, {24, -40}, {42, -40}, {16, 30}, {32, -30}, {50, 36}, {16, 36}},
+     10300},
+};
+
+static const ElemTypeRegistration registration(CElemV::m_elemtype);
+
+CElemV::CElemV(const SElemType* elem_type) : CCmp(elem_type), m_waveform(this) {
+    m_v.SetVal(10.0);
+    m_signal = &m_waveform;
+}
+
+bool CElemV::IsControlled() const {
+    return type_id == kTypeCV || type_id == kTypeCI;
+}
+
+bool CElemV::IsCurrent() const {
+    return type_id == kTypeI || type_id == kTypeCI;
+}
+
+bool CElemV::SerializeCmp(CXMLNode* node, bool params_only, bool /*with_ic*/) {
+    if (!elem::SerializeCommon(*this, node, params_only)) return false;
+    node->SerializeFormula("v", &m_v);
+    if (model != MODEL_V) m_waveform.SerializeSignal(node);
+    return true;
+}
+
+CParam* CElemV::GetParams() {
+    CSignal& s = m_waveform;
+    const bool current = IsCurrent();
+    const char* value_name = current ? "I" : "V";
+    const char* level1 = current ? "I1" : "V1";
+    const char* level0 = current ? "I0" : "V0";
+    CParam* const voltage_tables[] = {m_param_v,        m_param_v_one,   m_param_v_step,
+                                      m_param_v_single, m_param_v_pulse, m_param_v_clock,
+                                      m_param_v_sin,    m_param_v_sweep, m_param_v_func};
+    CParam* const current_tables[] = {m_param_i,        m_param_i_one,   m_param_i_step,
+                                      m_param_i_single, m_param_i_pulse, m_param_i_clock,
+                                      m_param_i_sin,    m_param_i_sweep, m_param_i_func};
+    for (CParam* table : current ? current_tables : voltage_tables) {
+        elem::BindParam(table, value_name, &m_v);
+        elem::BindParam(table, level1, &s.m_u1);
+        elem::BindParam(table, level0, &s.m_u0);
+        elem::BindParam(table, "Period", &s.m_p);
+        elem::BindParam(table, "Width", &s.m_w);
+        elem::BindParam(table, "Step", &s.m_cw);
+        elem::BindParam(table, "Slope", &s.m_s);
+        elem::BindParam(table, "Rise", &s.m_r);
+        elem::BindParam(table, "Fall", &s.m_f);
+        elem::BindParam(table, "Delay", &s.m_d);
+        elem::BindParam(table, "Phase", &s.m_ph);
+        elem::BindParam(table, "Decay", &s.m_dec);
+        elem::BindParam(table, "F0", &s.m_f0);
+        elem::BindParam(table, "F1", &s.m_f1);
+        elem::BindParam(table, "Type", &s.m_type);
+        elem::BindParam(table, "f", &s.m_function);
+    }
+    for (CParam* table : {m_param_list, m_param_file, m_param_trace}) {
+        elem::BindParam(table, "List", &s.m_list);
+        elem::BindParam(table, "File", &s.m_file);
+        elem::BindParam(table, "Trace", &s.m_trace);
+        elem::BindParam(table, "Cycle", &s.m_c);
+        elem::BindParam(table, "Delay", &s.m_d);
+    }
+    return elem::ModelParams(*this);
+}
+
+bool CElemV::CheckParams(CCalc* calc) {
+    if (IsSignalModel(model) && model != MODEL_FUNCTION) return m_waveform.CheckSignalParams(calc);
+    elem::CParamChecks check(calc, this);
+    const bool current = IsCurrent();
+    if (model == MODEL_V) {
+        const char* name = current ? "I" : "V";
+        check.Formula(name, m_v) && check.FiniteEq(name, m_v);
+    } else if (model == MODEL_ONE_SHOT) {
+        const CSignal& s = m_waveform;
+        const char* level0 = current ? "I0" : "V0";
+        const char* level1 = current ? "I1" : "V1";
+        check.Formula(level0, s.m_u0) && check.FiniteEq(level0, s.m_u0);
+        check.Formula(level1, s.m_u1) && check.FiniteEq(level1, s.m_u1);
+        check.Formula("Width", s.m_w) && check.NotNegative("Width", s.m_w) &&
+            check.FiniteEq("Width", s.m_w);
+    }
+    return check.Ok();
+}
+
+std::int32_t CElemV::GetCmpPinType(std::int32_t pin_index) const {
+    return pin_index == 2 && IsControlled() ? 2 : 1;
+}
+
+bool CElemV::CalcFunc(CCalc* calc, std::int32_t op, double t) {
+    switch (op) {
+    case CALC_INIT:
+        return Init(calc, t);
+    case CALC_CLEAR:
+        m_waveform.ClearSignal();
+        return true;
+    case CALC_STAMP:
+        return elem::IsSecondPass(calc) || Stamp(calc);
+    case CALC_SOURCES:
+        return !IsSignalModel(model) || m_waveform.FillSignalY(calc, t, first_extra);
+    case CALC_UPDATE_INPUTS:
+        if (model == MODEL_ONE_SHOT)
+            state_aux = calc->x[nodes[2]] - calc->doc->logic_threshold > 0 ? 1 : 0;
+        return true;
+    case CALC_STAMP_FLOATING:
+        if (IsControlled())
+            elem::SetGroups(*this, {1, 1, 2});
+        else
+            elem::SetGroups(*this, {1, 1});
+        return true;
+    default:
+        return true;
+    }
+}
+
+// A controlled source set up again for the model it ran with carries on as it stood.
+bool CElemV::Init(CCalc* calc, double t) {
+    const bool controlled = IsControlled();
+    if (controlled) {
+        if (model == run_model) return true;
+        m_waveform.m_running = 0;
+    }
+    if (IsSignalModel(model)) {
+        if (!m_waveform.CreateSignal(calc)) return false;
+        m_waveform.InitSignal(calc, t, !controlled);
+    } else if (model == MODEL_ONE_SHOT) {
+        state = 0;
+        m_one_end = 0;
+    }
+    return true;
+}
+
+bool CElemV::Stamp(CCalc* calc) {
+    const int n0 = nodes[0];
+    const int n1 = nodes[1];
+    const int k = first_extra;
+    const bool current = IsCurrent();
+    if (!current && (n0 == 0) != (n1 == 0) && !calc->CheckOut(n0 == 0 ? n1 : n0, this, -1))
+        return false;
+    bool ok = true;
+    if (IsSignalModel(model)) {
+        calc->SetYsignal(k);
+        if (current) {
+            ok = calc->SetI(n0, n1, k, 0.0);
+            calc->SetYzSignal(0, k, k);
+        } else {
+            ok = calc->SetV(n0, n1, k, 0.0);
+            calc->SetYzSignal(n0, n1, k);
+        }
+    } else if (model == MODEL_V || model == MODEL_ONE_SHOT) {
+        const double x = model == MODEL_V ? m_v.value
+                         : state != 0     ? m_waveform.m_u1.value
+                                          : m_waveform.m_u0.value;
+        if (current) {
+            ok = calc->SetI(n0, n1, k, x);
+            calc->SetYzConst(0, k, x);
+        } else {
+            ok = calc->SetV(n0, n1, k, x);
+            calc->SetYzConst(n0, n1, x);
+        }
+    }
+    return ok || elem::StampFailed(calc, this);
+}
+
+AnsiString CElemV::GetState() const {
+    AnsiString text;
+    if (model != MODEL_V && !IsControlled()) add_csv_hex(text, "t", m_waveform.m_last_t);
+    return text;
+}
+
+AnsiString CElemV::SaveIC(bool store) {
+    const AnsiString state_text = GetState();
+    if (state_text.empty()) return state_text;
+    if (!store) return "Delay";
+    m_waveform.SaveSignalStateToIC(get_csv_hex(state_text, "t", 0.0));
+    AnsiString result;
+    add_csv_double(result, "Delay", m_waveform.m_d.value);
+    return result;
+}
+
+// The control input starts and stops the waveform, or fires the one-shot on its rising edge; a
+// clock edge is a zone change that the owner accepts.
+bool CElemV::CheckZone(CCalc* calc, bool commit, bool& changed) {
+    CSignal& s = m_waveform;
+    if (IsControlled()) {
+        const double d = calc->x[nodes[2]] - calc->doc->logic_threshold;
+        if (model == MODEL_ONE_SHOT) {
+            if (d > 0 && state_aux == 0) {
+                changed = true;
+                if (commit) {
+                    state_aux = 1;
+                    state = 1;
+                    m_one_end = calc->t + s.m_w.value;
+                }
+            } else if (d < 0 && state_aux == 1) {
+                changed = true;
+                if (commit) state_aux = 0;
+            }
+        } else if (IsSignalModel(model)) {
+            if (d > 0 && s.m_running == 0) {
+                changed = true;
+                if (commit) {
+                    s.m_running = 1;
+                    s.m_origin_t = calc->t;
+                    s.InitSignal(calc, 0, true);
+                }
+            } else if (d < 0 && s.m_running == 1) {
+                changed = true;
+                if (commit) s.m_running = 0;
+            }
+        }
+    }
+    if (model == MODEL_CLOCK && s.m_state == 2) {
+        changed = true;
+        if (commit) s.m_state = 3;
+    }
+    return true;
+}
+
+void CElemV::CalcNewStep(CCalc* calc, double t, double& next, double& max_step, double& cap) {
+    if (IsSignalModel(model)) {
+        m_waveform.CalcSignalNewStep(calc, t, next, max_step, cap);
+    } else if (model == MODEL_ONE_SHOT && state != 0) {
+        if (CompareValues(t, m_one_end) < 0) {
+            next = m_one_end;
+            max_step = m_waveform.m_w.value * 0.25;
+        } else {
+            state = 0;
+        }
+    }
+}
