@@ -8,6 +8,7 @@
 #include "models/ElemR.h"
 #include "models/ElemV.h"
 #include "solver/Calc.h"
+#include "support/DocRunner.h"
 #include "support/TestRunCmps.h"
 #include "values/Compare.h"
 
@@ -22,6 +23,21 @@ namespace {
 using namespace kx9test;
 
 constexpr double kPi = 3.14159265358979323846;
+
+// The capacitor voltage of an RC with time constant tau driven by a 1 V pulse of width w and
+// period 2 w from delay d: piece k starts at d + k w, high for even k, from where the last
+// piece left it.
+double PulseRC(double t, double d, double w, double tau) {
+    if (t <= d) return 0.0;
+    double start = 0;
+    int k = 0;
+    for (; d + (k + 1) * w < t; ++k) {
+        const double target = k % 2 == 0 ? 1.0 : 0.0;
+        start = target + (start - target) * std::exp(-w / tau);
+    }
+    const double target = k % 2 == 0 ? 1.0 : 0.0;
+    return target + (start - target) * std::exp(-(t - d - k * w) / tau);
+}
 
 class SourceRun : public ElemRun {
 protected:
@@ -80,18 +96,7 @@ TEST_F(SourceRun, RCDrivenByAPulseFollowsTheExactExponentials) {
     AddC("C1", 2, 0, 0.5e-6);
     CTestProbe* probe = Probe(2);
     ASSERT_TRUE(Run(4.5e-3)) << calc.GetError();
-    // Piece k starts at d + k w, high for even k; its start value is the end of the last.
-    const auto exact = [&](double t) {
-        if (t <= d) return 0.0;
-        double start = 0;
-        int k = 0;
-        for (; d + (k + 1) * w < t; ++k) {
-            const double target = k % 2 == 0 ? 1.0 : 0.0;
-            start = target + (start - target) * std::exp(-w / tau);
-        }
-        const double target = k % 2 == 0 ? 1.0 : 0.0;
-        return target + (start - target) * std::exp(-(t - d - k * w) / tau);
-    };
+    const auto exact = [&](double t) { return PulseRC(t, d, w, tau); };
     std::size_t edges_hit = 0;
     for (std::size_t i = 0; i < probe->points.size(); ++i) {
         const double t = probe->points[i].t;
@@ -205,6 +210,32 @@ TEST_F(SourceRun, SineSourceIsTheACInput) {
         const std::complex<double> out(calc.y[2], calc.y_imag[2]);
         const std::complex<double> exact = 1.0 / std::complex<double>(1, 2 * kPi * f * 1e-3);
         EXPECT_NEAR(std::abs(out - exact), 0.0, 1e-9) << f;
+    }
+}
+
+// The same circuit stored as a document, pulse of 2 V: the source's own trace is the pulse and
+// the capacitor's the exponentials, read from the runner's table.
+TEST(SourceDocument, StoredPulseDrivenRC) {
+    const RunResult r = RunDocument(KX9_TEST_DATA_DIR "/RCPulse.kx9");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.warnings, "");
+    EXPECT_EQ(r.csv.substr(0, r.csv.find('\n')), "t,V(V1),V(C1)");
+    const int source = r.Column("V(V1)");
+    const int cap = r.Column("V(C1)");
+    ASSERT_GT(source, 0);
+    ASSERT_GT(cap, 0);
+    ASSERT_GT(r.rows.size(), 500u);
+    EXPECT_NEAR(r.rows.back()[0], 4.5e-3, 1e-12);
+    for (const std::vector<double>& row : r.rows) {
+        const double t = row[0];
+        if (!std::isnan(row[cap])) {
+            EXPECT_NEAR(row[cap], 2 * PulseRC(t, 0.5e-3, 1e-3, 0.5e-3), 4e-4) << t;
+        }
+        const double phase = std::fmod(t - 0.5e-3, 2e-3);
+        if (std::isnan(row[source]) || t < 0.5e-3 + 1e-9 || std::fabs(phase) < 1e-9 ||
+            std::fabs(phase - 1e-3) < 1e-9)
+            continue;
+        EXPECT_EQ(row[source], phase < 1e-3 ? 2.0 : 0.0) << t;
     }
 }
 
