@@ -3,12 +3,8 @@
 
 #include "support/DocRunner.h"
 
-#include "document/Cmps.h"
-#include "document/Doc.h"
-#include "support/TestCmps.h"
-#include "support/TestRunCmps.h"
-
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -92,13 +88,9 @@ TEST(DocRunner, CsvHoldsEveryRowAsTheRowsSay) {
 }
 
 TEST(DocRunner, ACSweepOfALowPassFollowsTheClosedForm) {
-    // R1 = 1k into C1 = 1u; the sweep 10 Hz to 10 kHz in 7 logarithmic points, AC source id 3,
-    // here a test source on net 1 until the document's own sources exist.
-    std::string error;
-    std::unique_ptr<CDoc> doc = LoadDocument(KX9_TEST_DATA_DIR "/RCLowPass.kx9", error);
-    ASSERT_NE(doc, nullptr) << error;
-    AddCmp<CTestV>(*doc->cmps, "V1", 0, 1, 1.0)->id = 3;
-    const RunResult r = RunDoc(*doc, RunOptions{true, {}});
+    // V1 (the AC source, id 3) into R1 = 1k and C1 = 1u; 10 Hz to 10 kHz in 7 logarithmic
+    // points.
+    const RunResult r = RunDocument(KX9_TEST_DATA_DIR "/RCLowPass.kx9", RunOptions{true, {}});
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.names, (std::vector<std::string>{"f", "V(C1)", "V(C1).phase"}));
     ASSERT_EQ(r.rows.size(), 7u);
@@ -113,11 +105,28 @@ TEST(DocRunner, ACSweepOfALowPassFollowsTheClosedForm) {
     }
 }
 
-TEST(DocRunner, ACSweepWithoutItsSourceFails) {
-    const RunResult r = RunDocument(KX9_TEST_DATA_DIR "/RCLowPass.kx9", RunOptions{true, {}});
+TEST(DocRunner, ACSweepWithoutASourceFails) {
+    // The discharge has no AC source and no AC trace: the sweep needs the source.
+    const RunResult r = RunDocument(kDischarge, RunOptions{true, {}});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "AC error:\nNo AC source");
-    EXPECT_EQ(r.csv, "f,V(C1),V(C1).phase\n");
+    EXPECT_EQ(r.csv, "f\n");
+}
+
+TEST(DocRunner, StoredDividerAndCurrentSource) {
+    // V1 = 10 V into R1 = 1k and R2 = 3k: 7.5 V across R2; I1 = 2 mA out of its pin 1 into
+    // R3 = 1k: 2 V.
+    const RunResult r = RunDocument(KX9_TEST_DATA_DIR "/SourcesDC.kx9");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.warnings, "");
+    ASSERT_EQ(r.names, (std::vector<std::string>{"t", "V(R2)", "V(R3)"}));
+    ASSERT_GE(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows.front()[0], 0.0);
+    EXPECT_GE(r.rows.back()[0], 1e-3 * (1 - 1e-12));
+    for (const std::vector<double>& row : r.rows) {
+        EXPECT_NEAR(row[1], 7.5, 1e-12) << row[0];
+        EXPECT_NEAR(row[2], 2.0, 1e-12) << row[0];
+    }
 }
 
 TEST(DocRunner, FailuresGiveTheRunsOrTheLoadersMessage) {
