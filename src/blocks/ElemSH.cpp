@@ -1,0 +1,154 @@
+#include "blocks/ElemSH.h"
+
+#include "values/NameValue.h"
+#include "values/XMLNode.h"
+
+namespace {
+
+constexpr std::int32_t kTypeSH = 79;
+
+constexpr SPicture M = 'm', L = 'l', C = 'c';
+
+} // namespace
+
+const CPin CElemSH::pin[3] = {{{0, 0}, 0, false}, {{2, 0}, 2, true}, {{1, 1}, 3, false}};
+
+const SPicture CElemSH::pict[] = {M, 12, -24, L,  12, 24, L,  52, 0, L,  12, -24, M,
+                                  0, 0,  L,   12, 0,  M,  52, 0,  L, 64, 0,  0};
+const SPicture CElemSH::pict_shp[] = {M,  32, 32, L,  32, 22, M,  28, 22, L,
+                                      32, 12, L,  36, 22, L,  28, 22, 0};
+const SPicture CElemSH::pict_shn[] = {M,  32, 32, L,  32, 22, M,  28, 12, L,
+                                      32, 22, L,  36, 12, L,  28, 12, 0};
+const SPicture CElemSH::pict_thp[] = {M, 32, 32, L, 32, 12, 0};
+const SPicture CElemSH::pict_thn[] = {M, 32, 32, L, 32, 22, C, 32, 17, 5, 0};
+
+const SElemView CElemSH::view_sh[] = {{pin, pict_shp, nullptr},
+                                      {pin, pict_shn, nullptr},
+                                      {pin, pict_thp, nullptr},
+                                      {pin, pict_thn, nullptr},
+                                      {}};
+
+CParam CElemSH::m_param[] = {{CParam::kFormula, "IC", "V"}, {}};
+
+const SElemModel CElemSH::m_models_sh[] = {
+    {"SH", MODEL_SH, m_param, -2, 1, TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER,
+     nullptr},
+    {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
+    {}};
+
+const SElemType CElemSH::m_elemtype[1] = {
+    {"X_SH",
+     kTypeSH,
+     CreateCmp<CElemSH>,
+     3,
+     &body,
+     pict,
+     view_sh,
+     m_models_sh,
+     0,
+     "Sample/hold",
+     {{40, -32}, {40, 32}, {32, -40}, {50, -40}, {40, -32}, {40, -32}, {50, 40}, {32, 40}},
+     10760},
+};
+
+static const ElemTypeRegistration registration(CElemSH::m_elemtype);
+
+CElemSH::CElemSH(const SElemType* elem_type) : CCmp(elem_type) {
+    m_ic.SetVal(0.0);
+}
+
+bool CElemSH::Tracks() const {
+    return view >= 2;
+}
+
+// The control's logic level with the view's inversion.
+int CElemSH::Control(const CCalc* calc) const {
+    return (calc->GetLogical(nodes[2]) ? 1 : 0) ^ (view & 1);
+}
+
+bool CElemSH::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
+    if (!elem::SerializeCommon(*this, node, params_only)) return false;
+    if (with_ic) node->SerializeFormula("ic", &m_ic);
+    return true;
+}
+
+CParam* CElemSH::GetParams() {
+    elem::BindParam(m_param, "IC", &m_ic);
+    return elem::ModelParams(*this);
+}
+
+bool CElemSH::CheckParams(CCalc* calc) {
+    elem::CParamChecks check(calc, this);
+    if (model == MODEL_SH) check.Formula("IC", m_ic) && check.FiniteEq("IC", m_ic);
+    return check.Ok();
+}
+
+std::int32_t CElemSH::GetCmpPinType(std::int32_t p) const {
+    return p == 2 ? 2 : 1;
+}
+
+bool CElemSH::CalcFunc(CCalc* calc, std::int32_t op, double /*t*/) {
+    switch (op) {
+    case CALC_INIT:
+        if (run_model == 0) m_held = m_ic.value;
+        return true;
+    case CALC_STAMP:
+        return elem::IsSecondPass(calc) || Stamp(calc);
+    case CALC_UPDATE_INPUTS:
+        // A run does not start with an edge.
+        state_aux = Control(calc);
+        return true;
+    case CALC_STAMP_FLOATING:
+        elem::SetGroups(*this, {1, 0, 2});
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool CElemSH::Stamp(CCalc* calc) {
+    const int in = nodes[0];
+    const int out = nodes[1];
+    const int k = first_extra;
+    if (!calc->CheckOut(out, this, -1)) return false;
+    calc->SetB(out, k, 1.0);
+    calc->SetB(k, out, 1.0);
+    if (Tracks() && Control(calc) == 1) {
+        calc->AddB(k, in, -1.0);
+        return true;
+    }
+    calc->SetU(k, m_held);
+    calc->SetYzConst(0, out, m_held);
+    return true;
+}
+
+// Sample-and-hold views take the input at the effective rising edge; the tracking views at
+// every change, which freezes the last tracked value when tracking ends.
+bool CElemSH::CheckZone(CCalc* calc, bool commit, bool& changed) {
+    const int e = Control(calc);
+    if (e == state_aux) return true;
+    changed = true;
+    if (!commit) return true;
+    if (Tracks() || e == 1) m_held = calc->x[nodes[0]];
+    state_aux = e;
+    return true;
+}
+
+AnsiString CElemSH::GetState() const {
+    AnsiString text;
+    add_csv_hex(text, "f", m_held);
+    return text;
+}
+
+AnsiString CElemSH::SaveIC(bool store) {
+    return elem::SaveICFromState(GetState(), store, {{"f", "IC", &m_ic}});
+}
+
+bool CElemSH::GetTraceNodes(CCalc* /*calc*/, std::int32_t /*kind*/, std::int32_t& first_node,
+                            std::int32_t& second_node, std::int32_t& extra, double& r) {
+    first_node = 0;
+    second_node = nodes[1];
+    extra = first_extra;
+    r = 0.0;
+    return true;
+}
