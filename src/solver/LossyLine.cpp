@@ -133,6 +133,8 @@ void CLossyLine::WriteLineDelay(double t, double va, double vb) {
     if (t <= 0.0) {
         for (SCell& cell : m_cell)
             cell = {va, vb};
+        // The steady state stands for the shift at 0, so that a wave takes N steps.
+        m_next_shift = m_step;
         return;
     }
     while (t >= m_next_shift) {

@@ -89,7 +89,7 @@ TEST_F(LossyLine, RefusedLinesSayWhyAndHoldNothing) {
 }
 
 TEST_F(LossyLine, LosslessWavesArriveNMinusOneShiftsAfterTheyEnter) {
-    // Four cells on a step of 1 ns; the shift at 0 comes with the first write after it.
+    // Four cells on a step of 1 ns; the starting state stands for the shift at 0.
     ASSERT_TRUE(Create(4e-9, 1e-9));
     ASSERT_EQ(line.Cells(), 4);
     line.WriteLineDelay(0, 0.5, -0.5);
@@ -98,13 +98,12 @@ TEST_F(LossyLine, LosslessWavesArriveNMinusOneShiftsAfterTheyEnter) {
     line.GetLine(&far, &near);
     EXPECT_EQ(far, 0.5);
     EXPECT_EQ(near, -0.5);
-    // entered[s]: the near value that shift s entered, 1 twice at 1 ns, then 2, 3, ...;
-    // entered[0] the starting state.
+    // entered[s]: the near value that shift s entered, j at j ns; entered[0] the starting
+    // state.
     std::vector<double> entered{0.5};
     for (int j = 1; j <= 12; ++j) {
         line.WriteLineDelay(j * 1e-9, j, -j);
         entered.push_back(j);
-        if (j == 1) entered.push_back(j);
         // Writes between shift times move nothing.
         line.WriteLineDelay((j + 0.5) * 1e-9, 100, 100);
         line.GetLine(&far, &near);
@@ -134,7 +133,8 @@ TEST_F(LossyLine, OneBoundaryScattersAsItsResistanceOrConductance) {
         EXPECT_EQ(line.SectionCount(), 0);
         EXPECT_FALSE(line.Dielectric());
         line.WriteLineDelay(0, 0, 0);
-        line.WriteLineDelay(1e-9, 1, 0); // two shifts: the wave reaches the boundary
+        line.WriteLineDelay(1e-9, 1, 0); // enters cell 0
+        line.WriteLineDelay(2e-9, 1, 0); // meets the boundary
         double far = 0;
         double near = 0;
         line.GetLine(&far, &near);
