@@ -23,20 +23,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // One circuit around a line: port A on net 2, port B on net 3, both over ground.
-struct Bench {
-    template <class T, class... Args>
-    T* Add(Args... args) {
-        return AddCmp<T>(*doc.cmps, args...);
-    }
-    template <class T>
-    T* AddElem(const char* code, const char* name, std::vector<int> nets) {
-        std::unique_ptr<T> cmp = MakeElem<T>(code, name);
-        if (!cmp) return nullptr;
-        SetNodes(*cmp, nets);
-        T* raw = cmp.get();
-        doc.cmps->list.push_back(std::move(cmp));
-        return raw;
-    }
+struct Bench : RunDoc {
     // A resistor; none for an infinite one.
     void AddR(const char* name, int a, int b, double r) {
         if (!std::isinf(r)) AddElem<CElemR>("R_R", name, {a, b})->m_r.SetVal(r);
@@ -49,18 +36,8 @@ struct Bench {
         return line;
     }
     ::testing::AssertionResult Run(double end) {
-        if (calc.sim_start() && RunTo(calc, end)) return ::testing::AssertionSuccess();
+        if (calc.sim_start() && RunTo(end)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << calc.GetError();
-    }
-    // The AC solution at f excited through the source's row.
-    ::testing::AssertionResult AC(double f, const CTestV* source) {
-        calc.InitCalc(false);
-        if (!calc.InitCmps(doc.cmps.get())) return ::testing::AssertionFailure() << calc.GetError();
-        calc.NodeChange();
-        if (!calc.CreateMatr() || calc.calc_steady_state() != 0 || !calc.Linearize() ||
-            !calc.CalcFreq(f, source->first_extra))
-            return ::testing::AssertionFailure() << calc.GetError();
-        return ::testing::AssertionSuccess();
     }
     // Probes on both ports, read by point.
     void Probe() {
@@ -75,8 +52,6 @@ struct Bench {
         return {calc.y[std::size_t(net)], calc.y_imag[std::size_t(net)]};
     }
 
-    CDoc doc;
-    CCalc& calc = *doc.calc;
     CTestProbe* pa = nullptr;
     CTestProbe* pb = nullptr;
 };
@@ -273,7 +248,8 @@ TEST(LineRun, QuarterAndHalfWavesInAC) {
         b.AddR("R1", 1, 2, 50.0);
         b.AddLine(1e-9, 50.0);
         b.AddR("R2", 3, 0, row.rl);
-        ASSERT_TRUE(b.AC(row.f, v1));
+        ASSERT_NO_FATAL_FAILURE(b.PrepareAC());
+        ASSERT_TRUE(b.calc.CalcFreq(row.f, v1->first_extra)) << b.calc.GetError();
         const double gl = std::isinf(row.rl) ? 1.0 : (row.rl - 50) / (row.rl + 50);
         const double theta = 2 * kPi * row.f * 1e-9;
         const std::complex<double> ua = (1.0 + gl * std::polar(1.0, -2 * theta)) / 2.0;
@@ -305,7 +281,8 @@ TEST(LineRun, LossyLineAttenuatesInACAsItsPropagationConstant) {
         line->m_G.SetVal(row.G);
         line->m_fG.SetVal(row.fG);
         b.AddR("R2", 3, 0, z0);
-        ASSERT_TRUE(b.AC(row.f, v1));
+        ASSERT_NO_FATAL_FAILURE(b.PrepareAC());
+        ASSERT_TRUE(b.calc.CalcFreq(row.f, v1->first_extra)) << b.calc.GetError();
         const double w = 2 * kPi * row.f;
         double a = row.r * 1e9 / z0;
         if (!std::isinf(row.fr)) a *= std::sqrt(1 + row.f / (row.fr * 1e6));

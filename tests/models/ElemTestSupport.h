@@ -38,8 +38,7 @@ protected:
 };
 
 // A document built of element units and test components, run through its own solver.
-class ElemRun : public testing::Test {
-protected:
+struct RunDoc {
     // A test component, owned by the document.
     template <class T, class... Args>
     T* Add(Args... args) {
@@ -84,5 +83,7 @@ protected:
     CDoc doc;
     CCalc& calc = *doc.calc;
 };
+
+class ElemRun : public testing::Test, public RunDoc {};
 
 } // namespace kx9test
