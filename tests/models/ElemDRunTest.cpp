@@ -311,6 +311,51 @@ TEST_F(DiodeRun, StorageDiodeRecoversWhenItsChargeIsSpent) {
     }
 }
 
+TEST_F(DiodeRun, SoftDiodeRecoversAlongItsChargeCurve) {
+    // As above with the Soft model (t = 10 us, ts = 1 us). Reversed, it holds Vd and carries
+    // Ir = -57 mA while q = (q0 - Ir t) exp(-(t - t0) / t) + Ir t falls to -ts Ir, at
+    // t1 = t0 + t ln((q0 - Ir t) / (-Ir (ts + t))); then the current is -q/ts with
+    // dq/dt = 0.01 Ir - q/ts, which spends q after ts ln 101 more; then it blocks.
+    const double tau = 1e-5, ts = 1e-6, t0 = 5e-5, i_f = 0.043, i_r = -0.057;
+    doc.step = 1e-8;
+    Add<CTestStepV>("V1", 0, 1, 5.0, -5.0, t0);
+    AddR("R1", 1, 2, 100.0);
+    CElemD* d = AddD("D_D", "D1", {0, 2}, 0.7);
+    d->model = MODEL_SOFT;
+    d->m_t.SetVal(tau);
+    d->m_ts.SetVal(ts);
+    auto* p = Add<CStateProbe>("M1", 2, d);
+    ASSERT_TRUE(calc.sim_start());
+    ASSERT_TRUE(RunTo(7e-5)) << calc.GetError();
+    const double q0 = i_f * tau * (1 - std::exp(-t0 / tau));
+    const double t1 = t0 + tau * std::log((q0 - i_r * tau) / (-i_r * (ts + tau)));
+    const double t2 = t1 + ts * std::log(101.0);
+    const int k = d->first_extra;
+    double last_held = 0, first_blocked = 0;
+    int recovering = 0;
+    for (std::size_t i = 0; i < p->points.size(); i++) {
+        const double t = p->points[i].t;
+        const double i_d = p->points[i].x[k];
+        if (t > t0 + doc.step && std::fabs(i_d - i_r) < 1e-9) last_held = t;
+        if (t > t0 && p->states[i] == 0 && first_blocked == 0) first_blocked = t;
+        // Soft recovery: the current follows the decaying charge.
+        if (t > t1 + 0.01 * ts && t < t2 - 0.01 * ts) {
+            const double q =
+                (-ts * i_r - 0.01 * i_r * ts) * std::exp(-(t - t1) / ts) + 0.01 * i_r * ts;
+            EXPECT_NEAR(i_d, -q / ts, 2e-3 * -i_r) << t;
+            recovering++;
+        }
+    }
+    EXPECT_GT(recovering, 100);
+    EXPECT_NEAR(last_held, t1, 0.01 * ts);
+    EXPECT_NEAR(first_blocked, t2, 0.01 * ts);
+    for (std::size_t i = 0; i < p->points.size(); i++) {
+        if (p->points[i].t > first_blocked) {
+            EXPECT_EQ(p->points[i].x[k], 0.0) << p->points[i].t;
+        }
+    }
+}
+
 TEST_F(DiodeRun, StorageWithoutLifetimeBlocksAtOnce) {
     doc.step = 1e-7;
     Add<CTestStepV>("V1", 0, 1, 5.0, -5.0, 5e-6);
