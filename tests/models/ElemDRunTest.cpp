@@ -44,14 +44,6 @@ protected:
         d->m_vd.SetVal(vd);
         return d;
     }
-
-    // Starts the run and solves its initial point.
-    bool OperatingPoint(CTestProbe* probe) {
-        if (!calc.sim_start()) return false;
-        for (int i = 0; i < 10 && probe->points.empty(); i++)
-            if (!calc.sim_execute()) return false;
-        return !probe->points.empty();
-    }
 };
 
 class HalfWave : public DiodeRun, public testing::WithParamInterface<double> {};

@@ -139,12 +139,6 @@ protected:
         cmp->m_r.SetVal(r);
         return cmp;
     }
-    bool OperatingPoint(CTestProbe* probe) {
-        if (!calc.sim_start()) return false;
-        for (int i = 0; i < 10 && probe->points.empty(); i++)
-            if (!calc.sim_execute()) return false;
-        return !probe->points.empty();
-    }
     // The gate at vg, the source grounded, the drain through load from supply.
     CElemFET* Circuit(const char* code, std::int32_t fet_model, double vg, double supply,
                       double load) {

@@ -156,12 +156,6 @@ protected:
         cmp->m_r.SetVal(r);
         return cmp;
     }
-    bool OperatingPoint(CTestProbe* probe) {
-        if (!calc.sim_start()) return false;
-        for (int i = 0; i < 10 && probe->points.empty(); i++)
-            if (!calc.sim_execute()) return false;
-        return !probe->points.empty();
-    }
 };
 
 class Saturation : public TransistorRun, public testing::WithParamInterface<const char*> {};

@@ -70,6 +70,14 @@ struct RunDoc {
 
     bool RunTo(double end) { return kx9test::RunTo(calc, end); }
 
+    // Starts the run and solves its initial point, which the probe records.
+    bool OperatingPoint(CTestProbe* probe) {
+        if (!calc.sim_start()) return false;
+        for (int i = 0; i < 10 && probe->points.empty(); i++)
+            if (!calc.sim_execute()) return false;
+        return !probe->points.empty();
+    }
+
     // The AC analysis up to its first point: components, matrices, operating point, linearised.
     void PrepareAC() {
         calc.InitCalc(false);
