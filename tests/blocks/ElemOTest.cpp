@@ -359,7 +359,9 @@ TEST_F(AmpRun, OpAmpWithFinitePoleEntersItsLimitAtTheZoneCheck) {
     for (std::size_t i = 0; i < p->points.size(); ++i) {
         const double t = p->points[i].t;
         const double free = 20 * k * (1 - std::exp(-t / (tau * k)));
-        if (free < 14.9) EXPECT_NEAR(p->V(i), free, 2e-3) << t;
+        if (free < 14.9) {
+            EXPECT_NEAR(p->V(i), free, 2e-3) << t;
+        }
         EXPECT_LE(p->V(i), 15.0 + 0.05) << t;
     }
 }
@@ -442,7 +444,9 @@ TEST_F(AmpRun, ComparatorSwitchesAtTheEdgesOfItsHysteresisBand) {
             EXPECT_NEAR(p->points[i].t, t_down, 2e-6);
         }
         // Inside the band the output keeps its side.
-        if (std::fabs(in->V(i)) < 0.045) EXPECT_EQ(p->V(i), p->V(i - 1)) << p->points[i].t;
+        if (std::fabs(in->V(i)) < 0.045) {
+            EXPECT_EQ(p->V(i), p->V(i - 1)) << p->points[i].t;
+        }
     }
     EXPECT_EQ(ups, 2);
     EXPECT_EQ(downs, 1);
