@@ -6,11 +6,23 @@
 #include "models/ElemTestSupport.h"
 #include "support/TestCmps.h"
 #include "support/TestRunCmps.h"
+#include "values/Formula.h"
+#include "values/XMLNode.h"
 
 #include <complex>
 #include <gtest/gtest.h>
 
 namespace kx9test {
+
+// Whether the node carries the attribute, whatever its value.
+inline bool Has(const CXMLNode& node, const char* name) {
+    return node.GetAttribute(name, "\x01") != "\x01";
+}
+
+// A formula whose evaluation failed.
+inline void Bad(CFormula& f) {
+    f.invalid = true;
+}
 
 class BlockRun : public ElemRun {
 protected:

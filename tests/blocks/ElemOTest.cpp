@@ -122,10 +122,6 @@ TEST_P(Messages, NameTheParameterAndTheFault) {
     EXPECT_EQ(calc.GetError(), AnsiString("A1 : ") + c.message + "\n");
 }
 
-void Bad(CFormula& f) {
-    f.invalid = true;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     EveryCheck, Messages,
     testing::Values(
@@ -183,10 +179,6 @@ TEST_F(ElemCalc, EveryFailedCheckIsReported) {
     o->model = MODEL_PWL;
     EXPECT_TRUE(o->CheckParams(&calc));
     EXPECT_EQ(calc.GetError(), "");
-}
-
-bool Has(const CXMLNode& node, const char* name) {
-    return node.GetAttribute(name, "\x01") != "\x01";
 }
 
 TEST(ElemO, EveryAttributeIsWrittenAndReadBack) {

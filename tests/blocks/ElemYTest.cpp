@@ -98,10 +98,6 @@ TEST(ElemY, GetParamsBindsEveryTable) {
     EXPECT_EQ(g->GetParams()[0].value, &g->ic);
 }
 
-void Bad(CFormula& f) {
-    f.invalid = true;
-}
-
 TEST_F(ElemCalc, GateChecksNameTheParameterAndTheFault) {
     struct SCase {
         const char* code;
@@ -142,10 +138,6 @@ TEST_F(ElemCalc, GateChecksNameTheParameterAndTheFault) {
     y->hyst.SetVal(-1);
     EXPECT_FALSE(y->CheckParams(&calc));
     EXPECT_EQ(calc.GetError(), "Y1 : Hysteresis < 0\nY1 : Up < 0\n");
-}
-
-bool Has(const CXMLNode& node, const char* name) {
-    return node.GetAttribute(name, "\x01") != "\x01";
 }
 
 TEST(ElemY, EveryAttributeIsWrittenAndReadBack) {
