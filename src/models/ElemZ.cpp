@@ -1,6 +1,7 @@
 #include "models/ElemZ.h"
 
 #include "document/Doc.h"
+#include "models/PolyRoots.h"
 #include "values/ErrStr.h"
 #include "values/Eval.h"
 #include "values/NameValue.h"
@@ -21,24 +22,6 @@ constexpr SPicture M = 'm', L = 'l', R = 'r';
 
 constexpr const char* kCoefficientNames[2][CElemZ::kCoefficients] = {
     {"b0", "b1", "b2", "b3", "b4", "b5"}, {"a0", "a1", "a2", "a3", "a4", "a5"}};
-
-// Multiplies the polynomial p (degree 0 to 5) by the factor f (degree 0 to 2); terms beyond
-// degree 5 are dropped.
-void MultiplyBy(double* p, const double (&f)[3]) {
-    double out[CElemZ::kCoefficients] = {};
-    for (int i = 0; i < CElemZ::kCoefficients; ++i)
-        for (int j = 0; j < 3 && i + j < CElemZ::kCoefficients; ++j)
-            out[i + j] += p[i] * f[j];
-    std::copy(out, out + CElemZ::kCoefficients, p);
-}
-
-std::complex<double> Horner(const double* p, int n, double omega) {
-    const std::complex<double> s(0.0, omega);
-    std::complex<double> sum = 0.0;
-    for (int k = n; k >= 0; --k)
-        sum = sum * s + p[k];
-    return sum;
-}
 
 } // namespace
 
@@ -233,44 +216,16 @@ bool CElemZ::Init(CCalc* calc) {
     return true;
 }
 
+static_assert(CElemZ::kCoefficients == elem::kMaxPolyOrder + 1);
+
 bool CElemZ::RootsToPoly(CCalc* calc) {
-    m_n = 0;
-    std::fill(m_B, m_B + kCoefficients, 0.0);
-    std::fill(m_A, m_A + kCoefficients, 0.0);
-    m_B[0] = m_A[0] = 1.0;
-    const int count = get_csv_count(m_roots);
-    if (count < 3) return true;
-    auto fail = [&] { return calc->SetCmpError(this, "Error converting roots to polynomials"); };
-    int item = 0;
-    auto next = [&](double& v) { return item < count && indig(get_csv(m_roots, item++), v); };
-    int declared[2] = {0, 0};
-    for (int group = 0; group < 2; ++group) {
-        double* p = group == 0 ? m_B : m_A;
-        double roots = 0.0;
-        // More than five roots would need terms that the polynomials do not hold.
-        if (!next(roots) || roots < 0 || roots > kCoefficients - 1 || roots != std::floor(roots))
-            return fail();
-        declared[group] = static_cast<int>(roots);
-        for (int left = declared[group]; left > 0;) {
-            double re = 0.0;
-            double im = 0.0;
-            if (!next(re) || !next(im)) return fail();
-            if (im != 0.0) {
-                // The root and its conjugate: s^2 - 2 Re s + |r|^2; the conjugate's items go.
-                double skipped = 0.0;
-                if (left < 2 || !next(skipped) || !next(skipped)) return fail();
-                MultiplyBy(p, {re * re + im * im, -2.0 * re, 1.0});
-                left -= 2;
-            } else {
-                MultiplyBy(p, {-re, 1.0, 0.0});
-                left -= 1;
-            }
-        }
-    }
-    m_n = std::max(declared[0], declared[1]);
-    for (double& b : m_B)
-        b *= m_k.value;
-    return true;
+    elem::SRationalPoly p;
+    const bool ok = elem::RootsToPoly(m_roots, m_k.value, p);
+    if (!ok) p = elem::SRationalPoly{};
+    m_n = ok ? p.n : 0;
+    std::copy(p.B, p.B + kCoefficients, m_B);
+    std::copy(p.A, p.A + kCoefficients, m_A);
+    return ok || calc->SetCmpError(this, elem::kRootsError);
 }
 
 bool CElemZ::Stamp(CCalc* calc, double /*f*/) {
@@ -285,9 +240,10 @@ bool CElemZ::Stamp(CCalc* calc, double /*f*/) {
     }
     // v = Z I at s = j omega; the operating point takes omega as 0.
     const double omega = elem::IsAC(calc) ? calc->omega : 0.0;
-    const std::complex<double> d = Horner(m_A, m_n, omega);
+    const std::complex<double> s(0.0, omega);
+    const std::complex<double> d = elem::Horner(m_A, m_n, s);
     if (std::norm(d) == 0.0) return true; // a short
-    const std::complex<double> z = Horner(m_B, m_n, omega) / d;
+    const std::complex<double> z = elem::Horner(m_B, m_n, s) / d;
     calc->AddB(e, e, -z.real());
     calc->AddC(e, e, -z.imag());
     return true;

@@ -6,6 +6,7 @@
 #include "values/TextFile.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace elem {
 
@@ -54,10 +55,13 @@ bool RootsToPoly(const AnsiString& roots, double k, SRationalPoly& p) {
     int counts[2] = {0, 0};
     for (int group = 0; group < 2; ++group) {
         double* poly = group == 0 ? p.B : p.A;
-        if (pos >= items.Count()) return false;
-        const int count = kx9::ToIntDef(kx9::Trim(items[pos++]), 0);
-        // More roots than the coefficients hold would lose terms or run past them.
-        if (count < 0 || count > kMaxPolyOrder) return false;
+        double declared = 0.0;
+        // More roots than the coefficients hold would lose terms or run past them; a count
+        // that is not whole would shift every item after it.
+        if (!Number(items, pos++, declared) || declared < 0 || declared > kMaxPolyOrder ||
+            declared != std::floor(declared))
+            return false;
+        const int count = static_cast<int>(declared);
         for (int taken = 0; taken < count;) {
             double r = 0.0;
             double i = 0.0;
