@@ -4,6 +4,7 @@
 #include "ElemTestSupport.h"
 #include "models/ElemD.h"
 #include "models/ElemR.h"
+#include "support/DocRunner.h"
 #include "support/TestCmps.h"
 #include "support/TestRunCmps.h"
 
@@ -361,6 +362,46 @@ TEST_F(DiodeRun, StorageWithoutLifetimeBlocksAtOnce) {
         const double t = p->points[i].t;
         EXPECT_NEAR(p->points[i].x[d->first_extra], t <= 5e-6 ? 0.043 : 0.0, 1e-12) << t;
     }
+}
+
+// The stored half-wave rectifier: a 10 V, 50 Hz sine through a 0.7 V diode into 1k. Every
+// stored point of the load follows max(0, v - 0.7) and its current v / 1k.
+TEST(HalfWaveDocument, StoredRectifierFollowsTheSineAboveTheDrop) {
+    const RunResult r = RunDocument(KX9_TEST_DATA_DIR "/HalfWave.kx9");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.warnings, "");
+    const int source = r.Column("V(V1)");
+    const int load = r.Column("V(R1)");
+    const int current = r.Column("I(D1)");
+    ASSERT_GT(source, 0);
+    ASSERT_GT(load, 0);
+    ASSERT_GT(current, 0);
+    ASSERT_GT(r.rows.size(), 800u);
+    // The screen ends at the first step that reaches 45 ms.
+    EXPECT_GE(r.rows.back()[0], 45e-3 - 1e-12);
+    EXPECT_LT(r.rows.back()[0], 45e-3 + 50e-6);
+    int conducting = 0;
+    int load_points = 0;
+    for (const std::vector<double>& row : r.rows) {
+        const double t = row[0];
+        const double v = 10.0 * std::sin(kTwoPi * 50.0 * t);
+        const double out = std::max(0.0, v - 0.7);
+        if (!std::isnan(row[source])) {
+            EXPECT_NEAR(row[source], v, 1e-6) << t;
+        }
+        if (!std::isnan(row[load])) {
+            EXPECT_NEAR(row[load], out, 1e-6) << t;
+            ++load_points;
+        }
+        if (!std::isnan(row[current])) {
+            EXPECT_NEAR(row[current], out / 1000.0, 1e-9) << t;
+        }
+        if (out > 0) ++conducting;
+    }
+    // Both states are visited in each of the two and a quarter periods.
+    EXPECT_GT(load_points, conducting);
+    EXPECT_GT(conducting, 200);
+    EXPECT_GT(static_cast<int>(r.rows.size()) - conducting, 200);
 }
 
 } // namespace
