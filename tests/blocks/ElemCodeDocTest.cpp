@@ -33,10 +33,16 @@ TEST(CodeBlockDocument, RampGainAccumulatorAndClockedCounter) {
     double held = 0;
     for (const std::vector<double>& row : r.rows) {
         const double t = row[0];
-        if (!std::isnan(row[ramp])) EXPECT_NEAR(row[ramp], 1000 * t, 1000 * kLag) << t;
-        if (!std::isnan(row[gain])) EXPECT_NEAR(row[gain], 2000 * t, 2000 * kLag) << t;
+        if (!std::isnan(row[ramp])) {
+            EXPECT_NEAR(row[ramp], 1000 * t, 1000 * kLag) << t;
+        }
+        if (!std::isnan(row[gain])) {
+            EXPECT_NEAR(row[gain], 2000 * t, 2000 * kLag) << t;
+        }
         // The sum of 1 x dt over the evaluations is the time itself.
-        if (!std::isnan(row[area])) EXPECT_NEAR(row[area], t, kLag) << t;
+        if (!std::isnan(row[area])) {
+            EXPECT_NEAR(row[area], t, kLag) << t;
+        }
         // The counter holds between clock edges and counts one at each rising edge: the first
         // as the clock leaves its initial 0 at the start, then one every 100 us.
         if (std::isnan(row[count])) continue;
