@@ -1,5 +1,7 @@
-// A stored diode rectifier with a capacitor filter on a 10 kHz square-wave source, run for
-// 10,000 periods: accepted steps per second and switching-state searches per second.
+// Stored semiconductor circuits, each run for 10,000 periods: a diode rectifier with a capacitor
+// filter on a 10 kHz square-wave source, and a buck converter switched at 100 kHz (switch, free-
+// wheeling diode, inductor, capacitor, resistive load). Accepted steps per second and
+// switching-state searches per second.
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
@@ -13,7 +15,6 @@
 namespace {
 
 constexpr double kPeriods = 10000;
-constexpr double kPeriod = 100e-6;
 
 const CPin kPins[] = {CPin({0, 0}, 0, true)};
 const SElemView kViews[] = {{kPins, nullptr, nullptr}, {}};
@@ -38,14 +39,14 @@ public:
     long long searches = 0;
 };
 
-void Rectifier(benchmark::State& state) {
+void StoredRun(benchmark::State& state, const char* path, double period) {
     long long accepted = 0;
     long long searches = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CDoc doc;
         CXMLNode root("KX9");
-        if (!root.ReadFromFile(KX9_SOURCE_DIR "/examples/Rectifier.kx9")) {
+        if (!root.ReadFromFile(path)) {
             state.SkipWithError("document does not open");
             return;
         }
@@ -64,7 +65,7 @@ void Rectifier(benchmark::State& state) {
             state.SkipWithError("run does not start");
             return;
         }
-        while (calc.t < kPeriods * kPeriod)
+        while (calc.t < kPeriods * period)
             if (!calc.sim_execute()) {
                 state.SkipWithError(calc.GetError().c_str());
                 return;
@@ -79,6 +80,15 @@ void Rectifier(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(searches), benchmark::Counter::kIsRate);
 }
 
+void Rectifier(benchmark::State& state) {
+    StoredRun(state, KX9_SOURCE_DIR "/examples/Rectifier.kx9", 100e-6);
+}
+
+void Buck(benchmark::State& state) {
+    StoredRun(state, KX9_SOURCE_DIR "/examples/Buck.kx9", 10e-6);
+}
+
 BENCHMARK(Rectifier)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Buck)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

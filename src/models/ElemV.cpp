@@ -1,8 +1,7 @@
 #include "models/ElemV.h"
 
 #include "document/Doc.h"
-#include "values/Compare.h"
-#include "values/NameValue.h"
+#include "models/ElemSignal.h"
 #include "values/XMLNode.h"
 
 namespace {
@@ -18,25 +17,6 @@ constexpr SPicture M = 'm', L = 'l', C = 'c';
 
 constexpr CParam::Kind kNum = CParam::kFormula;
 constexpr CParam::Kind kChoice = CParam::kChoice;
-
-// The waveform models, whose value the signal gives at every step.
-bool IsSignalModel(std::int32_t model) {
-    switch (model) {
-    case MODEL_SINGLE:
-    case MODEL_PULSE:
-    case MODEL_STEP:
-    case MODEL_SIN:
-    case MODEL_FUNCTION:
-    case MODEL_FILE:
-    case MODEL_LIST:
-    case MODEL_TRACE:
-    case MODEL_CLOCK:
-    case MODEL_SWEEP:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -262,7 +242,8 @@ CParam* CElemV::GetParams() {
 }
 
 bool CElemV::CheckParams(CCalc* calc) {
-    if (IsSignalModel(model) && model != MODEL_FUNCTION) return m_waveform.CheckSignalParams(calc);
+    if (elem::IsSignalModel(model) && model != MODEL_FUNCTION)
+        return m_waveform.CheckSignalParams(calc);
     elem::CParamChecks check(calc, this);
     const bool current = IsCurrent();
     if (model == MODEL_V) {
@@ -294,7 +275,7 @@ bool CElemV::CalcFunc(CCalc* calc, std::int32_t op, double t) {
     case CALC_STAMP:
         return elem::IsSecondPass(calc) || Stamp(calc);
     case CALC_SOURCES:
-        return !IsSignalModel(model) || m_waveform.FillSignalY(calc, t, first_extra);
+        return !elem::IsSignalModel(model) || m_waveform.FillSignalY(calc, t, first_extra);
     case CALC_UPDATE_INPUTS:
         if (model == MODEL_ONE_SHOT)
             state_aux = calc->x[nodes[2]] - calc->doc->logic_threshold > 0 ? 1 : 0;
@@ -317,7 +298,7 @@ bool CElemV::Init(CCalc* calc, double t) {
         if (model == run_model) return true;
         m_waveform.m_running = 0;
     }
-    if (IsSignalModel(model)) {
+    if (elem::IsSignalModel(model)) {
         if (!m_waveform.CreateSignal(calc)) return false;
         m_waveform.InitSignal(calc, t, !controlled);
     } else if (model == MODEL_ONE_SHOT) {
@@ -335,7 +316,7 @@ bool CElemV::Stamp(CCalc* calc) {
     if (!current && (n0 == 0) != (n1 == 0) && !calc->CheckOut(n0 == 0 ? n1 : n0, this, -1))
         return false;
     bool ok = true;
-    if (IsSignalModel(model)) {
+    if (elem::IsSignalModel(model)) {
         calc->SetYsignal(k);
         if (current) {
             ok = calc->SetI(n0, n1, k, 0.0);
@@ -360,69 +341,35 @@ bool CElemV::Stamp(CCalc* calc) {
 }
 
 AnsiString CElemV::GetState() const {
-    AnsiString text;
-    if (model != MODEL_V && !IsControlled()) add_csv_hex(text, "t", m_waveform.m_last_t);
-    return text;
+    if (model == MODEL_V || IsControlled()) return {};
+    return elem::SignalState(m_waveform);
 }
 
 AnsiString CElemV::SaveIC(bool store) {
-    const AnsiString state_text = GetState();
-    if (state_text.empty()) return state_text;
-    if (!store) return "Delay";
-    m_waveform.SaveSignalStateToIC(get_csv_hex(state_text, "t", 0.0));
-    AnsiString result;
-    add_csv_double(result, "Delay", m_waveform.m_d.value);
-    return result;
+    return elem::SaveSignalIC(m_waveform, GetState(), store);
 }
 
 // The control input starts and stops the waveform, or fires the one-shot on its rising edge; a
 // clock edge is a zone change that the owner accepts.
 bool CElemV::CheckZone(CCalc* calc, bool commit, bool& changed) {
-    CSignal& s = m_waveform;
     if (IsControlled()) {
         const double d = calc->x[nodes[2]] - calc->doc->logic_threshold;
-        if (model == MODEL_ONE_SHOT) {
-            if (d > 0 && state_aux == 0) {
-                changed = true;
-                if (commit) {
-                    state_aux = 1;
-                    state = 1;
-                    m_one_end = calc->t + s.m_w.value;
-                }
-            } else if (d < 0 && state_aux == 1) {
-                changed = true;
-                if (commit) state_aux = 0;
-            }
-        } else if (IsSignalModel(model)) {
-            if (d > 0 && s.m_running == 0) {
-                changed = true;
-                if (commit) {
-                    s.m_running = 1;
-                    s.m_origin_t = calc->t;
-                    s.InitSignal(calc, 0, true);
-                }
-            } else if (d < 0 && s.m_running == 1) {
-                changed = true;
-                if (commit) s.m_running = 0;
-            }
-        }
+        if (model == MODEL_ONE_SHOT)
+            OneShot().Zone(calc, d, commit, changed);
+        else if (elem::IsSignalModel(model))
+            elem::GateSignalZone(calc, m_waveform, d, commit, changed);
     }
-    if (model == MODEL_CLOCK && s.m_state == 2) {
-        changed = true;
-        if (commit) s.m_state = 3;
-    }
+    if (model == MODEL_CLOCK) elem::AcceptClockEdge(m_waveform, commit, true, changed);
     return true;
 }
 
 void CElemV::CalcNewStep(CCalc* calc, double t, double& next, double& max_step, double& cap) {
-    if (IsSignalModel(model)) {
+    if (elem::IsSignalModel(model))
         m_waveform.CalcSignalNewStep(calc, t, next, max_step, cap);
-    } else if (model == MODEL_ONE_SHOT && state != 0) {
-        if (CompareValues(t, m_one_end) < 0) {
-            next = m_one_end;
-            max_step = m_waveform.m_w.value * 0.25;
-        } else {
-            state = 0;
-        }
-    }
+    else if (model == MODEL_ONE_SHOT)
+        OneShot().NewStep(t, next, max_step);
+}
+
+elem::SOneShot CElemV::OneShot() {
+    return {state_aux, state, 1, m_one_end, m_waveform.m_w.value};
 }

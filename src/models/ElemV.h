@@ -5,6 +5,7 @@
 // model but the constant one takes its value from the embedded waveform at each step.
 
 #include "models/ElemBase.h"
+#include "models/ElemSignal.h"
 #include "solver/Signal.h"
 #include "values/Formula.h"
 
@@ -68,4 +69,5 @@ private:
     bool IsCurrent() const;    // I_I or I_CI
     bool Init(CCalc* calc, double t);
     bool Stamp(CCalc* calc);
+    elem::SOneShot OneShot();
 };
