@@ -1,38 +1,65 @@
 #include "models/ElemLabel.h"
 
+#include "models/ElemBase.h"
+#include "models/ElemSignal.h"
+#include "models/ElemV.h"
+#include "values/NameValue.h"
+#include "values/XMLNode.h"
+
+#include <cmath>
+
 namespace {
 
 const CPin kPins[] = {CPin({0, 0}, 0, true)};
 const SElemView kViews[] = {{kPins, nullptr, nullptr}, {}};
 const TRect kBody{0, 0, 0, 0};
 
+constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
+constexpr std::int32_t kVIPA = kVIP | TRACE_FLAG_AC_SOURCE;
+constexpr std::int32_t kVIA = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_AC_SOURCE;
+
+constexpr CParam::Kind kNum = CParam::kFormula;
+
 } // namespace
 
-// The label's models in the order a new label offers them. Parameter tables, extra unknowns
-// and symbol texts belong to the label's run behaviour and join with its waveform.
+CParam CElemLabel::m_param_list[] = {{CParam::kSourceList, "list", nullptr},
+                                     {CParam::kYesNo, "Cycle", ""},
+                                     {kNum, "Delay", "s"},
+                                     {}};
+CParam CElemLabel::m_param_trace[] = {
+    {CParam::kText, "Trace", ""}, {CParam::kYesNo, "Cycle", ""}, {kNum, "Delay", "s"}, {}};
+CParam CElemLabel::m_param_ic[] = {{kNum, "V", "V"}, {kNum, "R", "Ohm"}, {}};
+
+// Name, id, parameters, main value, extra unknowns, trace flags, overlay. The source models
+// are AC inputs: the branch from ground to the net is the one the AC point excites.
 const SElemModel CElemLabel::m_models[] = {
-    {"Label", MODEL_LABEL, nullptr, -2, 0, 1, nullptr},
-    {"V", MODEL_V, nullptr, -2, 0, 1, nullptr},
-    {"Step", MODEL_STEP, nullptr, -2, 0, 1, nullptr},
-    {"Single", MODEL_SINGLE, nullptr, -2, 0, 1, nullptr},
-    {"Pulse", MODEL_PULSE, nullptr, -2, 0, 1, nullptr},
-    {"Clock", MODEL_CLOCK, nullptr, -2, 0, 1, nullptr},
-    {"Sin", MODEL_SIN, nullptr, -2, 0, 1, nullptr},
-    {"Sweep", MODEL_SWEEP, nullptr, -2, 0, 1, nullptr},
-    {"Function", MODEL_FUNCTION, nullptr, -2, 0, 1, nullptr},
-    {"List", MODEL_LIST, nullptr, -2, 0, 1, nullptr},
-    {"File", MODEL_FILE, nullptr, -2, 0, 1, nullptr},
-    {"Trace", MODEL_TRACE, nullptr, -2, 0, 1, nullptr},
-    {"IC", MODEL_IC, nullptr, -2, 0, 1, nullptr},
-    {"SubCir", MODEL_SUBCIR, nullptr, -2, 0, 1, nullptr},
+    {"Label", MODEL_LABEL, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
+    {"V", MODEL_V, CElemV::m_param_v, 0, 1, kVIPA, nullptr},
+    {"Step", MODEL_STEP, CElemV::m_param_v_step, -1, 1, kVIPA, nullptr},
+    {"Single", MODEL_SINGLE, CElemV::m_param_v_single, -1, 1, kVIPA, nullptr},
+    {"Pulse", MODEL_PULSE, CElemV::m_param_v_pulse, -1, 1, kVIPA, nullptr},
+    {"Clock", MODEL_CLOCK, CElemV::m_param_v_clock, -1, 1, kVIA, nullptr},
+    {"Sin", MODEL_SIN, CElemV::m_param_v_sin, -1, 1, kVIPA, nullptr},
+    {"Sweep", MODEL_SWEEP, CElemV::m_param_v_sweep, -1, 1, kVIPA, nullptr},
+    {"Function", MODEL_FUNCTION, CElemV::m_param_v_func, 0, 1, kVIPA, nullptr},
+    {"List", MODEL_LIST, m_param_list, -1, 1, kVIPA, nullptr},
+    {"File", MODEL_FILE, CElemV::m_param_file, 0, 1, kVIPA, nullptr},
+    {"Trace", MODEL_TRACE, m_param_trace, 0, 1, kVIPA, nullptr},
+    {"IC", MODEL_IC, m_param_ic, 0, 1, TRACE_FLAG_VOLTAGE, nullptr},
+    {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
     {},
 };
 
 const SElemType CElemLabel::m_elemtype = {
-    "label", 5, CreateCmp<CElemLabel>, 1, &kBody, nullptr, kViews, m_models, 1, "Label", {}, 0,
+    "label", 5, CreateCmp<CElemLabel>, 1, &kBody, nullptr, kViews, m_models, 0, "Label", {}, 10100,
 };
 
-CElemLabel::CElemLabel(const SElemType* type) : CCmp(type) {}
+CElemLabel::CElemLabel(const SElemType* type) : CCmp(type), m_waveform(this) {
+    m_v.SetVal(10.0);
+    m_r.SetVal(0.001);
+    m_signal = &m_waveform;
+    name.clear();
+}
 
 CElemLabel::~CElemLabel() = default;
 
@@ -40,6 +67,123 @@ bool CElemLabel::IsLabel() const {
     return true;
 }
 
+bool CElemLabel::IsSourceModel() const {
+    return model == MODEL_V || elem::IsSignalModel(model);
+}
+
 bool CElemLabel::SerializeCmp(CXMLNode* node, bool params_only, bool /*with_ic*/) {
-    return node && SerializeCmpCore(node, params_only);
+    if (!elem::SerializeCommon(*this, node, params_only)) return false;
+    if (elem::IsSignalModel(model)) {
+        m_waveform.SerializeSignal(node);
+    } else if (model == MODEL_V) {
+        node->SerializeFormula("v", &m_v);
+    } else if (model == MODEL_IC) {
+        node->SerializeFormula("r", &m_r);
+        node->SerializeFormula("v", &m_v);
+    }
+    return true;
+}
+
+CParam* CElemLabel::GetParams() {
+    CParam* table = elem::ModelParams(*this);
+    elem::BindParam(table, "V", &m_v);
+    elem::BindParam(table, "R", &m_r);
+    elem::BindSignalParams(table, m_waveform, "V1", "V0");
+    return table;
+}
+
+bool CElemLabel::CheckParams(CCalc* calc) {
+    if (elem::IsSignalModel(model) && model != MODEL_FUNCTION)
+        return m_waveform.CheckSignalParams(calc);
+    elem::CParamChecks check(calc, this);
+    if (model == MODEL_V || model == MODEL_IC) check.Formula("V", m_v) && check.FiniteEq("V", m_v);
+    if (model == MODEL_IC) check.Formula("R", m_r);
+    return check.Ok();
+}
+
+// A plain label lets the net be a logic or function net; every other model needs a node.
+std::int32_t CElemLabel::GetCmpPinType(std::int32_t /*pin*/) const {
+    return model == MODEL_LABEL ? 2 : 1;
+}
+
+bool CElemLabel::CalcFunc(CCalc* calc, std::int32_t op, double t) {
+    switch (op) {
+    case CALC_INIT:
+        m_ic_active = true;
+        if (!elem::IsSignalModel(model)) return true;
+        if (!m_waveform.CreateSignal(calc)) return false;
+        m_waveform.InitSignal(calc, t, true);
+        return true;
+    case CALC_CLEAR:
+        m_waveform.ClearSignal();
+        return true;
+    case CALC_CHECK_IC:
+        if (model != MODEL_IC || !m_ic_active || calc->singular[first_extra] == 0) return true;
+        m_ic_active = false;
+        return elem::ReportIC(calc, *this, " : IC removed");
+    case CALC_STAMP:
+        return elem::IsSecondPass(calc) || Stamp(calc);
+    case CALC_SOURCES:
+        return !elem::IsSignalModel(model) || m_waveform.FillSignalY(calc, t, first_extra);
+    case CALC_STAMP_FLOATING:
+        elem::SetGroups(*this, {IsSourceModel() ? 0 : 1});
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool CElemLabel::Stamp(CCalc* calc) {
+    const int n = nodes[0];
+    const int k = first_extra;
+    if (IsSourceModel()) {
+        if (!calc->CheckOut(n, this, -1)) return false;
+        const bool waveform = model != MODEL_V;
+        if (!calc->SetV(0, n, k, waveform ? 0.0 : m_v.value)) return elem::StampFailed(calc, this);
+        if (waveform) {
+            calc->SetYsignal(k);
+            calc->SetYzSignal(0, n, k);
+        } else {
+            calc->SetYzConst(0, n, m_v.value);
+        }
+    } else if (model == MODEL_IC) {
+        // Row k: v(n) + R i = V, with i flowing into the net; afterwards the net is free.
+        if (calc->t <= 0 && !elem::IsDynamic(calc) && !std::isinf(m_r.value) &&
+            !calc->IsFunctionNode(n) && m_ic_active) {
+            calc->AddB(n, k, 1);
+            calc->AddB(k, n, 1);
+            calc->AddB(k, k, m_r.value);
+            calc->AddU(k, m_v.value);
+        } else {
+            calc->SetB(k, k, 1);
+            calc->SetXzero(k);
+        }
+    }
+    return true;
+}
+
+AnsiString CElemLabel::GetState() const {
+    return elem::IsSignalModel(model) ? elem::SignalState(m_waveform) : AnsiString();
+}
+
+AnsiString CElemLabel::SaveIC(bool store) {
+    return elem::SaveSignalIC(m_waveform, GetState(), store);
+}
+
+bool CElemLabel::CheckZone(CCalc* /*calc*/, bool commit, bool& changed) {
+    if (model == MODEL_CLOCK) elem::AcceptClockEdge(m_waveform, commit, true, changed);
+    return true;
+}
+
+void CElemLabel::CalcNewStep(CCalc* calc, double t, double& next, double& max_step, double& cap) {
+    if (elem::IsSignalModel(model)) m_waveform.CalcSignalNewStep(calc, t, next, max_step, cap);
+}
+
+// V(label) is the net against ground; the label's own branch carries I and P of a source.
+bool CElemLabel::GetTraceNodes(CCalc* /*calc*/, std::int32_t /*kind*/, std::int32_t& minus_node,
+                               std::int32_t& plus_node, std::int32_t& extra, double& /*r*/) {
+    minus_node = 0;
+    plus_node = node_count > 0 ? nodes[0] : -1;
+    extra = first_extra;
+    return true;
 }

@@ -8,12 +8,17 @@
 #include <cstdint>
 
 class CCalc;
+class CParam;
 class CSignal;
 
 namespace elem {
 
 // The models whose value or level the embedded waveform gives.
 bool IsSignalModel(std::int32_t model);
+
+// Points the waveform rows of table at the fields of s; level1 and level0 name its levels ("V1",
+// "V0"). Rows of other names stay as they are.
+void BindSignalParams(CParam* table, CSignal& s, const char* level1, const char* level0);
 
 // GetState of a free-running waveform: the pair "t" with its state time as an exact double.
 AnsiString SignalState(const CSignal& signal);

@@ -215,29 +215,10 @@ CParam* CElemV::GetParams() {
                                       m_param_i_sin,    m_param_i_sweep, m_param_i_func};
     for (CParam* table : current ? current_tables : voltage_tables) {
         elem::BindParam(table, value_name, &m_v);
-        elem::BindParam(table, level1, &s.m_u1);
-        elem::BindParam(table, level0, &s.m_u0);
-        elem::BindParam(table, "Period", &s.m_p);
-        elem::BindParam(table, "Width", &s.m_w);
-        elem::BindParam(table, "Step", &s.m_cw);
-        elem::BindParam(table, "Slope", &s.m_s);
-        elem::BindParam(table, "Rise", &s.m_r);
-        elem::BindParam(table, "Fall", &s.m_f);
-        elem::BindParam(table, "Delay", &s.m_d);
-        elem::BindParam(table, "Phase", &s.m_ph);
-        elem::BindParam(table, "Decay", &s.m_dec);
-        elem::BindParam(table, "F0", &s.m_f0);
-        elem::BindParam(table, "F1", &s.m_f1);
-        elem::BindParam(table, "Type", &s.m_type);
-        elem::BindParam(table, "f", &s.m_function);
+        elem::BindSignalParams(table, s, level1, level0);
     }
-    for (CParam* table : {m_param_list, m_param_file, m_param_trace}) {
-        elem::BindParam(table, "List", &s.m_list);
-        elem::BindParam(table, "File", &s.m_file);
-        elem::BindParam(table, "Trace", &s.m_trace);
-        elem::BindParam(table, "Cycle", &s.m_c);
-        elem::BindParam(table, "Delay", &s.m_d);
-    }
+    for (CParam* table : {m_param_list, m_param_file, m_param_trace})
+        elem::BindSignalParams(table, s, level1, level0);
     return elem::ModelParams(*this);
 }
 

@@ -1,0 +1,547 @@
+#include "models/ElemVCVS.h"
+
+#include "models/ElemSignal.h"
+#include "values/Compare.h"
+#include "values/ErrStr.h"
+#include "values/Eval.h"
+#include "values/XMLNode.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+enum : std::int32_t { kTypeVCCS = 33, kTypeCCCS = 34, kTypeVCVS = 71, kTypeCCVS = 72 };
+
+constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
+constexpr std::int32_t kVIPS = kVIP | TRACE_FLAG_STATE;
+
+constexpr SPicture M = 'm', L = 'l';
+
+constexpr CParam::Kind kNum = CParam::kFormula;
+
+// The pi of the expression language, so that a sine here matches one written as a formula.
+constexpr double kPi = 3.14159265358;
+
+} // namespace
+
+const char* const CElemVCVS::m_vcotype_text[] = {"Sin", "Square", "Triangle", "Sawtooth", nullptr};
+
+// The control pins change sides in the second view.
+const CPin CElemVCVS::pin_1[4] = {
+    {{2, 0}, 2, true}, {{0, 0}, 0, false}, {{2, 1}, 2, false}, {{0, 1}, 0, false}};
+const CPin CElemVCVS::pin_2[4] = {
+    {{2, 0}, 2, true}, {{0, 0}, 0, false}, {{0, 1}, 0, false}, {{2, 1}, 2, false}};
+
+// A diamond with its leads: a plus sign on the side of pin 1 and a bar on the side of pin 0,
+// or an arrow towards pin 1.
+const SPicture CElemVCVS::pict_vs[] = {
+    M, 12, 0,  L, 32, 20, L, 52, 0,  L, 32, -20, L,  12, 0,  M, 0, 0,  L,  12, 0,  M, 52,
+    0, L,  64, 0, M,  20, 0, L,  28, 0, M,  24,  -4, L,  24, 4, M, 40, -4, L,  40, 4, 0};
+const SPicture CElemVCVS::pict_cs[] = {M, 12, 0, L, 32, 20, L, 52, 0, L, 32, -20, L, 12, 0,
+                                       M, 0,  0, L, 12, 0,  M, 64, 0, L, 52, 0,   M, 22, 0,
+                                       L, 42, 0, M, 32, -6, L, 22, 0, L, 32, 6,   0};
+// The control leads with the plus sign beside pin 3, or the control wire with an arrow
+// towards pin 2.
+const SPicture CElemVCVS::pict_vc1[] = {M,  0,  32, L,  12, 32, M,  52, 32, L,  64,
+                                        32, M,  20, 22, L,  20, 30, M,  44, 22, L,
+                                        44, 30, M,  16, 26, L,  24, 26, 0};
+const SPicture CElemVCVS::pict_vc2[] = {M,  0,  32, L,  12, 32, M,  52, 32, L,  64,
+                                        32, M,  20, 22, L,  20, 30, M,  44, 22, L,
+                                        44, 30, M,  40, 26, L,  48, 26, 0};
+const SPicture CElemVCVS::pict_cc1[] = {M, 0, 32, L, 64, 32, M, 38, 26, L, 50, 32, L, 38, 38, 0};
+const SPicture CElemVCVS::pict_cc2[] = {M, 0, 32, L, 64, 32, M, 26, 26, L, 14, 32, L, 26, 38, 0};
+
+const SElemView CElemVCVS::view_vc[] = {{pin_1, pict_vc1, nullptr}, {pin_2, pict_vc2, nullptr}, {}};
+const SElemView CElemVCVS::view_cc[] = {{pin_1, pict_cc1, nullptr}, {pin_2, pict_cc2, nullptr}, {}};
+
+CParam CElemVCVS::m_param_v[] = {{kNum, "V", "V"}, {}};
+CParam CElemVCVS::m_param_i[] = {{kNum, "I", "A"}, {}};
+CParam CElemVCVS::m_param_vcvs_lin[] = {{kNum, "K", "V/V"}, {}};
+CParam CElemVCVS::m_param_ccvs_lin[] = {{kNum, "K", "V/A"}, {}};
+CParam CElemVCVS::m_param_vccs_lin[] = {{kNum, "K", "A/V"}, {}};
+CParam CElemVCVS::m_param_cccs_lin[] = {{kNum, "K", "A/A"}, {}};
+CParam CElemVCVS::m_param_v_func[] = {{CParam::kExpression, "f", "V"}, {kNum, "IC", "V"}, {}};
+CParam CElemVCVS::m_param_i_func[] = {{CParam::kExpression, "f", "A"}, {kNum, "IC", "A"}, {}};
+
+#define KX9_VCO_TABLE(L1, L0, U, SENS, SU)                                                         \
+    {                                                                                              \
+        {kNum, L1, U}, {kNum, L0, U}, {kNum, SENS, SU}, {CParam::kChoice, "Type", nullptr},        \
+            {kNum, "Phase", "deg"}, {}                                                             \
+    }
+CParam CElemVCVS::m_param_vcvs_vco[] = KX9_VCO_TABLE("V1", "V0", "V", "dFdV", "Hz/V");
+CParam CElemVCVS::m_param_ccvs_vco[] = KX9_VCO_TABLE("V1", "V0", "V", "dFdI", "Hz/A");
+CParam CElemVCVS::m_param_vccs_vco[] = KX9_VCO_TABLE("I1", "I0", "A", "dFdV", "Hz/V");
+CParam CElemVCVS::m_param_cccs_vco[] = KX9_VCO_TABLE("I1", "I0", "A", "dFdI", "Hz/A");
+#undef KX9_VCO_TABLE
+
+#define KX9_ONE_TABLE(L1, L0, U, TU)                                                               \
+    {                                                                                              \
+        {kNum, L1, U}, {kNum, L0, U}, {kNum, "Width", "s"}, {kNum, "Threshold", TU}, {}            \
+    }
+CParam CElemVCVS::m_param_vcvs_one[] = KX9_ONE_TABLE("V1", "V0", "V", "V");
+CParam CElemVCVS::m_param_ccvs_one[] = KX9_ONE_TABLE("V1", "V0", "V", "A");
+CParam CElemVCVS::m_param_vccs_one[] = KX9_ONE_TABLE("I1", "I0", "A", "V");
+CParam CElemVCVS::m_param_cccs_one[] = KX9_ONE_TABLE("I1", "I0", "A", "A");
+#undef KX9_ONE_TABLE
+
+#define KX9_PWM_TABLE(L1, L0, U, MAX, MU)                                                          \
+    {                                                                                              \
+        {kNum, L1, U}, {kNum, L0, U}, {kNum, "F", "Hz"}, {kNum, MAX, MU}, {kNum, "Phase", "deg"},  \
+        {}                                                                                         \
+    }
+CParam CElemVCVS::m_param_vcvs_pwm[] = KX9_PWM_TABLE("V1", "V0", "V", "Vmax", "V");
+CParam CElemVCVS::m_param_ccvs_pwm[] = KX9_PWM_TABLE("V1", "V0", "V", "Imax", "A");
+CParam CElemVCVS::m_param_vccs_pwm[] = KX9_PWM_TABLE("I1", "I0", "A", "Vmax", "V");
+CParam CElemVCVS::m_param_cccs_pwm[] = KX9_PWM_TABLE("I1", "I0", "A", "Imax", "A");
+#undef KX9_PWM_TABLE
+
+CParam CElemVCVS::m_param_pwl[] = {{CParam::kPWL, "pwl", nullptr}, {}};
+
+// Name, id, parameters, main value, extra unknowns, trace flags, overlay. No model is an AC
+// input.
+#define KX9_CONTROLLED_MODELS(LIN, VALUE_NAME, VALUE, FUNC, VCO, VCO_NAME, ONE, PWM, EXTRA)        \
+    {                                                                                              \
+        {"Linear", MODEL_LINEAR, LIN, 0, EXTRA, kVIP, nullptr},                                    \
+            {VALUE_NAME, MODEL_V, VALUE, 0, EXTRA, kVIP, nullptr},                                 \
+            {"Function", MODEL_FUNCTION, FUNC, 0, EXTRA, kVIP, nullptr},                           \
+            {"PWL", MODEL_PWL, m_param_pwl, -1, EXTRA, kVIPS, nullptr},                            \
+            {VCO_NAME, MODEL_VCO, VCO, -1, EXTRA, kVIP, nullptr},                                  \
+            {"One-shot", MODEL_ONE_SHOT, ONE, 2, EXTRA, kVIP, nullptr},                            \
+            {"PWM", MODEL_PWM, PWM, -1, EXTRA, kVIP, nullptr},                                     \
+            {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr}, {}               \
+    }
+const SElemModel CElemVCVS::m_models_vcvs[] =
+    KX9_CONTROLLED_MODELS(m_param_vcvs_lin, "V", m_param_v, m_param_v_func, m_param_vcvs_vco, "VCO",
+                          m_param_vcvs_one, m_param_vcvs_pwm, 1);
+const SElemModel CElemVCVS::m_models_ccvs[] =
+    KX9_CONTROLLED_MODELS(m_param_ccvs_lin, "V", m_param_v, m_param_v_func, m_param_ccvs_vco, "CCO",
+                          m_param_ccvs_one, m_param_ccvs_pwm, 2);
+const SElemModel CElemVCVS::m_models_vccs[] =
+    KX9_CONTROLLED_MODELS(m_param_vccs_lin, "I", m_param_i, m_param_i_func, m_param_vccs_vco, "VCO",
+                          m_param_vccs_one, m_param_vccs_pwm, 1);
+const SElemModel CElemVCVS::m_models_cccs[] =
+    KX9_CONTROLLED_MODELS(m_param_cccs_lin, "I", m_param_i, m_param_i_func, m_param_cccs_vco, "CCO",
+                          m_param_cccs_one, m_param_cccs_pwm, 2);
+#undef KX9_CONTROLLED_MODELS
+
+#define KX9_CONTROLLED_TYPE(CODE, ID, PICT, VIEWS, MODELS, NAME, HELP)                             \
+    {                                                                                              \
+        CODE, ID, CreateCmp<CElemVCVS>, 4, &body, PICT, VIEWS, MODELS, 1, NAME,                    \
+            {{32, -30}, {32, 42}, {24, -40}, {42, -40}, {32, 48}, {32, -30}, {40, 58}, {24, 58}},  \
+            HELP                                                                                   \
+    }
+const SElemType CElemVCVS::m_elemtype[4] = {
+    KX9_CONTROLLED_TYPE("V_VCVS", kTypeVCVS, pict_vs, view_vc, m_models_vcvs,
+                        "Voltage controlled\nvoltage source", 10660),
+    KX9_CONTROLLED_TYPE("V_CCVS", kTypeCCVS, pict_vs, view_cc, m_models_ccvs,
+                        "Current controlled\nvoltage source", 10670),
+    KX9_CONTROLLED_TYPE("I_VCCS", kTypeVCCS, pict_cs, view_vc, m_models_vccs,
+                        "Voltage controlled\ncurrent source", 10310),
+    KX9_CONTROLLED_TYPE("I_CCCS", kTypeCCCS, pict_cs, view_cc, m_models_cccs,
+                        "Current controlled\ncurrent source", 10320),
+};
+#undef KX9_CONTROLLED_TYPE
+
+static const ElemTypeRegistration registration(CElemVCVS::m_elemtype);
+
+CElemVCVS::CElemVCVS(const SElemType* elem_type) : CCmp(elem_type) {
+    m_k.SetVal(1.0);
+    m_function = "x";
+    m_ic.SetVal(0.0);
+    m_v.SetVal(0.0);
+    m_v0.SetVal(0.0);
+    m_v1.SetVal(10.0);
+    m_phase.SetVal(0.0);
+    m_max.SetVal(1.0);
+    m_wave.texts = m_vcotype_text;
+    m_threshold.SetVal(0.0);
+    m_width.SetVal(0.1);
+    m_sensitivity.SetVal(1.0);
+    m_frequency.SetVal(1.0);
+    elem::CreateInputVars(m_vars);
+    switch (type_id) {
+    case kTypeVCVS:
+        elem::SetPWLLabels(pwl, "V", "K, V/V", "K(V)", "V(V)");
+        break;
+    case kTypeCCVS:
+        elem::SetPWLLabels(pwl, "A", "K, V/A", "K(I)", "V(I)");
+        break;
+    case kTypeVCCS:
+        elem::SetPWLLabels(pwl, "V", "K, A/V", "K(V)", "I(V)");
+        break;
+    default:
+        elem::SetPWLLabels(pwl, "A", "K (A/A)", "K(I)", "I(I)");
+        break;
+    }
+}
+
+bool CElemVCVS::IsCurrentOutput() const {
+    return type_id == kTypeVCCS || type_id == kTypeCCCS;
+}
+
+bool CElemVCVS::IsCurrentControl() const {
+    return type_id == kTypeCCVS || type_id == kTypeCCCS;
+}
+
+double CElemVCVS::Control(const CCalc* calc) const {
+    if (IsCurrentControl()) return calc->x[first_extra + 1];
+    return calc->x[nodes[3]] - calc->x[nodes[2]];
+}
+
+bool CElemVCVS::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
+    if (!elem::SerializeCommon(*this, node, params_only)) return false;
+    node->SerializeFormula("k", &m_k);
+    m_function = node->AttributeSafe("f", m_function);
+    node->SerializeFormula("v", &m_v);
+    node->SerializeFormula("v0", &m_v0);
+    node->SerializeFormula("v1", &m_v1);
+    node->SerializeFormula("dfdv", &m_sensitivity);
+    m_wave.index = node->AttributeInt("vcotype", m_wave.index);
+    node->SerializeFormula("thr", &m_threshold);
+    node->SerializeFormula("width", &m_width);
+    node->SerializeFormula("max", &m_max);
+    node->SerializeFormula("fpwm", &m_frequency);
+    node->SerializeFormula("phase", &m_phase);
+    if (with_ic) node->SerializeFormula("ic", &m_ic);
+    return true;
+}
+
+CParam* CElemVCVS::GetParams() {
+    for (CParam* table : {m_param_vcvs_lin, m_param_ccvs_lin, m_param_vccs_lin, m_param_cccs_lin})
+        elem::BindParam(table, "K", &m_k);
+    elem::BindParam(m_param_v, "V", &m_v);
+    elem::BindParam(m_param_i, "I", &m_v);
+    for (CParam* table : {m_param_v_func, m_param_i_func}) {
+        elem::BindParam(table, "f", &m_function);
+        elem::BindParam(table, "IC", &m_ic);
+    }
+    for (CParam* table : {m_param_vcvs_vco, m_param_ccvs_vco, m_param_vccs_vco, m_param_cccs_vco,
+                          m_param_vcvs_one, m_param_ccvs_one, m_param_vccs_one, m_param_cccs_one,
+                          m_param_vcvs_pwm, m_param_ccvs_pwm, m_param_vccs_pwm, m_param_cccs_pwm}) {
+        for (const char* level1 : {"V1", "I1"})
+            elem::BindParam(table, level1, &m_v1);
+        for (const char* level0 : {"V0", "I0"})
+            elem::BindParam(table, level0, &m_v0);
+        for (const char* sensitivity : {"dFdV", "dFdI"})
+            elem::BindParam(table, sensitivity, &m_sensitivity);
+        for (const char* full_scale : {"Vmax", "Imax"})
+            elem::BindParam(table, full_scale, &m_max);
+        elem::BindParam(table, "Type", &m_wave);
+        elem::BindParam(table, "Phase", &m_phase);
+        elem::BindParam(table, "Width", &m_width);
+        elem::BindParam(table, "Threshold", &m_threshold);
+        elem::BindParam(table, "F", &m_frequency);
+    }
+    elem::BindParam(m_param_pwl, "pwl", &pwl);
+    return elem::ModelParams(*this);
+}
+
+bool CElemVCVS::CheckParams(CCalc* calc) {
+    elem::CParamChecks check(calc, this);
+    const bool current = IsCurrentOutput();
+    const auto finite = [&check](const char* name, const CFormula& f) {
+        return check.Formula(name, f) && check.FiniteEq(name, f);
+    };
+    const auto levels = [&] {
+        finite(current ? "I0" : "V0", m_v0);
+        finite(current ? "I1" : "V1", m_v1);
+    };
+    switch (model) {
+    case MODEL_FUNCTION:
+        finite("IC", m_ic);
+        break;
+    case MODEL_V:
+        finite(current ? "I" : "V", m_v);
+        break;
+    case MODEL_LINEAR:
+        check.Formula("K", m_k);
+        break;
+    case MODEL_VCO:
+        levels();
+        finite(IsCurrentControl() ? "dFdI" : "dFdV", m_sensitivity);
+        finite("Phase", m_phase);
+        break;
+    case MODEL_PWM: {
+        levels();
+        const char* full_scale = IsCurrentControl() ? "Imax" : "Vmax";
+        check.Formula(full_scale, m_max) && check.Positive(full_scale, m_max) &&
+            check.FiniteEq(full_scale, m_max);
+        check.Formula("F", m_frequency) && check.Positive("F", m_frequency) &&
+            check.FiniteEq("F", m_frequency);
+        finite("Phase", m_phase);
+        break;
+    }
+    case MODEL_ONE_SHOT:
+        levels();
+        check.Formula("Width", m_width) && check.NotNegative("Width", m_width) &&
+            check.FiniteEq("Width", m_width);
+        break;
+    default:
+        break;
+    }
+    return check.Ok();
+}
+
+bool CElemVCVS::CalcFunc(CCalc* calc, std::int32_t op, double t) {
+    switch (op) {
+    case CALC_INIT:
+        return model == run_model || Init(t);
+    case CALC_GET_STATE:
+        m_state_t = calc->t;
+        return true;
+    case CALC_STAMP:
+        return elem::IsSecondPass(calc) || Stamp(calc);
+    case CALC_OUTPUTS:
+        return model != MODEL_FUNCTION || CalculateY(calc, t);
+    case CALC_SOURCES:
+        if (model == MODEL_FUNCTION)
+            calc->SetY(first_extra, m_y);
+        else if (model == MODEL_VCO)
+            VcoSource(calc, t);
+        return true;
+    case CALC_UPDATE_INPUTS:
+        if (model == MODEL_ONE_SHOT) state_aux = Control(calc) - m_threshold.value > 0 ? 1 : 0;
+        return true;
+    case CALC_AC_LINEARISE:
+        if (model != MODEL_FUNCTION) return true;
+        m_slope = 0.0;
+        elem::SetInputVars(m_vars, 0.0, Control(calc));
+        return calc->LinearizeFunction(m_function, owner, &m_vars, &m_slope, 1);
+    case CALC_STAMP_FLOATING:
+        elem::SetPassiveGroups(*this, IsCurrentControl() ? elem::EControl::kCurrent
+                                                         : elem::EControl::kVoltage);
+        return true;
+    default:
+        return true;
+    }
+}
+
+// A source set up again for the model it ran with carries on as it stood.
+bool CElemVCVS::Init(double t) {
+    switch (model) {
+    case MODEL_FUNCTION:
+        m_y = m_ic.value;
+        break;
+    case MODEL_VCO:
+        m_last_t = t;
+        m_phase_acc = 0.0;
+        break;
+    case MODEL_PWM:
+        state = 0;
+        m_phase_acc = m_last_t = m_phase.value / 360.0 / m_frequency.value;
+        break;
+    case MODEL_ONE_SHOT:
+        state = 0;
+        m_last_t = 0.0;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool CElemVCVS::Stamp(CCalc* calc) {
+    const int n0 = nodes[0];
+    const int n1 = nodes[1];
+    if (!IsCurrentOutput() && (n0 == 0) != (n1 == 0) &&
+        !calc->CheckOut(n0 == 0 ? n1 : n0, this, -1))
+        return false;
+    if (IsCurrentControl() &&
+        !elem::StampSenseShort(calc, *this, nodes[2], nodes[3], first_extra + 1))
+        return false;
+    switch (model) {
+    case MODEL_LINEAR:
+        return StampGain(calc, m_k.value);
+    case MODEL_PWL: {
+        double k = 0.0;
+        double u = 0.0;
+        pwl.GetKU(&k, &u);
+        if (!StampGain(calc, k)) return false;
+        calc->SetU(first_extra, u);
+        return true;
+    }
+    case MODEL_FUNCTION:
+        if (elem::IsAC(calc)) return StampGain(calc, m_slope);
+        calc->SetYsignal(first_extra);
+        return StampValue(calc, 0.0);
+    case MODEL_VCO:
+        calc->SetYsignal(first_extra);
+        return StampValue(calc, 0.0);
+    case MODEL_PWM:
+    case MODEL_ONE_SHOT:
+        calc->SetYsignal(first_extra);
+        return StampValue(calc, state == 1 ? m_v1.value : m_v0.value);
+    case MODEL_V:
+        return StampValue(calc, m_v.value);
+    default:
+        return true;
+    }
+}
+
+// Output = k x control; an infinite k holds the control at 0 and leaves the output free.
+bool CElemVCVS::StampGain(CCalc* calc, double k) {
+    const int n0 = nodes[0];
+    const int n1 = nodes[1];
+    const int e = first_extra;
+    bool ok = true;
+    switch (type_id) {
+    case kTypeVCCS:
+        ok = calc->SetVCCS(n0, n1, nodes[2], nodes[3], e, k);
+        break;
+    case kTypeCCCS:
+        ok = calc->SetCCCS(n0, n1, e, e + 1, k);
+        break;
+    case kTypeVCVS:
+        ok = calc->SetVCVS(n0, n1, nodes[2], nodes[3], e, k);
+        break;
+    default:
+        ok = calc->SetCCVS(n0, n1, e, e + 1, k);
+        break;
+    }
+    return ok || elem::StampFailed(calc, this);
+}
+
+bool CElemVCVS::StampValue(CCalc* calc, double value) {
+    const bool ok = IsCurrentOutput() ? calc->SetI(nodes[0], nodes[1], first_extra, value)
+                                      : calc->SetV(nodes[0], nodes[1], first_extra, value);
+    return ok || elem::StampFailed(calc, this);
+}
+
+bool CElemVCVS::CalculateY(CCalc* calc, double t) {
+    elem::SetInputVars(m_vars, t, Control(calc));
+    double v = 0.0;
+    if (!formula(m_function, v, calc->doc, &m_vars, owner, true))
+        return calc->SetCmpError(this, m_global_errstr.c_str());
+    m_y = v;
+    return true;
+}
+
+// The oscillator's phase advances by the frequency that the present control asks for.
+void CElemVCVS::VcoSource(CCalc* calc, double t) {
+    const double f = m_sensitivity.value * Control(calc);
+    m_phase_acc += (t - m_last_t) * f;
+    m_last_t = t;
+    const double u = m_phase_acc + m_phase.value / 360.0;
+    // The fraction of the cycle keeps the sine on phase however many cycles have passed, and
+    // keeps every waveform between its levels when the phase runs backwards.
+    const double w = u - std::floor(u);
+    const double v0 = m_v0.value;
+    const double v1 = m_v1.value;
+    double out = 0.0;
+    switch (m_wave.index) {
+    case 0:
+        out = v0 + v1 * std::sin(2 * kPi * w);
+        break;
+    case 1:
+        out = w >= 0.5 ? v1 : v0;
+        break;
+    case 2:
+        out = v0 + 2 * (w <= 0.5 ? w : 1 - w) * (v1 - v0);
+        break;
+    case 3:
+        out = v0 + w * (v1 - v0);
+        break;
+    default:
+        return;
+    }
+    m_y = out;
+    calc->SetY(first_extra, out);
+}
+
+AnsiString CElemVCVS::GetState() const {
+    AnsiString text;
+    if (model == MODEL_FUNCTION)
+        add_csv_hex(text, "f", m_y);
+    else if (model == MODEL_VCO || model == MODEL_PWM)
+        add_csv_hex(text, "ph", m_phase_acc);
+    return text;
+}
+
+AnsiString CElemVCVS::SaveIC(bool store) {
+    const AnsiString state_text = GetState();
+    if (model == MODEL_FUNCTION)
+        return elem::SaveICFromState(state_text, store, {{"f", "IC", &m_ic}});
+    AnsiString result;
+    if (state_text.empty()) return result;
+    if (!store) return "Phase";
+    const double ph = get_csv_hex(state_text, "ph", 0.0);
+    if (model == MODEL_VCO) {
+        m_phase.SetVal(std::fmod(ph * 360 + m_phase.value, 360));
+    } else {
+        // A run from 0 continues the pulse train of the run whose state was taken at
+        // m_state_t: its next period starts ph - m_state_t later. A period that began just
+        // then starts at 0.
+        const double f = m_frequency.value;
+        double ahead = std::max(0.0, ph - m_state_t);
+        if (CompareValues(ahead * f, 1.0) == 0) ahead = 0.0;
+        m_phase.SetVal(ahead * f * 360);
+    }
+    add_csv_double(result, "Phase", m_phase.value);
+    return result;
+}
+
+bool CElemVCVS::CheckZone(CCalc* calc, bool commit, bool& changed) {
+    if (model == MODEL_PWL) {
+        changed = pwl.CheckPWL(Control(calc), commit);
+    } else if (model == MODEL_ONE_SHOT) {
+        // A rising control restarts a running pulse.
+        OneShot().Zone(calc, Control(calc) - m_threshold.value, commit, changed);
+    }
+    return true;
+}
+
+bool CElemVCVS::GetMinMaxState(std::int32_t& min, std::int32_t& max) const {
+    return model == MODEL_PWL && elem::PWLRange(pwl, min, max);
+}
+
+bool CElemVCVS::CheckState(CCalc* calc, bool commit) {
+    return model == MODEL_PWL && pwl.CheckPWL(Control(calc), commit);
+}
+
+void CElemVCVS::CalcNewStep(CCalc* calc, double t, double& next, double& max_step,
+                            double& /*cap*/) {
+    if (model == MODEL_PWM) {
+        PwmStep(calc, t, next, max_step);
+    } else if (model == MODEL_ONE_SHOT) {
+        OneShot().NewStep(t, next, max_step);
+    }
+}
+
+elem::SOneShot CElemVCVS::OneShot() {
+    return {state_aux, state, 1, m_last_t, m_width.value};
+}
+
+// Each period starts at P (m_phase_acc) high for the duty control / full scale, clamped to
+// 0..1, sampled then; E (m_last_t) is the next switching instant. A high or low part of no
+// length is skipped, so that a duty of 0 or 1 gives no step at the other level.
+void CElemVCVS::PwmStep(CCalc* calc, double t, double& next, double& max_step) {
+    double& period_start = m_phase_acc;
+    double& switch_t = m_last_t;
+    if (CompareValues(t, switch_t) < 0) {
+        next = switch_t;
+        return;
+    }
+    if (state == 1) {
+        state = 0;
+        const double high_end = switch_t;
+        switch_t = period_start;
+        if (CompareValues(t, switch_t) < 0) {
+            next = switch_t;
+            max_step = (switch_t - high_end) * 0.25;
+            return;
+        }
+    }
+    const double period = 1.0 / m_frequency.value;
+    const double high = std::min(period, std::max(0.0, period * Control(calc) / m_max.value));
+    switch_t = period_start + high;
+    period_start += period;
+    if (CompareValues(t, switch_t) < 0) {
+        state = 1;
+        max_step = high * 0.25;
+    } else {
+        switch_t = period_start;
+        max_step = period * 0.25;
+    }
+    next = switch_t;
+}
