@@ -150,16 +150,12 @@ CParam* CElemS::GetParams() {
     return elem::ModelParams(*this);
 }
 
-void CElemS::BindWaveformParams(CSignal& s, std::int32_t& active) {
-    for (CParam* table :
-         {m_param_step, m_param_single, m_param_pulse, m_param_clock, m_param_list, m_param_file}) {
-        elem::BindParam(table, "Period", &s.m_p);
-        elem::BindParam(table, "Width", &s.m_w);
-        elem::BindParam(table, "Step", &s.m_cw);
-        elem::BindParam(table, "Delay", &s.m_d);
-        elem::BindParam(table, "List", &s.m_list);
-        elem::BindParam(table, "File", &s.m_file);
-        elem::BindParam(table, "Cycle", &s.m_c);
+void CElemS::BindWaveformParams(CSignal& signal, std::int32_t& active) {
+    const auto tables = {m_param_step,  m_param_single, m_param_pulse,
+                         m_param_clock, m_param_list,   m_param_file};
+    // The switch has no level rows: it reads only whether the waveform is high.
+    for (CParam* table : tables) {
+        elem::BindSignalParams(table, signal, "V1", "V0");
         elem::BindParam(table, "Active", &active);
     }
 }

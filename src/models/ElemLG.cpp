@@ -1,0 +1,351 @@
+#include "models/ElemLG.h"
+
+#include "document/Doc.h"
+#include "values/NameValue.h"
+#include "values/XMLNode.h"
+
+namespace {
+
+enum : std::int32_t { kTypeLG = 106, kTypeCLG = 107, kTypeVCLG = 108, kTypeCCLG = 109 };
+
+constexpr std::int32_t kV = TRACE_FLAG_VOLTAGE;
+
+constexpr SPicture M = 'm', L = 'l', C = 'c';
+
+constexpr CParam::Kind kNum = CParam::kFormula;
+
+} // namespace
+
+// Pin 0 is the output; pin 1 the logic control, or pins 1 and 2 the control port.
+const CPin CElemLG::pin_lg[1] = {{{2, 0}, 2, true}};
+const CPin CElemLG::pin_clg[2] = {{{2, 0}, 2, true}, {{0, 0}, 0, false}};
+const CPin CElemLG::pin_vclg[3] = {{{2, 0}, 2, true}, {{0, -1}, 1, false}, {{0, 1}, 3, false}};
+
+// The housing with a pulse sign; the control leads of the controlled types; the output lead,
+// with the inverting bubble in the second view.
+#define KX9_LG_HOUSING                                                                             \
+    M, 14, -18, L, 14, 18, L, 44, 18, L, 52, 0, L, 44, -18, L, 14, -18, M, 20, 6, L, 28, 6, L, 28, \
+        -6, L, 36, -6, L, 36, 6, L, 42, 6
+const SPicture CElemLG::pict_lg[] = {KX9_LG_HOUSING, 0};
+const SPicture CElemLG::pict_clg[] = {
+    KX9_LG_HOUSING, M, 0, 0, L, 14, 0, M, 6, -4, L, 14, 0, L, 6, 4, 0};
+const SPicture CElemLG::pict_vclg[] = {KX9_LG_HOUSING,
+                                       M,
+                                       0,
+                                       -32,
+                                       L,
+                                       0,
+                                       -20,
+                                       M,
+                                       0,
+                                       20,
+                                       L,
+                                       0,
+                                       32,
+                                       M,
+                                       10,
+                                       -12,
+                                       L,
+                                       2,
+                                       -12,
+                                       M,
+                                       10,
+                                       12,
+                                       L,
+                                       2,
+                                       12,
+                                       M,
+                                       6,
+                                       -16,
+                                       L,
+                                       6,
+                                       -8,
+                                       0};
+const SPicture CElemLG::pict_cclg[] = {
+    KX9_LG_HOUSING, M, 0, -32, L, 0, 32, M, -6, 6, L, 0, 18, L, 6, 6, 0};
+#undef KX9_LG_HOUSING
+const SPicture CElemLG::pict_lgp[] = {M, 64, 0, L, 52, 0, 0};
+const SPicture CElemLG::pict_lgn[] = {M, 64, 0, L, 59, 0, C, 55, 0, 5, 0};
+
+const SElemView CElemLG::view_lg[] = {{pin_lg, pict_lgp, nullptr}, {pin_lg, pict_lgn, nullptr}, {}};
+const SElemView CElemLG::view_clg[] = {
+    {pin_clg, pict_lgp, nullptr}, {pin_clg, pict_lgn, nullptr}, {}};
+const SElemView CElemLG::view_vclg[] = {
+    {pin_vclg, pict_lgp, nullptr}, {pin_vclg, pict_lgn, nullptr}, {}};
+
+CParam CElemLG::m_param_clg_v[] = {{CParam::kHighLow, "IC", nullptr}, {}};
+CParam CElemLG::m_param_clg_one[] = {{kNum, "Width", "s"}, {}};
+CParam CElemLG::m_param_step[] = {{kNum, "Delay", "s"}, {}};
+CParam CElemLG::m_param_single[] = {{kNum, "Width", "s"}, {kNum, "Delay", "s"}, {}};
+CParam CElemLG::m_param_pulse[] = {
+    {kNum, "Period", "s"}, {kNum, "Width", "s"}, {kNum, "Delay", "s"}, {}};
+CParam CElemLG::m_param_clock[] = {
+    {kNum, "Period", "s"}, {kNum, "Step", "s"}, {kNum, "Delay", "s"}, {}};
+CParam CElemLG::m_param_list[] = {
+    {CParam::kLogicList, "List", nullptr}, {CParam::kYesNo, "Cycle", ""}, {kNum, "Delay", "s"}, {}};
+CParam CElemLG::m_param_file[] = {
+    {CParam::kDataFile, "File", nullptr}, {CParam::kYesNo, "Cycle", ""}, {kNum, "Delay", "s"}, {}};
+CParam CElemLG::m_param_vclg_v[] = {
+    {kNum, "Threshold", "V"}, {kNum, "Hysteresis", "V"}, {CParam::kHighLow, "IC", nullptr}, {}};
+CParam CElemLG::m_param_vclg_one[] = {{kNum, "Threshold", "V"}, {kNum, "Width", "s"}, {}};
+CParam CElemLG::m_param_cclg_v[] = {
+    {kNum, "Threshold", "A"}, {kNum, "Hysteresis", "A"}, {CParam::kHighLow, "IC", nullptr}, {}};
+CParam CElemLG::m_param_cclg_one[] = {{kNum, "Threshold", "A"}, {kNum, "Width", "s"}, {}};
+
+// Name, id, parameters, main value, extra unknowns, trace flags, overlay.
+#define KX9_LG_WAVEFORMS                                                                           \
+    {"Step", MODEL_STEP, m_param_step, -1, 0, kV, nullptr},                                        \
+        {"Single", MODEL_SINGLE, m_param_single, -1, 0, kV, nullptr},                              \
+        {"Pulse", MODEL_PULSE, m_param_pulse, -1, 0, kV, nullptr},                                 \
+        {"Clock", MODEL_CLOCK, m_param_clock, -1, 0, kV, nullptr},                                 \
+        {"List", MODEL_LIST, m_param_list, -1, 0, kV, nullptr},                                    \
+        {"File", MODEL_FILE, m_param_file, 0, 0, kV, nullptr}, {}
+
+const SElemModel CElemLG::m_models_lg[] = {{"Low", MODEL_OFF, nullptr, -1, 0, kV, nullptr},
+                                           {"High", MODEL_ON, nullptr, -1, 0, kV, nullptr},
+                                           KX9_LG_WAVEFORMS};
+const SElemModel CElemLG::m_models_clg[] = {
+    {"Gate", MODEL_V, m_param_clg_v, -1, 0, kV, nullptr},
+    {"Low", MODEL_OFF, nullptr, -1, 0, kV, nullptr},
+    {"High", MODEL_ON, nullptr, -1, 0, kV, nullptr},
+    {"One-shot", MODEL_ONE_SHOT, m_param_clg_one, 0, 0, kV, nullptr},
+    KX9_LG_WAVEFORMS};
+const SElemModel CElemLG::m_models_vclg[] = {
+    {"Gate", MODEL_V, m_param_vclg_v, -1, 0, kV, nullptr},
+    {"High", MODEL_ON, nullptr, -1, 0, kV, nullptr},
+    {"Low", MODEL_OFF, nullptr, -1, 0, kV, nullptr},
+    {"One-shot", MODEL_ONE_SHOT, m_param_vclg_one, 1, 0, kV, nullptr},
+    {}};
+// The current-controlled generator's one extra unknown is its control current.
+const SElemModel CElemLG::m_models_cclg[] = {
+    {"Gate", MODEL_V, m_param_cclg_v, -1, 1, kV, nullptr},
+    {"High", MODEL_ON, nullptr, -1, 1, kV, nullptr},
+    {"Low", MODEL_OFF, nullptr, -1, 1, kV, nullptr},
+    {"One-shot", MODEL_ONE_SHOT, m_param_cclg_one, 1, 1, kV, nullptr},
+    {}};
+
+#undef KX9_LG_WAVEFORMS
+
+#define KX9_LG_LABELS                                                                              \
+    {                                                                                              \
+        {32, -36}, {32, 36}, {22, -36}, {40, -36}, {32, 36}, {32, -36}, {40, 32}, {                \
+            22, 32                                                                                 \
+        }                                                                                          \
+    }
+const SElemType CElemLG::m_elemtype[4] = {
+    {"Y_LG", kTypeLG, CreateCmp<CElemLG>, 1, &body_lg, pict_lg, view_lg, m_models_lg, 0,
+     "Logic generator", KX9_LG_LABELS, 10890},
+    {"Y_CLG", kTypeCLG, CreateCmp<CElemLG>, 2, &body_lg, pict_clg, view_clg, m_models_clg, 0,
+     "Logic controlled\nlogic generator", KX9_LG_LABELS, 10900},
+    {"Y_VCLG", kTypeVCLG, CreateCmp<CElemLG>, 3, &body_vclg, pict_vclg, view_vclg, m_models_vclg, 0,
+     "Voltage controlled\nlogic generator", KX9_LG_LABELS, 10910},
+    {"Y_CCLG", kTypeCCLG, CreateCmp<CElemLG>, 3, &body_vclg, pict_cclg, view_vclg, m_models_cclg, 0,
+     "Current controlled\nlogic generator", KX9_LG_LABELS, 10920},
+};
+#undef KX9_LG_LABELS
+
+static const ElemTypeRegistration registration(CElemLG::m_elemtype);
+
+CElemLG::CElemLG(const SElemType* elem_type) : CCmp(elem_type), m_waveform(this) {
+    m_signal = &m_waveform;
+}
+
+bool CElemLG::IsControlled() const {
+    return type_id != kTypeLG;
+}
+
+bool CElemLG::IsCurrent() const {
+    return type_id == kTypeCCLG;
+}
+
+double CElemLG::Control(const CCalc* calc) const {
+    const double* x = calc->x.data();
+    switch (type_id) {
+    case kTypeCLG:
+        return x[nodes[1]] - calc->doc->logic_threshold;
+    case kTypeVCLG:
+        return x[nodes[1]] - x[nodes[2]] - m_threshold.value;
+    case kTypeCCLG:
+        return x[first_extra] - m_threshold.value;
+    default:
+        return 0;
+    }
+}
+
+bool CElemLG::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
+    if (!elem::SerializeCommon(*this, node, params_only)) return false;
+    node->SerializeFormula("thr", &m_threshold);
+    node->SerializeFormula("hyst", &m_hysteresis);
+    m_waveform.SerializeSignal(node);
+    if (with_ic) m_ic = node->AttributeInt("ic", m_ic);
+    return true;
+}
+
+CParam* CElemLG::GetParams() {
+    const auto tables = {m_param_clg_v,  m_param_clg_one,  m_param_step,   m_param_single,
+                         m_param_pulse,  m_param_clock,    m_param_list,   m_param_file,
+                         m_param_vclg_v, m_param_vclg_one, m_param_cclg_v, m_param_cclg_one};
+    // The generator has no level rows: it drives the document's logic levels.
+    for (CParam* table : tables) {
+        elem::BindSignalParams(table, m_waveform, "V1", "V0");
+        elem::BindParam(table, "IC", &m_ic);
+        elem::BindParam(table, "Threshold", &m_threshold);
+        elem::BindParam(table, "Hysteresis", &m_hysteresis);
+    }
+    return elem::ModelParams(*this);
+}
+
+bool CElemLG::CheckParams(CCalc* calc) {
+    if (elem::IsSignalModel(model)) return m_waveform.CheckSignalParams(calc);
+    elem::CParamChecks check(calc, this);
+    const bool analog = type_id == kTypeVCLG || type_id == kTypeCCLG;
+    const auto threshold = [&] {
+        check.Formula("Threshold", m_threshold) && check.FiniteEq("Threshold", m_threshold);
+    };
+    if (model == MODEL_V && analog) {
+        threshold();
+        check.Formula("Hysteresis", m_hysteresis) && check.FiniteEq("Hysteresis", m_hysteresis) &&
+            check.NotNegative("Hysteresis", m_hysteresis);
+    } else if (model == MODEL_ONE_SHOT) {
+        const CFormula& w = m_waveform.m_w;
+        check.Formula("Width", w) && check.NotNegative("Width", w) && check.FiniteEq("Width", w);
+        if (analog) threshold();
+    }
+    return check.Ok();
+}
+
+std::int32_t CElemLG::GetCmpPinType(std::int32_t pin_index) const {
+    return IsCurrent() && (pin_index == 1 || pin_index == 2) ? 1 : 2;
+}
+
+bool CElemLG::CalcFunc(CCalc* calc, std::int32_t op, double t) {
+    switch (op) {
+    case CALC_INIT:
+        return Init(calc, t);
+    case CALC_CLEAR:
+        m_waveform.ClearSignal();
+        return true;
+    case CALC_STAMP:
+        // The sensing short is an analog stamp; the output replaces its net's row afterwards.
+        if (!elem::IsSecondPass(calc))
+            return !IsCurrent() ||
+                   elem::StampSenseShort(calc, *this, nodes[2], nodes[1], first_extra);
+        return StampOutput(calc);
+    case CALC_SOURCES:
+        m_waveform.m_last_t = t;
+        return true;
+    case CALC_UPDATE_INPUTS:
+        state_aux = IsControlled() && Control(calc) > 0 ? 1 : 0;
+        return true;
+    case CALC_STAMP_FLOATING:
+        switch (type_id) {
+        case kTypeCLG:
+            elem::SetGroups(*this, {0, 1});
+            break;
+        case kTypeVCLG:
+            elem::SetGroups(*this, {0, 1, 2});
+            break;
+        case kTypeCCLG:
+            elem::SetGroups(*this, {0, 1, 1});
+            break;
+        default:
+            elem::SetGroups(*this, {0});
+            break;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+// A controlled generator set up again for the model it ran with carries on as it stood.
+bool CElemLG::Init(CCalc* calc, double t) {
+    const bool same = model == run_model;
+    if (elem::IsSignalModel(model)) {
+        if (type_id == kTypeCLG) {
+            if (same) return true;
+            m_waveform.m_running = 0;
+        }
+        if (!m_waveform.CreateSignal(calc)) return false;
+        m_waveform.InitSignal(calc, t, type_id == kTypeLG);
+    } else if (model == MODEL_V && !same) {
+        state = OutputOf(m_ic != 0 ? 1 : 0);
+    } else if (model == MODEL_ONE_SHOT && !same) {
+        state = 0;
+        m_one_end = 0;
+    }
+    return true;
+}
+
+bool CElemLG::StampOutput(CCalc* calc) {
+    const int n = nodes[0];
+    if (!calc->CheckOut(n, this, -1)) return false;
+    std::int32_t level = 0;
+    if (elem::IsSignalModel(model))
+        level = OutputOf(m_waveform.GetSignalState() ? 1 : 0);
+    else if (model == MODEL_V || model == MODEL_ONE_SHOT)
+        level = OutputOf(state);
+    else if (model == MODEL_ON)
+        level = 1;
+    return calc->SetLogical(n, level) || elem::StampFailed(calc, this);
+}
+
+AnsiString CElemLG::GetState() const {
+    AnsiString text;
+    if (type_id == kTypeLG)
+        text = elem::SignalState(m_waveform);
+    else if (model == MODEL_V)
+        add_csv_int(text, "s", state);
+    return text;
+}
+
+AnsiString CElemLG::SaveIC(bool store) {
+    const AnsiString saved = GetState();
+    if (saved.empty()) return saved;
+    if (type_id == kTypeLG) return elem::SaveSignalIC(m_waveform, saved, store);
+    if (model != MODEL_V) return {};
+    if (!store) return "IC";
+    m_ic = OutputOf(get_csv_int(saved, "s", 0) != 0 ? 1 : 0);
+    AnsiString result;
+    add_csv_string(result, "IC", m_ic != 0 ? "High" : "Low");
+    return result;
+}
+
+bool CElemLG::CheckZone(CCalc* calc, bool commit, bool& changed) {
+    if (IsControlled()) {
+        const double d = Control(calc);
+        const double h = type_id == kTypeCLG ? 0.0 : m_hysteresis.value * 0.5;
+        if (elem::IsSignalModel(model)) {
+            elem::GateSignalZone(calc, m_waveform, d, commit, changed);
+        } else if (model == MODEL_V) {
+            if ((state == 1 && d + h < 0) || (state == 0 && d - h > 0)) {
+                changed = true;
+                if (commit) state = 1 - state;
+            }
+        } else if (model == MODEL_ONE_SHOT) {
+            OneShot().Zone(calc, d, commit, changed);
+        }
+    }
+    if (model == MODEL_CLOCK) elem::AcceptClockEdge(m_waveform, commit, false, changed);
+    return true;
+}
+
+void CElemLG::CalcNewStep(CCalc* calc, double t, double& next, double& max_step, double& cap) {
+    if (elem::IsSignalModel(model))
+        m_waveform.CalcSignalNewStep(calc, t, next, max_step, cap);
+    else if (model == MODEL_ONE_SHOT)
+        OneShot().NewStep(t, next, max_step);
+}
+
+bool CElemLG::GetTraceNodes(CCalc* /*calc*/, std::int32_t /*kind*/, std::int32_t& first_node,
+                            std::int32_t& second_node, std::int32_t& extra, double& r) {
+    first_node = 0;
+    second_node = nodes[0];
+    extra = 0;
+    r = 0;
+    return true;
+}
+
+elem::SOneShot CElemLG::OneShot() {
+    return {state_aux, state, 1, m_one_end, m_waveform.m_w.value};
+}
