@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cc_node_parse_test {
+
 namespace {
 
 // kind, ":" text for nodes with one, "(init;condition;step)" for "for", children in brackets
@@ -170,3 +172,5 @@ TEST(SplitCommas, OnlyTopLevelCommasSeparate) {
 }
 
 } // namespace
+
+} // namespace cc_node_parse_test

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace cc_node_run_test {
+
 namespace {
 
 // "type:value" of a variable, arrays as "type:[v0,v1,...]"; "missing" when there is none.
@@ -272,3 +274,5 @@ TEST(InterpreterThreads, ErrorTextsAndPositionsArePerThread) {
 }
 
 } // namespace
+
+} // namespace cc_node_run_test

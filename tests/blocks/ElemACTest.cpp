@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace elem_ac_test {
+
 namespace {
 
 using namespace kx9test;
@@ -312,3 +314,5 @@ TEST_F(TransferRun, APoleAtTheAnalysisFrequencyIsReported) {
 }
 
 } // namespace
+
+} // namespace elem_ac_test

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace elem_code_doc_test {
+
 namespace {
 
 using namespace kx9test;
@@ -91,3 +93,5 @@ INSTANTIATE_TEST_SUITE_P(
                                "X2 : Syntax error: ';' not found\nLine 3 :   y1 = y1 * 2\n"}));
 
 } // namespace
+
+} // namespace elem_code_doc_test

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace elem_code_test {
+
 namespace {
 
 using namespace kx9test;
@@ -361,3 +363,5 @@ TEST(CodeLine, FindsTheLineWithAnyLineEnds) {
 }
 
 } // namespace
+
+} // namespace elem_code_test

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace elem_dll_test {
+
 namespace {
 
 using namespace kx9test;
@@ -362,3 +364,5 @@ TEST_F(DllBlock, AttributesRoundTrip) {
 }
 
 } // namespace
+
+} // namespace elem_dll_test

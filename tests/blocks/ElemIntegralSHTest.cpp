@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace elem_integral_sh_test {
+
 namespace {
 
 using namespace kx9test;
@@ -261,3 +263,5 @@ TEST_F(SampleRun, TrackViewsFollowWhileTrackingAndFreezeAtTheChange) {
 }
 
 } // namespace
+
+} // namespace elem_integral_sh_test

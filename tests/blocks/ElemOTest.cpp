@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace elem_o_test {
+
 namespace {
 
 using namespace kx9test;
@@ -554,3 +556,5 @@ TEST_F(AmpRun, FunctionModelIsLinearisedForTheAC) {
 }
 
 } // namespace
+
+} // namespace elem_o_test

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace elem_y_test {
+
 namespace {
 
 using namespace kx9test;
@@ -387,3 +389,5 @@ TEST_F(GateRun, AnOutputOnGroundStopsTheRun) {
 }
 
 } // namespace
+
+} // namespace elem_y_test

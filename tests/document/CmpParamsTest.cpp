@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace cmp_params_test {
+
 namespace {
 
 std::vector<std::string> Names(const CParamRows& rows) {
@@ -99,3 +101,5 @@ TEST(CmpParamsTest, SubcircuitTableFollowsThePinCount) {
 }
 
 } // namespace
+
+} // namespace cmp_params_test

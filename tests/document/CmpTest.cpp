@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace cmp_test {
+
 namespace {
 
 std::unique_ptr<CCmp> Make(const char* code) {
@@ -359,3 +361,5 @@ TEST(CmpTest, CalcOpCodes) {
 }
 
 } // namespace
+
+} // namespace cmp_test

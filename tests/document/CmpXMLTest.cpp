@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace cmp_xml_test {
+
 namespace {
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
@@ -291,3 +293,5 @@ TEST(CmpXMLTest, CustomSymbolRoundTrip) {
 }
 
 } // namespace
+
+} // namespace cmp_xml_test

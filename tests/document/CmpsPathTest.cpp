@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace cmps_path_test {
+
 namespace {
 
 using namespace subcir_docs;
@@ -215,3 +217,5 @@ TEST_F(CmpsPathTest, DllWriterBringsLoadedAttachmentsUpToDate) {
 }
 
 } // namespace
+
+} // namespace cmps_path_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace cmps_test {
+
 namespace {
 
 std::string Text(const CXMLNode& node) {
@@ -593,3 +595,5 @@ TEST_F(CmpsTest, VariablesSortLastAndComeBack) {
 }
 
 } // namespace
+
+} // namespace cmps_test

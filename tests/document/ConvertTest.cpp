@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+namespace convert_test {
+
 namespace {
 
 // A tree parsed from its one-line text, in read direction like a file just read.
@@ -363,3 +365,5 @@ TEST(ConvertToVer3, MessageIsPerThread) {
 }
 
 } // namespace
+
+} // namespace convert_test

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace custom_elem_type_test {
+
 namespace {
 
 struct PinRow {
@@ -243,3 +245,5 @@ TEST(CustomElemTypeTest, NameListsOnlyForTheirTypes) {
 }
 
 } // namespace
+
+} // namespace custom_elem_type_test

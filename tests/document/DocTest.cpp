@@ -18,6 +18,8 @@
 #include <limits>
 #include <string>
 
+namespace doc_test {
+
 namespace {
 
 using kx9test::OneLine;
@@ -504,3 +506,5 @@ TEST(CDocSerialize, TracesOfBothAnalysesSurviveWriteAndRead) {
         EXPECT_EQ(node->GetNode(1)->name, "Settings");
     }
 }
+
+} // namespace doc_test

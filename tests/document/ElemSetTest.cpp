@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace elem_set_test {
+
 namespace {
 
 // The fixture's rows in a registry of their own; they never reach ElemSet.
@@ -174,3 +176,5 @@ TEST(ElemSetGlobalTest, EveryLinkedTypeMakesItsComponents) {
 }
 
 } // namespace
+
+} // namespace elem_set_test

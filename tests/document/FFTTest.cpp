@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace fft_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -166,3 +168,5 @@ TEST(FFTWindow, HannOnFourOnesAndTypesWithoutAWindow) {
 }
 
 } // namespace
+
+} // namespace fft_test

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace formula_values_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -275,3 +277,5 @@ TEST_F(Formulas, ACCursorValuesAreReadAtTheLeftCursor) {
 }
 
 } // namespace
+
+} // namespace formula_values_test

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace sub_cir_run_test {
+
 namespace {
 
 using namespace kx9test;
@@ -111,3 +113,5 @@ TEST(SubCirRunFailure, MissingDocumentStopsTheRunWithItsMessage) {
 }
 
 } // namespace
+
+} // namespace sub_cir_run_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace sub_cir_test {
+
 namespace {
 
 using namespace subcir_docs;
@@ -293,3 +295,5 @@ TEST_F(SubCirTest, SavedInitialConditionsCarryTheInnerNames) {
 }
 
 } // namespace
+
+} // namespace sub_cir_test

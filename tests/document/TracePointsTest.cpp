@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace trace_points_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -593,3 +595,5 @@ TEST_F(FreqPoints, AFunctionTraceOfTheFrequencyVariables) {
 }
 
 } // namespace
+
+} // namespace trace_points_test

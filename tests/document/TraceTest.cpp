@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+namespace trace_test {
+
 namespace {
 
 using kx9test::OneLine;
@@ -495,3 +497,5 @@ TEST_F(TraceFixture, DeleteDataByRunId) {
 }
 
 } // namespace
+
+} // namespace trace_test

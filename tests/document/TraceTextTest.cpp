@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+namespace trace_text_test {
+
 namespace {
 
 struct BusRow {
@@ -273,3 +275,5 @@ TEST(TraceText, ScaleHistoryNewestFirstWithoutRepeats) {
 }
 
 } // namespace
+
+} // namespace trace_text_test

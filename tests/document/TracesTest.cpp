@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace traces_test {
+
 namespace {
 
 using kx9test::AddTrace;
@@ -364,3 +366,5 @@ TEST_F(TracesFixture, InitTracesTellsWhetherAnythingIsToBeComputed) {
 }
 
 } // namespace
+
+} // namespace traces_test

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+namespace tran_test {
+
 namespace {
 
 std::unique_ptr<SStorage> Record(int id, const char* name = "") {
@@ -303,3 +305,5 @@ TEST_F(TranPointFixture, DcPointsGoToEveryTraceWithItsArray) {
 }
 
 } // namespace
+
+} // namespace tran_test

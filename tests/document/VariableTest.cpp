@@ -11,6 +11,8 @@
 #include <cmath>
 #include <thread>
 
+namespace variable_test {
+
 namespace {
 
 TEST(VariableTest, Construction) {
@@ -146,3 +148,5 @@ TEST(VariableTest, BindingIsSafeAcrossThreads) {
 }
 
 } // namespace
+
+} // namespace variable_test

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace component_attribute_test {
+
 namespace {
 
 struct Opened {
@@ -69,3 +71,5 @@ TEST(ComponentAttributes, StoredFormsOpenWithoutReport) {
 }
 
 } // namespace
+
+} // namespace component_attribute_test

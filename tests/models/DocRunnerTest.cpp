@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+namespace doc_runner_test {
+
 namespace {
 
 using namespace kx9test;
@@ -140,3 +142,5 @@ TEST(DocRunner, FailuresGiveTheRunsOrTheLoadersMessage) {
 }
 
 } // namespace
+
+} // namespace doc_runner_test

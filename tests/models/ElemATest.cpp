@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace elem_a_test {
+
 namespace {
 
 using kx9test::ElemCalc;
@@ -134,3 +136,5 @@ TEST(ElemA, GroupsAndAttributes) {
 }
 
 } // namespace
+
+} // namespace elem_a_test

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace elem_base_test {
+
 namespace {
 
 using kx9test::ElemCalc;
@@ -117,3 +119,5 @@ TEST(BindParam, PointsEveryRowOfTheName) {
 }
 
 } // namespace
+
+} // namespace elem_base_test

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace elem_c_test {
+
 namespace {
 
 using kx9test::ElemCalc;
@@ -370,3 +372,5 @@ TEST(ElemC, AttributesRoundTrip) {
 }
 
 } // namespace
+
+} // namespace elem_c_test

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+namespace elem_dc_test {
+
 namespace {
 
 using kx9test::ElemCalc;
@@ -134,3 +136,5 @@ TEST(ElemDC, GroupsAndAttributes) {
 }
 
 } // namespace
+
+} // namespace elem_dc_test

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace elem_d_run_test {
+
 namespace {
 
 using namespace kx9test;
@@ -405,3 +407,5 @@ TEST(HalfWaveDocument, StoredRectifierFollowsTheSineAboveTheDrop) {
 }
 
 } // namespace
+
+} // namespace elem_d_run_test

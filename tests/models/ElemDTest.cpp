@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace elem_d_test {
+
 namespace {
 
 using kx9test::ElemCalc;
@@ -610,3 +612,5 @@ TEST_F(ElemCalc, BridgePowerIsTheSumOfItsDiodes) {
 }
 
 } // namespace
+
+} // namespace elem_d_test

@@ -14,6 +14,8 @@
 #include <complex>
 #include <gtest/gtest.h>
 
+namespace elem_delay_test {
+
 namespace {
 
 using namespace kx9test;
@@ -191,3 +193,5 @@ TEST(DelayRun, SecondDriverOfTheOutputIsAShortCircuit) {
 }
 
 } // namespace
+
+} // namespace elem_delay_test

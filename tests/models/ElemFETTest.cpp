@@ -11,6 +11,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace elem_fet_test {
+
 namespace {
 
 using namespace kx9test;
@@ -248,3 +250,5 @@ TEST_F(FETRun, SwitchAtExactlyTheThresholdStaysOpen) {
 }
 
 } // namespace
+
+} // namespace elem_fet_test

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace elem_l_run_test {
+
 namespace {
 
 using namespace kx9test;
@@ -180,11 +182,16 @@ TEST(LRunDocument, StoredTankSwingsBetweenItsCapacitorAndItsInductor) {
     ASSERT_GT(r.rows.size(), 100u);
     const double w = 1 / std::sqrt(1e-9);
     for (const auto& row : r.rows) {
-        if (!std::isnan(row[v])) EXPECT_NEAR(row[v], std::cos(w * row[0]), 2e-3) << row[0];
-        if (!std::isnan(row[i]))
+        if (!std::isnan(row[v])) {
+            EXPECT_NEAR(row[v], std::cos(w * row[0]), 2e-3) << row[0];
+        }
+        if (!std::isnan(row[i])) {
             EXPECT_NEAR(row[i], std::sqrt(1e-3) * std::sin(w * row[0]), 1e-4) << row[0];
+        }
     }
     EXPECT_GE(r.rows.back()[0], 4e-4 * (1 - 1e-9));
 }
 
 } // namespace
+
+} // namespace elem_l_run_test

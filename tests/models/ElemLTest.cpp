@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace elem_l_test {
+
 namespace {
 
 using kx9test::ElemCalc;
@@ -603,3 +605,5 @@ TEST(ElemL, CustomSymbolAndItsGeneratedAttributesRoundTrip) {
 }
 
 } // namespace
+
+} // namespace elem_l_test

@@ -15,6 +15,8 @@
 #include <limits>
 #include <vector>
 
+namespace elem_line_run_test {
+
 namespace {
 
 using namespace kx9test;
@@ -327,3 +329,5 @@ TEST(LineRun, LossyStepArrivesAttenuatedAndSettlesToTheSeriesDivider) {
 }
 
 } // namespace
+
+} // namespace elem_line_run_test

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace elem_line_test {
+
 namespace {
 
 using kx9test::ElemCalc;
@@ -197,3 +199,5 @@ TEST(ElemLine, StateIsTheWaveHistoryOfTheLosslessModel) {
 }
 
 } // namespace
+
+} // namespace elem_line_test

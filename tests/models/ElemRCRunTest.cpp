@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+namespace elem_rc_run_test {
+
 namespace {
 
 using namespace kx9test;
@@ -261,3 +263,5 @@ TEST(RCRunDocument, DischargeOfAStoredDocument) {
 }
 
 } // namespace
+
+} // namespace elem_rc_run_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+namespace elem_r_command_test {
+
 namespace {
 
 using kx9test::ParseTree;
@@ -179,3 +181,5 @@ TEST(ResistorCommandThreads, TwoDocumentsNeverShareABinding) {
 }
 
 } // namespace
+
+} // namespace elem_r_command_test

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace elem_r_test {
+
 namespace {
 
 using kx9test::ElemCalc;
@@ -441,3 +443,5 @@ TEST(ElemR, ParameterTextsThroughTheBoundTable) {
 }
 
 } // namespace
+
+} // namespace elem_r_test

@@ -13,6 +13,8 @@
 #include <complex>
 #include <gtest/gtest.h>
 
+namespace elem_t_test {
+
 namespace {
 
 using namespace kx9test;
@@ -273,3 +275,5 @@ TEST_F(TransistorRun, LinearWithoutGainStillShortsTheBase) {
 }
 
 } // namespace
+
+} // namespace elem_t_test

@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+namespace elem_v_run_test {
+
 namespace {
 
 using namespace kx9test;
@@ -240,3 +242,5 @@ TEST(SourceDocument, StoredPulseDrivenRC) {
 }
 
 } // namespace
+
+} // namespace elem_v_run_test

@@ -14,6 +14,8 @@
 #include <limits>
 #include <string>
 
+namespace elem_v_test {
+
 namespace {
 
 using namespace kx9test;
@@ -240,3 +242,5 @@ TEST_F(ElemCalc, ConstantStampsHoldTheirValueAndDirection) {
 }
 
 } // namespace
+
+} // namespace elem_v_test

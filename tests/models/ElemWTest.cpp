@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace elem_w_test {
+
 namespace {
 
 using namespace kx9test;
@@ -263,3 +265,5 @@ TEST(ElemW, AttributesRoundTrip) {
 }
 
 } // namespace
+
+} // namespace elem_w_test

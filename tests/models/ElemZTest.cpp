@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace elem_z_test {
+
 namespace {
 
 using namespace kx9test;
@@ -335,3 +337,5 @@ TEST(ElemZ, AttributesRoundTrip) {
 }
 
 } // namespace
+
+} // namespace elem_z_test

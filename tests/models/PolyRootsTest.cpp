@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace poly_roots_test {
+
 namespace {
 
 using elem::SRationalPoly;
@@ -106,3 +108,5 @@ TEST_F(ElemCalc, PolyCoefficientChecksInTheirOrder) {
 }
 
 } // namespace
+
+} // namespace poly_roots_test

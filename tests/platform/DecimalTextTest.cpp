@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace decimal_text_test {
+
 namespace {
 
 TEST(DecimalText, PrefixOfDecimalTextsAgreesWithStrtod) {
@@ -42,3 +44,5 @@ TEST(DecimalText, NoHexFloatNoInfinityNoNan) {
 }
 
 } // namespace
+
+} // namespace decimal_text_test

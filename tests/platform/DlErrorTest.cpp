@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+namespace dl_error_test {
+
 namespace {
 
 TEST(DlError, GivesTheLoadersMessageOnce) {
@@ -14,3 +16,5 @@ TEST(DlError, GivesTheLoadersMessageOnce) {
 }
 
 } // namespace
+
+} // namespace dl_error_test

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+namespace file_exists_test {
+
 namespace {
 
 using FileExistsTest = kx9test::TempFolderTest;
@@ -28,3 +30,5 @@ TEST_F(FileExistsTest, RelativeNamesFromTheCurrentFolder) {
 }
 
 } // namespace
+
+} // namespace file_exists_test

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace file_replace_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -108,3 +110,5 @@ TEST_F(FileReplace, FailedWriteKeepsTheOldFile) {
 }
 
 } // namespace
+
+} // namespace file_replace_test

@@ -3,6 +3,8 @@
 #include <climits>
 #include <gtest/gtest.h>
 
+namespace leading_int_test {
+
 namespace {
 
 struct LeadingCase {
@@ -35,3 +37,5 @@ TEST(LeadingInt, ReadsLikeAtolAndSaturates) {
 }
 
 } // namespace
+
+} // namespace leading_int_test

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+namespace random_test {
+
 namespace {
 
 TEST(Random, ValuesStayInTheFifteenBitRange) {
@@ -51,3 +53,5 @@ TEST(Random, SeveralThreadsMayDrawAtOnce) {
 }
 
 } // namespace
+
+} // namespace random_test

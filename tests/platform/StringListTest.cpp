@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace string_list_test {
+
 namespace {
 
 using Items = std::vector<std::string>;
@@ -121,3 +123,5 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"a\r\nb", {"a", "b"}}));
 
 } // namespace
+
+} // namespace string_list_test

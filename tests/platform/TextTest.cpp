@@ -7,6 +7,8 @@
 #include <clocale>
 #include <thread>
 
+namespace text_test {
+
 namespace {
 
 TEST(Text, CompareTextFoldsAsciiOnly) {
@@ -91,3 +93,5 @@ TEST(Clock, ClockMsIsWallTime) {
 }
 
 } // namespace
+
+} // namespace text_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace utf8_test {
+
 namespace {
 
 struct CutCase {
@@ -32,3 +34,5 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"\x80\x80\x80\x80\x80", 2, "\x80\x80"}));
 
 } // namespace
+
+} // namespace utf8_test

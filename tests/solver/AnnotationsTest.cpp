@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace annotations_test {
+
 namespace {
 
 std::unique_ptr<CAnnotation> Make(CData* run, const char* text, double t) {
@@ -170,3 +172,5 @@ TEST(Annotations, DeletingTheCurrentRunHandsItsAnnotationsToTheTrace) {
 }
 
 } // namespace
+
+} // namespace annotations_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace calc_errors_test {
+
 namespace {
 
 TEST(CalcErrors, SetAddAndClear) {
@@ -105,3 +107,5 @@ TEST(CalcErrors, TraceErrorsNameTheTraceByItsDisplayName) {
 }
 
 } // namespace
+
+} // namespace calc_errors_test

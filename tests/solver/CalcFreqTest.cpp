@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 
+namespace calc_freq_test {
+
 namespace {
 
 using namespace kx9test;
@@ -98,3 +100,5 @@ TEST(ACPoint, ANaNInTheComplexMatrixGivesAnInvalidSolution) {
 }
 
 } // namespace
+
+} // namespace calc_freq_test

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace calc_gauss_test {
+
 namespace {
 
 using kx9test::StaticSolve;
@@ -489,3 +491,5 @@ TEST_F(CalcComplex, RowWithoutDiagonalIsUndetermined) {
 }
 
 } // namespace
+
+} // namespace calc_gauss_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace calc_linearize_test {
+
 namespace {
 
 // Inputs sit at positions 4, 7, 10 ... of a block's variable list.
@@ -71,3 +73,5 @@ TEST_F(Linearize, AMissingInputIsRefused) {
 }
 
 } // namespace
+
+} // namespace calc_linearize_test

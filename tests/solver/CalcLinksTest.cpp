@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace calc_links_test {
+
 namespace {
 
 class CalcLinks : public testing::Test {
@@ -161,3 +163,5 @@ TEST_F(CalcLinks, FloatingSectionRelabelling) {
 }
 
 } // namespace
+
+} // namespace calc_links_test

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace calc_matrix_test {
+
 namespace {
 
 TEST(CalcMatrix, NewSolverIsEmpty) {
@@ -299,3 +301,5 @@ TEST(CalcInit, RandomCounterMovesOnWithinItsRange) {
 }
 
 } // namespace
+
+} // namespace calc_matrix_test

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace calc_memory_test {
+
 namespace {
 
 // 80 M + 67 N + 18 N N, worked out by hand.
@@ -56,3 +58,5 @@ TEST(CalcMemory, FreedArraysAreNoLongerCounted) {
 }
 
 } // namespace
+
+} // namespace calc_memory_test

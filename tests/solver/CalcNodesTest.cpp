@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace calc_nodes_test {
+
 namespace {
 
 using namespace kx9test;
@@ -431,3 +433,5 @@ TEST(CalcRunStart, EveryComponentOfTheDocumentIsSetUpAgain) {
 }
 
 } // namespace
+
+} // namespace calc_nodes_test

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace calc_solves_test {
+
 namespace {
 
 using namespace kx9test;
@@ -73,3 +75,5 @@ INSTANTIATE_TEST_SUITE_P(Solves, NaNSolve,
                          });
 
 } // namespace
+
+} // namespace calc_solves_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace calc_stamps_test {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -453,3 +455,5 @@ TEST(CalcStamps, DiodeStateFollowsSingularUnknownsOnCommit) {
 }
 
 } // namespace
+
+} // namespace calc_stamps_test

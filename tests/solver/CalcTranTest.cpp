@@ -9,6 +9,8 @@
 #include <limits>
 #include <memory>
 
+namespace calc_tran_test {
+
 namespace {
 
 using namespace kx9test;
@@ -485,3 +487,5 @@ TEST(TranStartUp, SuppressedOscillationsSplitTheRestOfTheNominalStep) {
 }
 
 } // namespace
+
+} // namespace calc_tran_test

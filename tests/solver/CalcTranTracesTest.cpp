@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+namespace calc_tran_traces_test {
+
 namespace {
 
 using namespace kx9test;
@@ -195,3 +197,5 @@ TEST_F(TraceRun, TracesChangedDuringARunAreSetUpAgain) {
 }
 
 } // namespace
+
+} // namespace calc_tran_traces_test

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace data_measure_test {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -564,3 +566,7 @@ TEST_F(Run, AnnotateAndDeleteAnnotation) {
 }
 
 } // namespace
+
+} // namespace data_measure_test
+
+#undef EXPECT_NO_VALUE

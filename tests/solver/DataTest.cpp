@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+namespace data_test {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -694,3 +696,5 @@ TEST_F(AcRun, FrequenciesOutOfOrderAreStoredInOrder) {
 }
 
 } // namespace
+
+} // namespace data_test

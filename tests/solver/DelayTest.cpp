@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace delay_test {
+
 namespace {
 
 constexpr std::uint64_t kOneValueChunk = 1024 * 2 * 8;
@@ -136,3 +138,5 @@ TEST(Delay, DataTextHoldsThePendingRecordsExactly) {
 }
 
 } // namespace
+
+} // namespace delay_test

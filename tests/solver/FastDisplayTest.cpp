@@ -10,6 +10,8 @@
 #include <map>
 #include <random>
 
+namespace fast_display_test {
+
 namespace {
 
 TEST(FastDisplay, WidthZeroStillHasRoomForTenRecords) {
@@ -195,3 +197,5 @@ TEST(FastDisplay, FillSkipsPointsWithoutAPixel) {
 }
 
 } // namespace
+
+} // namespace fast_display_test

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace lossy_line_test {
+
 namespace {
 
 class LossyLine : public testing::Test {
@@ -197,3 +199,5 @@ TEST_F(LossyLine, MatchedLineSettlesToItsDirectCurrentDivider) {
 }
 
 } // namespace
+
+} // namespace lossy_line_test

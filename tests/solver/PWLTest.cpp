@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace pwl_test {
+
 namespace {
 
 const SElemModel kModels[] = {{"PWL", MODEL_PWL, nullptr, -1, 1, 15, nullptr}, {}};
@@ -250,3 +252,5 @@ TEST_F(PWL, StateOutsideTheTableReadsItsEnd) {
 }
 
 } // namespace
+
+} // namespace pwl_test

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace signal_test {
+
 namespace {
 
 using namespace kx9test;
@@ -743,3 +745,5 @@ TEST_F(SignalTest, SavedStateBecomesTheDelay) {
 }
 
 } // namespace
+
+} // namespace signal_test

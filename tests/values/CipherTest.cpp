@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace cipher_test {
+
 namespace {
 
 // Bytes 'a' + i % 26 for i from 0 to n - 1.
@@ -259,3 +261,5 @@ TEST(CipherNode, MissingCheckValueNeverMatches) {
 }
 
 } // namespace
+
+} // namespace cipher_test

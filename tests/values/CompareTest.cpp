@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace compare_test {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -316,3 +318,5 @@ TEST(Compare, UniqueIdsAreDistinctAcrossThreads) {
 }
 
 } // namespace
+
+} // namespace compare_test

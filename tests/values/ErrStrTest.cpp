@@ -4,6 +4,8 @@
 
 #include <thread>
 
+namespace err_str_test {
+
 namespace {
 
 TEST(ErrStr, EachThreadHasItsOwnText) {
@@ -19,3 +21,5 @@ TEST(ErrStr, EachThreadHasItsOwnText) {
 }
 
 } // namespace
+
+} // namespace err_str_test

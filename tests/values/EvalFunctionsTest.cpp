@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+namespace eval_functions_test {
+
 namespace {
 
 using namespace eval_test;
@@ -613,3 +615,5 @@ TEST(EvalFunctions, FunctionsInTheBranchNotTakenAreNotComputed) {
 }
 
 } // namespace
+
+} // namespace eval_functions_test

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+namespace eval_fuzz_test {
+
 namespace {
 
 // Pieces that the scanner treats specially, so that random texts reach deep
@@ -192,3 +194,5 @@ TEST(EvalFuzz, MutatedValidExpressionsNeverCrash) {
 }
 
 } // namespace
+
+} // namespace eval_fuzz_test

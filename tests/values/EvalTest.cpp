@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace eval_test {
+
 namespace {
 
 using namespace eval_test;
@@ -954,3 +956,5 @@ TEST(Eval, EachThreadReadsItsOwnMessage) {
 }
 
 } // namespace
+
+} // namespace eval_test

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 
+namespace formula_test {
+
 namespace {
 
 TEST(Formula, NewValueIsPlainZero) {
@@ -241,3 +243,5 @@ TEST(FormulaCalculate, NaNResultIsStoredAsItIs) {
 }
 
 } // namespace
+
+} // namespace formula_test

@@ -11,6 +11,8 @@
 #include <random>
 #include <thread>
 
+namespace name_value_test {
+
 namespace {
 
 TEST(NameValue, IsValidName) {
@@ -491,3 +493,5 @@ TEST(NameValue, ReadersRunOnSeveralThreads) {
 }
 
 } // namespace
+
+} // namespace name_value_test

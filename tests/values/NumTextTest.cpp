@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+namespace num_text_test {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -394,3 +396,5 @@ TEST(RemoveSpaces, DeletesEveryWhiteSpaceInPlace) {
 }
 
 } // namespace
+
+} // namespace num_text_test

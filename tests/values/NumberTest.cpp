@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace number_test {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -425,3 +427,5 @@ TEST(CVarListFreq, ShortListIsLeftAlone) {
 }
 
 } // namespace
+
+} // namespace number_test

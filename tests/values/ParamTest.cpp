@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+namespace param_test {
+
 namespace {
 
 // Sets text through a row bound to value; returns the answer and the ok flag.
@@ -469,3 +471,5 @@ TEST_F(CircularRefs, SetTextRefusesACircularFormulaAndMarksItInvalid) {
 }
 
 } // namespace
+
+} // namespace param_test

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace text_file_test {
+
 namespace {
 
 using Items = std::vector<std::string>;
@@ -173,3 +175,5 @@ TEST(DllError, KeepsAtMost2047Bytes) {
 }
 
 } // namespace
+
+} // namespace text_file_test

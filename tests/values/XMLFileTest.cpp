@@ -13,6 +13,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace xml_file_test {
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
@@ -582,3 +584,5 @@ TEST(XMLReader, FindRoot) {
 }
 
 } // namespace
+
+} // namespace xml_file_test

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace xml_node_test {
+
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -540,3 +542,5 @@ TEST(XMLNode, NodeErrorJoinsChildrenFirst) {
 }
 
 } // namespace
+
+} // namespace xml_node_test

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace xml_node_whole_value_test {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -93,3 +95,5 @@ TEST(XMLNodeWholeValue, ReportsFollowEarlierErrorsOnLinesOfTheirOwn) {
 }
 
 } // namespace
+
+} // namespace xml_node_whole_value_test
