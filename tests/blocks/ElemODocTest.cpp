@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace elem_o_doc_test {
+
 namespace {
 
 using namespace kx9test;
@@ -219,3 +221,5 @@ TEST(TransferDocument, ZDomainBlockWithoutTheZParameterStopsTheRun) {
 }
 
 } // namespace
+
+} // namespace elem_o_doc_test

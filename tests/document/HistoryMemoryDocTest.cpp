@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace history_memory_doc_test {
+
 namespace {
 
 using namespace kx9test;
@@ -47,3 +49,5 @@ INSTANTIATE_TEST_SUITE_P(Histories, HistoryMemoryDocument,
                                          HistoryMemoryCase{true, "X1 : No enough memory\n"}));
 
 } // namespace
+
+} // namespace history_memory_doc_test

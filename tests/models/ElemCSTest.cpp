@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace elem_cs_test {
+
 namespace {
 
 using namespace kx9test;
@@ -589,3 +591,5 @@ TEST_F(CsRun, StepsZeroIsAnIdealSwitchBetweenRoffAndRon) {
 }
 
 } // namespace
+
+} // namespace elem_cs_test

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+namespace elem_label_test {
+
 namespace {
 
 using namespace kx9test;
@@ -192,10 +194,16 @@ TEST(LabelDocument, LabelSourceDrivesItsNet) {
     ASSERT_GT(mid, 0);
     ASSERT_FALSE(r.rows.empty());
     for (const std::vector<double>& row : r.rows) {
-        if (!std::isnan(row[v])) EXPECT_NEAR(row[v], 5.0, 1e-12);
-        if (!std::isnan(row[mid])) EXPECT_NEAR(row[mid], 2.5, 1e-12);
+        if (!std::isnan(row[v])) {
+            EXPECT_NEAR(row[v], 5.0, 1e-12);
+        }
+        if (!std::isnan(row[mid])) {
+            EXPECT_NEAR(row[mid], 2.5, 1e-12);
+        }
         // 5 V into 1 k parallel to 2 k.
-        if (!std::isnan(row[i])) EXPECT_NEAR(row[i], 7.5e-3, 1e-14);
+        if (!std::isnan(row[i])) {
+            EXPECT_NEAR(row[i], 7.5e-3, 1e-14);
+        }
     }
 }
 
@@ -235,8 +243,12 @@ TEST(LabelDocument, LabelICIsReleasedAfterTheFirstStep) {
     EXPECT_NEAR(r.rows[0][c], 2.0 * 1000 / (1000 + 1e-3), 1e-12);
     for (const std::vector<double>& row : r.rows) {
         const double exact = 2.0 * std::exp(-row[0] / 1e-3);
-        if (!std::isnan(row[c])) EXPECT_NEAR(row[c], exact, 1e-4) << row[0];
-        if (!std::isnan(row[label]) && !std::isnan(row[c])) EXPECT_EQ(row[label], row[c]);
+        if (!std::isnan(row[c])) {
+            EXPECT_NEAR(row[c], exact, 1e-4) << row[0];
+        }
+        if (!std::isnan(row[label]) && !std::isnan(row[c])) {
+            EXPECT_EQ(row[label], row[c]);
+        }
     }
     EXPECT_GE(r.rows.back()[0], 3e-3 - 1e-12);
 }
@@ -273,7 +285,9 @@ TEST(LabelDocument, LabelICOnAFixedNetIsRemoved) {
     ASSERT_TRUE(r.ok) << r.error;
     const int column = r.Column("V(cap)");
     for (const std::vector<double>& row : r.rows)
-        if (!std::isnan(row[column])) EXPECT_NEAR(row[column], 5.0, 1e-12) << row[0];
+        if (!std::isnan(row[column])) {
+            EXPECT_NEAR(row[column], 5.0, 1e-12) << row[0];
+        }
 }
 
 // A label of model V is the AC input of an RC low-pass, and V(label) reads the output net.
@@ -341,3 +355,5 @@ TEST_F(ElemCalc, LabelStampsByModel) {
 }
 
 } // namespace
+
+} // namespace elem_label_test

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace elem_line_doc_test {
+
 namespace {
 
 using namespace kx9test;
@@ -171,3 +173,5 @@ TEST(LineDocument, LossyLineAndDelayInTheACSweep) {
 }
 
 } // namespace
+
+} // namespace elem_line_doc_test

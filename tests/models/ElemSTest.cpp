@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace elem_s_test {
+
 namespace {
 
 using namespace kx9test;
@@ -372,3 +374,5 @@ TEST(SwitchDocument, BuckConverterFollowsTheAveragedClosedForm) {
 }
 
 } // namespace
+
+} // namespace elem_s_test

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace elem_vcvs_test {
+
 namespace {
 
 using namespace kx9test;
@@ -634,3 +636,5 @@ TEST_F(ElemCalc, StateAndInitialConditions) {
 }
 
 } // namespace
+
+} // namespace elem_vcvs_test
