@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace elem_lg_test {
+
 namespace {
 
 using namespace kx9test;
@@ -340,3 +342,5 @@ TEST(LogicGeneratorDocument, GatesSwitchAtTheHysteresisBounds) {
 }
 
 } // namespace
+
+} // namespace elem_lg_test
