@@ -9,12 +9,6 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr SPicture M = 'm', L = 'l';
-
-} // namespace
-
 void AddErrorLine(CCalc* calc, const AnsiString& line) {
     if (!calc->error_text.empty() && calc->error_text.back() == '\n')
         calc->error_text += line + "\n";
@@ -63,34 +57,7 @@ void CCodeBlock::UpdateCustom() {
         if (c.pins[static_cast<std::size_t>(p)].direction == 0) m_inputs++;
     m_outputs = count - m_clocked - m_inputs;
 
-    const int right = 32 * c.w + 16;
-    const int bottom = 32 * c.h - 16;
-    int cx = 0;
-    int cy = 0;
-    if (m_clocked) {
-        cx = 32 * c.pins.back().position.x;
-        cy = 32 * c.pins.back().position.y;
-    }
-    std::vector<SPicture> picture = {M, 16, -16, L, right, -16, L, right, bottom};
-    if (m_clocked) picture.insert(picture.end(), {L, cx + 3, bottom, M, cx - 3, bottom});
-    picture.insert(picture.end(), {L, 16, bottom, L, 16, -16});
-    static constexpr int kStub[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-    for (int p = 0; p < count - m_clocked; p++) {
-        const CPin& pin = c.pins[static_cast<std::size_t>(p)];
-        const int px = 32 * pin.position.x;
-        const int py = 32 * pin.position.y;
-        const int d = pin.direction >= 0 && pin.direction < 4 ? pin.direction : 0;
-        picture.insert(picture.end(), {M, px, py, L, px + 16 * kStub[d][0], py + 16 * kStub[d][1]});
-    }
-    if (m_clocked) picture.insert(picture.end(), {M, cx, cy, L, cx, cy - 10});
-    picture.push_back(0);
-    c.SetPicture(std::move(picture));
-    if (m_clocked) {
-        c.SetViewPictures(
-            0, {M, cx, cy - 20, L, cx + 6, cy - 10, L, cx - 6, cy - 10, L, cx, cy - 20, 0}, {});
-        c.SetViewPictures(
-            1, {M, cx, cy - 10, L, cx + 6, cy - 20, L, cx - 6, cy - 20, L, cx, cy - 10, 0}, {});
-    }
+    elem::DrawBlockFrame(c, m_clocked != 0);
 }
 
 std::int32_t CCodeBlock::GetCmpPinType(std::int32_t /*pin*/) const {

@@ -294,4 +294,43 @@ void SetCoilGroups(CCmp& cmp, std::int32_t coils) {
         group[2 * k] = group[2 * k + 1] = k + 1;
 }
 
+void AddPinStub(std::vector<SPicture>& picture, const CPin& pin) {
+    static constexpr int kInward[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    const SPicture x = 32 * pin.position.x;
+    const SPicture y = 32 * pin.position.y;
+    const int d = pin.direction >= 0 && pin.direction < 4 ? pin.direction : 0;
+    picture.insert(picture.end(),
+                   {kMove, x, y, kLine, x + 16 * kInward[d][0], y + 16 * kInward[d][1]});
+}
+
+void DrawBlockFrame(CCustomElemType& c, bool clocked) {
+    const SPicture right = 32 * c.w + 16;
+    const SPicture bottom = 32 * c.h - 16;
+    SPicture cx = 0;
+    SPicture cy = 0;
+    clocked = clocked && !c.pins.empty();
+    if (clocked) {
+        cx = 32 * c.pins.back().position.x;
+        cy = 32 * c.pins.back().position.y;
+    }
+    std::vector<SPicture> picture = {kMove, 16, -16, kLine, right, -16, kLine, right, bottom};
+    if (clocked) picture.insert(picture.end(), {kLine, cx + 3, bottom, kMove, cx - 3, bottom});
+    picture.insert(picture.end(), {kLine, 16, bottom, kLine, 16, -16});
+    const std::size_t stubs = c.pins.size() - (clocked ? 1 : 0);
+    for (std::size_t p = 0; p < stubs; p++)
+        AddPinStub(picture, c.pins[p]);
+    if (clocked) picture.insert(picture.end(), {kMove, cx, cy, kLine, cx, cy - 10});
+    picture.push_back(0);
+    c.SetPicture(std::move(picture));
+    if (!clocked) return;
+    c.SetViewPictures(
+        0,
+        {kMove, cx, cy - 20, kLine, cx + 6, cy - 10, kLine, cx - 6, cy - 10, kLine, cx, cy - 20, 0},
+        {});
+    c.SetViewPictures(
+        1,
+        {kMove, cx, cy - 10, kLine, cx + 6, cy - 20, kLine, cx - 6, cy - 20, kLine, cx, cy - 10, 0},
+        {});
+}
+
 } // namespace elem

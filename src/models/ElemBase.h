@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class CCustomElemType;
 class CVarList;
 class CXMLNode;
 
@@ -183,5 +184,13 @@ std::int32_t LayOutCoils(CCmp& cmp);
 void CoilEnds(const CCmp& cmp, std::int32_t coil, int& end0, int& end1);
 // Group numbers of a custom coil symbol: coil k gets k + 1.
 void SetCoilGroups(CCmp& cmp, std::int32_t coils);
+
+// Custom block symbols. The stub of a pin: 16 units from its grid point into the body.
+void AddPinStub(std::vector<SPicture>& picture, const CPin& pin);
+// The frame of a block whose left pins are inputs, its other pins outputs and, when clocked,
+// its last pin (on the bottom edge) the clock: the body with a gap at the clock, every pin's
+// stub and the clock's lead; view 0 marks the clock with a rising-edge triangle, view 1 with a
+// falling one. The symbol is laid out already.
+void DrawBlockFrame(CCustomElemType& symbol, bool clocked);
 
 } // namespace elem
