@@ -1,11 +1,16 @@
 #include "blocks/ElemY.h"
 
+#include "document/CustomElemType.h"
 #include "document/Doc.h"
 #include "values/Compare.h"
+#include "values/ErrStr.h"
+#include "values/Eval.h"
 #include "values/NameValue.h"
 #include "values/Param.h"
+#include "values/TextFile.h"
 #include "values/XMLNode.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -18,8 +23,16 @@ enum : std::int32_t {
     kTypeY3And = 96,
     kTypeY3Or = 97,
     kTypeY3Xor = 98,
+    kTypeCustom = 99,
+    kTypeFF = 100,
+    kTypeRS = 101,
+    kTypeJK = 102,
     kTypeST = 103,
+    kTypeFunction = 104,
 };
+
+// The kinds of the custom gate, in the order of its "custom_type" texts.
+constexpr const char* kCustomKinds[] = {"and", "or", "xor"};
 
 constexpr double kNone = -999;
 constexpr std::int32_t kV = TRACE_FLAG_VOLTAGE;
@@ -31,6 +44,21 @@ const CPin CElemY::pin_1[2] = {{{0, 0}, 0, false}, {{2, 0}, 2, true}};
 const CPin CElemY::pin_2[3] = {{{0, 0}, 0, false}, {{0, 1}, 0, false}, {{2, 0}, 2, true}};
 const CPin CElemY::pin_3[4] = {
     {{0, 0}, 0, false}, {{0, 1}, 0, false}, {{0, 2}, 0, false}, {{2, 1}, 2, true}};
+// D (or J), clock, Q, -Q, then set and reset, then K (whose wire leaves downwards).
+const CPin CElemY::pin_ff0[4] = {
+    {{0, 0}, 0, false}, {{0, 1}, 0, false}, {{2, 0}, 2, true}, {{2, 1}, 2, false}};
+const CPin CElemY::pin_ff1[4] = {
+    {{0, 0}, 0, false}, {{0, 1}, 0, false}, {{2, 1}, 2, true}, {{2, 0}, 2, false}};
+const CPin CElemY::pin_rs0[6] = {{{0, 0}, 0, false}, {{0, 1}, 0, false},  {{2, 0}, 2, true},
+                                 {{2, 1}, 2, false}, {{1, -1}, 1, false}, {{1, 2}, 3, false}};
+const CPin CElemY::pin_rs1[6] = {{{0, 0}, 0, false}, {{0, 1}, 0, false},  {{2, 1}, 2, true},
+                                 {{2, 0}, 2, false}, {{1, -1}, 1, false}, {{1, 2}, 3, false}};
+const CPin CElemY::pin_jk0[7] = {{{0, 0}, 0, false}, {{0, 1}, 0, false},  {{3, 0}, 2, true},
+                                 {{3, 2}, 2, false}, {{2, -1}, 1, false}, {{2, 3}, 3, false},
+                                 {{0, 2}, 3, false}};
+const CPin CElemY::pin_jk1[7] = {{{0, 0}, 0, false}, {{0, 1}, 0, false},  {{3, 2}, 2, true},
+                                 {{3, 0}, 2, false}, {{2, -1}, 1, false}, {{2, 3}, 3, false},
+                                 {{0, 2}, 3, false}};
 
 // Default pictures: inputs and body; the views add the gate's sign and its output.
 const SPicture CElemY::pict_1[] = {M,  0,  0, L,  12, 0, M,  12,  -22, L,
@@ -67,6 +95,64 @@ const SPicture CElemY::pict_xnor3[] = {KX9_XOR, KX9_NOUT(32), 0};
 #undef KX9_OUT
 #undef KX9_NOUT
 
+// The default symbols of the custom gate (four inputs) and the logical function (three).
+const SPicture CElemY::pict_custom[] = {R,  16, -8, 48, 104, M,  0,   0,  L,  16, 0, M,  0,  32,
+                                        L,  16, 32, M,  0,   64, L,   16, 64, M,  0, 96, L,  16,
+                                        96, T,  32, 8,  12,  0,  '&', M,  48, 32, L, 64, 32, 0};
+const SPicture CElemY::pict_function[] = {
+    M, 16, -16, L, 80, -16, L, 80, 80, L, 16, 80, L, 16, -16, M, 0,  0,  L,  16, 0,   M, 0, 32,
+    L, 16, 32,  M, 0,  64,  L, 16, 64, M, 96, 32, L, 80, 32,  T, 48, 24, 12, 0,  'f', 0, 0};
+
+// Flip-flops: box, input stubs and letters; the views add the clock mark, the set and reset
+// leads and the outputs with the inversion circle at -Q.
+#define KX9_CLOCK_P(y) M, 16, y - 6, L, 24, y, L, 16, y + 6
+#define KX9_CLOCK_M(y) M, 24, y - 6, L, 16, y, L, 24, y + 6
+#define KX9_OUT0(x, y0, y1) M, x, y0, L, x + 16, y0, C, x + 5, y1, 5, M, x + 10, y1, L, x + 16, y1
+#define KX9_OUT1(x, y0, y1) C, x + 5, y0, 5, M, x + 10, y0, L, x + 16, y0, M, x, y1, L, x + 16, y1
+#define KX9_SR_P(x, top, bottom) M, x, top - 24, L, x, top, M, x, bottom + 24, L, x, bottom
+#define KX9_SR_M(x, top, bottom)                                                                   \
+    C, x, top - 5, 5, M, x, top - 24, L, x, top - 10, C, x, bottom + 5, 5, M, x, bottom + 24, L,   \
+        x, bottom + 10
+const SPicture CElemY::pict_ff[] = {R,  16, -8, 48, 40, M,  0, 0,  L, 16,  0, M, 0,
+                                    32, L,  16, 32, T,  24, 4, 10, 0, 'D', 0, 0};
+const SPicture CElemY::pict_ffp0[] = {KX9_CLOCK_P(32), KX9_OUT0(48, 0, 32), 0};
+const SPicture CElemY::pict_ffp1[] = {KX9_CLOCK_P(32), KX9_OUT1(48, 0, 32), 0};
+const SPicture CElemY::pict_ffm0[] = {KX9_CLOCK_M(32), KX9_OUT0(48, 0, 32), 0};
+const SPicture CElemY::pict_ffm1[] = {KX9_CLOCK_M(32), KX9_OUT1(48, 0, 32), 0};
+const SPicture CElemY::pict_rs[] = {R,  16, -8, 48,  40, M,  0,  0,  L, 16,  0,   M, 0,
+                                    32, L,  16, 32,  T,  24, 4,  8,  0, 'D', 0,   T, 36,
+                                    2,  8,  0,  'S', 0,  T,  36, 34, 8, 0,   'R', 0, 0};
+#define KX9_RS(clock, sr, out) clock(32), sr(32, -8, 40), out(48, 0, 32), 0
+const SPicture CElemY::pict_rspp0[] = {KX9_RS(KX9_CLOCK_P, KX9_SR_P, KX9_OUT0)};
+const SPicture CElemY::pict_rspp1[] = {KX9_RS(KX9_CLOCK_P, KX9_SR_P, KX9_OUT1)};
+const SPicture CElemY::pict_rsmp0[] = {KX9_RS(KX9_CLOCK_M, KX9_SR_P, KX9_OUT0)};
+const SPicture CElemY::pict_rsmp1[] = {KX9_RS(KX9_CLOCK_M, KX9_SR_P, KX9_OUT1)};
+const SPicture CElemY::pict_rspm0[] = {KX9_RS(KX9_CLOCK_P, KX9_SR_M, KX9_OUT0)};
+const SPicture CElemY::pict_rspm1[] = {KX9_RS(KX9_CLOCK_P, KX9_SR_M, KX9_OUT1)};
+const SPicture CElemY::pict_rsmm0[] = {KX9_RS(KX9_CLOCK_M, KX9_SR_M, KX9_OUT0)};
+const SPicture CElemY::pict_rsmm1[] = {KX9_RS(KX9_CLOCK_M, KX9_SR_M, KX9_OUT1)};
+#undef KX9_RS
+const SPicture CElemY::pict_jk[] = {R,  16, -8,  80,  72, M,  0,  0,  L,  16,  0,   M,  0,
+                                    32, L,  16,  32,  M,  0,  64, L,  16, 64,  T,   24, 4,
+                                    10, 0,  'J', 0,   T,  24, 68, 10, 0,  'K', 0,   T,  64,
+                                    4,  10, 0,   'S', 0,  T,  64, 64, 10, 0,   'R', 0,  0};
+#define KX9_JK(clock, sr, out) clock(32), sr(64, -8, 72), out(80, 0, 64), 0
+const SPicture CElemY::pict_jkpp0[] = {KX9_JK(KX9_CLOCK_P, KX9_SR_P, KX9_OUT0)};
+const SPicture CElemY::pict_jkpp1[] = {KX9_JK(KX9_CLOCK_P, KX9_SR_P, KX9_OUT1)};
+const SPicture CElemY::pict_jkmp0[] = {KX9_JK(KX9_CLOCK_M, KX9_SR_P, KX9_OUT0)};
+const SPicture CElemY::pict_jkmp1[] = {KX9_JK(KX9_CLOCK_M, KX9_SR_P, KX9_OUT1)};
+const SPicture CElemY::pict_jkpm0[] = {KX9_JK(KX9_CLOCK_P, KX9_SR_M, KX9_OUT0)};
+const SPicture CElemY::pict_jkpm1[] = {KX9_JK(KX9_CLOCK_P, KX9_SR_M, KX9_OUT1)};
+const SPicture CElemY::pict_jkmm0[] = {KX9_JK(KX9_CLOCK_M, KX9_SR_M, KX9_OUT0)};
+const SPicture CElemY::pict_jkmm1[] = {KX9_JK(KX9_CLOCK_M, KX9_SR_M, KX9_OUT1)};
+#undef KX9_JK
+#undef KX9_CLOCK_P
+#undef KX9_CLOCK_M
+#undef KX9_OUT0
+#undef KX9_OUT1
+#undef KX9_SR_P
+#undef KX9_SR_M
+
 // View 0 is the plain gate, view 1 the inverted one; the palette's inverted rows list them
 // the other way round.
 const SElemView CElemY::view_1[] = {{pin_1, pict_buf1, nullptr}, {pin_1, pict_n1, nullptr}, {}};
@@ -96,6 +182,22 @@ const SElemView CElemY::view_3_xor[] = {
 const SElemView CElemY::view_3_xnor[] = {
     {pin_3, pict_xnor3, nullptr}, {pin_3, pict_xor3, nullptr}, {}};
 
+// View bit 0 swaps Q and -Q, bit 1 takes the falling clock edge, bit 2 (SR and JK) makes set
+// and reset active low.
+const SElemView CElemY::view_ff[] = {{pin_ff0, pict_ffp0, nullptr},
+                                     {pin_ff1, pict_ffp1, nullptr},
+                                     {pin_ff0, pict_ffm0, nullptr},
+                                     {pin_ff1, pict_ffm1, nullptr},
+                                     {}};
+const SElemView CElemY::view_rs[] = {
+    {pin_rs0, pict_rspp0, nullptr}, {pin_rs1, pict_rspp1, nullptr}, {pin_rs0, pict_rsmp0, nullptr},
+    {pin_rs1, pict_rsmp1, nullptr}, {pin_rs0, pict_rspm0, nullptr}, {pin_rs1, pict_rspm1, nullptr},
+    {pin_rs0, pict_rsmm0, nullptr}, {pin_rs1, pict_rsmm1, nullptr}, {}};
+const SElemView CElemY::view_jk[] = {
+    {pin_jk0, pict_jkpp0, nullptr}, {pin_jk1, pict_jkpp1, nullptr}, {pin_jk0, pict_jkmp0, nullptr},
+    {pin_jk1, pict_jkmp1, nullptr}, {pin_jk0, pict_jkpm0, nullptr}, {pin_jk1, pict_jkpm1, nullptr},
+    {pin_jk0, pict_jkmm0, nullptr}, {pin_jk1, pict_jkmm1, nullptr}, {}};
+
 CParam CElemY::m_param[] = {{CParam::kHighLow, "IC", ""}, {}};
 CParam CElemY::m_param_delay[] = {
     {CParam::kFormula, "Delay", "s"}, {CParam::kHighLow, "IC", ""}, {}};
@@ -114,11 +216,43 @@ CParam CElemY::m_param_st_delay2[] = {{CParam::kFormula, "Hysteresis", "V"},
                                       {CParam::kFormula, "Down", "s"},
                                       {CParam::kHighLow, "IC", ""},
                                       {}};
+const char* const CElemY::m_dom_text[] = {"None", "Set", "Reset", nullptr};
+CParam CElemY::m_param_rs[] = {
+    {CParam::kChoice, "Dominance", ""}, {CParam::kHighLow, "IC", ""}, {}};
+CParam CElemY::m_param_rs_delay[] = {{CParam::kFormula, "Delay", "s"},
+                                     {CParam::kChoice, "Dominance", ""},
+                                     {CParam::kHighLow, "IC", ""},
+                                     {}};
+CParam CElemY::m_param_rs_delay2[] = {{CParam::kFormula, "Up", "s"},
+                                      {CParam::kFormula, "Down", "s"},
+                                      {CParam::kChoice, "Dominance", ""},
+                                      {CParam::kHighLow, "IC", ""},
+                                      {}};
+CParam CElemY::m_param_f[] = {{CParam::kExpression, "f", ""}, {CParam::kHighLow, "IC", ""}, {}};
+CParam CElemY::m_param_f_delay[] = {{CParam::kExpression, "f", ""},
+                                    {CParam::kFormula, "Delay", "s"},
+                                    {CParam::kHighLow, "IC", ""},
+                                    {}};
+CParam CElemY::m_param_f_delay2[] = {{CParam::kExpression, "f", ""},
+                                     {CParam::kFormula, "Up", "s"},
+                                     {CParam::kFormula, "Down", "s"},
+                                     {CParam::kHighLow, "IC", ""},
+                                     {}};
 
 const SElemModel CElemY::m_models[] = {{"Logic", MODEL_LOGIC, m_param, -2, 0, kV, nullptr},
                                        {"Delay", MODEL_DELAY, m_param_delay, 0, 0, kV, nullptr},
                                        {"Delay2", MODEL_DELAY2, m_param_delay2, -2, 0, kV, nullptr},
                                        {}};
+const SElemModel CElemY::m_models_function[] = {
+    {"Logic", MODEL_LOGIC, m_param_f, 0, 0, kV, nullptr},
+    {"Delay", MODEL_DELAY, m_param_f_delay, 0, 0, kV, nullptr},
+    {"Delay2", MODEL_DELAY2, m_param_f_delay2, 0, 0, kV, nullptr},
+    {}};
+const SElemModel CElemY::m_models_rs[] = {
+    {"Logic", MODEL_LOGIC, m_param_rs, -2, 0, kV, nullptr},
+    {"Delay", MODEL_DELAY, m_param_rs_delay, 0, 0, kV, nullptr},
+    {"Delay2", MODEL_DELAY2, m_param_rs_delay2, -2, 0, kV, nullptr},
+    {}};
 const SElemModel CElemY::m_models_st[] = {
     {"Logic", MODEL_LOGIC, m_param_st, -2, 0, kV, nullptr},
     {"Delay", MODEL_DELAY, m_param_st_delay, 1, 0, kV, nullptr},
@@ -145,7 +279,7 @@ const SElemModel CElemY::m_models_st[] = {
     }
 #define KX9_ROW(code, id, pins, body, pict, views, models, name, labels)                           \
     { code, id, CreateCmp<CElemY>, pins, &body, pict, views, models, 0, name, labels, 10830 }
-const SElemType CElemY::m_elemtype[15] = {
+const SElemType CElemY::m_elemtype[20] = {
     KX9_ROW("Y_1", 92, 2, body_1, pict_1, view_1, m_models, "Gate", KX9_LABELS_1),
     KX9_ROW("Y_1_NOT", 111, 2, body_1, pict_1, view_1_not, m_models, "NOT-gate", KX9_LABELS_1),
     KX9_ROW("Y_2_AND", 93, 3, body_2, pict_2, view_2_and, m_models, "AND gate", KX9_LABELS_2),
@@ -160,6 +294,56 @@ const SElemType CElemY::m_elemtype[15] = {
     KX9_ROW("Y_3_NOR", 116, 4, body_3, pict_3, view_3_nor, m_models, "NOR gate", KX9_LABELS_3),
     KX9_ROW("Y_3_XOR", 98, 4, body_3, pict_3, view_3_xor, m_models, "XOR gate", KX9_LABELS_3),
     KX9_ROW("Y_3_XNOR", 117, 4, body_3, pict_3, view_3_xnor, m_models, "XNOR gate", KX9_LABELS_3),
+    {"Y_CUSTOM",
+     kTypeCustom,
+     CreateCmp<CElemY>,
+     0,
+     &body_custom,
+     pict_custom,
+     nullptr,
+     m_models,
+     0,
+     "Custom gate",
+     {{32, -28}, {64, -26}, {32, -28}, {50, -28}, {32, -28}, {0, -28}, {32, -28}, {0, -28}},
+     10830},
+    {"Y_FUNCTION",
+     kTypeFunction,
+     CreateCmp<CElemY>,
+     0,
+     &body_f,
+     pict_function,
+     nullptr,
+     m_models_function,
+     0,
+     "Logical function",
+     {{0, -42}, {0, -28}, {-8, -30}, {6, -30}, {0, -28}, {0, -42}, {6, -30}, {-8, -40}},
+     10840},
+    {"Y_FF", kTypeFF, CreateCmp<CElemY>, 4, &body_ff, pict_ff, view_ff, m_models, -1, "D flip-flop",
+     KX9_LABELS_2, 10850},
+    {"Y_RS",
+     kTypeRS,
+     CreateCmp<CElemY>,
+     6,
+     &body_rs,
+     pict_rs,
+     view_rs,
+     m_models_rs,
+     -1,
+     "SR trigger",
+     {{60, -32}, {62, -12}, {0, -20}, {50, -32}, {4, 64}, {4, -16}, {64, 60}, {4, 60}},
+     10860},
+    {"Y_JK",
+     kTypeJK,
+     CreateCmp<CElemY>,
+     7,
+     &body_jk,
+     pict_jk,
+     view_jk,
+     m_models_rs,
+     -1,
+     "JK trigger",
+     {{90, -32}, {92, -12}, {0, -20}, {50, -32}, {4, 94}, {4, -16}, {94, 90}, {4, 60}},
+     10870},
     {"Y_ST", kTypeST, CreateCmp<CElemY>, 2, &body_1, pict_1, view_st, m_models_st, 0,
      "Schmitt trigger", KX9_LABELS_1, 10880},
 };
@@ -176,22 +360,118 @@ CElemY::CElemY(const SElemType* elem_type) : CCmp(elem_type) {
     hyst.SetVal(0.1);
 }
 
+bool CElemY::IsFlipFlop() const {
+    return type_id == kTypeFF || type_id == kTypeRS || type_id == kTypeJK;
+}
+
+void CElemY::CreateCustom() {
+    if (type_id != kTypeCustom && type_id != kTypeFunction) return;
+    CreateCustomCmp();
+    CCustomElemType& c = *custom;
+    for (auto& mask : c.left)
+        mask = 0;
+    for (auto& mask : c.right)
+        mask = 0;
+    c.top = 0;
+    c.bottom = 0;
+    c.right[0] = 0b10;
+    if (type_id == kTypeFunction) {
+        c.w = 2;
+        c.h = 3;
+        c.left[0] = 0b111;
+        c.in_names = "b1,b2,b3";
+        c.out_names = "f";
+        func = "b1";
+    } else {
+        c.w = 1;
+        c.h = 4;
+        c.left[0] = 0b1111;
+        aux_int = 0;
+    }
+}
+
+void CElemY::UpdateCustom() {
+    if (!custom) return;
+    CCustomElemType& c = *custom;
+    if (type_id == kTypeFunction) {
+        clocked = c.bottom != 0 ? 1 : 0;
+        UpdateCustomCmp(clocked + 1);
+        elem::DrawBlockFrame(c, clocked != 0);
+        vars.ClearVarList();
+        vars.AddVar("t", NUM_DOUBLE, 0);
+        TStringList names;
+        SetStringListCommaText(&names, c.in_names);
+        m_input_vars.assign(static_cast<std::size_t>(std::max(0, FunctionInputs())), -1);
+        for (std::size_t i = 0; i < m_input_vars.size(); ++i) {
+            if (static_cast<int>(i) >= names.Count()) break;
+            if (vars.AddVar(names[static_cast<int>(i)], NUM_BOOL, 0))
+                m_input_vars[i] = vars.Count() - 1;
+        }
+        return;
+    }
+    if (type_id != kTypeCustom) return;
+    UpdateCustomCmp(2);
+    const int e = c.h == 1 ? 1 : 0;
+    std::vector<SPicture> picture = {R, 16, -8 - 8 * e, 32 * c.w + 16, 32 * c.h - 24 + 8 * e};
+    for (std::size_t p = 0; p + 1 < c.pins.size(); ++p)
+        elem::AddPinStub(picture, c.pins[p]);
+    const std::int32_t kind = aux_int >= 0 && aux_int < 3 ? aux_int : 0;
+    if (kind == 2)
+        picture.insert(picture.end(), {T, 32, 8, 10, 0, '=', '1', 0});
+    else
+        picture.insert(picture.end(), {T, 32, 8, 12, 0, kind == 0 ? '&' : '1', 0});
+    picture.push_back(0);
+    c.SetPicture(std::move(picture));
+    if (c.pins.empty()) return;
+    const SPicture xo = 32 * c.pins.back().position.x;
+    const SPicture yo = 32 * c.pins.back().position.y;
+    c.SetViewPictures(0, {M, xo, yo, L, xo - 16, yo, 0}, {});
+    c.SetViewPictures(1, {C, xo - 14, yo, 5, M, xo, yo, L, xo - 9, yo, 0}, {});
+}
+
 bool CElemY::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
     if (!elem::SerializeCommon(*this, node, params_only)) return false;
     node->SerializeFormula("delay", &delay);
     node->SerializeFormula("down", &down);
-    if (type_id == kTypeST) node->SerializeFormula("hyst", &hyst);
+    switch (type_id) {
+    case kTypeCustom:
+        if (node->write) {
+            node->CreateAttribute("custom_type",
+                                  kCustomKinds[aux_int >= 0 && aux_int < 3 ? aux_int : 0]);
+        } else {
+            const AnsiString kind = node->GetAttribute("custom_type", "and");
+            aux_int = kind == "or" ? 1 : kind == "xor" ? 2 : 0;
+            UpdateCustom();
+        }
+        break;
+    case kTypeRS:
+    case kTypeJK:
+        dominance.index = node->AttributeInt("dominance", dominance.index);
+        break;
+    case kTypeST:
+        node->SerializeFormula("hyst", &hyst);
+        break;
+    case kTypeFunction:
+        func = node->AttributeSafe("func", func);
+        if (!node->write) UpdateCustom();
+        break;
+    default:
+        break;
+    }
     if (with_ic) ic = node->AttributeInt("ic", ic);
     return true;
 }
 
 CParam* CElemY::GetParams() {
     for (CParam* table : {m_param, m_param_delay, m_param_delay2, m_param_st, m_param_st_delay,
-                          m_param_st_delay2}) {
+                          m_param_st_delay2, m_param_rs, m_param_rs_delay, m_param_rs_delay2,
+                          m_param_f, m_param_f_delay, m_param_f_delay2}) {
         elem::BindParam(table, "Hysteresis", &hyst);
         elem::BindParam(table, "Delay", &delay);
         elem::BindParam(table, "Up", &delay);
         elem::BindParam(table, "Down", &down);
+        elem::BindParam(table, "Dominance", &dominance);
+        elem::BindParam(table, "f", &func);
         elem::BindParam(table, "IC", &ic);
     }
     return elem::ModelParams(*this);
@@ -215,31 +495,65 @@ std::int32_t CElemY::GetCmpPinType(std::int32_t /*pin*/) const {
     return 2;
 }
 
+AnsiString CElemY::GetPinName(std::int32_t pin) const {
+    if (!IsFlipFlop()) return {};
+    if (pin == 2) return "Q";
+    if (pin == 3) return "-Q";
+    return {};
+}
+
+void CElemY::SetPinGroups() {
+    if (node_count <= 0) return;
+    std::int32_t* group = nodes.data() + node_count;
+    const auto set = [&](std::int32_t pin, std::int32_t g) {
+        if (pin >= 0 && pin < node_count) group[pin] = g;
+    };
+    switch (type_id) {
+    case kTypeFF:
+    case kTypeRS:
+    case kTypeJK:
+        // D (J), clock, Q and -Q on the reference, S, R, K.
+        for (std::int32_t pin = 0; pin < node_count; ++pin)
+            set(pin, pin < 2 ? pin + 1 : pin < 4 ? 0 : pin - 1);
+        break;
+    case kTypeFunction: {
+        const std::int32_t inputs = FunctionInputs();
+        for (std::int32_t pin = 0; pin < inputs; ++pin)
+            set(pin, pin + 1);
+        set(inputs, 0);
+        if (clocked) set(inputs + 1, inputs + 1);
+        break;
+    }
+    default:
+        // Every input on its own, the output on the reference.
+        for (std::int32_t pin = 0; pin < node_count; ++pin)
+            set(pin, pin + 1 < node_count ? pin + 1 : 0);
+        break;
+    }
+}
+
 bool CElemY::CalcFunc(CCalc* calc, std::int32_t op, double /*t*/) {
     switch (op) {
     case CALC_INIT:
         if (model != run_model) {
             state = level = ic;
-            pending = kNone;
+            state2 = level2 = 1 - ic;
+            pending = pending2 = kNone;
+            clock_memory = -1;
         }
         return true;
     case CALC_STAMP: {
         if (!elem::IsSecondPass(calc)) return true;
+        if (IsFlipFlop()) {
+            return calc->CheckOut(nodes[2], this, 2) && calc->SetLogical(nodes[2], level) &&
+                   calc->CheckOut(nodes[3], this, 3) && calc->SetLogical(nodes[3], level2);
+        }
+        if (OutputPin() < 0) return true;
         const int n = nodes[OutputPin()];
         return calc->CheckOut(n, this, -1) && calc->SetLogical(n, level);
     }
     case CALC_STAMP_FLOATING:
-        switch (type->pins) {
-        case 2:
-            elem::SetGroups(*this, {1, 0});
-            break;
-        case 3:
-            elem::SetGroups(*this, {1, 2, 0});
-            break;
-        default:
-            elem::SetGroups(*this, {1, 2, 3, 0});
-            break;
-        }
+        SetPinGroups();
         return true;
     default:
         return true;
@@ -263,6 +577,10 @@ AnsiString CElemY::SaveIC(bool store) {
     return result;
 }
 
+bool CElemY::Logical(const CCalc* calc, std::int32_t pin) const {
+    return calc->GetLogical(nodes[pin]);
+}
+
 std::int32_t CElemY::NextState(const CCalc* calc) const {
     const bool inverted = view != 0;
     if (type_id == kTypeST) {
@@ -272,24 +590,99 @@ std::int32_t CElemY::NextState(const CCalc* calc) const {
         if (view != 1) return state == 0 ? x > half : x >= -half;
         return state == 0 ? x < -half : x <= half;
     }
-    const auto in = [calc, this](int pin) { return calc->GetLogical(nodes[pin]); };
-    bool b = in(0);
+    // A custom gate's symbol may have no input at all: its result is 0.
+    if (OutputPin() < 1) return inverted;
+    bool b = Logical(calc, 0);
+    const std::int32_t kind = type_id != kTypeCustom        ? (type_id - kTypeY2And) % 3
+                              : aux_int >= 0 && aux_int < 3 ? aux_int
+                                                            : 0;
     for (std::int32_t pin = 1; pin < OutputPin(); ++pin) {
-        switch (type_id) {
-        case kTypeY2And:
-        case kTypeY3And:
-            b = b && in(pin);
+        switch (type_id == kTypeY1 ? 0 : kind) {
+        case 0:
+            b = b && Logical(calc, pin);
             break;
-        case kTypeY2Or:
-        case kTypeY3Or:
-            b = b || in(pin);
+        case 1:
+            b = b || Logical(calc, pin);
             break;
         default:
-            b = b != in(pin);
+            b = b != Logical(calc, pin);
             break;
         }
     }
     return b != inverted;
+}
+
+CElemY::SNext CElemY::NextFlipFlop(const CCalc* calc) const {
+    SNext n{state, state2, clock_memory};
+    const std::int32_t c = Logical(calc, 1);
+    // The first clock level taken is no edge.
+    if (n.memory == -1) n.memory = c;
+    const bool falling = (view & 2) != 0;
+    const bool active_edge = c != n.memory && c == (falling ? 0 : 1);
+    if (type_id == kTypeFF) {
+        if (c == n.memory) return n;
+        n.edge = true;
+        n.memory = c;
+        if (active_edge) {
+            n.q = Logical(calc, 0);
+            n.nq = 1 - n.q;
+        }
+        return n;
+    }
+    const bool low = view >= 4;
+    const bool s = Logical(calc, 4) != low;
+    const bool r = Logical(calc, 5) != low;
+    if (s || r) {
+        // Set and reset override the clock, which is taken afresh once both are released.
+        n.memory = -1;
+        if (s && r) {
+            n.q = dominance.index == 2 ? 0 : 1;
+            n.nq = dominance.index == 1 ? 0 : 1;
+        } else {
+            n.q = s ? 1 : 0;
+            n.nq = 1 - n.q;
+        }
+        return n;
+    }
+    if (n.q == n.nq) {
+        // Both outputs left high by set and reset without dominance.
+        n.q = 0;
+        n.nq = 1;
+        return n;
+    }
+    if (c == n.memory) return n;
+    n.edge = true;
+    n.memory = c;
+    if (!active_edge) return n;
+    if (type_id == kTypeRS) {
+        n.q = Logical(calc, 0);
+    } else {
+        const bool j = Logical(calc, 0);
+        const bool k = Logical(calc, 6);
+        if (j && k)
+            n.q = 1 - n.q;
+        else if (j || k)
+            n.q = j ? 1 : 0;
+    }
+    n.nq = 1 - n.q;
+    return n;
+}
+
+bool CElemY::Evaluate(CCalc* calc, std::int32_t& result) {
+    if (SVar* t = vars.Var(0); t && !t->elements.empty()) SetDoubleNumber(&t->elements[0], calc->t);
+    for (std::size_t i = 0; i < m_input_vars.size(); ++i) {
+        SVar* v = vars.Var(m_input_vars[i]);
+        if (v && !v->elements.empty())
+            SetBoolNumber(&v->elements[0], Logical(calc, static_cast<std::int32_t>(i)));
+    }
+    SNumber value{};
+    double d = 0.0;
+    m_global_errstr.clear();
+    if (!formula(func, d, calc->doc, &vars, owner, true, nullptr, &value))
+        return calc->SetCmpError(this, m_global_errstr.c_str());
+    ConvertNumber(&value, NUM_BOOL);
+    result = value.b ? 1 : 0;
+    return true;
 }
 
 double CElemY::DelayTo(std::int32_t s) const {
@@ -298,48 +691,102 @@ double CElemY::DelayTo(std::int32_t s) const {
     return 0.0;
 }
 
-bool CElemY::CheckZone(CCalc* calc, bool commit, bool& changed) {
-    const std::int32_t next = NextState(calc);
-    if (next == state) return true;
-    changed = true;
-    if (!commit) return true;
-    state = next;
+void CElemY::Time(const CCalc* calc, std::int32_t s, std::int32_t& out_level, double& out_pending) {
     // Inertial: a state back at the driven level cancels what is pending.
-    const double d = DelayTo(next);
-    if (next != level && d > 0) {
-        pending = calc->t + d;
+    const double d = DelayTo(s);
+    if (s != out_level && d > 0) {
+        out_pending = calc->t + d;
     } else {
-        pending = kNone;
-        level = next;
+        out_pending = kNone;
+        out_level = s;
+    }
+}
+
+bool CElemY::CheckZone(CCalc* calc, bool commit, bool& changed) {
+    if (node_count <= 0 || OutputPin() < 0) return true;
+    SNext n{state, state2, clock_memory};
+    if (IsFlipFlop()) {
+        n = NextFlipFlop(calc);
+    } else if (type_id == kTypeFunction && clocked) {
+        const std::int32_t c = Logical(calc, type->pins - 1) != (view == 1);
+        if (n.memory == -1) {
+            n.memory = c;
+        } else if (c != n.memory) {
+            n.edge = true;
+            n.memory = c;
+            if (c == 1 && commit && !Evaluate(calc, n.q)) return false;
+        }
+    } else if (type_id == kTypeFunction) {
+        if (!Evaluate(calc, n.q)) return false;
+    } else {
+        n.q = NextState(calc);
+    }
+    // Outside a commit the clock memory only changes at a located instant, so that a trial
+    // solution never teaches it a level.
+    const bool memory_changed = n.memory != clock_memory;
+    if (n.q != state || n.nq != state2 || n.edge || (!commit && memory_changed)) changed = true;
+    if (!commit) return true;
+    clock_memory = n.memory;
+    if (n.q != state) {
+        state = n.q;
+        Time(calc, state, level, pending);
+        if (type_id == kTypeFF) {
+            // The flip-flop's -Q follows Q.
+            state2 = 1 - state;
+            if (pending == kNone) level2 = 1 - level;
+        }
+    }
+    if (type_id != kTypeFF && n.nq != state2) {
+        state2 = n.nq;
+        Time(calc, state2, level2, pending2);
     }
     return true;
 }
 
 void CElemY::CalcNewStep(CCalc* /*calc*/, double t, double& next, double& max_step,
                          double& /*cap*/) {
-    if (model == MODEL_LOGIC || pending == kNone) return;
-    if (CompareValues(t, pending) < 0) {
-        next = pending;
-        max_step = DelayTo(state);
-        return;
+    if (model == MODEL_LOGIC) return;
+    if (pending != kNone) {
+        if (CompareValues(t, pending) < 0) {
+            next = pending;
+            max_step = DelayTo(state);
+        } else {
+            level = state;
+            pending = kNone;
+            if (type_id == kTypeFF) level2 = state2;
+        }
     }
-    level = state;
-    pending = kNone;
+    if (pending2 != kNone) {
+        if (CompareValues(t, pending2) < 0) {
+            if (std::isnan(next) || next > pending2) next = pending2;
+            max_step = std::min(max_step, DelayTo(state2));
+        } else {
+            level2 = state2;
+            pending2 = kNone;
+        }
+    }
 }
 
 bool CElemY::GetTraceNodes(CCalc* /*calc*/, std::int32_t /*kind*/, std::int32_t& first_node,
                            std::int32_t& second_node, std::int32_t& extra, double& r) {
+    const std::int32_t pin = IsFlipFlop() ? 2 : type_id == kTypeST ? 1 : OutputPin();
+    if (pin < 0 || pin >= node_count) return false;
     first_node = 0;
-    second_node = nodes[OutputPin()];
+    second_node = nodes[pin];
     extra = 0;
     r = 0.0;
     return true;
 }
 
 // Past either end of the two views a gate of two or three inputs changes its kind: stepping
-// forward goes AND, NAND, OR, NOR, XOR, XNOR.
+// forward goes AND, NAND, OR, NOR, XOR, XNOR. The custom gate steps its kind forward either way.
 bool CElemY::PlusMinusView(std::int32_t delta) {
     if (!CCmp::PlusMinusView(delta)) return false;
+    if (type_id == kTypeCustom) {
+        aux_int = (aux_int >= 0 && aux_int < 3 ? aux_int + 1 : 1) % 3;
+        UpdateCustom();
+        return false;
+    }
     std::int32_t first = 0;
     if (type_id >= kTypeY2And && type_id <= kTypeY2Xor) first = kTypeY2And;
     if (type_id >= kTypeY3And && type_id <= kTypeY3Xor) first = kTypeY3And;

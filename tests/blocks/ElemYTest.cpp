@@ -1,11 +1,15 @@
 #include "blocks/ElemY.h"
 
 #include "BlockRun.h"
+#include "document/Cmps.h"
+#include "document/CustomElemType.h"
 #include "values/XMLNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 namespace elem_y_test {
 
@@ -18,28 +22,68 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 TEST(ElemY, TypesStandInTheRegistry) {
     struct SRow {
         const char* code;
-        int id, pins;
+        int id, pins, plus_minus, help;
+        const SElemModel* models;
     };
-    const SRow rows[] = {{"Y_1", 92, 2},       {"Y_1_NOT", 111, 2},  {"Y_2_AND", 93, 3},
-                         {"Y_2_NAND", 112, 3}, {"Y_2_OR", 94, 3},    {"Y_2_NOR", 113, 3},
-                         {"Y_2_XOR", 95, 3},   {"Y_2_XNOR", 114, 3}, {"Y_3_AND", 96, 4},
-                         {"Y_3_NAND", 115, 4}, {"Y_3_OR", 97, 4},    {"Y_3_NOR", 116, 4},
-                         {"Y_3_XOR", 98, 4},   {"Y_3_XNOR", 117, 4}, {"Y_ST", 103, 2}};
-    for (int i = 0; i < 15; ++i) {
+    const SElemModel* gate = CElemY::m_models;
+    const SRow rows[] = {{"Y_1", 92, 2, 0, 10830, gate},
+                         {"Y_1_NOT", 111, 2, 0, 10830, gate},
+                         {"Y_2_AND", 93, 3, 0, 10830, gate},
+                         {"Y_2_NAND", 112, 3, 0, 10830, gate},
+                         {"Y_2_OR", 94, 3, 0, 10830, gate},
+                         {"Y_2_NOR", 113, 3, 0, 10830, gate},
+                         {"Y_2_XOR", 95, 3, 0, 10830, gate},
+                         {"Y_2_XNOR", 114, 3, 0, 10830, gate},
+                         {"Y_3_AND", 96, 4, 0, 10830, gate},
+                         {"Y_3_NAND", 115, 4, 0, 10830, gate},
+                         {"Y_3_OR", 97, 4, 0, 10830, gate},
+                         {"Y_3_NOR", 116, 4, 0, 10830, gate},
+                         {"Y_3_XOR", 98, 4, 0, 10830, gate},
+                         {"Y_3_XNOR", 117, 4, 0, 10830, gate},
+                         {"Y_CUSTOM", 99, 0, 0, 10830, gate},
+                         {"Y_FUNCTION", 104, 0, 0, 10840, CElemY::m_models_function},
+                         {"Y_FF", 100, 4, -1, 10850, gate},
+                         {"Y_RS", 101, 6, -1, 10860, CElemY::m_models_rs},
+                         {"Y_JK", 102, 7, -1, 10870, CElemY::m_models_rs},
+                         {"Y_ST", 103, 2, 0, 10880, CElemY::m_models_st}};
+    static_assert(std::size(rows) == std::size(CElemY::m_elemtype));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
         const SElemType* row = ElemSet.GetElemType(rows[i].code);
         ASSERT_EQ(row, &CElemY::m_elemtype[i]) << rows[i].code;
         EXPECT_EQ(row->type_id, rows[i].id);
         EXPECT_EQ(row->pins, rows[i].pins);
+        EXPECT_EQ(row->orientation_rule, rows[i].plus_minus) << rows[i].code;
+        EXPECT_EQ(row->help_id, rows[i].help) << rows[i].code;
+        EXPECT_EQ(row->models, rows[i].models) << rows[i].code;
         EXPECT_EQ(row->models[0].id, MODEL_LOGIC);
         EXPECT_EQ(row->models[1].id, MODEL_DELAY);
         EXPECT_EQ(row->models[2].id, MODEL_DELAY2);
         EXPECT_EQ(row->models[3].name, nullptr);
+        // The custom symbols bring their own views.
+        EXPECT_EQ(row->views == nullptr, rows[i].pins == 0) << rows[i].code;
     }
     EXPECT_EQ(CElemY::m_models_st[1].main_value, 1);
-    EXPECT_EQ(CElemY::m_elemtype[14].help_id, 10880);
+    EXPECT_EQ(CElemY::m_models_function[2].main_value, 0);
+    EXPECT_EQ(CElemY::m_models_rs[1].main_value, 0);
+    EXPECT_EQ(CElemY::m_models_rs[2].main_value, -2);
     EXPECT_EQ(CElemY::m_elemtype[8].label_points[1], (TPoint{32, 88}));
-    // The output is the first pin of every gate.
+    EXPECT_EQ(CElemY::m_elemtype[18].label_points[6], (TPoint{94, 90}));
+    EXPECT_STREQ(CElemY::m_elemtype[17].display_name, "SR trigger");
+    // The output, or Q, is the first pin of every gate and flip-flop in every view; K's wire
+    // leaves downwards.
     EXPECT_TRUE(CElemY::pin_3[3].first);
+    for (const SElemView* views : {CElemY::view_ff, CElemY::view_rs, CElemY::view_jk}) {
+        int count = 0;
+        for (const SElemView* v = views; v->pins; ++v, ++count) {
+            EXPECT_TRUE(v->pins[2].first);
+            EXPECT_FALSE(v->pins[3].first);
+            // Bit 0 of the view puts Q below -Q.
+            EXPECT_EQ(v->pins[2].position.y > v->pins[3].position.y, (count & 1) == 1);
+        }
+        EXPECT_EQ(count, views == CElemY::view_ff ? 4 : 8);
+    }
+    EXPECT_EQ(CElemY::pin_jk0[6].direction, 3);
+    EXPECT_EQ(CElemY::pin_rs1[4].position, (TPoint{1, -1}));
 }
 
 TEST(ElemY, PaletteInvertedGateBecomesThePlainTypeInTheOtherView) {
@@ -185,6 +229,294 @@ TEST(ElemY, SaveICTakesTheLogicState) {
     EXPECT_EQ(y->SaveIC(true), "IC=Low");
     EXPECT_EQ(y->ic, 0);
     EXPECT_EQ(y->GetState(), "s=0");
+}
+
+// The commands of a picture stream up to its closing 0: moves, lines, rectangles, circles and
+// texts with their characters and closing 0.
+std::vector<SPicture> PictureCommands(const SPicture* picture) {
+    std::vector<SPicture> out;
+    if (!picture) return out;
+    for (std::size_t i = 0; picture[i] != 0;) {
+        const SPicture op = picture[i];
+        std::size_t args = 0;
+        switch (op) {
+        case 'm':
+        case 'l':
+            args = 2;
+            break;
+        case 'c':
+        case 'e':
+            args = 3;
+            break;
+        case 'r':
+        case 'b':
+            args = 4;
+            break;
+        case 't':
+            args = 4;
+            while (picture[i + 1 + args] != 0)
+                ++args;
+            ++args;
+            break;
+        default:
+            ADD_FAILURE() << "unknown picture command " << op;
+            return out;
+        }
+        out.insert(out.end(), picture + i, picture + i + 1 + args);
+        i += 1 + args;
+    }
+    return out;
+}
+
+// Whether the picture stream holds the run of commands seq.
+bool PictureHasRun(const SPicture* picture, const std::vector<SPicture>& seq) {
+    const std::vector<SPicture> all = PictureCommands(picture);
+    return std::search(all.begin(), all.end(), seq.begin(), seq.end()) != all.end();
+}
+
+TEST(ElemY, EveryPictureIsAWholeStream) {
+    for (const SElemType& row : CElemY::m_elemtype) {
+        EXPECT_FALSE(PictureCommands(row.picture).empty()) << row.code;
+        for (const SElemView* v = row.views; v && v->pins; ++v)
+            EXPECT_FALSE(PictureCommands(v->picture).empty()) << row.code;
+    }
+    // The falling-edge views reverse the clock triangle; active-low set and reset get circles.
+    EXPECT_TRUE(PictureHasRun(CElemY::pict_ffp0, {'m', 16, 26, 'l', 24, 32, 'l', 16, 38}));
+    EXPECT_TRUE(PictureHasRun(CElemY::pict_ffm0, {'m', 24, 26, 'l', 16, 32, 'l', 24, 38}));
+    EXPECT_TRUE(PictureHasRun(CElemY::pict_rspm0, {'c', 32, -13, 5}));
+    EXPECT_FALSE(PictureHasRun(CElemY::pict_rspp0, {'c', 32, -13, 5}));
+    EXPECT_TRUE(PictureHasRun(CElemY::pict_jkmm1, {'c', 85, 0, 5}));
+}
+
+TEST(ElemY, CustomGateBuildsItsSymbolAndStepsItsKind) {
+    CDoc doc;
+    auto* y = static_cast<CElemY*>(doc.cmps->AddCmp("Y_CUSTOM"));
+    ASSERT_NE(y, nullptr);
+    ASSERT_TRUE(y->custom);
+    // Four inputs on the left, the output on the right at row 1, last.
+    EXPECT_EQ(y->node_count, 5);
+    EXPECT_EQ(y->type->pins, 5);
+    EXPECT_EQ(y->custom->pins.back().position, (TPoint{2, 1}));
+    EXPECT_EQ(y->custom->pins.back().direction, 2);
+    EXPECT_EQ(y->aux_int, 0);
+    EXPECT_TRUE(PictureHasRun(y->type->picture, {'r', 16, -8, 48, 104}));
+    EXPECT_TRUE(PictureHasRun(y->type->picture, {'m', 0, 96, 'l', 16, 96}));
+    EXPECT_TRUE(PictureHasRun(y->type->picture, {'t', 32, 8, 12, 0, '&', 0}));
+    EXPECT_TRUE(PictureHasRun(y->type->views[0].picture, {'m', 64, 32, 'l', 48, 32}));
+    EXPECT_TRUE(PictureHasRun(y->type->views[1].picture, {'c', 50, 32, 5, 'm', 64, 32, 'l', 55}));
+    EXPECT_EQ(y->type->views[2].pins, nullptr);
+    // Plus steps the view, then the kind: AND, NAND, OR, NOR, XOR, XNOR, AND; minus also
+    // advances the kind at a wrap.
+    const std::pair<int, int> steps[] = {{0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {0, 0}};
+    for (const auto& [kind, view] : steps) {
+        EXPECT_FALSE(y->PlusMinusView(1));
+        EXPECT_EQ(y->aux_int, kind);
+        EXPECT_EQ(y->view, view);
+    }
+    EXPECT_FALSE(y->PlusMinusView(-1));
+    EXPECT_EQ(y->aux_int, 1);
+    EXPECT_EQ(y->view, 1);
+    EXPECT_TRUE(PictureHasRun(y->type->picture, {'t', 32, 8, 12, 0, '1', 0}));
+    y->aux_int = 2;
+    y->custom->h = 1;
+    y->custom->left[0] = 1;
+    y->custom->right[0] = 1;
+    y->UpdateCustom();
+    // Height 1 widens the body by 8 both ways.
+    EXPECT_EQ(y->node_count, 2);
+    EXPECT_TRUE(PictureHasRun(y->type->picture, {'r', 16, -16, 48, 16}));
+    EXPECT_TRUE(PictureHasRun(y->type->picture, {'t', 32, 8, 10, 0, '=', '1', 0}));
+}
+
+TEST(ElemY, LogicalFunctionBuildsItsSymbolClockAndVariables) {
+    CDoc doc;
+    auto* y = static_cast<CElemY*>(doc.cmps->AddCmp("Y_FUNCTION"));
+    ASSERT_NE(y, nullptr);
+    ASSERT_TRUE(y->custom);
+    EXPECT_EQ(y->node_count, 4);
+    EXPECT_EQ(y->clocked, 0);
+    EXPECT_EQ(y->func, "b1");
+    EXPECT_EQ(y->custom->out_names, "f");
+    ASSERT_EQ(y->vars.Count(), 4);
+    EXPECT_EQ(y->vars.Var(0)->name, "t");
+    EXPECT_EQ(y->vars.Var(0)->elements[0].type, NUM_DOUBLE);
+    EXPECT_EQ(y->vars.Var(3)->name, "b3");
+    EXPECT_EQ(y->vars.Var(3)->elements[0].type, NUM_BOOL);
+    EXPECT_EQ(y->type->views[1].pins, nullptr);
+    // A bottom pin becomes the clock, the last pin; view 1 takes the falling edge.
+    y->custom->bottom = 1;
+    y->custom->in_names = "a,,c";
+    y->UpdateCustom();
+    EXPECT_EQ(y->clocked, 1);
+    EXPECT_EQ(y->node_count, 5);
+    EXPECT_EQ(y->custom->pins.back().position, (TPoint{1, 3}));
+    ASSERT_NE(y->type->views[1].pins, nullptr);
+    EXPECT_EQ(y->type->views[2].pins, nullptr);
+    EXPECT_TRUE(PictureHasRun(y->type->views[0].picture, {'m', 32, 76, 'l', 38, 86}));
+    EXPECT_TRUE(PictureHasRun(y->type->views[1].picture, {'m', 32, 86, 'l', 38, 76}));
+    // The frame's bottom edge leaves a gap at the clock.
+    EXPECT_TRUE(PictureHasRun(y->type->picture, {'l', 35, 80, 'm', 29, 80}));
+    // An empty name and a missing one give no variable.
+    ASSERT_EQ(y->vars.Count(), 3);
+    EXPECT_EQ(y->vars.Var(1)->name, "a");
+    EXPECT_EQ(y->vars.Var(2)->name, "c");
+    y->custom->in_names = "x";
+    y->UpdateCustom();
+    EXPECT_EQ(y->vars.Count(), 2);
+}
+
+TEST(ElemY, FlipFlopsNameTheirOutputs) {
+    for (const char* code : {"Y_FF", "Y_RS", "Y_JK"}) {
+        auto y = MakeElem<CElemY>(code, "Y1");
+        EXPECT_EQ(y->GetPinName(2), "Q") << code;
+        EXPECT_EQ(y->GetPinName(3), "-Q") << code;
+        EXPECT_EQ(y->GetPinName(0), "") << code;
+        EXPECT_EQ(y->GetPinName(1), "") << code;
+    }
+    auto g = MakeElem<CElemY>("Y_2_AND", "Y2");
+    EXPECT_EQ(g->GetPinName(2), "");
+}
+
+TEST(ElemY, GetParamsBindsTheTriggerAndFunctionTables) {
+    CParamBinding binding;
+    auto rs = MakeElem<CElemY>("Y_RS", "Y1");
+    rs->model = MODEL_DELAY2;
+    CParam* p = rs->GetParams();
+    ASSERT_EQ(p, CElemY::m_param_rs_delay2);
+    EXPECT_EQ(p[0].Formula(), &rs->delay);
+    EXPECT_EQ(p[1].Formula(), &rs->down);
+    EXPECT_EQ(p[2].Choice(), &rs->dominance);
+    EXPECT_EQ(p[3].value, &rs->ic);
+    EXPECT_EQ(p[2].kind, CParam::kChoice);
+    rs->dominance.index = 2;
+    EXPECT_EQ(p[2].GetText(), "Reset");
+    auto jk = MakeElem<CElemY>("Y_JK", "Y2");
+    EXPECT_EQ(jk->GetParams(), CElemY::m_param_rs);
+    EXPECT_EQ(CElemY::m_param_rs[0].Choice(), &jk->dominance);
+    auto f = MakeElem<CElemY>("Y_FUNCTION", "Y3");
+    f->model = MODEL_DELAY;
+    p = f->GetParams();
+    ASSERT_EQ(p, CElemY::m_param_f_delay);
+    EXPECT_EQ(p[0].Text(), &f->func);
+    EXPECT_EQ(p[0].kind, CParam::kExpression);
+    EXPECT_EQ(p[1].Formula(), &f->delay);
+    auto ff = MakeElem<CElemY>("Y_FF", "Y4");
+    EXPECT_EQ(ff->GetParams(), CElemY::m_param);
+}
+
+TEST(ElemY, TriggerFunctionAndCustomAttributesAreWrittenAndReadBack) {
+    CDoc doc;
+    // A custom XOR gate of three inputs: the symbol, its kind and its nets come back.
+    auto* c = static_cast<CElemY*>(doc.cmps->AddCmp("Y_CUSTOM"));
+    c->custom->h = 3;
+    c->custom->left[0] = 0b111;
+    c->UpdateCustom();
+    c->aux_int = 2;
+    c->view = 1;
+    for (int pin = 0; pin < 4; ++pin)
+        c->nodes[pin] = 10 + pin;
+    CXMLNode node("Cmp");
+    node.write = true;
+    ASSERT_TRUE(c->SerializeCmp(&node, false, false));
+    EXPECT_EQ(node.GetAttribute("custom_type", ""), "xor");
+    auto back = MakeElem<CElemY>("Y_CUSTOM", "Y9");
+    node.write = false;
+    ASSERT_TRUE(back->SerializeCmp(&node, false, false));
+    EXPECT_EQ(back->aux_int, 2);
+    EXPECT_EQ(back->view, 1);
+    ASSERT_EQ(back->node_count, 4);
+    for (int pin = 0; pin < 4; ++pin)
+        EXPECT_EQ(back->nodes[pin], 10 + pin);
+    EXPECT_TRUE(PictureHasRun(back->type->picture, {'t', 32, 8, 10, 0, '=', '1', 0}));
+    // Any other text is AND.
+    for (const auto& [text, kind] : {std::pair{"or", 1}, {"and", 0}, {"nand", 0}, {"OR", 0}}) {
+        CXMLNode kinds("Cmp");
+        kinds.CreateAttribute("custom_type", text);
+        kinds.write = false;
+        back->aux_int = 2;
+        ASSERT_TRUE(back->SerializeCmp(&kinds, true, false));
+        EXPECT_EQ(back->aux_int, kind) << text;
+    }
+
+    // The SR trigger's dominance and the JK trigger's, with the delays and the IC.
+    for (const char* code : {"Y_RS", "Y_JK"}) {
+        auto rs = MakeElem<CElemY>(code, "Y1");
+        rs->dominance.index = 1;
+        rs->model = MODEL_DELAY2;
+        rs->delay.SetVal(2e-9);
+        rs->down.SetVal(3e-9);
+        rs->ic = 1;
+        CXMLNode t("Cmp");
+        t.write = true;
+        ASSERT_TRUE(rs->SerializeCmp(&t, false, true));
+        for (const char* name : {"dominance", "delay", "down", "ic"})
+            EXPECT_TRUE(Has(t, name)) << code << " " << name;
+        EXPECT_FALSE(Has(t, "hyst"));
+        EXPECT_FALSE(Has(t, "func"));
+        auto copy = MakeElem<CElemY>(code, "Y2");
+        t.write = false;
+        ASSERT_TRUE(copy->SerializeCmp(&t, false, true));
+        EXPECT_EQ(copy->dominance.index, 1);
+        EXPECT_EQ(copy->model, MODEL_DELAY2);
+        EXPECT_EQ(copy->delay.value, 2e-9);
+        EXPECT_EQ(copy->down.value, 3e-9);
+        EXPECT_EQ(copy->ic, 1);
+    }
+
+    // The logical function's expression keeps every character; its symbol comes back clocked.
+    auto* f = static_cast<CElemY*>(doc.cmps->AddCmp("Y_FUNCTION"));
+    f->custom->bottom = 1;
+    f->custom->in_names = "x,y";
+    f->custom->left[0] = 0b11;
+    f->UpdateCustom();
+    f->func = "x && !y || \"a\" < 'b' & 1 > 0 %2b";
+    CXMLNode fn("Cmp");
+    fn.write = true;
+    ASSERT_TRUE(f->SerializeCmp(&fn, false, false));
+    EXPECT_FALSE(Has(fn, "dominance"));
+    EXPECT_FALSE(Has(fn, "custom_type"));
+    auto fback = MakeElem<CElemY>("Y_FUNCTION", "Y5");
+    fn.write = false;
+    ASSERT_TRUE(fback->SerializeCmp(&fn, false, false));
+    EXPECT_EQ(fback->func, f->func);
+    EXPECT_EQ(fback->clocked, 1);
+    EXPECT_EQ(fback->node_count, 4);
+    ASSERT_EQ(fback->vars.Count(), 3);
+    EXPECT_EQ(fback->vars.Var(2)->name, "y");
+}
+
+TEST_F(ElemCalc, TriggerAndFunctionChecksNameTheirDelays) {
+    struct SCase {
+        const char* code;
+        int model;
+        void (*spoil)(CElemY&);
+        const char* message;
+    };
+    const SCase cases[] = {
+        {"Y_RS", MODEL_DELAY, [](CElemY& y) { y.delay.SetVal(-1); }, "Delay < 0"},
+        {"Y_JK", MODEL_DELAY2, [](CElemY& y) { Bad(y.down); }, "Down : formula error"},
+        {"Y_FF", MODEL_DELAY2, [](CElemY& y) { y.delay.SetVal(kInf); }, "Up = infinite"},
+        {"Y_FUNCTION", MODEL_DELAY, [](CElemY& y) { Bad(y.delay); }, "Delay : formula error"},
+        {"Y_CUSTOM", MODEL_DELAY2, [](CElemY& y) { y.down.SetVal(-2); }, "Down < 0"},
+    };
+    for (const SCase& c : cases) {
+        calc.ClearError();
+        auto y = MakeElem<CElemY>(c.code, "Y1");
+        y->model = c.model;
+        EXPECT_TRUE(y->CheckParams(&calc)) << calc.GetError();
+        c.spoil(*y);
+        EXPECT_FALSE(y->CheckParams(&calc)) << c.message;
+        EXPECT_EQ(calc.GetError(), AnsiString("Y1 : ") + c.message + "\n");
+    }
+}
+
+TEST(ElemY, FlipFlopSaveICTakesQ) {
+    auto y = MakeElem<CElemY>("Y_JK", "Y1");
+    y->state = 1;
+    y->state2 = 0;
+    EXPECT_EQ(y->GetState(), "s=1");
+    EXPECT_EQ(y->SaveIC(true), "IC=High");
+    EXPECT_EQ(y->ic, 1);
 }
 
 class GateRun : public BlockRun {
@@ -386,6 +718,31 @@ TEST_F(GateRun, AnOutputOnGroundStopsTheRun) {
     ASSERT_TRUE(calc.sim_start());
     EXPECT_FALSE(RunTo(doc.step));
     EXPECT_NE(calc.GetError().find("Y1 : grounded output"), AnsiString::npos) << calc.GetError();
+}
+
+TEST_F(GateRun, QAndNotQOnOneNetStopTheRun) {
+    Add<CTestV>("V1", 0, 1, 5.0);
+    AddElem<CElemY>("Y_FF", "Y1", {1, 1, 2, 2});
+    ASSERT_TRUE(calc.sim_start());
+    EXPECT_FALSE(RunTo(doc.step));
+    EXPECT_NE(calc.GetError().find("Short circuit: Q of Y1, -Q of Y1"), AnsiString::npos)
+        << calc.GetError();
+}
+
+TEST_F(GateRun, FlipFlopStartsAtItsInitialLevels) {
+    // The clock is high from the start: the first level seen is no edge, Q stays at IC.
+    Add<CTestV>("V1", 0, 1, 5.0);
+    CElemY* y = AddElem<CElemY>("Y_FF", "Y1", {0, 1, 2, 3});
+    y->ic = 1;
+    CTestProbe* q = Add<CTestProbe>("M1", 2);
+    CTestProbe* nq = Add<CTestProbe>("M2", 3);
+    ASSERT_TRUE(Settle()) << calc.GetError();
+    ASSERT_FALSE(q->points.empty());
+    for (std::size_t i = 0; i < q->points.size(); ++i) {
+        EXPECT_EQ(q->V(i), 5.0) << q->points[i].t;
+        EXPECT_EQ(nq->V(i), 0.0) << nq->points[i].t;
+    }
+    EXPECT_EQ(y->clock_memory, 1);
 }
 
 } // namespace
