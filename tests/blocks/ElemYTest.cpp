@@ -142,6 +142,30 @@ TEST(ElemY, GetParamsBindsEveryTable) {
     EXPECT_EQ(p[0].Formula(), &g->delay);
     g->model = MODEL_LOGIC;
     EXPECT_EQ(g->GetParams()[0].value, &g->ic);
+    // The triggers' dominance and the function's expression.
+    auto rs = MakeElem<CElemY>("Y_RS", "Y1");
+    rs->model = MODEL_DELAY2;
+    p = rs->GetParams();
+    ASSERT_EQ(p, CElemY::m_param_rs_delay2);
+    EXPECT_EQ(p[0].Formula(), &rs->delay);
+    EXPECT_EQ(p[1].Formula(), &rs->down);
+    EXPECT_EQ(p[2].Choice(), &rs->dominance);
+    EXPECT_EQ(p[3].value, &rs->ic);
+    EXPECT_EQ(p[2].kind, CParam::kChoice);
+    rs->dominance.index = 2;
+    EXPECT_EQ(p[2].GetText(), "Reset");
+    auto jk = MakeElem<CElemY>("Y_JK", "Y2");
+    EXPECT_EQ(jk->GetParams(), CElemY::m_param_rs);
+    EXPECT_EQ(CElemY::m_param_rs[0].Choice(), &jk->dominance);
+    auto f = MakeElem<CElemY>("Y_FUNCTION", "Y3");
+    f->model = MODEL_DELAY;
+    p = f->GetParams();
+    ASSERT_EQ(p, CElemY::m_param_f_delay);
+    EXPECT_EQ(p[0].Text(), &f->func);
+    EXPECT_EQ(p[0].kind, CParam::kExpression);
+    EXPECT_EQ(p[1].Formula(), &f->delay);
+    auto ff = MakeElem<CElemY>("Y_FF", "Y4");
+    EXPECT_EQ(ff->GetParams(), CElemY::m_param);
 }
 
 TEST_F(ElemCalc, GateChecksNameTheParameterAndTheFault) {
@@ -164,6 +188,12 @@ TEST_F(ElemCalc, GateChecksNameTheParameterAndTheFault) {
         {"Y_3_OR", MODEL_DELAY2, [](CElemY& y) { Bad(y.down); }, "Down : formula error"},
         {"Y_3_OR", MODEL_DELAY2, [](CElemY& y) { y.down.SetVal(kInf); }, "Down = infinite"},
         {"Y_3_OR", MODEL_DELAY2, [](CElemY& y) { y.down.SetVal(-1); }, "Down < 0"},
+        // The triggers, the function and the custom gate check the same delays.
+        {"Y_RS", MODEL_DELAY, [](CElemY& y) { y.delay.SetVal(-1); }, "Delay < 0"},
+        {"Y_JK", MODEL_DELAY2, [](CElemY& y) { Bad(y.down); }, "Down : formula error"},
+        {"Y_FF", MODEL_DELAY2, [](CElemY& y) { y.delay.SetVal(kInf); }, "Up = infinite"},
+        {"Y_FUNCTION", MODEL_DELAY, [](CElemY& y) { Bad(y.delay); }, "Delay : formula error"},
+        {"Y_CUSTOM", MODEL_DELAY2, [](CElemY& y) { y.down.SetVal(-2); }, "Down < 0"},
     };
     for (const SCase& c : cases) {
         calc.ClearError();
@@ -377,33 +407,6 @@ TEST(ElemY, FlipFlopsNameTheirOutputs) {
     EXPECT_EQ(g->GetPinName(2), "");
 }
 
-TEST(ElemY, GetParamsBindsTheTriggerAndFunctionTables) {
-    CParamBinding binding;
-    auto rs = MakeElem<CElemY>("Y_RS", "Y1");
-    rs->model = MODEL_DELAY2;
-    CParam* p = rs->GetParams();
-    ASSERT_EQ(p, CElemY::m_param_rs_delay2);
-    EXPECT_EQ(p[0].Formula(), &rs->delay);
-    EXPECT_EQ(p[1].Formula(), &rs->down);
-    EXPECT_EQ(p[2].Choice(), &rs->dominance);
-    EXPECT_EQ(p[3].value, &rs->ic);
-    EXPECT_EQ(p[2].kind, CParam::kChoice);
-    rs->dominance.index = 2;
-    EXPECT_EQ(p[2].GetText(), "Reset");
-    auto jk = MakeElem<CElemY>("Y_JK", "Y2");
-    EXPECT_EQ(jk->GetParams(), CElemY::m_param_rs);
-    EXPECT_EQ(CElemY::m_param_rs[0].Choice(), &jk->dominance);
-    auto f = MakeElem<CElemY>("Y_FUNCTION", "Y3");
-    f->model = MODEL_DELAY;
-    p = f->GetParams();
-    ASSERT_EQ(p, CElemY::m_param_f_delay);
-    EXPECT_EQ(p[0].Text(), &f->func);
-    EXPECT_EQ(p[0].kind, CParam::kExpression);
-    EXPECT_EQ(p[1].Formula(), &f->delay);
-    auto ff = MakeElem<CElemY>("Y_FF", "Y4");
-    EXPECT_EQ(ff->GetParams(), CElemY::m_param);
-}
-
 TEST(ElemY, TriggerFunctionAndCustomAttributesAreWrittenAndReadBack) {
     CDoc doc;
     // A custom XOR gate of three inputs: the symbol, its kind and its nets come back.
@@ -483,31 +486,6 @@ TEST(ElemY, TriggerFunctionAndCustomAttributesAreWrittenAndReadBack) {
     EXPECT_EQ(fback->node_count, 4);
     ASSERT_EQ(fback->vars.Count(), 3);
     EXPECT_EQ(fback->vars.Var(2)->name, "y");
-}
-
-TEST_F(ElemCalc, TriggerAndFunctionChecksNameTheirDelays) {
-    struct SCase {
-        const char* code;
-        int model;
-        void (*spoil)(CElemY&);
-        const char* message;
-    };
-    const SCase cases[] = {
-        {"Y_RS", MODEL_DELAY, [](CElemY& y) { y.delay.SetVal(-1); }, "Delay < 0"},
-        {"Y_JK", MODEL_DELAY2, [](CElemY& y) { Bad(y.down); }, "Down : formula error"},
-        {"Y_FF", MODEL_DELAY2, [](CElemY& y) { y.delay.SetVal(kInf); }, "Up = infinite"},
-        {"Y_FUNCTION", MODEL_DELAY, [](CElemY& y) { Bad(y.delay); }, "Delay : formula error"},
-        {"Y_CUSTOM", MODEL_DELAY2, [](CElemY& y) { y.down.SetVal(-2); }, "Down < 0"},
-    };
-    for (const SCase& c : cases) {
-        calc.ClearError();
-        auto y = MakeElem<CElemY>(c.code, "Y1");
-        y->model = c.model;
-        EXPECT_TRUE(y->CheckParams(&calc)) << calc.GetError();
-        c.spoil(*y);
-        EXPECT_FALSE(y->CheckParams(&calc)) << c.message;
-        EXPECT_EQ(calc.GetError(), AnsiString("Y1 : ") + c.message + "\n");
-    }
 }
 
 TEST(ElemY, FlipFlopSaveICTakesQ) {
