@@ -197,6 +197,23 @@ void SetInputVars(CVarList& vars, double t, double x) {
         SetDoubleNumber(&var->elements[0], x);
 }
 
+void CreateInputVars(CVarList& vars, const std::vector<AnsiString>& names) {
+    vars.ClearVarList();
+    vars.AddVar("t", NUM_DOUBLE, 0);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const int at = 3 * static_cast<int>(k) + 4;
+        while (vars.Count() < at)
+            vars.AddVar(" " + std::to_string(vars.Count()), NUM_DOUBLE, 0);
+        const AnsiString& name = names[k];
+        vars.AddVar(name.empty() ? " " + std::to_string(at) : name, NUM_DOUBLE, 0);
+    }
+}
+
+void SetInputVar(CVarList& vars, int k, double v) {
+    if (SVar* var = vars.Var(k < 0 ? 0 : 3 * k + 4); var && !var->elements.empty())
+        SetDoubleNumber(&var->elements[0], v);
+}
+
 void SetPWLLabels(CPWL& table, const char* arg, const char* slope, const char* title,
                   const char* function, bool inverse) {
     table.m_arg_label = arg;
@@ -222,6 +239,39 @@ void CGeneratedParams::Add(std::int32_t kind, std::string name, const char* unit
     CParam row(kind, m_names.back().c_str(), unit);
     row.value = value;
     m_rows.insert(m_rows.end() - 1, row);
+}
+
+void AppendPinStubs(std::vector<SPicture>& picture, const CCustomElemType& symbol,
+                    std::size_t end) {
+    static constexpr SPicture kInward[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    for (std::size_t p = 0; p < end && p < symbol.pins.size(); ++p) {
+        const CPin& pin = symbol.pins[p];
+        const SPicture x = 32 * pin.position.x;
+        const SPicture y = 32 * pin.position.y;
+        const int d = pin.direction >= 0 && pin.direction < 4 ? pin.direction : 0;
+        picture.insert(picture.end(),
+                       {'m', x, y, 'l', x + 16 * kInward[d][0], y + 16 * kInward[d][1]});
+    }
+}
+
+void DrawBlockFrame(CCustomElemType& symbol, bool clocked) {
+    clocked = clocked && !symbol.pins.empty();
+    const SPicture right = 32 * symbol.w + 16;
+    const SPicture bottom = 32 * symbol.h - 16;
+    const SPicture cx = clocked ? 32 * symbol.pins.back().position.x : 0;
+    const SPicture cy = clocked ? 32 * symbol.pins.back().position.y : 0;
+    std::vector<SPicture> picture = {'m', 16, -16, 'l', right, -16, 'l', right, bottom};
+    if (clocked) picture.insert(picture.end(), {'l', cx + 3, bottom, 'm', cx - 3, bottom});
+    picture.insert(picture.end(), {'l', 16, bottom, 'l', 16, -16});
+    AppendPinStubs(picture, symbol, symbol.pins.size() - (clocked ? 1 : 0));
+    if (clocked) picture.insert(picture.end(), {'m', cx, cy, 'l', cx, cy - 10});
+    picture.push_back(0);
+    symbol.SetPicture(std::move(picture));
+    if (!clocked) return;
+    symbol.SetViewPictures(
+        0, {'m', cx, cy - 20, 'l', cx + 6, cy - 10, 'l', cx - 6, cy - 10, 'l', cx, cy - 20, 0}, {});
+    symbol.SetViewPictures(
+        1, {'m', cx, cy - 10, 'l', cx + 6, cy - 20, 'l', cx - 6, cy - 20, 'l', cx, cy - 10, 0}, {});
 }
 
 void CreateCoilSymbol(CCmp& cmp) {

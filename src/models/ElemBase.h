@@ -143,6 +143,11 @@ AnsiString SaveICFromState(const AnsiString& state, bool store, const SStateIC* 
 // that no expression can spell.
 void CreateInputVars(CVarList& vars);
 void SetInputVars(CVarList& vars, double t, double x);
+// The same for a model of several inputs: "t", then input k at position 3k + 4 under its name.
+// An input without a name gets one that no expression can spell, so that the positions hold.
+void CreateInputVars(CVarList& vars, const std::vector<AnsiString>& names);
+// Input k's variable := v (the time is input -1).
+void SetInputVar(CVarList& vars, int k, double v);
 
 // The editor's labels of a piecewise-linear table: its argument, slope, slope characteristic
 // and (empty for none) integrated characteristic; inverse when slopes are reciprocals.
@@ -171,6 +176,13 @@ private:
     std::deque<std::string> m_names; // stable addresses for the rows' names
     std::vector<CParam> m_rows;
 };
+
+// The frame of a block's custom symbol: a rectangle around the body, a stub on every pin and,
+// with a clock (the last pin, on the bottom edge), a gap in the bottom line and a lead, view 0
+// marking the rising edge and view 1 the falling one. The symbol's pins are laid out already.
+void DrawBlockFrame(CCustomElemType& symbol, bool clocked);
+// A stub of 16 from every pin of the symbol before pin end, pointing into the body.
+void AppendPinStubs(std::vector<SPicture>& picture, const CCustomElemType& symbol, std::size_t end);
 
 // Custom coil symbols (coupled inductors and transformers). A new symbol has two coils: width
 // 1, height 2, pins in rows 0 and 1 on both sides.
