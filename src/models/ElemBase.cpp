@@ -241,39 +241,6 @@ void CGeneratedParams::Add(std::int32_t kind, std::string name, const char* unit
     m_rows.insert(m_rows.end() - 1, row);
 }
 
-void AppendPinStubs(std::vector<SPicture>& picture, const CCustomElemType& symbol,
-                    std::size_t end) {
-    static constexpr SPicture kInward[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-    for (std::size_t p = 0; p < end && p < symbol.pins.size(); ++p) {
-        const CPin& pin = symbol.pins[p];
-        const SPicture x = 32 * pin.position.x;
-        const SPicture y = 32 * pin.position.y;
-        const int d = pin.direction >= 0 && pin.direction < 4 ? pin.direction : 0;
-        picture.insert(picture.end(),
-                       {'m', x, y, 'l', x + 16 * kInward[d][0], y + 16 * kInward[d][1]});
-    }
-}
-
-void DrawBlockFrame(CCustomElemType& symbol, bool clocked) {
-    clocked = clocked && !symbol.pins.empty();
-    const SPicture right = 32 * symbol.w + 16;
-    const SPicture bottom = 32 * symbol.h - 16;
-    const SPicture cx = clocked ? 32 * symbol.pins.back().position.x : 0;
-    const SPicture cy = clocked ? 32 * symbol.pins.back().position.y : 0;
-    std::vector<SPicture> picture = {'m', 16, -16, 'l', right, -16, 'l', right, bottom};
-    if (clocked) picture.insert(picture.end(), {'l', cx + 3, bottom, 'm', cx - 3, bottom});
-    picture.insert(picture.end(), {'l', 16, bottom, 'l', 16, -16});
-    AppendPinStubs(picture, symbol, symbol.pins.size() - (clocked ? 1 : 0));
-    if (clocked) picture.insert(picture.end(), {'m', cx, cy, 'l', cx, cy - 10});
-    picture.push_back(0);
-    symbol.SetPicture(std::move(picture));
-    if (!clocked) return;
-    symbol.SetViewPictures(
-        0, {'m', cx, cy - 20, 'l', cx + 6, cy - 10, 'l', cx - 6, cy - 10, 'l', cx, cy - 20, 0}, {});
-    symbol.SetViewPictures(
-        1, {'m', cx, cy - 10, 'l', cx + 6, cy - 20, 'l', cx - 6, cy - 20, 'l', cx, cy - 10, 0}, {});
-}
-
 void CreateCoilSymbol(CCmp& cmp) {
     cmp.CreateCustomCmp();
     CCustomElemType& symbol = *cmp.custom;

@@ -177,13 +177,6 @@ private:
     std::vector<CParam> m_rows;
 };
 
-// The frame of a block's custom symbol: a rectangle around the body, a stub on every pin and,
-// with a clock (the last pin, on the bottom edge), a gap in the bottom line and a lead, view 0
-// marking the rising edge and view 1 the falling one. The symbol's pins are laid out already.
-void DrawBlockFrame(CCustomElemType& symbol, bool clocked);
-// A stub of 16 from every pin of the symbol before pin end, pointing into the body.
-void AppendPinStubs(std::vector<SPicture>& picture, const CCustomElemType& symbol, std::size_t end);
-
 // Custom coil symbols (coupled inductors and transformers). A new symbol has two coils: width
 // 1, height 2, pins in rows 0 and 1 on both sides.
 void CreateCoilSymbol(CCmp& cmp);
