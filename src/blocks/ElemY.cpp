@@ -96,9 +96,9 @@ const SPicture CElemY::pict_xnor3[] = {KX9_XOR, KX9_NOUT(32), 0};
 #undef KX9_NOUT
 
 // The default symbols of the custom gate (four inputs) and the logical function (three).
-const SPicture CElemY::pict_custom[] = {R,  16, -8, 48, 104, M,  0,   0,  L,  16, 0, M,  0,  32,
-                                        L,  16, 32, M,  0,   64, L,   16, 64, M,  0, 96, L,  16,
-                                        96, T,  32, 8,  12,  0,  '&', M,  48, 32, L, 64, 32, 0};
+const SPicture CElemY::pict_custom[] = {R,  16, -8, 48, 104, M, 0,  0,  L,  16, 0,  M,  0,  32, L,
+                                        16, 32, M,  0,  64,  L, 16, 64, M,  0,  96, L,  16, 96, T,
+                                        32, 8,  12, 0,  '&', 0, M,  48, 32, L,  64, 32, 0};
 const SPicture CElemY::pict_function[] = {
     M, 16, -16, L, 80, -16, L, 80, 80, L, 16, 80, L, 16, -16, M, 0,  0,  L,  16, 0,   M, 0, 32,
     L, 16, 32,  M, 0,  64,  L, 16, 64, M, 96, 32, L, 80, 32,  T, 48, 24, 12, 0,  'f', 0, 0};
