@@ -9,6 +9,7 @@
 #include "values/ErrStr.h"
 #include "values/Eval.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -71,6 +72,49 @@ void ExpectLogicWave(const RunResult& r, const SLogicWave& w, double step, doubl
         EXPECT_GE(c.before, e - tol) << w.trace << " at " << e;
         EXPECT_GE(c.after, e) << w.trace << " at " << e;
         EXPECT_LE(c.after, e + tol) << w.trace << " at " << e;
+    }
+}
+
+// A pulse of period p high for w from d on, as the document's sources give it (no edges).
+bool GatePulseHigh(double t, double p, double w, double d) {
+    return t >= d && std::fmod(t - d, p) < w;
+}
+
+TEST(LogicGateDocument, TwoAndThreeInputGatesInBothViews) {
+    const RunResult r = RunDocument(kLogicGates);
+    ASSERT_TRUE(r.ok) << r.error;
+    constexpr double kStep = 0.1e-6;
+    // A: period 8 us, 4 us high from 1 us; B: 16 us, 8 us from 3 us; C: 32 us, 16 us from 2 us.
+    const auto a = [](double t) { return GatePulseHigh(t, 8e-6, 4e-6, 1e-6); };
+    const auto b = [](double t) { return GatePulseHigh(t, 16e-6, 8e-6, 3e-6); };
+    const auto c = [](double t) { return GatePulseHigh(t, 32e-6, 16e-6, 2e-6); };
+    std::vector<double> input_edges;
+    for (double e = 1; e < 40; e += 4)
+        input_edges.push_back(e * 1e-6);
+    for (double e : {3.0, 11.0, 19.0, 27.0, 35.0, 2.0, 18.0, 34.0})
+        input_edges.push_back(e * 1e-6);
+    std::sort(input_edges.begin(), input_edges.end());
+    struct SGate {
+        const char* trace;
+        bool (*f)(bool, bool, bool);
+    };
+    const SGate gates[] = {
+        {"V(Y13)", [](bool x, bool y, bool) { return x && y; }},
+        {"V(Y14)", [](bool x, bool y, bool) { return !(x && y); }},
+        {"V(Y15)", [](bool x, bool y, bool) { return x || y; }},
+        {"V(Y16)", [](bool x, bool y, bool) { return !(x || y); }},
+        {"V(Y17)", [](bool x, bool y, bool) { return x != y; }},
+        {"V(Y18)", [](bool x, bool y, bool) { return x == y; }},
+        {"V(Y19)", [](bool x, bool y, bool z) { return x && y && z; }},
+        {"V(Y20)", [](bool x, bool y, bool z) { return !(x || y || z); }},
+        {"V(Y21)", [](bool x, bool y, bool z) { return (x != y) != z; }},
+    };
+    for (const SGate& g : gates) {
+        const auto at = [&](double t) { return g.f(a(t), b(t), c(t)); };
+        SLogicWave w{g.trace, at(0.5e-6), {}};
+        for (double e : input_edges)
+            if (at(e - 1e-9) != at(e + 1e-9)) w.edges.push_back(e);
+        ExpectLogicWave(r, w, kStep);
     }
 }
 
