@@ -1,0 +1,347 @@
+#include "gui/schematic/Element.h"
+
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/CustomElemType.h"
+#include "document/ElemSet.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/GuiFuncs.h"
+#include "gui/schematic/Preferences.h"
+#include "gui/schematic/VC.h"
+#include "platform/StringList.h"
+#include "values/XMLNode.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Types whose pins come from a custom symbol: custom function, stored-document block, C-code
+// block, DLL block, logical function and bus.
+bool HasCustomPinNames(std::int32_t type_id) {
+    switch (type_id) {
+    case 26:
+    case 89:
+    case 90:
+    case 91:
+    case 104:
+    case 105:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr std::int32_t kStoredDocumentBlock = 89;
+
+struct SPinLabel {
+    TPoint offset;
+    int dir;
+    int align;
+};
+
+// Beside the pin stub outside the body, by the pin's direction.
+SPinLabel OutsidePinLabel(int d) {
+    switch (d) {
+    case 0:
+        return {{0, 6}, 0, -4};
+    case 1:
+        return {{6, 0}, 3, -2};
+    case 2:
+        return {{0, 6}, 0, -2};
+    case 3:
+        return {{6, 0}, 3, -4};
+    default:
+        return {{6, 6}, 0, -2}; // a pin without grid direction: below right of it
+    }
+}
+
+// Inside the body, 30 units in from the pin.
+SPinLabel InsidePinLabel(int d) {
+    switch (d) {
+    case 0:
+        return {{30, 0}, 0, -2};
+    case 1:
+        return {{0, 30}, 3, -4};
+    case 2:
+        return {{-30, 0}, 0, -4};
+    case 3:
+        return {{0, -30}, 3, -2};
+    default:
+        return {{0, 0}, 0, -3}; // centred on a pin without grid direction
+    }
+}
+
+std::vector<AnsiString> CommaItems(const AnsiString& text) {
+    std::vector<AnsiString> items;
+    if (text.empty()) return items;
+    kx9::StringList list;
+    list.SetCommaText(text);
+    for (int i = 0; i < list.Count(); ++i)
+        items.push_back(list[i]);
+    return items;
+}
+
+} // namespace
+
+bool CElement::SetCursElement(const AnsiString& typeCode, TPoint p, int dir, int view) {
+    m_pos = p;
+    m_dir = dir;
+    m_view = view;
+    m_type = ElemSet.GetElemType(typeCode);
+    if (!m_type) return false;
+    const int d = ((dir % 4) + 4) % 4;
+    m_textPos[0] = m_type->label_points[2 * d];
+    m_textPos[1] = m_type->label_points[2 * d + 1];
+    return true;
+}
+
+void CElement::SetCmp(CCmp* cmp) {
+    m_cmp = cmp;
+    m_id = cmp ? cmp->id : 0;
+    if (!cmp) return;
+    m_type = cmp->type;
+    const int d = ((m_dir % 4) + 4) % 4;
+    m_textPos[0] = m_type->label_points[2 * d];
+    m_textPos[1] = m_type->label_points[2 * d + 1];
+}
+
+int CElement::GetViewCount() const {
+    if (!m_type || !m_type->views) return 0;
+    int n = 0;
+    while (m_type->views[n].pins)
+        ++n;
+    return n;
+}
+
+int CElement::GetCurrentView() const {
+    return m_cmp ? m_cmp->view : m_view;
+}
+
+const SElemView* CElement::GetView() const {
+    const int n = GetViewCount();
+    if (n == 0) return nullptr;
+    const int v = GetCurrentView();
+    return &m_type->views[v >= 0 && v < n ? v : 0];
+}
+
+int CElement::GetPctPinCount() const {
+    return m_type ? m_type->pins : 0;
+}
+
+TPoint CElement::GetPctPinPoint(int i) const {
+    const SElemView* view = GetView();
+    if (!view || i < 0 || i >= GetPctPinCount()) return {};
+    const TPoint d = Dir(view->pins[i].position, m_dir, m_mir);
+    return {m_pos.x + d.x, m_pos.y + d.y};
+}
+
+int CElement::GetPctPinDir(int i) const {
+    const SElemView* view = GetView();
+    if (!view || i < 0 || i >= GetPctPinCount()) return 0;
+    int d = view->pins[i].direction;
+    if (d < 0) return d;
+    if (m_mir && (d == 1 || d == 3)) d = 4 - d;
+    return (d + m_dir) % 4;
+}
+
+void CElement::BodyPoints(TPoint& b0, TPoint& b1) const {
+    const TRect body = m_type && m_type->body ? *m_type->body : TRect{};
+    b0 = {body.left, body.top};
+    b1 = {body.right, body.bottom};
+}
+
+TRect CElement::GetBody() const {
+    TPoint b0, b1;
+    BodyPoints(b0, b1);
+    const TPoint a = Dir(b0, m_dir, m_mir), b = Dir(b1, m_dir, m_mir);
+    return NormalRect({m_pos.x + a.x, m_pos.y + a.y}, {m_pos.x + b.x, m_pos.y + b.y});
+}
+
+bool CElement::IsBody(TPoint pt) const {
+    const TRect r = GetBody();
+    return pt.x >= r.left && pt.x <= r.right && pt.y >= r.top && pt.y <= r.bottom;
+}
+
+TPoint CElement::GetBodyCenter(bool twice) const {
+    TPoint b0, b1;
+    BodyPoints(b0, b1);
+    if (twice) {
+        const TPoint a = Dir(b0, m_dir, m_mir), b = Dir(b1, m_dir, m_mir);
+        return {2 * m_pos.x + a.x + b.x, 2 * m_pos.y + a.y + b.y};
+    }
+    const TPoint c = Dir({(b0.x + b1.x) / 2, (b0.y + b1.y) / 2}, m_dir, m_mir);
+    return {m_pos.x + c.x, m_pos.y + c.y};
+}
+
+bool CElement::IsLine(TPoint pt) const {
+    for (int i = 0; i < GetPctPinCount(); ++i)
+        if (GetPctPinPoint(i) == pt) return true;
+    return false;
+}
+
+bool CElement::IsLinePct(TPoint grid, TPoint pict) const {
+    if (IsBody(grid)) return true;
+    if (!GetView()) return false;
+    for (int i = 0; i < GetPctPinCount(); ++i) {
+        if (GetPctPinPoint(i) != grid) continue;
+        const int d = GetPctPinDir(i);
+        if (d < 0) continue;
+        const TPoint s = Dir({12, 0}, d, false), e = Dir({16, 0}, d, false);
+        const TPoint a{32 * grid.x + s.x, 32 * grid.y + s.y};
+        if (InWidenedBox(pict, a, {a.x + e.x, a.y + e.y}, 6)) return true;
+    }
+    return false;
+}
+
+TRect CElement::GetPctSizeRect(CVC* vc) const {
+    TRect r = GetBody();
+    AddTextRects(vc, r);
+    return r;
+}
+
+bool CElement::SerializePct(CXMLNode* node, CCmps* cmps, bool undo) {
+    if (!node) return false;
+    if (node->write) node->CreateAttribute("type", "cmp");
+    SerializeUndoId(node, undo);
+    if (!SerializeCmpPct(node, cmps, false)) return false;
+    if (!node->write) m_type = m_cmp->type;
+    return true;
+}
+
+bool CElement::StepView(int step, bool& wrapped) {
+    wrapped = false;
+    const int n = GetViewCount();
+    if (n == 0) return false;
+    if (m_cmp) {
+        wrapped = m_cmp->PlusMinusView(step);
+        m_type = m_cmp->type;
+        return true;
+    }
+    m_view += step;
+    if (m_view < 0) {
+        m_view = n - 1;
+        wrapped = true;
+    } else if (m_view >= n) {
+        m_view = 0;
+        wrapped = true;
+    }
+    return true;
+}
+
+bool CElement::PlusMinusView(int step) {
+    if (step == 0) return GetViewCount() > 1;
+    bool wrapped = false;
+    return StepView(step, wrapped);
+}
+
+void CElement::PlusMinus(int step) {
+    if (step == 0 || GetViewCount() == 0) return;
+    bool wrapped = false;
+    StepView(step, wrapped);
+    if (!wrapped) return;
+    switch (m_type ? m_type->orientation_rule : 0) {
+    case 1:
+        Mirror((m_dir + 1) % 2);
+        break;
+    case -1:
+        Mirror(m_dir % 2);
+        break;
+    case 2: {
+        // The eight orientations of a 45-degree symbol, in turn.
+        struct SStep {
+            int dir;
+            bool mir;
+            int dx, dy;
+        };
+        static constexpr SStep next[4][2] = {
+            {{1, true, 1, -1}, {3, false, 1, 1}},
+            {{2, true, 1, 1}, {0, false, -1, 1}},
+            {{3, true, -1, 1}, {1, false, -1, -1}},
+            {{0, true, -1, -1}, {2, false, 1, -1}},
+        };
+        const SStep& s = next[((m_dir % 4) + 4) % 4][m_mir ? 1 : 0];
+        m_dir = s.dir;
+        m_mir = s.mir;
+        m_pos.x += s.dx;
+        m_pos.y += s.dy;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CElement::DrawPinNames(kx9::CCanvas* canvas, CVC* vc, TColor c) {
+    const kx9::CFont& font = Preferences.CirFont;
+    const int pins = GetPctPinCount();
+    if (m_cmp->model == MODEL_SUBCIR && m_cmp->type_id != kStoredDocumentBlock) {
+        for (int i = 0; i < pins; ++i) {
+            const int d = GetPctPinDir(i);
+            SPinLabel label = OutsidePinLabel(d);
+            AnsiString name = m_cmp->GetPinName(i);
+            if (name.empty()) {
+                name = "(" + std::to_string(i + 1) + ")";
+                label.dir = 0;
+                label.align = -3;
+            }
+            vc->TextDraw(canvas, &font, GetPctPinPoint(i), 0, false, label.offset, label.dir, name,
+                         c, 75, true, label.align);
+        }
+    }
+    if (HasCustomPinNames(m_cmp->type_id) && m_cmp->custom) {
+        std::vector<AnsiString> names = CommaItems(m_cmp->custom->in_names);
+        for (AnsiString& out : CommaItems(m_cmp->custom->out_names))
+            names.push_back(std::move(out));
+        int count = std::min<int>(pins, int(names.size()));
+        if (m_cmp->custom->bottom != 0 && count == pins) --count;
+        for (int i = 0; i < count; ++i) {
+            AnsiString name = names[i];
+            if (const std::size_t eq = name.find('='); eq != AnsiString::npos)
+                name = kx9::Trim(name.substr(0, eq));
+            const SPinLabel label = InsidePinLabel(GetPctPinDir(i));
+            vc->TextDraw(canvas, &font, GetPctPinPoint(i), 0, false, label.offset, label.dir, name,
+                         c, 100, true, label.align);
+        }
+    }
+}
+
+void CElement::DrawPct(CGuiDoc* doc, kx9::CCanvas* canvas, CVC* vc, bool show) {
+    if (!canvas || !vc || !m_type) return;
+    if (vc->OutsideGridRect(GetPctSizeRect(nullptr), 2)) {
+        ClearTextRects();
+        return;
+    }
+    TColor c = GetColor(m_elemColor, show);
+    TColor stream_text = c;
+    if (m_cursor) {
+        c = Preferences.CirBckColor ^ Preferences.CirCursColor;
+        stream_text = show ? Preferences.CirCursColor : Preferences.CirBckColor;
+    }
+    vc->PictDraw(canvas, m_pos, m_dir, m_mir, m_type->picture, c, m_width, stream_text);
+    if (const SElemView* view = GetView()) {
+        const bool on = m_cmp && m_cmp->GetCmpPicts() != 0 && view->picture_on;
+        vc->PictDraw(canvas, m_pos, m_dir, m_mir, on ? view->picture_on : view->picture, c, m_width,
+                     stream_text);
+    }
+    if (m_cursor) {
+        const TPoint a = vc->GridToScreen(m_pos);
+        const int q = vc->m_size / 4;
+        canvas->SetPenColor(c);
+        canvas->MoveTo(a.x, a.y - q);
+        canvas->LineTo(a.x + q, a.y);
+        canvas->LineTo(a.x, a.y + q);
+        canvas->LineTo(a.x - q, a.y);
+        canvas->LineTo(a.x, a.y - q);
+    }
+    if (vc->m_size < 8) {
+        ClearTextRects();
+        return;
+    }
+    if (!m_cmp) return;
+    if (const SElemModel* model = m_cmp->GetModel(); model && model->overlay)
+        vc->PictDraw(canvas, m_pos, m_dir, m_mir, model->overlay, c, m_width, stream_text);
+    if (!m_cursor) DrawPinNames(canvas, vc, c);
+    DrawLabels(doc, canvas, vc, show, false);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The picture of a component: its element type's symbol, view and model pictures, pin names of
+// subcircuit and custom blocks, and its name and value labels. Without a component it is the
+// symbol that the schematic cursor carries.
+
+#include "gui/schematic/Pct.h"
+#include "platform/Text.h"
+
+#include <cstdint>
+
+struct SElemType;
+struct SElemView;
+
+class CElement : public CPct {
+public:
+    std::int32_t m_view = 0; // the view when there is no component
+    const SElemType* m_type = nullptr;
+
+    CElement() = default;
+
+    // The carried symbol of a type: false when the registry has no such type.
+    bool SetCursElement(const AnsiString& typeCode, TPoint p, int dir, int view);
+    // Shows cmp (its id, type and the type's label points for the direction).
+    void SetCmp(CCmp* cmp);
+
+    int GetViewCount() const;
+    int GetCurrentView() const;
+    const SElemView* GetView() const;
+
+    PCT_TYPE GetPctType() const override { return PCT_ELEMENT; }
+    void DrawPct(CGuiDoc* doc, kx9::CCanvas* canvas, CVC* vc, bool show) override;
+    bool SerializePct(CXMLNode* node, CCmps* cmps, bool undo) override;
+    bool IsLine(TPoint grid) const override;
+    bool IsBody(TPoint grid) const override;
+    TPoint GetBodyCenter(bool twice) const override;
+    TRect GetBody() const override;
+    bool IsLinePct(TPoint grid, TPoint pict) const override;
+    int GetPctPinCount() const override;
+    TPoint GetPctPinPoint(int i) const override;
+    int GetPctPinDir(int i) const override;
+    TRect GetPctSizeRect(CVC* vc) const override;
+
+    // Steps the view; with step 0 only answers whether there is more than one view.
+    bool PlusMinusView(int step);
+    // The plus and minus keys: steps the view and flips the symbol when the view wraps.
+    void PlusMinus(int step);
+
+private:
+    bool StepView(int step, bool& wrapped);
+    void BodyPoints(TPoint& b0, TPoint& b1) const;
+    void DrawPinNames(kx9::CCanvas* canvas, CVC* vc, TColor c);
+};

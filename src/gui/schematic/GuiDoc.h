@@ -1,0 +1,123 @@
+#pragma once
+// The GUI side of one open document: it owns the document core, the sheets, the undo tree, the
+// check messages, the graph windows with their settings and run objects, and the events that a
+// transient worker polls. Every other part of the schematic editor reaches the document, its
+// sheets and its windows through it.
+
+#include "gui/schematic/GuiTran.h"
+#include "gui/schematic/GuiWindows.h"
+#include "gui/schematic/Sheets.h"
+#include "gui/schematic/WinSettings.h"
+#include "platform/Event.h"
+#include "platform/Text.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CCmp;
+class CDoc;
+class CXMLNode;
+
+// One message of the schematic check.
+struct SMessage {
+    AnsiString text;
+    std::int32_t sheet = -1;
+    std::int32_t id = 0; // the component it names; 0 none
+    virtual ~SMessage() = default;
+};
+
+// The geometry of one pane of the transient graph window, which lays it out.
+struct CAW {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    std::int32_t plot_height = 0;
+    virtual ~CAW() = default;
+};
+
+class CTranThread;
+class CFreqThread;
+
+class CGuiDoc {
+public:
+    std::unique_ptr<CDoc> m_doc;
+    std::unique_ptr<CGraphWin> m_tranWin;
+    std::unique_ptr<CWinSettings> m_tranSettings;
+    std::unique_ptr<CGuiTran> m_guiTran;
+    std::unique_ptr<CGraphWin> m_freqWin;
+    std::unique_ptr<CWinSettings> m_freqSettings;
+    std::unique_ptr<CGuiTran> m_guiFreq;
+    bool m_backup = true;
+    AnsiString m_title, m_revision, m_author, m_project, m_organization, m_comments;
+    AnsiString m_created, m_modifiedDate;
+    bool m_modified = false;
+    AnsiString m_error;
+    std::vector<std::unique_ptr<SMessage>> m_messages;
+    CCirWin* m_cirWin = nullptr; // not owned: its destruction deletes this document
+    std::unique_ptr<CWinSettings> m_cirSettings;
+    std::int32_t m_displayMode = 2; // 0 nothing, 1 names, 2 names and values, 3 values
+    std::unique_ptr<CSheets> m_sheets;
+    std::unique_ptr<CXMLNode> m_undo;
+    CXMLNode* m_undoRecord = nullptr;
+    std::int32_t m_undoCount = 0;
+    std::int32_t m_undoPos = -1;
+    bool m_replay = false;
+    AnsiString m_parentDocName;
+    std::int32_t m_parentCmpId = 0;
+    CTranThread* m_tranThread = nullptr;
+    bool m_tranRunning = false;
+    std::unique_ptr<kx9::CEvent> m_pauseEvent;
+    std::unique_ptr<kx9::CEvent> m_continueEvent;
+    std::vector<std::unique_ptr<CAW>> m_aws;
+    CFreqThread* m_freqThread = nullptr;
+    std::atomic<std::int32_t> m_freqProgress{0}; // per mille, written by the AC worker
+    std::int32_t m_phase = 2;
+    double m_phaseRatio = 0.6;
+
+    // Without a document core (its factory failed) the object has none of its later parts;
+    // the creator deletes it.
+    CGuiDoc();
+    CGuiDoc(const CGuiDoc&) = delete;
+    CGuiDoc& operator=(const CGuiDoc&) = delete;
+    virtual ~CGuiDoc();
+
+    bool IsValid() const { return m_doc != nullptr; }
+
+    int GetSheetCount() const;
+    CSheet* GetSheet(int i) const;
+    int GetActiveSheetIndex() const;
+    int GetAWSize() const { return int(m_aws.size()); }
+    CAW* GetAW(int i) const;
+    CAW* GetActiveAW() const { return GetAW(0); }
+
+    void Modified();
+    void SetCaptions();
+    void NewPrefs(bool colours);
+    void NewTrace(bool transient);
+    void UpdateAllTraces();
+    void CmpModified();
+    void SetGuiDocError(const AnsiString& text);
+    void OutCirStatus(const AnsiString& text, bool warn);
+    void UpdateMemoryStatus();
+    void OpenTran(bool open);
+    void OpenFreq(bool open);
+    void DestroyGuiDocForm(CWinSettings* settings);
+    void SetDisplayMode(int mode);
+    void SetTranContMode(int bits);
+
+    // The texts of a component's labels: its name (with " (AC)" for the AC source) and its
+    // main value.
+    AnsiString GetNameToDisplay(CCmp* cmp, bool isACSource) const;
+    AnsiString GetValueToDisplay(CCmp* cmp) const;
+    bool IsACSource(const CCmp* cmp) const;
+
+private:
+    void OpenGraph(bool transient, bool open);
+};
+
+// The model row's value label: the main parameter's text (file names without their folder),
+// the model's name, or nothing.
+AnsiString GetMainValue(CCmp* cmp, bool modelNameAlways);
+
+// The local date and time as the document properties show it: "YYYY-MM-DD hh:mm:ss".
+AnsiString DateTimeText();

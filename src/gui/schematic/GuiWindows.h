@@ -1,0 +1,53 @@
+#pragma once
+// What a GUI document asks of the windows that show it and of the application shell. The
+// windows implement these; the application sets the shell's hooks at start-up. Until a
+// window or hook exists, the document simply does without it.
+
+#include "platform/Text.h"
+
+#include <functional>
+#include <memory>
+
+class CGuiDoc;
+class CWinSettings;
+
+// The schematic window of a document.
+class CCirWin {
+public:
+    virtual ~CCirWin() = default;
+    virtual void SetCaption() = 0;
+    virtual void NewPrefs() = 0;
+    virtual void DrawCir() = 0;
+    // The status line: its text, and the warning colour (yellow) or the button face.
+    virtual void SetStatus(const AnsiString& text, bool warn) = 0;
+};
+
+// A transient or AC graph window.
+class CGraphWin {
+public:
+    virtual ~CGraphWin() = default;
+    virtual void SetCaption() = 0;
+    virtual void NewPrefs() = 0;
+    virtual void NewTrace() = 0;
+    // The status panel; the AC window shows the sweep's progress there.
+    virtual void DisplayStatus() = 0;
+    // The transient window's memory panel.
+    virtual void SetMemoryText(const AnsiString& text) = 0;
+    // Shows the window, restored to normal size when it is minimised.
+    virtual void ShowNormal() = 0;
+    virtual void CloseWindow() = 0;
+};
+
+// The hooks of the shell, main thread only.
+struct SGuiShell {
+    // Graph windows for a document: transient (true) or AC (false). May throw.
+    std::function<std::unique_ptr<CGraphWin>(CGuiDoc*, bool transient)> make_graph_window;
+    // A graph window closes: store its placement and rebuild the navigation.
+    std::function<void(CGuiDoc*, CWinSettings*)> destroy_form;
+    // The analysis settings window.
+    std::function<void()> create_trace_list;
+    std::function<void()> update_active;
+    std::function<void()> update_ac_source;
+};
+
+extern SGuiShell GuiShell;

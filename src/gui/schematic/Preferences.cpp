@@ -1,0 +1,3 @@
+#include "gui/schematic/Preferences.h"
+
+SPreferences Preferences;

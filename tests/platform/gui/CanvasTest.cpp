@@ -1,0 +1,139 @@
+#include "platform/gui/Canvas.h"
+
+#include "platform/gui/Color.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Monitors.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace canvas_test {
+namespace {
+
+QImage CanvasTestImage(TColor background) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(kx9::ToQColor(background));
+    return image;
+}
+
+TEST(GuiColor, ConvertsBgrValuesAndKnowsNoColour) {
+    const QColor q = kx9::ToQColor(0x123456);
+    EXPECT_EQ(q.red(), 0x56);
+    EXPECT_EQ(q.green(), 0x34);
+    EXPECT_EQ(q.blue(), 0x12);
+    EXPECT_EQ(kx9::FromQColor(QColor(0x56, 0x34, 0x12)), 0x123456);
+    EXPECT_FALSE(kx9::ToQColor(kx9::kNoColor).isValid());
+    EXPECT_EQ(kx9::Rgb(1, 2, 3), 0x030201);
+    // A system colour resolves to an opaque value without its flag.
+    EXPECT_EQ(kx9::ResolveColor(kx9::kBtnFaceColor) & TColor(0xFF000000u), 0);
+}
+
+TEST(GuiCanvas, XorDrawingTwiceRestoresTheImage) {
+    QImage image = CanvasTestImage(0x336699);
+    const QImage before = image.copy();
+    {
+        kx9::CCanvas canvas(image);
+        canvas.SetPenMode(kx9::PenMode::Xor);
+        canvas.SetPenColor(0x00FF00);
+        canvas.SetPenWidth(3);
+        for (int pass = 0; pass < 2; ++pass) {
+            canvas.MoveTo(2, 2);
+            canvas.LineTo(60, 40);
+            canvas.SetBrushColor(0x0000FF);
+            canvas.Ellipse(10, 10, 30, 30);
+            canvas.FillRect({40, 5, 50, 15});
+        }
+    }
+    EXPECT_EQ(image, before);
+}
+
+TEST(GuiCanvas, XorOfTheBackgroundAndACursorColourShowsTheCursorColour) {
+    QImage image = CanvasTestImage(0x000000);
+    {
+        kx9::CCanvas canvas(image);
+        canvas.SetPenMode(kx9::PenMode::Xor);
+        canvas.SetPenColor(0x000000 ^ 0x0000FF);
+        canvas.MoveTo(0, 10);
+        canvas.LineTo(63, 10);
+        EXPECT_EQ(canvas.GetPixel(30, 10), 0x0000FF);
+        EXPECT_EQ(canvas.GetPixel(30, 20), 0x000000);
+    }
+}
+
+TEST(GuiCanvas, ClipRegionLimitsDrawingForItsLifetime) {
+    QImage image = CanvasTestImage(0xFFFFFF);
+    kx9::CCanvas canvas(image);
+    canvas.SetBrushColor(0x000000);
+    {
+        kx9::CClipRegion clip(&canvas, {0, 0, 10, 10});
+        canvas.FillRect({0, 0, 64, 48});
+    }
+    EXPECT_EQ(canvas.GetPixel(5, 5), 0x000000);
+    EXPECT_EQ(canvas.GetPixel(20, 20), 0xFFFFFF);
+    canvas.FillRect({0, 0, 64, 48});
+    EXPECT_EQ(canvas.GetPixel(20, 20), 0x000000);
+}
+
+TEST(GuiCanvas, CoordinatesFarOutsideTheImageAreClamped) {
+    QImage image = CanvasTestImage(0xFFFFFF);
+    kx9::CCanvas canvas(image);
+    canvas.SetPenColor(0x000000);
+    canvas.MoveTo(-2000000000, 20);
+    canvas.LineTo(2000000000, 20);
+    EXPECT_EQ(canvas.GetPixel(30, 20), 0x000000);
+}
+
+TEST(GuiMessageBox, CutsCaptionAndTextWithoutSplittingACharacter) {
+    const std::string caption(300, 'c');
+    EXPECT_EQ(kx9::CutCaption(caption).size(), 255u);
+    // 1022 bytes and a two-byte character: the character does not fit and goes whole.
+    const std::string text = std::string(1022, 't') + "\xc3\xa4" + "tail";
+    EXPECT_EQ(kx9::CutMessageText(text), std::string(1022, 't'));
+    EXPECT_EQ(kx9::CutMessageText("short"), "short");
+}
+
+// Answers the next modal box with the given button and records its texts.
+void AnswerNextBox(QMessageBox::StandardButton button, QString* title, QString* text) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, title, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        *title = box->windowTitle();
+        *text = box->text();
+        if (QAbstractButton* b = box->button(button)) b->click();
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+TEST(GuiMessageBox, ShowsTheCutTextsAndReportsTheAnswer) {
+    QString title, text;
+    AnswerNextBox(QMessageBox::No, &title, &text);
+    EXPECT_FALSE(kx9::ShowMessageBox(kx9::MessageKind::Question, "Save", "Save changes?"));
+    EXPECT_EQ(title, "Save");
+    EXPECT_EQ(text, "Save changes?");
+    AnswerNextBox(QMessageBox::Yes, &title, &text);
+    EXPECT_TRUE(kx9::ShowMessageBox(kx9::MessageKind::Question, "Q", "Yes?"));
+    AnswerNextBox(QMessageBox::Ok, &title, &text);
+    kx9::ShowMessageBox(kx9::MessageKind::Warning, std::string(400, 'x'), std::string(2000, 'y'));
+    EXPECT_EQ(title.size(), 255);
+    EXPECT_EQ(text.size(), 1023);
+}
+
+TEST(GuiMonitors, TheMonitorOfAWindowIsTheOneHoldingItsCentreElseTheNearest) {
+    const std::vector<TRect> monitors{{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}};
+    EXPECT_EQ(kx9::MonitorOf(monitors, {100, 100, 600, 500}), 0);
+    EXPECT_EQ(kx9::MonitorOf(monitors, {1800, 100, 2400, 500}), 1);
+    EXPECT_EQ(kx9::MonitorOf(monitors, {5000, 100, 5400, 500}), 1);
+    EXPECT_EQ(kx9::MonitorOf(monitors, {-900, -900, -500, -500}), 0);
+    EXPECT_EQ(kx9::MonitorOf({}, {0, 0, 10, 10}), -1);
+    EXPECT_FALSE(kx9::MonitorRects().empty());
+}
+
+} // namespace
+} // namespace canvas_test
