@@ -5,11 +5,13 @@
 #include "platform/gui/Color.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Monitors.h"
+#include "values/NumText.h"
 #include "values/XMLNode.h"
 
 #include <QColorDialog>
 #include <QWidget>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 using kx9::CCanvas;
@@ -264,6 +266,109 @@ void SerializeWin(CXMLNode* node, QWidget* form) {
     if (!node->write)
         form->setGeometry(bounds.left, bounds.top, bounds.right - bounds.left,
                           bounds.bottom - bounds.top);
+}
+
+namespace {
+
+// A power of ten times 2, 4, 5 or 10 at or above q: the mantissa and the power.
+void ChooseAxisStep(double q, int& mantissa, double& power) {
+    const double e = std::log10(q);
+    const double n = std::floor(e);
+    const double m = std::pow(10.0, e - n);
+    mantissa = m <= 2 ? 2 : m <= 4 ? 4 : m <= 5 ? 5 : 10;
+    power = std::pow(10.0, n);
+}
+
+int RoundPixel(double v) {
+    return int(std::clamp(std::floor(v + 0.5), -1e9, 1e9));
+}
+
+} // namespace
+
+void DrawPWLAxes(CCanvas* canvas, TRect r, double x0, double x1, double y0, double y1, bool labels,
+                 bool grid, bool autoY, int xSpacing, int ySpacing) {
+    if (!canvas) return;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    // An empty or inverted range has no pixel scale; a step of 0 would never advance.
+    if (!(x1 > x0) || !(y1 > y0) || !std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) return;
+    canvas->SetPenColor(0x808080);
+    canvas->SetPenWidth(1);
+    canvas->SetPenStyle(kx9::PenStyle::Solid);
+    const int axis_y = RoundPixel(r.bottom + double(height) * y0 / (y1 - y0));
+    const int axis_x = int(std::clamp(r.left - double(width) * x0 / (x1 - x0), -1e9, 1e9));
+    canvas->MoveTo(r.left, axis_y);
+    canvas->LineTo(r.right, axis_y);
+    canvas->MoveTo(axis_x, r.top);
+    canvas->LineTo(axis_x, r.bottom);
+    if ((!labels && !grid) || height == 0) return;
+    const int text_height = canvas->TextExtent("0").y;
+
+    auto line = [canvas](int xa, int ya, int xb, int yb, bool dotted) {
+        canvas->SetPenStyle(dotted ? kx9::PenStyle::Dot : kx9::PenStyle::Solid);
+        canvas->MoveTo(xa, ya);
+        canvas->LineTo(xb, yb);
+        canvas->SetPenStyle(kx9::PenStyle::Solid);
+    };
+
+    // Vertical values.
+    double step = 1.0;
+    if (autoY) {
+        int m = 10;
+        double power = 1.0;
+        ChooseAxisStep(ySpacing * (y1 - y0) / height, m, power);
+        step = m * power;
+        while (step > (y1 - y0) / 2) {
+            int next_m = m == 2 ? 10 : m == 4 ? 2 : m == 5 ? 4 : 5;
+            const double next_power = m == 2 ? power / 10 : power;
+            const double smaller = next_m * next_power;
+            if (smaller * height / (y1 - y0) < 2.0 * text_height) break;
+            m = next_m;
+            power = next_power;
+            step = smaller;
+        }
+    }
+    double v = autoY ? std::ceil(y0 / step) * step : 0.0;
+    for (int count = 0; v < y1 && count < 200; ++count, v += step) {
+        if (std::fabs(v) < step / 10) continue;
+        const int row = RoundPixel(r.bottom - double(height) * (v - y0) / (y1 - y0));
+        if (row <= r.top || row >= r.bottom) continue;
+        if (grid)
+            line(r.left, row, r.right, row, true);
+        else
+            line(axis_x - 3, row, axis_x + 3, row, false);
+        if (!labels || !autoY) continue;
+        const AnsiString text = sprintf3(v, 6);
+        const TPoint size = canvas->TextExtent(text);
+        const int ty = row + 2 + size.y <= r.bottom ? row + 2 : row - 2 - size.y;
+        int tx = std::max(axis_x + 5, r.left + 5);
+        if (tx + size.x > r.right - 7) tx = r.right - 3 - size.x;
+        canvas->TextOut(tx, ty, text);
+    }
+
+    // Horizontal values.
+    if (width <= 0) return;
+    int m = 10;
+    double power = 1.0;
+    ChooseAxisStep(xSpacing * (x1 - x0) / width, m, power);
+    step = m * power;
+    v = std::ceil(x0 / step) * step;
+    for (int count = 0; v < x1 && count < 200; ++count, v += step) {
+        const double value = std::fabs(v) < step / 10 ? 0.0 : v;
+        const int col = RoundPixel(double(width) * (value - x0) / (x1 - x0) + r.left);
+        if (col > r.left && col < r.right && value != 0) {
+            if (grid)
+                line(col, r.top, col, r.bottom, true);
+            else
+                line(col, axis_y - 3, col, axis_y + 2, false);
+        }
+        if (!labels) continue;
+        const AnsiString text = sprintf3(value, 6);
+        const TPoint size = canvas->TextExtent(text);
+        int tx = col - 5 + size.x <= r.right ? col - 5 : r.right - 1 - size.x;
+        tx = std::max(tx, r.left + 2);
+        const int ty = axis_y + 2 + size.y <= r.bottom ? axis_y + 2 : axis_y - 2 - size.y;
+        canvas->TextOut(tx, ty, text);
+    }
 }
 
 void HelpFileCheck() {

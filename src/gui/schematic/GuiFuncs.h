@@ -68,6 +68,12 @@ void SerializeFont(CXMLNode* node, kx9::CFont* font);
 void SerializeWin(CXMLNode* node, TRect& bounds, const std::vector<TRect>& monitors);
 void SerializeWin(CXMLNode* node, QWidget* form);
 
+// The axes of a piecewise-linear table's plot in r for x0..x1 and y0..y1, with ticks or a dotted
+// grid and, when asked, numbers; autoY chooses the vertical step from ySpacing pixels, else the
+// lines are at 0, 1, 2, ... without numbers.
+void DrawPWLAxes(kx9::CCanvas* canvas, TRect r, double x0, double x1, double y0, double y1,
+                 bool labels, bool grid, bool autoY, int xSpacing, int ySpacing);
+
 // Once per run: reports a missing help file.
 void HelpFileCheck();
 // The word of letters, digits and dots around caret position pos; empty when neither

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -209,6 +210,53 @@ TEST(GuiCustomColors, TextRoundTrip) {
     EXPECT_EQ(CustomColorsFromText("255, 65280,,$FF0000"),
               (std::vector<TColor>{0xFF, 0x00FF00, 0xFF0000}));
     EXPECT_TRUE(CustomColorsFromText("").empty());
+}
+
+int GreyCountForGuiFuncsTest(const QImage& image, bool row, int at) {
+    int n = 0;
+    for (int k = 0; k < (row ? image.width() : image.height()); ++k)
+        if ((image.pixel(row ? k : at, row ? at : k) & 0xFFFFFF) == 0x808080) ++n;
+    return n;
+}
+
+TEST(GuiPWLAxes, AxesAtZeroAndStepsOfTwoFourFiveOrTen) {
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        kx9::CCanvas canvas(image);
+        // Only the axes: y = 0 at row 50, x = 0 at column 50.
+        DrawPWLAxes(&canvas, {0, 0, 100, 100}, -1, 1, -1, 1, false, false, true, 46, 36);
+    }
+    EXPECT_GE(GreyCountForGuiFuncsTest(image, true, 50), 100);
+    EXPECT_GE(GreyCountForGuiFuncsTest(image, false, 50), 100);
+    EXPECT_EQ(GreyCountForGuiFuncsTest(image, true, 20), 1); // the vertical axis only
+
+    QImage plot(120, 120, QImage::Format_RGB32);
+    plot.fill(Qt::white);
+    {
+        kx9::CCanvas canvas(plot);
+        canvas.SetFont({"Tahoma", 8, 0, false, false}, 8);
+        // y 0..10 on 100 pixels: 36 * 10 / 100 = 3.6 gives a step of 4 (rows 60 and 20);
+        // x 0..10: 46 * 10 / 100 = 4.6 gives 5 (column 50).
+        DrawPWLAxes(&canvas, {0, 0, 100, 100}, 0, 10, 0, 10, false, true, true, 46, 36);
+    }
+    for (int row : {60, 20}) {
+        const int dots = GreyCountForGuiFuncsTest(plot, true, row);
+        EXPECT_GT(dots, 20) << row;
+        EXPECT_LT(dots, 90) << row; // dotted, not solid
+    }
+    EXPECT_LE(GreyCountForGuiFuncsTest(plot, true, 40), 1);
+    const int column = GreyCountForGuiFuncsTest(plot, false, 50);
+    EXPECT_GT(column, 20);
+    EXPECT_LT(column, 90);
+    // A range without extent draws nothing, and does not loop.
+    QImage flat(50, 50, QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        kx9::CCanvas canvas(flat);
+        DrawPWLAxes(&canvas, {0, 0, 40, 40}, 1, 1, 0, 10, true, true, true, 46, 36);
+    }
+    EXPECT_EQ(GreyCountForGuiFuncsTest(flat, true, 20), 0);
 }
 
 } // namespace
