@@ -9,6 +9,7 @@
 #include "support/DocRunner.h"
 #include "support/XmlText.h"
 #include "values/Compare.h"
+#include "values/NumText.h"
 #include "values/Param.h"
 #include "values/XMLNode.h"
 
@@ -633,6 +634,86 @@ TEST_F(ElemCalc, StateAndInitialConditions) {
     EXPECT_EQ(e->SaveIC(false), "Phase");
     EXPECT_EQ(e->SaveIC(true), "Phase=10");
     EXPECT_NEAR(e->m_phase.value, 10.0, 1e-9);
+}
+
+// A modulator paused at t_s saves its train as a Phase: a new run from 0 starts its first
+// period where the paused run would have started its next one, ph - t_s later.
+TEST_F(ElemRun, PwmSaveICContinuesTheTrain) {
+    doc.step = 1e-4;
+    AddElem<CElemV>("V_V", "V1", {0, 1})->m_v.SetVal(0.25);
+    AddR("R1", 1, 0, 1000);
+    CElemVCVS* e = AddElem<CElemVCVS>("V_VCVS", "E1", {0, 2, 0, 1});
+    e->model = MODEL_PWM;
+    e->m_frequency.SetVal(1e3);
+    AddR("R2", 2, 0, 1000);
+    CTestProbe* p = Add<CTestProbe>("M1", 2);
+    ASSERT_TRUE(calc.sim_start() && RunTo(1.6e-3)) << calc.GetError();
+    calc.GetCurState();
+    const double paused = calc.t;
+    ASSERT_GE(paused, 1.6e-3);
+    ASSERT_LT(paused, 2e-3);
+    EXPECT_EQ(e->SaveIC(false), "Phase");
+    const AnsiString saved = e->SaveIC(true);
+    const double first = 2e-3 - paused;
+    EXPECT_NEAR(e->m_phase.value, 360 * first * 1e3, 1e-6);
+    EXPECT_EQ(saved, "Phase=" + sprintf3(e->m_phase.value, 12));
+    p->points.clear();
+    ASSERT_TRUE(calc.sim_start() && RunTo(1.5e-3)) << calc.GetError();
+    int highs = 0;
+    for (std::size_t i = 1; i < p->points.size(); ++i) {
+        const double t = p->points[i].t;
+        const double before = t - 1e-9;
+        const bool high = before > first && std::fmod(before - first, 1e-3) < 0.25e-3;
+        EXPECT_EQ(p->V(i), high ? 10.0 : 0.0) << t;
+        highs += high;
+    }
+    EXPECT_GT(highs, 2);
+}
+
+// An output across one node with a value, or two grounded outputs on a net, stop the run with
+// the names.
+TEST_F(ElemRun, ControlledOutputFaultsNameTheSource) {
+    doc.step = 1e-4;
+    AddElem<CElemV>("V_V", "V1", {0, 1})->m_v.SetVal(1);
+    CElemVCVS* e = AddElem<CElemVCVS>("V_VCVS", "E1", {2, 2, 0, 1});
+    e->model = MODEL_V;
+    e->m_v.SetVal(3);
+    AddR("R2", 2, 0, 1000);
+    EXPECT_FALSE(calc.sim_start() && RunTo(1e-3));
+    EXPECT_EQ(calc.GetError().rfind("E1 : Short circuit", 0), 0u) << calc.GetError();
+    e->nodes[0] = 0;
+    e->model = MODEL_LINEAR;
+    CElemVCVS* h = AddElem<CElemVCVS>("V_CCVS", "H1", {2, 0, 0, 3});
+    AddR("R3", 1, 3, 1000);
+    calc.ClearError();
+    EXPECT_FALSE(calc.sim_start() && RunTo(1e-3));
+    EXPECT_EQ(calc.GetError().rfind("Short circuit: E1, H1", 0), 0u) << calc.GetError();
+    h->nodes[0] = 4;
+    h->nodes[1] = 0;
+    AddR("R4", 4, 0, 1000);
+    calc.ClearError();
+    EXPECT_TRUE(calc.sim_start() && RunTo(1e-3)) << calc.GetError();
+}
+
+// The linear sources in AC: K times the control, the current-controlled ones through their
+// control short.
+TEST_F(ElemRun, LinearGainsHoldInAC) {
+    CElemV* v = AddElem<CElemV>("V_V", "V1", {0, 1});
+    v->model = MODEL_SIN;
+    AddR("R1", 1, 0, 1000);
+    AddElem<CElemVCVS>("V_VCVS", "E1", {0, 2, 0, 1})->m_k.SetVal(-4);
+    AddR("R2", 2, 0, 1000);
+    AddElem<CElemVCVS>("I_CCCS", "F1", {0, 3, 0, 4})->m_k.SetVal(2);
+    AddR("R3", 1, 4, 1000);
+    AddR("R4", 3, 0, 500);
+    ASSERT_NO_FATAL_FAILURE(PrepareAC());
+    for (double f : {10.0, 1e3}) {
+        ASSERT_TRUE(calc.CalcFreq(f, v->first_extra)) << calc.GetError();
+        EXPECT_NEAR(calc.y[2], -4.0, 1e-12);
+        EXPECT_NEAR(calc.y_imag[2], 0.0, 1e-12);
+        // 2 x 1 mA into 500 Ohm.
+        EXPECT_NEAR(calc.y[3], 1.0, 1e-12);
+    }
 }
 
 } // namespace
