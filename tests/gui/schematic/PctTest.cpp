@@ -1,9 +1,11 @@
 #include "document/Cmp.h"
 #include "document/Cmps.h"
+#include "document/Doc.h"
 #include "document/ElemSet.h"
 #include "gui/schematic/Dot.h"
 #include "gui/schematic/Element.h"
 #include "gui/schematic/Ground.h"
+#include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/GuiFuncs.h"
 #include "gui/schematic/LabelDot.h"
 #include "gui/schematic/Preferences.h"
@@ -12,6 +14,7 @@
 #include "support/gui/PrintTypes.h"
 #include "values/XMLNode.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -455,6 +458,83 @@ TEST(GuiElement, PlusOnA45DegreeResistorExchangesItsEndsInPlace) {
             EXPECT_EQ(e.m_dir, dir);
             EXPECT_EQ(e.m_mir, mir);
         }
+}
+
+struct DrawnLabelsForPctTest {
+    QImage image{400, 300, QImage::Format_RGB32};
+    CVC vc;
+    explicit DrawnLabelsForPctTest(int scale) {
+        image.fill(Qt::black);
+        vc.m_size = scale;
+        vc.UpdateVC({0, 0, 400, 300});
+    }
+    void Draw(CPct& pct, CGuiDoc* doc) {
+        kx9::CCanvas canvas(image);
+        pct.DrawPct(doc, &canvas, &vc, true);
+    }
+};
+
+bool EmptyRectForPctTest(const TRect& r) {
+    return r.left == r.right;
+}
+
+TEST(GuiPictureLabels, ShownByTheDisplayModeAndHiddenAtSmallScales) {
+    CGuiDoc doc;
+    CCmps* cmps = doc.m_doc->cmps.get();
+    CLabelDot label(cmps, cmps->AddLabel("N1"), {0, 0});
+    CElement element;
+    element.SetCmp(cmps->AddCmp("R_R"));
+    element.m_pos = {1, 1};
+    for (CPct* pct : {static_cast<CPct*>(&label), static_cast<CPct*>(&element)}) {
+        DrawnLabelsForPctTest big(32);
+        doc.m_displayMode = 2;
+        big.Draw(*pct, &doc);
+        EXPECT_FALSE(EmptyRectForPctTest(pct->m_textRect[0]));
+        // A plain net label has no value text; the resistor shows its resistance.
+        EXPECT_EQ(EmptyRectForPctTest(pct->m_textRect[1]), pct == &label);
+        doc.m_displayMode = 1;
+        big.Draw(*pct, &doc);
+        EXPECT_FALSE(EmptyRectForPctTest(pct->m_textRect[0]));
+        EXPECT_TRUE(EmptyRectForPctTest(pct->m_textRect[1]));
+        doc.m_displayMode = 3;
+        big.Draw(*pct, &doc);
+        EXPECT_TRUE(EmptyRectForPctTest(pct->m_textRect[0]));
+        big.Draw(*pct, nullptr); // no document: mode 0
+        EXPECT_TRUE(EmptyRectForPctTest(pct->m_textRect[1]));
+        // At 6 and 7 pixels per grid unit only the symbol is drawn.
+        doc.m_displayMode = 2;
+        DrawnLabelsForPctTest small(7);
+        small.Draw(*pct, &doc);
+        EXPECT_TRUE(EmptyRectForPctTest(pct->m_textRect[0]));
+        EXPECT_TRUE(EmptyRectForPctTest(pct->m_textRect[1]));
+        EXPECT_NE(small.image, QImage(small.image.size(), QImage::Format_RGB32));
+    }
+    // Element labels show from 8 pixels on, label texts only above 7.
+    DrawnLabelsForPctTest eight(8);
+    eight.Draw(element, &doc);
+    EXPECT_FALSE(EmptyRectForPctTest(element.m_textRect[0]));
+    eight.Draw(label, &doc);
+    EXPECT_FALSE(EmptyRectForPctTest(label.m_textRect[0]));
+    // The size rectangle takes in the drawn labels.
+    const TRect body = element.GetBody();
+    const TRect size = element.GetPctSizeRect(&eight.vc);
+    EXPECT_LE(size.top, body.top);
+    EXPECT_TRUE(size.left <= body.left && size.right >= body.right);
+}
+
+TEST(GuiPictureLabels, OutsideTheViewNothingIsDrawnAndTheRectanglesClear) {
+    CGuiDoc doc;
+    CCmps* cmps = doc.m_doc->cmps.get();
+    CElement element;
+    element.SetCmp(cmps->AddCmp("R_R"));
+    element.m_textRect[0] = {1, 2, 3, 4};
+    element.m_pos = {100, 100};
+    DrawnLabelsForPctTest view(32);
+    view.Draw(element, &doc);
+    EXPECT_TRUE(EmptyRectForPctTest(element.m_textRect[0]));
+    QImage black(view.image.size(), QImage::Format_RGB32);
+    black.fill(Qt::black);
+    EXPECT_EQ(view.image, black);
 }
 
 } // namespace
