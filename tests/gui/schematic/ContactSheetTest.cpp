@@ -80,7 +80,8 @@ SCellResult DrawCell(const SElemType* type, int dir, bool mir) {
     {
         kx9::CCanvas canvas(pattern);
         canvas.SetPenMode(kx9::PenMode::Xor);
-        e.m_elemColor = 0x00FFFF;
+        // As the cursor carries it: in background XOR cursor colour, with its diamond.
+        e.m_cursor = true;
         e.DrawPct(nullptr, &canvas, &vc, true);
         e.DrawPct(nullptr, &canvas, &vc, true);
     }

@@ -1,12 +1,14 @@
 #include "platform/gui/Canvas.h"
 
 #include "platform/gui/Color.h"
+#include "platform/gui/DrawSurface.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Monitors.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -133,6 +135,34 @@ TEST(GuiMonitors, TheMonitorOfAWindowIsTheOneHoldingItsCentreElseTheNearest) {
     EXPECT_EQ(kx9::MonitorOf(monitors, {-900, -900, -500, -500}), 0);
     EXPECT_EQ(kx9::MonitorOf({}, {0, 0, 10, 10}), -1);
     EXPECT_FALSE(kx9::MonitorRects().empty());
+}
+
+TEST(GuiDrawSurface, PaintsItsScreenImageAndKeepsItAcrossResizes) {
+    kx9::CDrawSurface surface;
+    surface.SetBackground(0x000080);
+    surface.resize(80, 60);
+    surface.ReplaceImage(surface.NewImage()); // the first image had the old background
+    surface.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&surface));
+    EXPECT_EQ(surface.ScreenImage().size(), QSize(80, 60));
+    {
+        kx9::CCanvas canvas(surface.ScreenImage());
+        canvas.SetBrushColor(0x00FF00);
+        canvas.FillRect({10, 10, 20, 20});
+    }
+    surface.Invalidate({10, 10, 20, 20});
+    const QImage shown = surface.grab().toImage();
+    EXPECT_EQ(kx9::FromQColor(QColor(shown.pixel(15, 15))), 0x00FF00);
+    EXPECT_EQ(kx9::FromQColor(QColor(shown.pixel(40, 40))), 0x000080);
+    surface.resize(100, 70);
+    QTest::qWait(1);
+    EXPECT_EQ(surface.ScreenImage().size(), QSize(100, 70));
+    EXPECT_EQ(kx9::FromQColor(QColor(surface.ScreenImage().pixel(15, 15))), 0x00FF00);
+    EXPECT_EQ(kx9::FromQColor(QColor(surface.ScreenImage().pixel(90, 65))), 0x000080);
+    QImage full = surface.NewImage();
+    full.fill(Qt::white);
+    surface.ReplaceImage(std::move(full));
+    EXPECT_EQ(kx9::FromQColor(QColor(surface.grab().toImage().pixel(15, 15))), 0xFFFFFF);
 }
 
 } // namespace
