@@ -201,6 +201,12 @@ TEST(FlipFlopDocument, DAndJKFlipFlopsAndSRTriggers) {
         // Set over [20, 44) overrides the clock; released while the clock is high, the trigger
         // takes the clock level afresh and waits for the next rising edge (52 us, D = 0).
         {"V(Y11)", "V(R11)", {"", false, us({20, 52, 62, 82})}},
+        // Delay2 Up 1 us, Down 3 us times Q and -Q apart: S at 20 us raises Q at 21 us and
+        // lowers -Q at 23 us.
+        {"V(Y12)", "", {"", false, us({21})}},
+        {"", "V(R12)", {"", true, us({23})}},
+        // A D flip-flop with Delay 2 us: Q and -Q together, 2 us after each edge.
+        {"V(Y13)", "V(R13)", {"", false, us({24, 44, 64, 84})}},
     };
     for (const SPair& p : pairs) {
         SLogicWave w = p.wave;
