@@ -6,6 +6,7 @@
 #include "values/XMLNode.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -493,7 +494,12 @@ bool CElemCS::CalcFunc(CCalc* calc, std::int32_t op, double t) {
 
 // A run set up again for the model it ran with carries contact, steps and timing on.
 bool CElemCS::Init(CCalc* calc, double t) {
-    if (model == MODEL_STEPS) m_n = static_cast<std::int32_t>(std::floor(m_steps.value + 1.5));
+    if (model == MODEL_STEPS) {
+        // A count past the integer range (the checks pass any finite value) stays at its top.
+        const double n = std::floor(m_steps.value + 1.5);
+        const double top = std::numeric_limits<std::int32_t>::max();
+        m_n = n < top ? static_cast<std::int32_t>(n) : static_cast<std::int32_t>(top);
+    }
     if (model == run_model) return true;
     if (elem::IsSignalModel(model)) {
         m_waveform.m_running = 0;
@@ -641,12 +647,16 @@ void CElemCS::CalcNewStep(CCalc* calc, double t, double& next, double& max_step,
         m_waveform.CalcSignalNewStep(calc, t, next, max_step, cap);
 }
 
+// A ramp of 0 has no time between its steps: the index goes to its end at once.
 void CElemCS::StepsNewStep(double t, double& next, double& max_step) {
     const double interval = m_ramp.value / (m_n - 1);
+    const bool instant = !(interval > 0);
     bool set = false;
     if (state == 1 && m_j < m_n) {
         if (CompareValues(t, m_next_t) < 0) {
             set = true;
+        } else if (instant) {
+            m_j = m_n;
         } else if (++m_j < m_n) {
             m_next_t += interval;
             set = true;
@@ -654,6 +664,8 @@ void CElemCS::StepsNewStep(double t, double& next, double& max_step) {
     } else if (state == 0 && m_j >= 1) {
         if (CompareValues(t, m_next_t) < 0) {
             set = true;
+        } else if (instant) {
+            m_j = 0;
         } else if (--m_j >= 1) {
             m_next_t += interval;
             set = true;

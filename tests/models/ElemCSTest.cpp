@@ -479,6 +479,68 @@ TEST(ElemCS, StepsProposeEachStepOfTheRamp) {
     EXPECT_EQ(next, -1);
 }
 
+// Ramp 0 once walked one step per accepted time step, so the time to Ron depended on the step
+// size; the whole ramp now happens at the control edge.
+TEST(ElemCS, StepsWithoutRampReachTheEndAtOnce) {
+    auto s = MakeElem<CElemCS>("S_VCS", "S1");
+    s->model = MODEL_STEPS;
+    s->m_ramp.SetVal(0);
+    s->m_n = 11;
+    s->state = 1;
+    s->m_j = 1;
+    s->m_next_t = 1e-3;
+    double next = -1, max_step = 1, cap = 0;
+    s->CalcNewStep(nullptr, 1e-3, next, max_step, cap);
+    EXPECT_EQ(s->m_j, 11);
+    EXPECT_EQ(next, -1);
+    s->state = 0;
+    s->m_j = 10;
+    s->CalcNewStep(nullptr, 2e-3, next, max_step, cap);
+    EXPECT_EQ(s->m_j, 0);
+    EXPECT_EQ(next, -1);
+}
+
+// A new run takes the start state of its model; a run continued with the same model keeps the
+// contact, the step index and the step time. N is the integer part of steps + 1.5, and a count
+// beyond the integer range stays at its top instead of an undefined conversion.
+TEST(ElemCS, InitialisationStartsOrContinues) {
+    auto s = MakeElem<CElemCS>("S_VCS3", "S1");
+    s->model = MODEL_STEPS;
+    s->m_ic = 1;
+    ASSERT_TRUE(s->CalcFunc(nullptr, CALC_INIT, 0));
+    EXPECT_EQ(s->m_n, 11);
+    EXPECT_EQ(s->state, 1);
+    EXPECT_EQ(s->m_j, 11);
+    s->run_model = MODEL_STEPS;
+    s->state = 0;
+    s->m_j = 4;
+    s->m_next_t = 2.5;
+    s->m_steps.SetVal(2.4);
+    ASSERT_TRUE(s->CalcFunc(nullptr, CALC_INIT, 0));
+    EXPECT_EQ(s->m_n, 3);
+    EXPECT_EQ(s->state, 0);
+    EXPECT_EQ(s->m_j, 4);
+    EXPECT_EQ(s->m_next_t, 2.5);
+    s->m_steps.SetVal(1e12);
+    ASSERT_TRUE(s->CalcFunc(nullptr, CALC_INIT, 0));
+    EXPECT_EQ(s->m_n, std::numeric_limits<std::int32_t>::max());
+    s->model = MODEL_SWITCH;
+    s->m_ic = 0;
+    s->state = 1;
+    ASSERT_TRUE(s->CalcFunc(nullptr, CALC_INIT, 0));
+    EXPECT_EQ(s->state, 0);
+    s->model = MODEL_ON;
+    ASSERT_TRUE(s->CalcFunc(nullptr, CALC_INIT, 0));
+    EXPECT_EQ(s->state, 1);
+    s->model = MODEL_ONE_SHOT;
+    s->state_aux = 1;
+    s->m_next_t = 3;
+    ASSERT_TRUE(s->CalcFunc(nullptr, CALC_INIT, 0));
+    EXPECT_EQ(s->state, 0);
+    EXPECT_EQ(s->state_aux, 0);
+    EXPECT_EQ(s->m_next_t, 0);
+}
+
 class CsRun : public ElemRun {
 protected:
     CElemCS* AddCS(const char* code, const char* name, std::vector<int> nets, std::int32_t model) {

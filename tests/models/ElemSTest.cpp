@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -242,6 +243,31 @@ TEST_F(SwitchRun, FixedContactsAreAShortOrAnOpenBranch) {
     }
     EXPECT_EQ(on->state, 1);
     EXPECT_EQ(off->state, 0);
+}
+
+// In the AC analysis a closed switch joins R1 = 1 k to C1 = 1 uF (a low-pass of 1 ms) and an
+// open one cuts the output off.
+TEST_F(SwitchRun, ACPointSeesTheContactState) {
+    for (std::int32_t model : {MODEL_ON, MODEL_OFF}) {
+        doc.cmps->list.clear();
+        CElemV* v = AddElem<CElemV>("V_V", "V1", {0, 1});
+        v->model = MODEL_SIN;
+        AddR("R1", 1, 2, 1000);
+        AddS("S_S", "S1", {3, 2}, model);
+        AddC("C1", 3, 0, 1e-6);
+        AddR("R2", 3, 0, 1e9);
+        ASSERT_NO_FATAL_FAILURE(PrepareAC());
+        for (double f : {10.0, 159.15494309189535, 1e4}) {
+            ASSERT_TRUE(calc.CalcFreq(f, v->first_extra)) << calc.GetError();
+            const std::complex<double> out(calc.y[3], calc.y_imag[3]);
+            const std::complex<double> exact =
+                model == MODEL_ON
+                    ? 1.0 / std::complex<double>(1 + 1e3 / 1e9, 2 * 3.14159265358979 * f * 1e-3)
+                    : 0.0;
+            EXPECT_NEAR(std::abs(out - exact), 0.0, 1e-9) << f << " " << model;
+        }
+        calc.ClearCalc();
+    }
 }
 
 // A changeover switch on a clock of period 1 ms from 0.5 ms: pin 1 meets pin 0 (5 V through
