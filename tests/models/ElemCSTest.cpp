@@ -631,6 +631,26 @@ TEST_F(CsRun, LogicControlRestartsTheWaveformAndFiresTheOneShot) {
     EXPECT_GT(shot_closed, 20);
 }
 
+// A changeover Steps switch started On: the first contact is at Ron and the second at the
+// complementary step, Roff; 1 mA into each contact reads its resistance.
+TEST_F(CsRun, ChangeoverStepsTakeComplementarySteps) {
+    doc.step = 1e-5;
+    AddSource("I_I", "I1", 1, 1e-3);
+    AddSource("I_I", "I2", 2, 1e-3);
+    CElemCS* s = AddCS("S_VCS3", "S1", {1, 0, 0, 0, 2}, MODEL_STEPS);
+    s->m_ic = 1;
+    s->m_ron.SetVal(2);
+    s->m_roff.SetVal(500);
+    CTestProbe* probe = Add<CTestProbe>("M1", 1);
+    ASSERT_TRUE(calc.sim_start() && RunTo(1e-4)) << calc.GetError();
+    ASSERT_FALSE(probe->points.empty());
+    EXPECT_EQ(s->m_j, 11);
+    for (const CTestProbe::SPoint& p : probe->points) {
+        EXPECT_NEAR(p.x[1], 2e-3, 1e-15) << p.t;
+        EXPECT_NEAR(p.x[2], 0.5, 1e-12) << p.t;
+    }
+}
+
 // Steps 0 makes one step (N = 1): the contact is Roff or Ron at once, with no ramp.
 TEST_F(CsRun, StepsZeroIsAnIdealSwitchBetweenRoffAndRon) {
     doc.step = 1e-5;

@@ -282,6 +282,53 @@ TEST_F(LgRun, CurrentControlledGateSensesALogicDrivenCurrent) {
     }
 }
 
+// A logic control high from 1 to 3 ms and from 5 to 7 ms. A gated pulse generator (period
+// 1 ms, width 0.25 ms, delay 0.5 ms) starts afresh at each rising control and rests Low while
+// the control is low; a One-shot of 0.5 ms is High for 0.5 ms after each rising control.
+TEST_F(LgRun, LogicControlGatesTheWaveformAndFiresTheOneShot) {
+    doc.step = 1e-5;
+    CElemV* control = AddElem<CElemV>("V_V", "Vc", {0, 1});
+    control->model = MODEL_PULSE;
+    control->m_waveform.m_u1.SetVal(5);
+    control->m_waveform.m_p.SetVal(4e-3);
+    control->m_waveform.m_w.SetVal(2e-3);
+    control->m_waveform.m_d.SetVal(1e-3);
+    AddR("Rc", 1, 0, 1000);
+    CElemLG* pulse = AddLG("Y_CLG", "G1", {2, 1}, MODEL_PULSE);
+    pulse->m_waveform.m_p.SetVal(1e-3);
+    pulse->m_waveform.m_w.SetVal(0.25e-3);
+    pulse->m_waveform.m_d.SetVal(0.5e-3);
+    CElemLG* shot = AddLG("Y_CLG", "G2", {3, 1}, MODEL_ONE_SHOT);
+    shot->m_waveform.m_w.SetVal(0.5e-3);
+    AddR("R2", 2, 0, 1000);
+    AddR("R3", 3, 0, 1000);
+    CTestProbe* probe = Add<CTestProbe>("M1", 2);
+    ASSERT_TRUE(calc.sim_start() && RunTo(8e-3)) << calc.GetError();
+    const auto in = [](double t, double from, double to) { return t > from && t < to; };
+    const double margin = 30e-6;
+    int pulse_high = 0, shot_high = 0;
+    for (const CTestProbe::SPoint& p : probe->points) {
+        const double t = p.t;
+        bool near_edge = false, pulse_on = false, shot_on = false;
+        for (double rise : {1e-3, 5e-3}) {
+            for (double edge :
+                 {rise, rise + 0.5e-3, rise + 0.75e-3, rise + 1.5e-3, rise + 1.75e-3, rise + 2e-3})
+                near_edge = near_edge || std::fabs(t - edge) < margin;
+            pulse_on = pulse_on || in(t, rise + 0.5e-3, rise + 0.75e-3) ||
+                       in(t, rise + 1.5e-3, rise + 1.75e-3);
+            shot_on = shot_on || in(t, rise, rise + 0.5e-3);
+        }
+        if (near_edge) continue;
+        EXPECT_EQ(p.x[2], pulse_on ? 5.0 : 0.0) << t;
+        EXPECT_EQ(p.x[3], shot_on ? 5.0 : 0.0) << t;
+        pulse_high += pulse_on;
+        shot_high += shot_on;
+    }
+    EXPECT_GT(pulse_high, 20);
+    EXPECT_GT(shot_high, 20);
+    EXPECT_EQ(pulse->GetState(), "");
+}
+
 // A control of 0 -> 5 V over 1 ms and back over the next. Gates with threshold 2.5 V and
 // hysteresis 1 V go high above 3 V (0.6 ms) and low below 2 V (1.6 ms), the one drawn inverted
 // the other way round; the current gate (threshold 2.5 mA, hysteresis 1 mA, through 1 k) the
