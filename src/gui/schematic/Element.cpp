@@ -273,38 +273,44 @@ void CElement::PlusMinus(int step) {
     }
 }
 
-void CElement::DrawPinNames(kx9::CCanvas* canvas, CVC* vc, TColor c) {
-    const kx9::CFont& font = Preferences.CirFont;
+std::vector<CElement::SPinName> CElement::GetPinNames() const {
+    std::vector<SPinName> names;
+    if (!m_cmp || m_cursor) return names;
     const int pins = GetPctPinCount();
     if (m_cmp->model == MODEL_SUBCIR && m_cmp->type_id != kStoredDocumentBlock) {
         for (int i = 0; i < pins; ++i) {
-            const int d = GetPctPinDir(i);
-            SPinLabel label = OutsidePinLabel(d);
+            SPinLabel label = OutsidePinLabel(GetPctPinDir(i));
             AnsiString name = m_cmp->GetPinName(i);
             if (name.empty()) {
                 name = "(" + std::to_string(i + 1) + ")";
                 label.dir = 0;
                 label.align = -3;
             }
-            vc->TextDraw(canvas, &font, GetPctPinPoint(i), 0, false, label.offset, label.dir, name,
-                         c, 75, true, label.align);
+            names.push_back({name, GetPctPinPoint(i), label.offset, label.dir, label.align, 75});
         }
     }
     if (HasCustomPinNames(m_cmp->type_id) && m_cmp->custom) {
-        std::vector<AnsiString> names = CommaItems(m_cmp->custom->in_names);
+        std::vector<AnsiString> entries = CommaItems(m_cmp->custom->in_names);
         for (AnsiString& out : CommaItems(m_cmp->custom->out_names))
-            names.push_back(std::move(out));
-        int count = std::min<int>(pins, int(names.size()));
+            entries.push_back(std::move(out));
+        int count = std::min<int>(pins, int(entries.size()));
         if (m_cmp->custom->bottom != 0 && count == pins) --count;
         for (int i = 0; i < count; ++i) {
-            AnsiString name = names[i];
+            AnsiString name = entries[i];
             if (const std::size_t eq = name.find('='); eq != AnsiString::npos)
                 name = kx9::Trim(name.substr(0, eq));
             const SPinLabel label = InsidePinLabel(GetPctPinDir(i));
-            vc->TextDraw(canvas, &font, GetPctPinPoint(i), 0, false, label.offset, label.dir, name,
-                         c, 100, true, label.align);
+            names.push_back({name, GetPctPinPoint(i), label.offset, label.dir, label.align, 100});
         }
     }
+    return names;
+}
+
+void CElement::DrawPinNames(kx9::CCanvas* canvas, CVC* vc, TColor c) {
+    const kx9::CFont& font = Preferences.CirFont;
+    for (const SPinName& n : GetPinNames())
+        vc->TextDraw(canvas, &font, n.pin, 0, false, n.offset, n.dir, n.text, c, n.percent, true,
+                     n.align);
 }
 
 void CElement::DrawPct(CGuiDoc* doc, kx9::CCanvas* canvas, CVC* vc, bool show) {
@@ -342,6 +348,6 @@ void CElement::DrawPct(CGuiDoc* doc, kx9::CCanvas* canvas, CVC* vc, bool show) {
     if (!m_cmp) return;
     if (const SElemModel* model = m_cmp->GetModel(); model && model->overlay)
         vc->PictDraw(canvas, m_pos, m_dir, m_mir, model->overlay, c, m_width, stream_text);
-    if (!m_cursor) DrawPinNames(canvas, vc, c);
+    DrawPinNames(canvas, vc, c);
     DrawLabels(doc, canvas, vc, show, false);
 }

@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 
 #include <cstdint>
+#include <vector>
 
 struct SElemType;
 struct SElemView;
@@ -44,6 +45,19 @@ public:
     bool PlusMinusView(int step);
     // The plus and minus keys: steps the view and flips the symbol when the view wraps.
     void PlusMinus(int step);
+
+    // A pin name to draw: at the pin point, turned and aligned as the text drawing takes it.
+    struct SPinName {
+        AnsiString text;
+        TPoint pin;
+        TPoint offset;
+        int dir;
+        int align;
+        int percent;
+    };
+    // The pin names of a subcircuit block (outside its body) and of a custom block (inside);
+    // none for other components and for a carried symbol.
+    std::vector<SPinName> GetPinNames() const;
 
 private:
     bool StepView(int step, bool& wrapped);

@@ -1,5 +1,6 @@
 #include "document/Cmp.h"
 #include "document/Cmps.h"
+#include "document/CustomElemType.h"
 #include "document/Doc.h"
 #include "document/ElemSet.h"
 #include "gui/schematic/Dot.h"
@@ -535,6 +536,60 @@ TEST(GuiPictureLabels, OutsideTheViewNothingIsDrawnAndTheRectanglesClear) {
     QImage black(view.image.size(), QImage::Format_RGB32);
     black.fill(Qt::black);
     EXPECT_EQ(view.image, black);
+}
+
+TEST(GuiElement, PinNamesOfSubcircuitAndCustomBlocks) {
+    CCmps cmps(nullptr);
+    CElement pot;
+    CCmp* p = cmps.AddCmp("R_Pot");
+    ASSERT_NE(p, nullptr);
+    pot.SetCmp(p);
+    EXPECT_TRUE(pot.GetPinNames().empty()); // not a subcircuit
+    p->model = MODEL_SUBCIR;
+    std::vector<CElement::SPinName> names = pot.GetPinNames();
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[2].text, "(3)"); // an empty name: its number, centred
+    EXPECT_EQ(names[2].align, -3);
+    EXPECT_EQ(names[2].dir, 0);
+    EXPECT_EQ(names[2].percent, 75);
+    EXPECT_EQ(names[2].pin, pot.GetPctPinPoint(2));
+    pot.m_cursor = true;
+    EXPECT_TRUE(pot.GetPinNames().empty()); // a carried picture shows none
+
+    CCmp* f = cmps.AddCmp("F_CUSTOM");
+    ASSERT_NE(f, nullptr);
+    if (!f->custom) f->CreateCustom();
+    ASSERT_NE(f->custom, nullptr);
+    f->custom->in_names = "a, b=1";
+    f->custom->out_names = "y";
+    f->UpdateCustom();
+    CElement block;
+    block.SetCmp(f);
+    names = block.GetPinNames();
+    ASSERT_GE(block.GetPctPinCount(), 3);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0].text, "a");
+    EXPECT_EQ(names[1].text, "b");
+    EXPECT_EQ(names[2].text, "y");
+    // Inside the body, 30 units in from the pin: a left pin (direction 0) starts its text there.
+    EXPECT_EQ(block.GetPctPinDir(0), 0);
+    EXPECT_EQ(names[0].offset, (TPoint{30, 0}));
+    EXPECT_EQ(names[0].align, -2);
+    // Pin i takes entry i: the block still has three inputs, so y names the third of them.
+    EXPECT_EQ(block.GetPctPinDir(2), 0);
+    EXPECT_EQ(names[2].pin, block.GetPctPinPoint(2));
+    // An output on the right (direction 2) ends its name 30 units in.
+    f->custom->in_names = "a,b,c";
+    names = block.GetPinNames();
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(block.GetPctPinDir(3), 2);
+    EXPECT_EQ(names[3].text, "y");
+    EXPECT_EQ(names[3].offset, (TPoint{-30, 0}));
+    EXPECT_EQ(names[3].align, -4);
+    // With a bottom pin the last pin has no name.
+    f->custom->bottom = 1;
+    EXPECT_EQ(block.GetPinNames().size(), 3u);
+    EXPECT_EQ(names[0].percent, 100);
 }
 
 } // namespace
