@@ -354,6 +354,15 @@ TEST_F(ElemCalc, LabelStampsByModel) {
     EXPECT_EQ(calc.excluded[2], 1);
 }
 
+// A label keeps nothing across a continued run: every initialisation sets its IC again.
+TEST_F(ElemCalc, LabelInitialisationRestoresItsIC) {
+    auto label = NewLabelForTest("n1", MODEL_IC);
+    label->run_model = MODEL_IC;
+    label->m_ic_active = false;
+    ASSERT_TRUE(label->CalcFunc(&calc, CALC_INIT, 1e-3));
+    EXPECT_TRUE(label->m_ic_active);
+}
+
 } // namespace
 
 } // namespace elem_label_test

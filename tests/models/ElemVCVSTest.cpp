@@ -716,6 +716,33 @@ TEST_F(ElemRun, LinearGainsHoldInAC) {
     }
 }
 
+// A continued run with an unchanged model keeps the source's working values; a changed model,
+// or a run started afresh (run model cleared), sets them up again.
+TEST_F(ElemCalc, ContinuedRunKeepsTheSourcesWorkingValues) {
+    auto e = MakeElem<CElemVCVS>("V_VCVS", "E1");
+    const struct {
+        std::int32_t model;
+        double* value;
+        double fresh;
+    } rows[] = {
+        {MODEL_FUNCTION, &e->m_y, 0.0},      // the IC
+        {MODEL_VCO, &e->m_phase_acc, 0.0},   // no cycles yet
+        {MODEL_PWM, &e->m_phase_acc, 0.25},  // Phase 90 at 1 Hz
+        {MODEL_ONE_SHOT, &e->m_last_t, 0.0}, // no pulse
+    };
+    e->m_phase.SetVal(90);
+    for (const auto& r : rows) {
+        e->model = r.model;
+        e->run_model = r.model;
+        *r.value = 7.5;
+        ASSERT_TRUE(e->CalcFunc(&calc, CALC_INIT, 3.0));
+        EXPECT_EQ(*r.value, 7.5) << r.model;
+        e->run_model = 0;
+        ASSERT_TRUE(e->CalcFunc(&calc, CALC_INIT, 0.0));
+        EXPECT_EQ(*r.value, r.fresh) << r.model;
+    }
+}
+
 } // namespace
 
 } // namespace elem_vcvs_test
