@@ -1,0 +1,47 @@
+#include "gui/shell/Application.h"
+
+#include "gui/schematic/GuiFuncs.h"
+#include "gui/shell/MainForm.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <cstdio>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName("kx9");
+    setApplicationDisplayName("KX9 Circuit Simulator - Vora");
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowException(&e);
+    } catch (...) {
+        ShowException(nullptr);
+    }
+    return false;
+}
+
+void TApplication::ShowException(const std::exception* e) {
+    Err("KX9 Circuit Simulator - Vora", e ? e->what() : "");
+    if (MainForm) QTimer::singleShot(0, MainForm, [] { MainForm->close(); });
+}
+
+int RunApplication(int argc, char** argv) {
+    try {
+        TApplication app(argc, argv);
+        const AnsiString exeFolder =
+            QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString() + "/";
+        TMainForm main(exeFolder, nullptr);
+        main.CreateSingleForms();
+        if (argc == 2) main.StartFileName = argv[1];
+        main.show();
+        app.exec();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kx9: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "kx9: unknown error\n");
+    }
+    return 0;
+}

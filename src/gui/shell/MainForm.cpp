@@ -1,0 +1,353 @@
+#include "gui/shell/MainForm.h"
+
+#include "gui/schematic/GuiFuncs.h"
+#include "gui/schematic/Preferences.h"
+#include "gui/shell/AboutForm.h"
+#include "gui/shell/ShellServices.h"
+#include "platform/gui/Monitors.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDate>
+#include <QDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cfenv>
+#include <cstdlib>
+#include <ctime>
+
+int ScreenMinX = 0, ScreenMaxX = 0, ScreenMinY = 0, ScreenMaxY = 0;
+AnsiString m_exeFilePath;
+AnsiString m_hlpFileName;
+bool Q = false;
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+// The custom cursors by number; drawn from the desktop's own shapes.
+const std::map<int, Qt::CursorShape>& CursorShapes() {
+    static const std::map<int, Qt::CursorShape> shapes = {
+        {1, Qt::CrossCursor},       {10, Qt::ArrowCursor},        {11, Qt::DragCopyCursor},
+        {12, Qt::ArrowCursor},      {13, Qt::PointingHandCursor}, {14, Qt::OpenHandCursor},
+        {15, Qt::ClosedHandCursor}, {16, Qt::PointingHandCursor}, {17, Qt::OpenHandCursor},
+        {18, Qt::ClosedHandCursor}, {19, Qt::PointingHandCursor}, {20, Qt::OpenHandCursor},
+        {21, Qt::ClosedHandCursor}, {22, Qt::PointingHandCursor}, {23, Qt::OpenHandCursor},
+        {24, Qt::ClosedHandCursor}, {25, Qt::IBeamCursor},        {26, Qt::OpenHandCursor},
+        {27, Qt::ClosedHandCursor}, {28, Qt::OpenHandCursor},     {29, Qt::ClosedHandCursor},
+        {30, Qt::OpenHandCursor},   {31, Qt::ClosedHandCursor},   {32, Qt::OpenHandCursor},
+        {33, Qt::ClosedHandCursor}, {34, Qt::OpenHandCursor},     {35, Qt::ClosedHandCursor},
+        {36, Qt::CrossCursor},      {37, Qt::CrossCursor},        {38, Qt::CrossCursor},
+        {39, Qt::CrossCursor},      {40, Qt::CrossCursor},
+    };
+    return shapes;
+}
+
+// A single window that a later part of the program fills: made in its place in the start
+// order, with its caption.
+QWidget* MakePlaceholderForm(QWidget* owner, const char* objectName, const char* caption,
+                             bool toolWindow) {
+    auto* form = new QDialog(owner, toolWindow ? Qt::Tool : Qt::Dialog);
+    form->setObjectName(objectName);
+    form->setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(form);
+    layout->addWidget(new QLabel("This window is not available yet.", form));
+    return form;
+}
+
+// Today as whole days since 30 December 1899.
+int Today() {
+    return int(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+}
+
+} // namespace
+
+const QCursor& AppCursor(int number) {
+    static std::map<int, QCursor> cursors;
+    static const QCursor arrow(Qt::ArrowCursor);
+    auto it = cursors.find(number);
+    if (it != cursors.end()) return it->second;
+    auto shape = CursorShapes().find(number);
+    if (shape == CursorShapes().end()) return arrow;
+    return cursors.emplace(number, QCursor(shape->second)).first->second;
+}
+
+TMainForm::TMainForm(const AnsiString& exeFolder, CShellServices* services) : services_(services) {
+    if (!services_) {
+        noServices_ = std::make_unique<CShellServices>();
+        services_ = noServices_.get();
+    }
+    MainForm = this;
+    std::srand(unsigned(std::time(nullptr)));
+    // Overflow and invalid operations give infinities and NaNs, which the solver tests.
+    fedisableexcept(FE_ALL_EXCEPT);
+    Placement = SMainPlacement{};
+    PrefLoaded = false;
+    m_exeFilePath = exeFolder;
+    m_hlpFileName = m_exeFilePath + "help/index.html";
+    PrefFileName = PreferencesFilePath(m_exeFilePath);
+
+    setMinimumWidth(600);
+    resize(Placement.width, Placement.height);
+    MdiArea = new QMdiArea(this);
+    MdiArea->setBackground(QColor(184, 215, 240));
+    setCentralWidget(MdiArea);
+
+    QRect desktop;
+    for (QScreen* s : QGuiApplication::screens())
+        desktop = desktop.united(s->geometry());
+    ScreenMinX = desktop.left() - 10 * desktop.width();
+    ScreenMaxX = desktop.left() + 10 * desktop.width();
+    ScreenMinY = desktop.top() - 10 * desktop.height();
+    ScreenMaxY = desktop.top() + 10 * desktop.height();
+
+    FirstTimeTimer = new QTimer(this);
+    FirstTimeTimer->setInterval(100);
+    connect(FirstTimeTimer, &QTimer::timeout, this, &TMainForm::FirstTimeTimerTimer);
+    CheckUpdatesTimer = new QTimer(this);
+    CheckUpdatesTimer->setInterval(100);
+    connect(CheckUpdatesTimer, &QTimer::timeout, this, &TMainForm::CheckUpdatesTimerTimer);
+
+    CreateActions();
+    CreateMenus();
+}
+
+TMainForm::~TMainForm() {
+    if (MainForm == this) MainForm = nullptr;
+}
+
+QAction* TMainForm::AddAction(const char* name, const QString& caption,
+                              const QKeySequence& shortcut, bool built) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    // Commands that later parts of the program provide stay disabled until then.
+    action->setProperty("kx9Built", built);
+    action->setEnabled(built);
+    Actions[name] = action;
+    return action;
+}
+
+void TMainForm::CreateActions() {
+    AddAction("FileNewDocAction", "&New", QKeySequence(Qt::CTRL | Qt::Key_N), false);
+    AddAction("FileOpenDocAction", "&Open", QKeySequence(Qt::CTRL | Qt::Key_O), false);
+    AddAction("FileSaveDocAction", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S), false);
+    AddAction("FileSaveDocAsAction", "Save &As...", QKeySequence(), false);
+    AddAction("FileCloseDocAction", "Close", QKeySequence(), false);
+    AddAction("FilePreferencesAction", "Preferences...", QKeySequence(), false);
+    connect(AddAction("FileExitAction", "E&xit", QKeySequence(), true), &QAction::triggered, this,
+            &QWidget::close);
+    for (const char* name : {"WindowElemAction", "WindowVarAction", "WindowConfigAction"}) {
+        const bool first = name[6] == 'E';
+        const char* caption = first ? "Components" : name[6] == 'V' ? "Variables" : "Settings";
+        const Qt::Key key = first ? Qt::Key_F3 : name[6] == 'V' ? Qt::Key_F4 : Qt::Key_F10;
+        AddAction(name, caption, QKeySequence(key), false)->setCheckable(true);
+    }
+    AddAction("WindowShowCirAction", "Show Schematic", QKeySequence(Qt::Key_F2), false);
+    AddAction("WindowShowTranAction", "Show Transient", QKeySequence(Qt::Key_F5), false);
+    AddAction("WindowShowACAction", "Show AC", QKeySequence(Qt::Key_F8), false);
+    connect(AddAction("WindowTileHorizontalAction", "Tile &Horizontally", QKeySequence(), true),
+            &QAction::triggered, MdiArea, &QMdiArea::tileSubWindows);
+    connect(AddAction("WindowTileVerticalAction", "&Tile Vertically", QKeySequence(), true),
+            &QAction::triggered, MdiArea, &QMdiArea::tileSubWindows);
+    connect(AddAction("WindowCascadeAction", "&Cascade", QKeySequence(), true), &QAction::triggered,
+            MdiArea, &QMdiArea::cascadeSubWindows);
+    connect(AddAction("HelpHelpAction", "Help", QKeySequence(Qt::Key_F1), true),
+            &QAction::triggered, this, [] { HelpFileCheck(); });
+    connect(AddAction("HelpAboutAction", "About...", QKeySequence(), true), &QAction::triggered,
+            this, [this] {
+                if (AboutForm) AboutForm->ShowModalAbout();
+            });
+}
+
+void TMainForm::CreateMenus() {
+    // An empty name is a separator.
+    auto AddMenuItem = [this](QWidget* to, const char* name) {
+        if (*name)
+            to->addAction(Actions[name]);
+        else if (auto* menu = qobject_cast<QMenu*>(to))
+            menu->addSeparator();
+        else
+            static_cast<QToolBar*>(to)->addSeparator();
+    };
+    QMenu* file = menuBar()->addMenu("&File");
+    for (const char* name :
+         {"FileNewDocAction", "FileOpenDocAction", "", "FileSaveDocAction", "FileSaveDocAsAction",
+          "", "FileCloseDocAction", "", "FilePreferencesAction", "", "FileExitAction"})
+        AddMenuItem(file, name);
+    QMenu* window = menuBar()->addMenu("&Window");
+    for (const char* name :
+         {"WindowElemAction", "WindowVarAction", "WindowConfigAction", "", "WindowShowCirAction",
+          "WindowShowTranAction", "WindowShowACAction", "", "WindowTileHorizontalAction",
+          "WindowTileVerticalAction", "WindowCascadeAction"})
+        AddMenuItem(window, name);
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->addAction(Actions["HelpHelpAction"]);
+    help->addSeparator();
+    help->addAction(Actions["HelpAboutAction"]);
+    Menus = {file, window, help};
+    for (QMenu* menu : Menus)
+        connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
+
+    MainToolBar = addToolBar("Tools");
+    MainToolBar->setMovable(false);
+    for (const char* name :
+         {"FileNewDocAction", "FileOpenDocAction", "FileSaveDocAction", "FilePreferencesAction", "",
+          "WindowElemAction", "WindowVarAction", "WindowConfigAction"})
+        AddMenuItem(MainToolBar, name);
+}
+
+void TMainForm::UpdateActions() {
+    for (auto& [name, action] : Actions)
+        action->setEnabled(action->property("kx9Built").toBool());
+}
+
+void TMainForm::CreateSingleForms() {
+    struct SForm {
+        const char* name;
+        const char* caption;
+        bool tool;
+    };
+    // After the main window, in the program's start order.
+    static const SForm forms[] = {
+        {"EditCmpForm", "Edit component", false},
+        {"EditCodeForm", "C code", false},
+        {"EditPreferencesForm", "Preferences", false},
+        {"EditPWLForm", "PWL table", false},
+        {"EditPWLStringsForm", "PWL data", false},
+        {"EditRootsForm", "Roots", false},
+        {"EditStringsForm", "Text list", false},
+        {"LabelNameForm", "Label", false},
+        {"MessagesWinForm", "Messages", true},
+        {"MoreWindowsForm", "More Windows", false},
+        {"CirSettingsForm", "Schematic settings", false},
+        {"RenameForm", "Rename", false},
+        {"RenameCmpForm", "Rename component", false},
+        {"SettingsForm", "Settings", true},
+        {"SheetsForm", "Sheets", false},
+        {"VarWinForm", "Variables", true},
+        {"ElemWinForm", "Components", true},
+        {"CheckUpdatesForm", "KX9 vora Update", false},
+        {"CustomErrorForm", "Transient error", false},
+        {"TranAdvancedForm", "Advanced transient settings", false},
+        {"SubscribeForm", "Subscribe", false},
+    };
+    AboutForm = new TAboutForm(this, m_exeFilePath, services_);
+    AboutForm->setObjectName("AboutForm");
+    SingleForms = {AboutForm};
+    for (const SForm& f : forms)
+        SingleForms.push_back(MakePlaceholderForm(this, f.name, f.caption, f.tool));
+}
+
+bool TMainForm::SaveLoadPreferences(bool save, const AnsiString& fileName, bool withWindows,
+                                    bool showError) {
+    SPrefsWindows windows;
+    windows.placement = &Placement;
+    if (save) {
+        Placement.state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
+        if (Placement.state != 2) {
+            const QRect g = geometry();
+            Placement = {Placement.state, g.left(), g.top(), g.width(), g.height()};
+        }
+        AnsiString message;
+        const bool ok = SavePreferencesFile(fileName, withWindows ? &windows : nullptr, &message);
+        if (!ok && showError) Err("Preferences", message);
+        return ok;
+    }
+    if (!LoadPreferencesFile(fileName, withWindows ? &windows : nullptr, PrevVersion)) return false;
+    if (withWindows) {
+        const std::vector<TRect> monitors = kx9::MonitorRects();
+        const TRect m = monitors.empty() ? TRect{0, 0, 1024, 768} : monitors.front();
+        const TRect r = PlaceOnMonitor(Placement, m);
+        setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
+        if (state != Placement.state)
+            setWindowState(Placement.state == 2   ? Qt::WindowMaximized
+                           : Placement.state == 1 ? Qt::WindowMinimized
+                                                  : Qt::WindowNoState);
+    }
+    return true;
+}
+
+void TMainForm::NewPrefs(bool recolour) {
+    (void)recolour; // the document windows and tool windows take it once they exist
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    FormShow();
+}
+
+void TMainForm::FormShow() {
+    setWindowTitle("KX9 vora");
+    if (AboutForm) AboutForm->ShowSplash();
+    SetDefaultPreferences(0);
+    SetDefaultPreferences(1);
+    PrevVersion.clear();
+    const bool ok = SaveLoadPreferences(false, PrefFileName, true, true);
+    FirstRun = !ok;
+    PrefLoaded = true;
+    Q = false;
+    if (ok) {
+        const int today = Today();
+        Q = Preferences.AppLastUpdate + 7 < today;
+        if (Q) {
+            Preferences.AppLastUpdate = today;
+            SaveLoadPreferences(true, PrefFileName, true, false);
+        }
+    } else {
+        setWindowState(Qt::WindowMaximized);
+    }
+    Preferences.HelpFileName = m_hlpFileName;
+    if (!services_->RegisterFileTypes() && !FirstRun && Q && Preferences.AppShowRegistry) {
+        QMessageBox box(this);
+        box.setWindowTitle("KX9 vora");
+        box.setText("Cannot update KX9 file types and icons in the registry.\n"
+                    "Try 'Run as administrator' to allow registry access.");
+        auto* check = new QCheckBox("Do not show this message again", &box);
+        box.setCheckBox(check);
+        box.exec();
+        Preferences.AppShowRegistry = !check->isChecked();
+    }
+    if (Q && Preferences.AppShowSubscribe) services_->SubscriptionPrompt();
+    if (AboutForm) AboutForm->StartFade();
+    FirstTimeTimer->start();
+    if (!StartFileName.empty()) {
+        const AnsiString name = StartFileName;
+        QTimer::singleShot(0, this, [name] {
+            Err("KX9 vora", "Cannot open documents in this version yet:\n" + name);
+        });
+    }
+}
+
+void TMainForm::FirstTimeTimerTimer() {
+    if (FirstTimeTimer->isActive()) FirstTimeTimer->stop();
+    if (FirstRun || !PrevVersion.empty()) CheckUpdatesTimer->start();
+}
+
+void TMainForm::CheckUpdatesTimerTimer() {
+    if (!CheckUpdatesTimer->isActive()) return;
+    CheckUpdatesTimer->stop();
+    services_->CheckUpdates(true);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // Every document window answers first; one refusal keeps the program running.
+    MdiArea->closeAllSubWindows();
+    if (!MdiArea->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    if (PrefLoaded) SaveLoadPreferences(true, PrefFileName, true, false);
+    event->accept();
+}

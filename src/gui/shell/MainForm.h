@@ -1,0 +1,95 @@
+#pragma once
+// The main window: the window area of the document windows, the menus, tool bar and actions,
+// the start-up sequence run at its first showing, and the exit that asks every document window
+// and then saves the preferences. The program's single windows are made here too, in their
+// fixed order.
+
+#include "gui/shell/Prefs.h"
+#include "platform/Text.h"
+
+#include <QMainWindow>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CGuiDoc;
+class CShellServices;
+class QAction;
+class QMdiArea;
+class QMenu;
+class QTimer;
+class QToolBar;
+class QCursor;
+class TAboutForm;
+
+// The clipping bounds of drawing coordinates: ten desktop sizes around the desktop.
+extern int ScreenMinX, ScreenMaxX, ScreenMinY, ScreenMaxY;
+// The program's folder with its trailing separator.
+extern AnsiString m_exeFilePath;
+extern AnsiString m_hlpFileName;
+// True when the preferences were read and the periodic prompts were due at start-up.
+extern bool Q;
+
+// The cursor registered under a number (1, 10 to 40); the arrow for any other number.
+const QCursor& AppCursor(int number);
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // services may be null: nothing is registered, checked or sent then.
+    TMainForm(const AnsiString& exeFolder, CShellServices* services);
+    ~TMainForm() override;
+
+    SMainPlacement Placement; // the stored placement of the preferences file
+    std::vector<CGuiDoc*> GuiDocList;
+    CGuiDoc* ActiveGuiDoc = nullptr;
+    int ActiveWinKind = 0;
+    int NavOffset = 0;
+    int NavWidth = 0;
+    bool NavCanLeft = false;
+    bool NavCanRight = false;
+    int NavHintId = -1;
+    AnsiString PrefFileName;
+    bool PrefLoaded = false;
+    bool FirstRun = false;
+    AnsiString PrevVersion;
+    // A document named on the command line, opened once the start-up sequence has run.
+    AnsiString StartFileName;
+
+    QMdiArea* MdiArea = nullptr;
+    QToolBar* MainToolBar = nullptr;
+    QTimer* FirstTimeTimer = nullptr;
+    QTimer* CheckUpdatesTimer = nullptr;
+    std::map<AnsiString, QAction*> Actions; // by action name, e.g. "FileNewDocAction"
+    std::vector<QMenu*> Menus;              // File, Window, Help
+
+    // The single windows after the main window, in creation order; AboutForm first.
+    void CreateSingleForms();
+    std::vector<QWidget*> SingleForms;
+    TAboutForm* AboutForm = nullptr;
+
+    bool SaveLoadPreferences(bool save, const AnsiString& fileName, bool withWindows,
+                             bool showError);
+    void NewPrefs(bool recolour);
+
+    void FirstTimeTimerTimer();
+    void CheckUpdatesTimerTimer();
+    // Refreshes the enabled and checked states of the actions.
+    void UpdateActions();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormShow();
+    void CreateActions();
+    void CreateMenus();
+    QAction* AddAction(const char* name, const QString& caption, const QKeySequence& shortcut,
+                       bool built);
+    CShellServices* services_;
+    std::unique_ptr<CShellServices> noServices_;
+    bool shown_ = false;
+};
+
+extern TMainForm* MainForm;
