@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <array>
 #include <cstdio>
 #include <unistd.h>
 
@@ -303,6 +304,24 @@ void SerializeGraphs(CXMLNode* outer, SPreferences& p) {
                    p.TranWheelCtrlShift, p.TranWheelInvertZoom);
 }
 
+void SerializePlacement(CXMLNode* win, SMainPlacement& s) {
+    if (!win) return;
+    Int(win, "state", s.state);
+    Int(win, "left", s.left);
+    Int(win, "top", s.top);
+    Int(win, "width", s.width);
+    Int(win, "height", s.height);
+}
+
+// The tool windows' elements in file order, with their serialisers.
+std::array<std::pair<const char*, const std::function<void(CXMLNode*)>*>, 4>
+ToolWindows(const SPrefsWindows& w) {
+    return {{{"Components", &w.components},
+             {"Variables", &w.variables},
+             {"Messages", &w.messages},
+             {"Settings", &w.settings}}};
+}
+
 AnsiString VersionText(int ver, int rev, int core, int gui) {
     char text[64];
     std::snprintf(text, sizeof text, "%i.%i.%i.%i", ver, rev, core, gui);
@@ -406,21 +425,11 @@ bool SavePreferencesFile(const AnsiString& fileName, const SPrefsWindows* window
     }
     if (windows) {
         if (windows->placement) {
-            SMainPlacement& s = *windows->placement;
-            if (CXMLNode* w = root.Node("Win")) {
-                w->CreateAttributeInt("state", s.state);
-                w->CreateAttributeInt("left", s.left);
-                w->CreateAttributeInt("top", s.top);
-                w->CreateAttributeInt("width", s.width);
-                w->CreateAttributeInt("height", s.height);
-            }
+            SerializePlacement(root.Node("Win"), *windows->placement);
         }
-        const std::function<void(CXMLNode*)>* serialisers[] = {
-            &windows->components, &windows->variables, &windows->messages, &windows->settings};
-        const char* names[] = {"Components", "Variables", "Messages", "Settings"};
-        for (int i = 0; i < 4; ++i) {
-            CXMLNode* n = root.Node(names[i]);
-            if (n && *serialisers[i]) (*serialisers[i])(n);
+        for (const auto& [name, serialise] : ToolWindows(*windows)) {
+            CXMLNode* n = root.Node(name);
+            if (n && *serialise) (*serialise)(n);
         }
     }
     SerializePreferences(&root);
@@ -447,20 +456,10 @@ bool LoadPreferencesFile(const AnsiString& fileName, const SPrefsWindows* window
         prevVersion = VersionText(ver, rev, core, gui);
     if (windows) {
         if (windows->placement) {
-            if (CXMLNode* w = root.GetNode("Win", 0)) {
-                SMainPlacement& s = *windows->placement;
-                s.state = w->GetAttributeInt("state", s.state);
-                s.left = w->GetAttributeInt("left", s.left);
-                s.top = w->GetAttributeInt("top", s.top);
-                s.width = w->GetAttributeInt("width", s.width);
-                s.height = w->GetAttributeInt("height", s.height);
-            }
+            SerializePlacement(root.Node("Win"), *windows->placement);
         }
-        const std::function<void(CXMLNode*)>* serialisers[] = {
-            &windows->components, &windows->variables, &windows->messages, &windows->settings};
-        const char* names[] = {"Components", "Variables", "Messages", "Settings"};
-        for (int i = 0; i < 4; ++i)
-            if (*serialisers[i]) (*serialisers[i])(root.GetNode(names[i], 0));
+        for (const auto& [name, serialise] : ToolWindows(*windows))
+            if (*serialise) (*serialise)(root.GetNode(name, 0));
     }
     SerializePreferences(&root);
     return true;

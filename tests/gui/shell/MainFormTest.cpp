@@ -2,6 +2,7 @@
 
 #include "gui/schematic/Preferences.h"
 #include "gui/shell/AboutForm.h"
+#include "gui/shell/Application.h"
 #include "gui/shell/ShellServices.h"
 #include "values/XMLNode.h"
 
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace main_form_test {
 namespace {
@@ -219,6 +221,22 @@ TEST_F(MainFormTest, FailedWriteShowsTheMessage) {
     EXPECT_FALSE(form->SaveLoadPreferences(true, blocker + "/p.kxp", true, false));
     QCoreApplication::processEvents();
     EXPECT_TRUE(title.isEmpty());
+}
+
+TEST_F(MainFormTest, EscapedExceptionIsShownAndTheProgramClosesNormally) {
+    Start();
+    Preferences.AppBeep = false;
+    QString title, text;
+    CloseNextBoxForMainFormTest(&title, &text);
+    const std::runtime_error error("Out of range");
+    TApplication::ShowException(&error);
+    EXPECT_EQ(title, "KX9 Circuit Simulator - Vora");
+    EXPECT_EQ(text, "Out of range");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+    // The normal close saved the preferences.
+    CXMLNode root("KX9_preferences");
+    EXPECT_TRUE(root.ReadFromFile(prefsPath()));
 }
 
 TEST_F(MainFormTest, MaximisedWindowKeepsItsLastNormalBounds) {
