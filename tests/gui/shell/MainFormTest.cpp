@@ -186,6 +186,13 @@ TEST_F(MainFormTest, FirstStartAndExitWriteTheDefaults) {
     }
 }
 
+TEST_F(MainFormTest, PreferencesStayBesideTheProgramWhenKeptThere) {
+    const std::string exe = program.path().toStdString() + "/";
+    EXPECT_EQ(PreferencesFilePath(exe), prefsPath());
+    std::ofstream(exe + "kx9_vora.kxp") << "x";
+    EXPECT_EQ(PreferencesFilePath(exe), exe + "kx9_vora.kxp");
+}
+
 TEST_F(MainFormTest, SecondStartRunsThePeriodicPromptsAndSavesAtOnce) {
     Start();
     ASSERT_TRUE(form->close());
