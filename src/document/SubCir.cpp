@@ -49,7 +49,7 @@ void CSubCir::CreateSubCir(std::int32_t n) {
     m_params.reserve(pins + 4);
     m_params.emplace_back(CParam::kSubcircuitFile, "File", nullptr);
     m_params.back().value = &m_file;
-    for (std::size_t i = 0; i < pins; ++i) {
+    for (std::size_t i = 0; i < pins && !m_symbol_pins; ++i) {
         m_params.emplace_back(CParam::kText, m_pin_names[i].c_str(), nullptr);
         m_params.back().value = &m_labels[i];
     }

@@ -23,13 +23,17 @@ public:
     // others, would otherwise load without end.
     static constexpr int kMaxDepth = 16;
 
-    CCmp* m_owner = nullptr;          // the embedding component; not owned
+    CCmp* m_owner = nullptr; // the embedding component; not owned
+    // The pins are named by the owner's custom symbol, which fills m_labels: the parameter
+    // table then has no Pin rows. Set by the owner's constructor.
+    bool m_symbol_pins = false;
     std::unique_ptr<CCmps> m_cmps;    // the inner components while loaded
     AnsiString m_file;                // XML "file"; parameter "File"
     std::vector<AnsiString> m_labels; // inner label of each pin; XML "label1"...
     AnsiString m_cmd;                 // XML "cmd"; parameter "Cmd"
     AnsiString m_ic;                  // XML "ic"; parameter "IC"
-    // File, Pin1 ... PinN, Cmd, IC and the end row, pointing straight at the fields.
+    // File, Pin1 ... PinN (none with m_symbol_pins), Cmd, IC and the end row, pointing straight at
+    // the fields.
     std::vector<CParam> m_params;
     std::vector<AnsiString> m_pin_names; // "Pin1" ...: the names of the pin rows
     std::int32_t m_pin_count = -1;
