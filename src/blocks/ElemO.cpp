@@ -358,7 +358,7 @@ CElemO::CElemO(const SElemType* elem_type) : CCmp(elem_type) {
     m_hi.SetVal(m_voltage_output ? 15.0 : 1.0);
     m_lo.SetVal(m_voltage_output ? -15.0 : -1.0);
     m_hyst.SetVal(0.1);
-    m_func = "x";
+    m_func.assign(1, 'x'); // GCC 12 warns -Wrestrict, falsely, on = "x" here
     m_delay.SetVal(0.0);
     m_ic.SetEmpty();
     m_opamp_ic.SetVal(0.0);

@@ -147,7 +147,7 @@ static const ElemTypeRegistration registration(CElemVCVS::m_elemtype);
 
 CElemVCVS::CElemVCVS(const SElemType* elem_type) : CCmp(elem_type) {
     m_k.SetVal(1.0);
-    m_function = "x";
+    m_function.assign(1, 'x'); // GCC 12 warns -Wrestrict, falsely, on = "x" here
     m_ic.SetVal(0.0);
     m_v.SetVal(0.0);
     m_v0.SetVal(0.0);
