@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 
+namespace elem_f_test {
+
 namespace {
 
 using namespace kx9test;
@@ -722,3 +724,5 @@ TEST(FunctionBlockDocument, ModelsClockedSamplingAndBuses) {
 }
 
 } // namespace
+
+} // namespace elem_f_test

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace elem_y_doc_test {
+
 namespace {
 
 using namespace kx9test;
@@ -278,3 +280,5 @@ TEST(LogicFunctionDocument, AFailingExpressionStopsTheRunWithTheEvaluatorsMessag
 }
 
 } // namespace
+
+} // namespace elem_y_doc_test
