@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace elem_x_test {
+
 namespace {
 
 using namespace kx9test;
@@ -178,3 +180,5 @@ TEST(ShellDocument, ALabelThatTheSubcircuitLacksStopsTheRun) {
 }
 
 } // namespace
+
+} // namespace elem_x_test
