@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@ class CCmps;
 class CDoc;
 class CTrace;
 class CTran;
+class CSparseLU;
 
 // Process-wide counter mixed into the seed of the random generator at every
 // run start, so that runs started in the same second differ.
@@ -232,8 +234,16 @@ public:
     bool CalcFreq(double f, int node);
     // The derivatives of text with respect to the inputs at positions 4, 7,
     // 10 ... of vars, written into d[0..n-1]; 1 each for an empty text.
-    bool LinearizeFunction(const AnsiString& text, CCmps* cmps, CVarList* vars, double* d,
-                           int n);
+    bool LinearizeFunction(const AnsiString& text, CCmps* cmps, CVarList* vars, double* d, int n);
+
+    // The sparse factorisation of the non-excluded rows and columns of B, used by gauss and
+    // the eliminated trapezoidal steps in place of the dense elimination when the
+    // circuit is big enough and every pivot stands clear of the cancellation tolerance.
+    // False leaves the matrices as they were.
+    bool sparse_gauss();
+    bool sparse_start_transient();
+    void sparse_transient();
+    bool SparseWanted() const;
 
     // The document's "zero" as the run uses it (raised during a switching search).
     double Zero() const { return run_zero; }
@@ -304,6 +314,13 @@ public:
     bool float_fix = false;
     // The tolerance in force: the document's "zero", raised by a switching search.
     double run_zero = 1e-12;
+    // Which elimination solves: SOLVE_AUTO the sparse one from kSparseFrom unknowns on,
+    // SOLVE_DENSE always the dense one, SOLVE_SPARSE the sparse one wherever it may.
+    enum { SOLVE_AUTO, SOLVE_DENSE, SOLVE_SPARSE };
+    int solve_path = SOLVE_AUTO;
+    static constexpr int kSparseFrom = 60;
+    // The solves of this run that went the sparse way (for the tests comparing the two).
+    std::int64_t sparse_solves = 0;
 
 private:
     // matrix_bytes := bytes, kept in the memory statistic of this run's analysis; the bytes
@@ -315,6 +332,19 @@ private:
     int LinkChainEnd(int n) const;
     void MakeLink(int n, int m, int kind, int s, double v, bool reversed);
     void TieFloatingSections();
+
+    // The sparse factors and the eliminated trapezoidal step they serve: the
+    // unknowns taking part, each unknown's place among them (-1: none), C' by rows.
+    bool FactorActiveB();
+    std::unique_ptr<CSparseLU> sparse_lu_;
+    bool tran_sparse_ = false;
+    std::vector<int> active_;
+    std::vector<int> active_place_;
+    std::vector<int> c_starts_;
+    std::vector<int> c_cols_;
+    std::vector<double> c_values_;
+    std::vector<double> sparse_work_;
+    std::vector<double> sparse_in_;
 
     std::vector<double> matrix_block;
     std::vector<char> flag_block;

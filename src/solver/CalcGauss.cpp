@@ -39,6 +39,7 @@ int CCalc::find_pivot(int c) const {
 }
 
 void CCalc::gauss() {
+    if (sparse_gauss()) return;
     const int n = unknown_count;
     double** B = b_matrix.data();
     char** F = b_flags.data();

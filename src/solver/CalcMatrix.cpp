@@ -7,6 +7,7 @@
 #include "document/Tran.h"
 #include "platform/Random.h"
 #include "solver/Calc.h"
+#include "solver/SparseLU.h"
 
 #include <algorithm>
 #include <ctime>
@@ -43,6 +44,7 @@ void CCalc::InitCalc(bool transient_run) {
     commands.store(65535);
     run_state = 0;
     first_point = true;
+    sparse_solves = 0;
     run_zero = doc->zero;
     if (transient) {
         tran_start = doc->start;
@@ -141,6 +143,15 @@ void CCalc::DeleteMatr() {
     Release(link_order);
     Release(work_cols);
     Release(work_free);
+    sparse_lu_.reset();
+    tran_sparse_ = false;
+    Release(active_);
+    Release(active_place_);
+    Release(c_starts_);
+    Release(c_cols_);
+    Release(c_values_);
+    Release(sparse_work_);
+    Release(sparse_in_);
     unknown_count = 0;
     total_count = 0;
     CountMatrixBytes(0);

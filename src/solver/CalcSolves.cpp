@@ -125,6 +125,8 @@ bool CCalc::calc_start_transient() {
         }
     }
 
+    if (sparse_start_transient()) return true;
+
     // Forward elimination as in gauss, carrying C and u along.
     for (int c = 1; c < n; c++) {
         if (excluded[c]) continue;
@@ -186,6 +188,10 @@ bool CCalc::calc_start_transient() {
 bool CCalc::calc_transient() {
     integration = 1;
     if (!FillY(dt)) return false;
+    if (tran_sparse_) {
+        sparse_transient();
+        return AdjustX();
+    }
     const int n = unknown_count;
     // Column 0 of B is the working vector: signal values on signal rows, the
     // last solution elsewhere.

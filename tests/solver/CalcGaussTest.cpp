@@ -12,15 +12,18 @@ namespace {
 
 using kx9test::StaticSolve;
 
-class CalcNetwork : public testing::Test {
+// Every network is solved by the dense elimination and by the sparse factors: the sparse
+// way gives the same solution or, on a singular matrix, leaves it to the dense rules.
+class CalcNetwork : public testing::TestWithParam<int> {
 protected:
+    CalcNetwork() { calc.solve_path = GetParam(); }
     bool Size(int n) { return calc.AllocMatr(n, n); }
 
     CDoc doc;
     CCalc calc{&doc};
 };
 
-TEST_F(CalcNetwork, Divider) {
+TEST_P(CalcNetwork, Divider) {
     // 10 V at net 1, 1 k from 1 to 2, 3 k from 2 to ground; source current unknown 3.
     ASSERT_TRUE(Size(4));
     ASSERT_TRUE(calc.SetV(0, 1, 3, 10.0));
@@ -34,9 +37,10 @@ TEST_F(CalcNetwork, Divider) {
     EXPECT_EQ(calc.x[0], 0.0);
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(calc.singular[i], 0);
+    EXPECT_EQ(calc.sparse_solves, GetParam() == CCalc::SOLVE_SPARSE ? 1 : 0);
 }
 
-TEST_F(CalcNetwork, Bridge) {
+TEST_P(CalcNetwork, Bridge) {
     // 10 V at 1; 1 k 1-2, 2 k 2-0, 3 k 1-3, 1 k 3-0, 5 k 2-3. By hand:
     // 100 - 17 V2 + 2 V3 = 0 and 50 + 3 V2 - 23 V3 = 0, so V2 = 480/77, V3 = 230/77.
     ASSERT_TRUE(Size(5));
@@ -53,7 +57,7 @@ TEST_F(CalcNetwork, Bridge) {
     EXPECT_NEAR(calc.x[4], (10 - 480.0 / 77.0) / 1000 + (10 - 230.0 / 77.0) / 3000, 1e-15);
 }
 
-TEST_F(CalcNetwork, LadderHalvesAtEveryNode) {
+TEST_P(CalcNetwork, LadderHalvesAtEveryNode) {
     // R-2R ladder, R = 1 k: 8 V at 1, R between neighbours, 2R from 2, 3, 4 to
     // ground and a second 2R ending the ladder at 4.
     ASSERT_TRUE(Size(6));
@@ -71,7 +75,7 @@ TEST_F(CalcNetwork, LadderHalvesAtEveryNode) {
     EXPECT_NEAR(calc.x[5], 8.0 / 2000.0, 1e-16);
 }
 
-TEST_F(CalcNetwork, CurrentSourceIntoResistor) {
+TEST_P(CalcNetwork, CurrentSourceIntoResistor) {
     // 1 mA from ground through the source into net 1, 2 k to ground.
     ASSERT_TRUE(Size(3));
     calc.SetI(0, 1, 2, 1e-3);
@@ -81,7 +85,7 @@ TEST_F(CalcNetwork, CurrentSourceIntoResistor) {
     EXPECT_DOUBLE_EQ(calc.x[2], 1e-3);
 }
 
-TEST_F(CalcNetwork, OpenBranchCurrentEntersTheFirstNode) {
+TEST_P(CalcNetwork, OpenBranchCurrentEntersTheFirstNode) {
     ASSERT_TRUE(Size(3));
     calc.SetOpen(1, 0, 2, 1e-3);
     calc.SetR(1, 0, 2000.0);
@@ -89,7 +93,7 @@ TEST_F(CalcNetwork, OpenBranchCurrentEntersTheFirstNode) {
     EXPECT_DOUBLE_EQ(calc.x[1], 2.0);
 }
 
-TEST_F(CalcNetwork, ZeroResistanceIsRefusedAndAShortJoinsTheNets) {
+TEST_P(CalcNetwork, ZeroResistanceIsRefusedAndAShortJoinsTheNets) {
     ASSERT_TRUE(Size(5));
     EXPECT_FALSE(calc.SetR(1, 2, 0.0));
     EXPECT_EQ(calc.GetError(), "Zero resistance");
@@ -103,7 +107,7 @@ TEST_F(CalcNetwork, ZeroResistanceIsRefusedAndAShortJoinsTheNets) {
     EXPECT_DOUBLE_EQ(calc.x[4], -5e-3);
 }
 
-TEST_F(CalcNetwork, ClosedSwitchAndZeroSwitchResistanceShort) {
+TEST_P(CalcNetwork, ClosedSwitchAndZeroSwitchResistanceShort) {
     for (int variant = 0; variant < 2; variant++) {
         ASSERT_TRUE(Size(5));
         calc.SetV(0, 1, 3, 5.0);
@@ -118,7 +122,7 @@ TEST_F(CalcNetwork, ClosedSwitchAndZeroSwitchResistanceShort) {
     }
 }
 
-TEST_F(CalcNetwork, SwitchResistanceAndOpenSwitch) {
+TEST_P(CalcNetwork, SwitchResistanceAndOpenSwitch) {
     // 6 V at 1, a 2 k switch resistance from 1 to 2, 1 k to ground.
     ASSERT_TRUE(Size(5));
     calc.SetV(0, 1, 3, 6.0);
@@ -138,7 +142,7 @@ TEST_F(CalcNetwork, SwitchResistanceAndOpenSwitch) {
     EXPECT_EQ(calc.singular[2], 0);
 }
 
-TEST_F(CalcNetwork, ControlledSources) {
+TEST_P(CalcNetwork, ControlledSources) {
     // 2 V at 1 with 1 k to ground, so 2 mA through source current 5.
     //  VCVS: x2 = 3 x1 = 6 V into 1 k.
     //  CCCS: 2 x5 = 4 mA from ground into 3, 500 R to ground: 2 V.
@@ -159,7 +163,7 @@ TEST_F(CalcNetwork, ControlledSources) {
     EXPECT_DOUBLE_EQ(calc.x[4], 6.0);
 }
 
-TEST_F(CalcNetwork, CurrentControlledVoltageSource) {
+TEST_P(CalcNetwork, CurrentControlledVoltageSource) {
     // 1 mA into 1 through 1 k; the CCVS makes x2 = 500 * x3 = 0.5 V into 1 k.
     ASSERT_TRUE(Size(5));
     calc.SetI(0, 1, 3, 1e-3);
@@ -171,7 +175,7 @@ TEST_F(CalcNetwork, CurrentControlledVoltageSource) {
     EXPECT_DOUBLE_EQ(calc.x[4], 0.5e-3);
 }
 
-TEST_F(CalcNetwork, InfiniteGainForcesTheControlToZero) {
+TEST_P(CalcNetwork, InfiniteGainForcesTheControlToZero) {
     // An ideal amplifier: inverting stage with 1 k in and 3 k feedback, 1 V in.
     // Output 3 drives the virtual ground 2 to 0, so x3 = -3 V.
     ASSERT_TRUE(Size(6));
@@ -184,7 +188,7 @@ TEST_F(CalcNetwork, InfiniteGainForcesTheControlToZero) {
     EXPECT_DOUBLE_EQ(calc.x[3], -3.0);
 }
 
-TEST_F(CalcNetwork, ConductingDiodeWithDrop) {
+TEST_P(CalcNetwork, ConductingDiodeWithDrop) {
     // 5 V at 1, diode anode 1 cathode 2 dropping 0.7 V, 1 k to ground.
     ASSERT_TRUE(Size(5));
     calc.SetV(0, 1, 3, 5.0);
@@ -198,7 +202,7 @@ TEST_F(CalcNetwork, ConductingDiodeWithDrop) {
                                   std::numeric_limits<double>::infinity(), false));
 }
 
-TEST_F(CalcNetwork, FixedFunctionOutputDrivesANet) {
+TEST_P(CalcNetwork, FixedFunctionOutputDrivesANet) {
     ASSERT_TRUE(Size(3));
     calc.SetR(1, 2, 1000.0);
     calc.SetR(2, 0, 1000.0);
@@ -208,7 +212,7 @@ TEST_F(CalcNetwork, FixedFunctionOutputDrivesANet) {
     EXPECT_DOUBLE_EQ(calc.x[2], 2.0);
 }
 
-TEST_F(CalcNetwork, SignalFunctionOutputThroughABranch) {
+TEST_P(CalcNetwork, SignalFunctionOutputThroughABranch) {
     ASSERT_TRUE(Size(4));
     calc.SetR(1, 0, 1000.0);
     calc.SetFunction(nullptr, 1, 2, 0, 0.0);
@@ -220,7 +224,7 @@ TEST_F(CalcNetwork, SignalFunctionOutputThroughABranch) {
     EXPECT_DOUBLE_EQ(calc.x[3], 2.0);
 }
 
-TEST_F(CalcNetwork, FloatingNodeIsFixedAtZero) {
+TEST_P(CalcNetwork, FloatingNodeIsFixedAtZero) {
     // Net 2 has nothing on it.
     ASSERT_TRUE(Size(4));
     calc.SetV(0, 1, 3, 1.0);
@@ -228,9 +232,11 @@ TEST_F(CalcNetwork, FloatingNodeIsFixedAtZero) {
     ASSERT_TRUE(StaticSolve(calc));
     EXPECT_EQ(calc.x[2], 0.0);
     EXPECT_EQ(calc.singular[2], 0);
+    // The empty row makes the matrix singular: the dense rules decide.
+    EXPECT_EQ(calc.sparse_solves, 0);
 }
 
-TEST_F(CalcNetwork, IsolatedPairOfNetsCancelsToZero) {
+TEST_P(CalcNetwork, IsolatedPairOfNetsCancelsToZero) {
     // Two nets joined only by one resistor: the second row is the negative
     // of the first and cancels; both rows are then fixed at 0.
     ASSERT_TRUE(Size(3));
@@ -242,7 +248,7 @@ TEST_F(CalcNetwork, IsolatedPairOfNetsCancelsToZero) {
     EXPECT_EQ(calc.singular[2], 0);
 }
 
-TEST_F(CalcNetwork, CurrentIntoAFloatingNodeIsInfinite) {
+TEST_P(CalcNetwork, CurrentIntoAFloatingNodeIsInfinite) {
     // 1 mA into net 1, which has no other branch.
     ASSERT_TRUE(Size(3));
     calc.SetI(0, 1, 2, 1e-3);
@@ -253,7 +259,7 @@ TEST_F(CalcNetwork, CurrentIntoAFloatingNodeIsInfinite) {
     EXPECT_EQ(calc.x[1], 0.0);
 }
 
-TEST_F(CalcNetwork, LoopOfShortsFixesTheLoopCurrentAtZero) {
+TEST_P(CalcNetwork, LoopOfShortsFixesTheLoopCurrentAtZero) {
     // 1 V at 1 with 1 k to ground, and two shorts 1-2 and 2-1 forming a loop.
     // The two branch rows cancel; the empty row fixes the free loop current at 0.
     ASSERT_TRUE(Size(6));
@@ -271,7 +277,7 @@ TEST_F(CalcNetwork, LoopOfShortsFixesTheLoopCurrentAtZero) {
         EXPECT_EQ(calc.singular[i], 0) << i;
 }
 
-TEST_F(CalcNetwork, ParallelSourcesOfDifferentVoltagesAreInfinite) {
+TEST_P(CalcNetwork, ParallelSourcesOfDifferentVoltagesAreInfinite) {
     // x1 = 1 and x1 = 2: the second row leaves 1 = 0 behind, so the current
     // unknown of its column has no finite value, nor has the other current.
     ASSERT_TRUE(Size(4));
@@ -284,7 +290,7 @@ TEST_F(CalcNetwork, ParallelSourcesOfDifferentVoltagesAreInfinite) {
     EXPECT_EQ(calc.singular[3], -1);
 }
 
-TEST_F(CalcNetwork, ExcludedUnknownsStayAtZero) {
+TEST_P(CalcNetwork, ExcludedUnknownsStayAtZero) {
     ASSERT_TRUE(Size(4));
     calc.SetV(0, 1, 2, 1.0);
     calc.SetR(1, 0, 1.0);
@@ -294,6 +300,12 @@ TEST_F(CalcNetwork, ExcludedUnknownsStayAtZero) {
     EXPECT_EQ(calc.x[3], 0.0);
     EXPECT_EQ(calc.singular[3], 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, CalcNetwork,
+                         testing::Values(int(CCalc::SOLVE_DENSE), int(CCalc::SOLVE_SPARSE)),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == CCalc::SOLVE_DENSE ? "Dense" : "Sparse";
+                         });
 
 // Cancellation rule, a - m.
 struct RuleCase {

@@ -90,6 +90,7 @@ void CollectRows(const CTran& tran, bool ac, RunResult& result) {
 // One transient screen (or until the given time) as the transient run worker computes it.
 void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
     CCalc& calc = *doc.calc;
+    calc.solve_path = options.solve_path;
     calc.sim_start();
     const double end = options.until ? *options.until : calc.tran_start + calc.tran_screen;
     bool ok = true;
@@ -103,6 +104,7 @@ void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
             break;
         }
     }
+    result.sparse_solves = calc.sparse_solves;
     calc.sim_stop();
     result.ok = ok && calc.GetError().empty();
     result.error = calc.GetError();

@@ -31,6 +31,7 @@ namespace kx9test {
 struct RunOptions {
     bool ac = false;             // the AC sweep instead of the transient run
     std::optional<double> until; // transient: run until this time instead of one screen
+    int solve_path = 0;          // transient: CCalc::solve_path (0: the solver's own choice)
 };
 
 struct RunResult {
@@ -40,6 +41,7 @@ struct RunResult {
     std::vector<std::string> names;
     std::vector<std::vector<double>> rows;
     std::string csv;
+    long long sparse_solves = 0; // transient: the solves that went the sparse way
 
     // The index of the named column; -1 when there is none.
     int Column(std::string_view name) const;

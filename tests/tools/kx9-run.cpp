@@ -1,9 +1,11 @@
-// kx9-run DOCUMENT.kx9 [--ac] [--csv FILE] [--until T]: runs a stored document's transient
-// analysis for one screen (or until T) or, with --ac, its AC sweep, and writes every trace's
-// points as CSV to FILE or to the standard output; the run's error text goes to the standard
-// error. The exit code is 0 when the run succeeded, 1 when it failed, 2 for a wrong call.
+// kx9-run DOCUMENT.kx9 [--ac] [--csv FILE] [--until T] [--dense]: runs a stored document's
+// transient analysis for one screen (or until T) or, with --ac, its AC sweep, and writes every
+// trace's points as CSV to FILE or to the standard output; the run's error text goes to the
+// standard error. --dense solves with the dense elimination only, for comparing the two. The exit
+// code is 0 when the run succeeded, 1 when it failed, 2 for a wrong call.
 
 #include "platform/CLocale.h"
+#include "solver/Calc.h"
 #include "support/DocRunner.h"
 
 #include <cmath>
@@ -14,7 +16,8 @@
 namespace {
 
 int Usage(const char* message) {
-    std::fprintf(stderr, "%s\nusage: kx9-run DOCUMENT.kx9 [--ac] [--csv FILE] [--until T]\n",
+    std::fprintf(stderr,
+                 "%s\nusage: kx9-run DOCUMENT.kx9 [--ac] [--csv FILE] [--until T] [--dense]\n",
                  message);
     return 2;
 }
@@ -29,6 +32,8 @@ int main(int argc, char** argv) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--ac") == 0) {
             options.ac = true;
+        } else if (std::strcmp(arg, "--dense") == 0) {
+            options.solve_path = CCalc::SOLVE_DENSE;
         } else if (std::strcmp(arg, "--csv") == 0) {
             if (++i >= argc) return Usage("--csv needs a file name");
             csv_file = argv[i];

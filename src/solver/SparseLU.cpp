@@ -1,0 +1,69 @@
+// The sparse factorisation through KLU: its fill-reducing ordering suits the
+// matrices of circuits, whose rows couple each net to a few neighbours.
+
+#include "solver/SparseLU.h"
+
+#include <suitesparse/klu.h>
+
+struct CSparseLU::SKlu {
+    klu_common common;
+    klu_symbolic* symbolic = nullptr;
+};
+
+CSparseLU::CSparseLU() : klu_(std::make_unique<SKlu>()) {
+    klu_defaults(&klu_->common);
+}
+
+CSparseLU::~CSparseLU() {
+    Release();
+}
+
+void CSparseLU::Release() {
+    if (numeric_) {
+        auto* numeric = static_cast<klu_numeric*>(numeric_);
+        klu_free_numeric(&numeric, &klu_->common);
+        numeric_ = nullptr;
+    }
+    if (klu_->symbolic) klu_free_symbolic(&klu_->symbolic, &klu_->common);
+}
+
+void CSparseLU::Clear(int n) {
+    Release();
+    n_ = n;
+    starts_.clear();
+    rows_.clear();
+    values_.clear();
+    starts_.push_back(0);
+}
+
+bool CSparseLU::Factor(double min_ratio) {
+    Release();
+    if (n_ < 1 || static_cast<int>(starts_.size()) != n_ + 1) return false;
+    klu_common& common = klu_->common;
+    klu_->symbolic = klu_analyze(n_, starts_.data(), rows_.data(), &common);
+    if (!klu_->symbolic) return false;
+    klu_numeric* numeric =
+        klu_factor(starts_.data(), rows_.data(), values_.data(), klu_->symbolic, &common);
+    if (!numeric || common.status != KLU_OK) {
+        if (numeric) klu_free_numeric(&numeric, &common);
+        Release();
+        return false;
+    }
+    numeric_ = numeric;
+    // The ratio of the smallest to the largest pivot magnitude.
+    if (!klu_rcond(klu_->symbolic, numeric, &common) || !(common.rcond > min_ratio)) {
+        Release();
+        return false;
+    }
+    return true;
+}
+
+void CSparseLU::Solve(double* b) {
+    if (!numeric_) return;
+    klu_solve(klu_->symbolic, static_cast<klu_numeric*>(numeric_), n_, 1, b, &klu_->common);
+}
+
+void CSparseLU::SolveTransposed(double* b) {
+    if (!numeric_) return;
+    klu_tsolve(klu_->symbolic, static_cast<klu_numeric*>(numeric_), n_, 1, b, &klu_->common);
+}

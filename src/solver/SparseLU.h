@@ -1,0 +1,44 @@
+#pragma once
+// A sparse LU factorisation of a square matrix given by columns, kept while the
+// matrix is unchanged, so that every solve with it costs about its non-zero count.
+
+#include <memory>
+#include <vector>
+
+class CSparseLU {
+public:
+    CSparseLU();
+    ~CSparseLU();
+    CSparseLU(const CSparseLU&) = delete;
+    CSparseLU& operator=(const CSparseLU&) = delete;
+
+    // Columns of the matrix being built: Add the entries of column 0, then
+    // EndColumn, and so on; Factor after the last column.
+    void Clear(int n);
+    void Add(int row, double v) {
+        rows_.push_back(row);
+        values_.push_back(v);
+    }
+    void EndColumn() { starts_.push_back(static_cast<int>(rows_.size())); }
+
+    // False when the matrix is singular or a pivot is below min_ratio times the
+    // largest pivot: such a matrix is left to the dense elimination, whose rules
+    // decide what is undetermined.
+    bool Factor(double min_ratio);
+    bool Factored() const { return numeric_ != nullptr; }
+    // b := A^-1 b, b of the factored size.
+    void Solve(double* b);
+    // b := A^-T b: the factors of a matrix given by rows solve with the matrix itself.
+    void SolveTransposed(double* b);
+    int Size() const { return n_; }
+    void Release();
+
+private:
+    int n_ = 0;
+    std::vector<int> starts_;
+    std::vector<int> rows_;
+    std::vector<double> values_;
+    struct SKlu;
+    std::unique_ptr<SKlu> klu_;
+    void* numeric_ = nullptr;
+};
