@@ -649,8 +649,8 @@ bool CElemD::StampSoft(CCalc* calc) {
 bool CElemD::StampFloating(CCalc* calc) {
     if (model != MODEL_DIODE) return true;
     const auto empty = [calc](int n) {
-        return n > 0 && n < calc->unknown_count && !calc->excluded[n] && !calc->b_flags[n][0] &&
-               !calc->c_flags[n][0];
+        return n > 0 && n < calc->unknown_count && !calc->excluded[n] && !calc->RowHasB(n) &&
+               !calc->RowHasC(n);
     };
     const double r = 0.1 / calc->Zero();
     bool stamped = false;

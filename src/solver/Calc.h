@@ -45,6 +45,30 @@ struct SLink {
     int section = 0; // working field of the floating-section search
 };
 
+// One row of B or C kept as its entries, in a circuit too big for dense rows.
+// A flag marks an entry as taking part, as the dense rows' flags do.
+struct SSparseRow {
+    std::vector<int> cols;
+    std::vector<double> values;
+    std::vector<char> flags;
+    char any = 0; // the flag of column 0: some entry of columns 1.. takes part
+
+    double& At(int j) {
+        for (std::size_t q = 0; q < cols.size(); q++)
+            if (cols[q] == j) return values[q];
+        cols.push_back(j);
+        values.push_back(0.0);
+        flags.push_back(0);
+        return values.back();
+    }
+    void Clear() {
+        cols.clear();
+        values.clear();
+        flags.clear();
+        any = 0;
+    }
+};
+
 // A net of the schematic while the unknowns are numbered.
 struct SNetRecord {
     int net = 0;
@@ -126,12 +150,24 @@ public:
     bool CreateYz();
     bool AdjustX();
 
-    // Matrix entries.
-    void SetB(int i, int j, double v) { b_matrix[i][j] = v; }
-    void AddB(int i, int j, double v) { b_matrix[i][j] += v; }
-    void SetC(int i, int j, double v) { c_matrix[i][j] = v; }
-    void AddC(int i, int j, double v) { c_matrix[i][j] += v; }
+    // Matrix entries. A circuit of more than kSparseFrom unknowns keeps B and C
+    // by rows of entries (sparse_rows); b_matrix and c_matrix are then the dense
+    // copies made for a dense elimination only.
+    double& BAt(int i, int j) { return sparse_rows ? b_rows[i].At(j) : b_matrix[i][j]; }
+    double& CAt(int i, int j) { return sparse_rows ? c_rows[i].At(j) : c_matrix[i][j]; }
+    void SetB(int i, int j, double v) { BAt(i, j) = v; }
+    void AddB(int i, int j, double v) { BAt(i, j) += v; }
+    void SetC(int i, int j, double v) { CAt(i, j) = v; }
+    void AddC(int i, int j, double v) { CAt(i, j) += v; }
     void ClearB(int i);
+    // Whether a column of row i of B (C) takes part: the flag of column 0.
+    bool RowHasB(int i) const { return sparse_rows ? b_rows[i].any != 0 : b_flags[i][0] != 0; }
+    bool RowHasC(int i) const { return sparse_rows ? c_rows[i].any != 0 : c_flags[i][0] != 0; }
+    // The dense rows and flags from the entry rows, for a dense elimination; false
+    // when they do not fit in memory.
+    bool MakeDense();
+    // The last gauss found no room for its dense rows ("No enough memory").
+    bool dense_failed = false;
     void SetU(int i, double v) { u[i] = -v; }
     void AddU(int i, double v) { u[i] -= v; }
     void SetY(int i, double v) { y[i] = -v; }
@@ -210,6 +246,8 @@ public:
     bool calc_back();
     bool calc_1_transient();
     bool calc_start_transient();
+    // The elimination of calc_start_transient on the dense rows.
+    bool dense_start_transient();
     bool calc_transient();
 
     // Switching-state search and step control.
@@ -265,6 +303,9 @@ public:
     int function_count = 0;
     int total_count = 0;
     std::int64_t matrix_bytes = 0;
+    bool sparse_rows = false;
+    std::vector<SSparseRow> b_rows;
+    std::vector<SSparseRow> c_rows;
     std::vector<double*> b_matrix;
     std::vector<double*> c_matrix;
     std::vector<double> u;
@@ -336,6 +377,14 @@ private:
     // The sparse factors and the eliminated trapezoidal step they serve: the
     // unknowns taking part, each unknown's place among them (-1: none), C' by rows.
     bool FactorActiveB();
+    bool AllocDense();
+    // The row loops of the solves on entry rows.
+    void SparseBackRows();
+    void SparseTrapezoidRows();
+    void SparseStartRows();
+    // Row entry j := its value plus c by the cancellation rule, flagged when not 0.
+    void AddSparseEntry(SSparseRow& row, int j, double c);
+    std::vector<std::pair<int, double>> sparse_pairs_;
     std::unique_ptr<CSparseLU> sparse_lu_;
     bool tran_sparse_ = false;
     std::vector<int> active_;

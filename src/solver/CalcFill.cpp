@@ -26,14 +26,14 @@ bool CCalc::FillMatr() {
     UpdateFlags();
     bool empty_row = false;
     for (int i = 1; i < unknown_count && !empty_row; i++)
-        empty_row = !excluded[i] && !b_flags[i][0] && !c_flags[i][0];
+        empty_row = !excluded[i] && !RowHasB(i) && !RowHasC(i);
     if (empty_row) {
         bool added = false;
         for (CCmp* cmp : run_cmps)
             if (!IsShell(cmp) && !cmp->CalcFunc(this, CALC_STAMP_SECOND, t)) added = true;
         if (added)
             for (int i = 1; i < unknown_count; i++)
-                if (!excluded[i] && !b_flags[i][0]) SetRowFlags(i, false);
+                if (!excluded[i] && !RowHasB(i)) SetRowFlags(i, false);
     }
     return CreateYz();
 }
@@ -67,7 +67,7 @@ void CCalc::TieFloatingSections() {
     for (int k = 1; k <= net_count; k++) {
         const int s = links[k].section;
         if (s == 0) continue;
-        b_matrix[s][s] += -10 * Zero();
+        AddB(s, s, -10 * Zero());
         _setYzFloatingSection(s, 0);
     }
 }

@@ -27,6 +27,7 @@ bool CCalc::CalcFreq(double f, int node) {
     std::fill(y.begin(), y.begin() + n, 0.0);
     std::fill(y_imag.begin(), y_imag.begin() + n, 0.0);
     if (node > 0 && node < n) y[node] = -1;
+    if (!MakeDense()) return false;
     gauss_complex(y.data(), y_imag.data());
     for (int i = 0; i < n; i++) {
         if (!std::isfinite(y[i]) || !std::isfinite(y_imag[i])) {

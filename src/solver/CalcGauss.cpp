@@ -39,7 +39,13 @@ int CCalc::find_pivot(int c) const {
 }
 
 void CCalc::gauss() {
+    dense_failed = false;
     if (sparse_gauss()) return;
+    if (!MakeDense()) {
+        // Without room for the dense rows nothing is solved; the solves report it.
+        dense_failed = true;
+        return;
+    }
     const int n = unknown_count;
     double** B = b_matrix.data();
     char** F = b_flags.data();

@@ -143,6 +143,9 @@ void CCalc::DeleteMatr() {
     Release(link_order);
     Release(work_cols);
     Release(work_free);
+    Release(b_rows);
+    Release(c_rows);
+    sparse_rows = false;
     sparse_lu_.reset();
     tran_sparse_ = false;
     Release(active_);
@@ -167,12 +170,6 @@ bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
     const std::size_t nn = static_cast<std::size_t>(n);
     const std::size_t mm = static_cast<std::size_t>(m);
     try {
-        matrix_block.assign(2 * nn * nn, 0.0);
-        flag_block.assign(2 * nn * nn, 0);
-        b_matrix.resize(nn);
-        c_matrix.resize(nn);
-        b_flags.resize(nn);
-        c_flags.resize(nn);
         x.assign(mm, 0.0);
         x_prev.assign(mm, 0.0);
         y.assign(nn, 0.0);
@@ -192,21 +189,99 @@ bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
         error_text = "No enough memory";
         return false;
     }
+    unknown_count = static_cast<int>(n);
+    total_count = static_cast<int>(m);
+    // A big circuit's rows hold a few entries each: N^2 dense entries would be
+    // mostly zeros, and clearing them would cost more than its solves.
+    sparse_rows = n > kSparseFrom;
+    if (sparse_rows) {
+        try {
+            b_rows.resize(nn);
+            c_rows.resize(nn);
+        } catch (const std::bad_alloc&) {
+            DeleteMatr();
+            error_text = "No enough memory";
+            return false;
+        }
+        CountMatrixBytes(80 * m + 67 * n);
+        return true;
+    }
+    if (!AllocDense()) {
+        DeleteMatr();
+        error_text = "No enough memory";
+        return false;
+    }
+    CountMatrixBytes(MatrixBytes(n, m));
+    return true;
+}
+
+bool CCalc::AllocDense() {
+    const std::size_t nn = static_cast<std::size_t>(unknown_count);
+    try {
+        matrix_block.assign(2 * nn * nn, 0.0);
+        flag_block.assign(2 * nn * nn, 0);
+        b_matrix.resize(nn);
+        c_matrix.resize(nn);
+        b_flags.resize(nn);
+        c_flags.resize(nn);
+    } catch (const std::bad_alloc&) {
+        Release(matrix_block);
+        Release(flag_block);
+        Release(b_matrix);
+        Release(c_matrix);
+        Release(b_flags);
+        Release(c_flags);
+        return false;
+    }
     for (std::size_t i = 0; i < nn; i++) {
         b_matrix[i] = matrix_block.data() + i * nn;
         c_matrix[i] = matrix_block.data() + nn * nn + i * nn;
         b_flags[i] = flag_block.data() + i * nn;
         c_flags[i] = flag_block.data() + nn * nn + i * nn;
     }
-    unknown_count = static_cast<int>(n);
-    total_count = static_cast<int>(m);
-    CountMatrixBytes(MatrixBytes(n, m));
+    return true;
+}
+
+bool CCalc::MakeDense() {
+    if (!sparse_rows) return true;
+    if (matrix_block.empty()) {
+        if (!AllocDense()) {
+            error_text = "No enough memory";
+            return false;
+        }
+        CountMatrixBytes(MatrixBytes(unknown_count, total_count));
+    } else {
+        std::fill(matrix_block.begin(), matrix_block.end(), 0.0);
+        std::fill(flag_block.begin(), flag_block.end(), 0);
+    }
+    const int n = unknown_count;
+    const auto copy = [n](const std::vector<SSparseRow>& rows, std::vector<double*>& dense,
+                          std::vector<char*>& flags) {
+        for (int i = 0; i < n; i++) {
+            const SSparseRow& row = rows[i];
+            for (std::size_t q = 0; q < row.cols.size(); q++) {
+                dense[i][row.cols[q]] = row.values[q];
+                flags[i][row.cols[q]] = row.flags[q];
+            }
+            flags[i][0] = row.any;
+        }
+    };
+    copy(b_rows, b_matrix, b_flags);
+    copy(c_rows, c_matrix, c_flags);
     return true;
 }
 
 void CCalc::ZeroMatr() {
-    std::fill(matrix_block.begin(), matrix_block.end(), 0.0);
-    std::fill(flag_block.begin(), flag_block.end(), 0);
+    if (sparse_rows) {
+        // The dense copies, if any, are made afresh before each dense elimination.
+        for (SSparseRow& row : b_rows)
+            row.Clear();
+        for (SSparseRow& row : c_rows)
+            row.Clear();
+    } else {
+        std::fill(matrix_block.begin(), matrix_block.end(), 0.0);
+        std::fill(flag_block.begin(), flag_block.end(), 0);
+    }
     std::fill(y.begin(), y.end(), 0.0);
     std::fill(y_imag.begin(), y_imag.end(), 0.0);
     std::fill(u.begin(), u.end(), 0.0);
@@ -219,6 +294,35 @@ void CCalc::ZeroMatr() {
 }
 
 void CCalc::SetRowFlags(int i, bool with_c) {
+    if (sparse_rows) {
+        // In column order, so that the sums over a row run as over a dense row.
+        const auto flag = [](SSparseRow& row) {
+            const std::size_t k = row.cols.size();
+            std::vector<std::size_t> order(k);
+            for (std::size_t q = 0; q < k; q++)
+                order[q] = q;
+            std::sort(order.begin(), order.end(),
+                      [&row](std::size_t a, std::size_t b) { return row.cols[a] < row.cols[b]; });
+            SSparseRow sorted;
+            sorted.cols.reserve(k);
+            sorted.values.reserve(k);
+            sorted.flags.reserve(k);
+            char any = 0;
+            for (const std::size_t q : order) {
+                const int j = row.cols[q];
+                const char f = j != 0 && row.values[q] != 0;
+                sorted.cols.push_back(j);
+                sorted.values.push_back(row.values[q]);
+                sorted.flags.push_back(f);
+                any |= f;
+            }
+            sorted.any = any;
+            row = std::move(sorted);
+        };
+        flag(b_rows[i]);
+        if (with_c) flag(c_rows[i]);
+        return;
+    }
     const int n = unknown_count;
     char any_b = 0;
     char any_c = 0;

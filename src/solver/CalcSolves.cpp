@@ -27,7 +27,7 @@ bool CCalc::calc_stat() {
     for (int i = 1; i < unknown_count; i++)
         x[i] = excluded[i] ? 0.0 : add_rule(y[i], u[i]);
     gauss();
-    return AdjustX();
+    return !dense_failed && AdjustX();
 }
 
 bool CCalc::calc_back() {
@@ -36,6 +36,11 @@ bool CCalc::calc_back() {
     const int n = unknown_count;
     for (int i = 1; i < n; i++)
         x[i] = 0;
+    if (sparse_rows) {
+        SparseBackRows();
+        gauss();
+        return !dense_failed && AdjustX();
+    }
     for (int i = 1; i < n; i++) {
         if (excluded[i]) continue;
         double r = add_rule(y[i], u[i]);
@@ -56,7 +61,7 @@ bool CCalc::calc_back() {
         x[i] = r;
     }
     gauss();
-    return AdjustX();
+    return !dense_failed && AdjustX();
 }
 
 bool CCalc::calc_1_transient() {
@@ -64,6 +69,11 @@ bool CCalc::calc_1_transient() {
     if (!FillMatr() || !FillY(dt)) return false;
     const int n = unknown_count;
     const double k = 2 / dt;
+    if (sparse_rows) {
+        SparseTrapezoidRows();
+        gauss();
+        return !dense_failed && AdjustX();
+    }
     for (int i = 1; i < n; i++) {
         if (excluded[i]) {
             x[i] = 0;
@@ -92,7 +102,7 @@ bool CCalc::calc_1_transient() {
         x[i] = add_rule(pos, neg);
     }
     gauss();
-    return AdjustX();
+    return !dense_failed && AdjustX();
 }
 
 bool CCalc::calc_start_transient() {
@@ -100,6 +110,12 @@ bool CCalc::calc_start_transient() {
     if (!FillMatr()) return false;
     const int n = unknown_count;
     const double k = 2 / dt;
+    if (sparse_rows) {
+        SparseStartRows();
+        if (sparse_start_transient()) return true;
+        if (!MakeDense()) return false;
+        return dense_start_transient();
+    }
     double** B = b_matrix.data();
     char** BF = b_flags.data();
     double** C = c_matrix.data();
@@ -126,6 +142,15 @@ bool CCalc::calc_start_transient() {
     }
 
     if (sparse_start_transient()) return true;
+    return dense_start_transient();
+}
+
+bool CCalc::dense_start_transient() {
+    const int n = unknown_count;
+    double** B = b_matrix.data();
+    char** BF = b_flags.data();
+    double** C = c_matrix.data();
+    char** CF = c_flags.data();
 
     // Forward elimination as in gauss, carrying C and u along.
     for (int c = 1; c < n; c++) {

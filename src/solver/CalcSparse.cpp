@@ -38,12 +38,26 @@ bool CCalc::FactorActiveB() {
     // Rows of B are handed over as columns: the transposed factors solve with B.
     CSparseLU& lu = *sparse_lu_;
     lu.Clear(static_cast<int>(active_.size()));
+    // NaN compares unequal to 0 and fails the factorisation.
     for (const int i : active_) {
-        const double* row = b_matrix[i];
-        const char* flags = b_flags[i];
-        for (int j = 1; j < n; j++) {
-            // NaN compares unequal to 0 and fails the factorisation.
-            if (flags[j] && row[j] != 0 && active_place_[j] >= 0) lu.Add(active_place_[j], row[j]);
+        if (sparse_rows) {
+            // In column order, whatever the order the entries were added in.
+            const SSparseRow& row = b_rows[i];
+            sparse_pairs_.clear();
+            for (std::size_t q = 0; q < row.cols.size(); q++) {
+                const int j = row.cols[q];
+                if (row.flags[q] && row.values[q] != 0 && active_place_[j] >= 0)
+                    sparse_pairs_.push_back({active_place_[j], row.values[q]});
+            }
+            std::sort(sparse_pairs_.begin(), sparse_pairs_.end());
+            for (const auto& [place, v] : sparse_pairs_)
+                lu.Add(place, v);
+        } else {
+            const double* row = b_matrix[i];
+            const char* flags = b_flags[i];
+            for (int j = 1; j < n; j++)
+                if (flags[j] && row[j] != 0 && active_place_[j] >= 0)
+                    lu.Add(active_place_[j], row[j]);
         }
         lu.EndColumn();
     }
@@ -75,7 +89,14 @@ bool CCalc::sparse_start_transient() {
     c_values_.clear();
     c_starts_.push_back(0);
     for (const int i : active_) {
-        if (c_flags[i][0]) {
+        if (sparse_rows) {
+            const SSparseRow& row = c_rows[i];
+            for (std::size_t q = 0; q < row.cols.size() && row.any; q++) {
+                if (row.cols[q] == 0 || !row.flags[q]) continue;
+                c_cols_.push_back(row.cols[q]);
+                c_values_.push_back(row.values[q]);
+            }
+        } else if (c_flags[i][0]) {
             const double* row = c_matrix[i];
             const char* flags = c_flags[i];
             for (int j = 1; j < n; j++) {
@@ -112,4 +133,112 @@ void CCalc::sparse_transient() {
         if (links[i].kind == 0) x[i] = -add_rule(x_prev[i], sparse_work_[a]);
     }
     sparse_solves++;
+}
+
+// calc_back's rows: B += C / dt, the right-hand side less C / dt times the last solution.
+void CCalc::SparseBackRows() {
+    for (int i = 1; i < unknown_count; i++) {
+        if (excluded[i]) continue;
+        double r = add_rule(y[i], u[i]);
+        if (c_rows[i].any) {
+            SSparseRow& brow = b_rows[i];
+            const SSparseRow& crow = c_rows[i];
+            for (std::size_t q = 0; q < crow.cols.size(); q++) {
+                const int j = crow.cols[q];
+                if (j == 0 || excluded[j] || !crow.flags[q]) continue;
+                const double c = crow.values[q] / dt;
+                r = sub_rule(r, x_prev[j] * c);
+                AddSparseEntry(brow, j, c);
+            }
+        }
+        x[i] = r;
+    }
+}
+
+// calc_1_transient's rows: B + 2C/dt, the right-hand side of the trapezoidal rule.
+void CCalc::SparseTrapezoidRows() {
+    const double k = 2 / dt;
+    for (int i = 1; i < unknown_count; i++) {
+        if (excluded[i]) {
+            x[i] = 0;
+            continue;
+        }
+        double pos = 0;
+        double neg = 0;
+        const auto add = [&pos, &neg](double v) {
+            if (v > 0)
+                pos += v;
+            else
+                neg += v;
+        };
+        add(2 * u[i] + y[i] + y_prev[i]);
+        SSparseRow& brow = b_rows[i];
+        const SSparseRow& crow = c_rows[i];
+        // Both rows are in column order: the terms are summed as over dense rows.
+        const std::size_t nb = brow.cols.size();
+        const std::size_t nc = crow.cols.size();
+        std::size_t p = 0;
+        std::size_t q = 0;
+        sparse_pairs_.clear();
+        while (p < nb || q < nc) {
+            const int jb = p < nb ? brow.cols[p] : unknown_count;
+            const int jc = q < nc ? crow.cols[q] : unknown_count;
+            const int j = std::min(jb, jc);
+            const bool has_b = jb == j && brow.flags[p];
+            const bool has_c = jc == j && crow.flags[q];
+            if (j != 0 && !excluded[j]) {
+                if (!has_c) {
+                    if (has_b) add(brow.values[p] * x_prev[j]);
+                } else {
+                    const double c = crow.values[q] * k;
+                    const double b = has_b ? brow.values[p] : 0.0;
+                    add((b - c) * x_prev[j]);
+                    sparse_pairs_.push_back({j, c});
+                }
+            }
+            if (jb == j) p++;
+            if (jc == j) q++;
+        }
+        for (const auto& [j, c] : sparse_pairs_)
+            AddSparseEntry(brow, j, c);
+        x[i] = add_rule(pos, neg);
+    }
+}
+
+// calc_start_transient's rows: B + 2C/dt, C := -4C/dt, u := 2u, 1 on the signal diagonals.
+void CCalc::SparseStartRows() {
+    const double k = 2 / dt;
+    for (int i = 1; i < unknown_count; i++) {
+        if (excluded[i]) continue;
+        u[i] = 2 * u[i];
+        SSparseRow& brow = b_rows[i];
+        SSparseRow& crow = c_rows[i];
+        if (crow.any) {
+            for (std::size_t q = 0; q < crow.cols.size(); q++) {
+                const int j = crow.cols[q];
+                if (j == 0 || excluded[j] || !crow.flags[q]) continue;
+                const double c = crow.values[q] * k;
+                crow.values[q] = -2 * c;
+                double& b = brow.At(j);
+                const std::size_t place = &b - brow.values.data();
+                b = add_rule(brow.flags[place] ? b : 0.0, c);
+                brow.flags[place] = 1;
+                brow.any = 1;
+            }
+        }
+        if (signal_row[i]) {
+            double& c = crow.At(i);
+            crow.flags[&c - crow.values.data()] = 1;
+            c = 1;
+            crow.any = 1;
+        }
+    }
+}
+
+void CCalc::AddSparseEntry(SSparseRow& row, int j, double c) {
+    double& b = row.At(j);
+    const std::size_t place = &b - row.values.data();
+    b = add_rule(row.flags[place] ? b : 0.0, c);
+    row.flags[place] = b != 0;
+    row.any = 1;
 }

@@ -10,34 +10,38 @@ namespace {
 
 // The branch current x[k] leaves i and enters j.
 void CurrentLeaving(CCalc& c, int i, int j, int k) {
-    c.b_matrix[i][k] += -1;
-    c.b_matrix[j][k] += +1;
+    c.AddB(i, k, -1);
+    c.AddB(j, k, +1);
 }
 
 // The branch current x[k] enters i and leaves j.
 void CurrentEntering(CCalc& c, int i, int j, int k) {
-    c.b_matrix[i][k] += +1;
-    c.b_matrix[j][k] += -1;
+    c.AddB(i, k, +1);
+    c.AddB(j, k, -1);
 }
 
 // Row k states x[j] - x[i] (plus what the caller adds).
 void VoltageRow(CCalc& c, int i, int j, int k) {
-    c.b_matrix[k][i] += -1;
-    c.b_matrix[k][j] += +1;
+    c.AddB(k, i, -1);
+    c.AddB(k, j, +1);
 }
 
 // x[k] = 0, and k takes no part in the elimination.
 void HoldAtZero(CCalc& c, int k) {
-    c.b_matrix[k][k] = 1;
+    c.SetB(k, k, 1);
     c.excluded[k] = 1;
 }
 
 } // namespace
 
 void CCalc::ClearB(int i) {
-    for (int j = 0; j < unknown_count; j++)
-        b_matrix[i][j] = 0;
-    b_matrix[i][i] = 1;
+    if (sparse_rows) {
+        b_rows[i].Clear();
+    } else {
+        for (int j = 0; j < unknown_count; j++)
+            b_matrix[i][j] = 0;
+    }
+    SetB(i, i, 1);
     u[i] = 0;
 }
 
@@ -48,10 +52,10 @@ bool CCalc::SetR(int i, int j, double R) {
         return false;
     }
     const double g = std::isinf(R) ? 0.0 : 1.0 / R;
-    b_matrix[i][i] -= g;
-    b_matrix[i][j] += g;
-    b_matrix[j][i] += g;
-    b_matrix[j][j] -= g;
+    AddB(i, i, -g);
+    AddB(i, j, g);
+    AddB(j, i, g);
+    AddB(j, j, -g);
     return true;
 }
 
@@ -77,14 +81,14 @@ bool CCalc::SetV(int i, int j, int k, double V) {
 
 bool CCalc::SetOpen(int i, int j, int k, double I) {
     if (i != j) CurrentEntering(*this, i, j, k);
-    b_matrix[k][k] = 1;
+    SetB(k, k, 1);
     SetU(k, I);
     return true;
 }
 
 bool CCalc::SetI(int i, int j, int k, double I) {
     if (i != j) CurrentLeaving(*this, i, j, k);
-    b_matrix[k][k] = 1;
+    SetB(k, k, 1);
     SetU(k, I);
     return true;
 }
@@ -114,9 +118,9 @@ bool CCalc::SetSwitchR(int i, int j, int k, double R) {
         VoltageRow(*this, i, j, k);
     } else {
         const double g = 1.0 / R;
-        b_matrix[k][i] -= g;
-        b_matrix[k][j] += g;
-        b_matrix[k][k] = -1;
+        AddB(k, i, -g);
+        AddB(k, j, g);
+        SetB(k, k, -1);
     }
     return true;
 }
@@ -129,15 +133,15 @@ bool CCalc::SetVCVS(int i, int j, int ci, int cj, int k, double K) {
             SetU(k, 0);
         }
         if (ci != cj) {
-            b_matrix[k][ci] += K;
-            b_matrix[k][cj] -= K;
+            AddB(k, ci, K);
+            AddB(k, cj, -K);
         }
         return true;
     }
     if (i != j) CurrentLeaving(*this, i, j, k);
     if (ci != cj) {
-        b_matrix[k][ci] += 1;
-        b_matrix[k][cj] += -1;
+        AddB(k, ci, 1);
+        AddB(k, cj, -1);
     }
     return true;
 }
@@ -149,22 +153,22 @@ bool CCalc::SetCCVS(int i, int j, int k, int kc, double K) {
             VoltageRow(*this, i, j, k);
             SetU(k, 0);
         }
-        b_matrix[k][kc] += -K;
+        AddB(k, kc, -K);
         return true;
     }
     if (i != j) CurrentLeaving(*this, i, j, k);
-    b_matrix[k][kc] += -1;
+    AddB(k, kc, -1);
     return true;
 }
 
 bool CCalc::SetCCCS(int i, int j, int k, int kc, double K) {
     if (i != j) CurrentLeaving(*this, i, j, k);
     if (!std::isinf(K)) {
-        b_matrix[k][k] = 1;
+        SetB(k, k, 1);
         SetU(k, 0);
-        b_matrix[k][kc] -= K;
+        AddB(k, kc, -K);
     } else {
-        b_matrix[k][kc] = -1;
+        SetB(k, kc, -1);
     }
     return true;
 }
@@ -172,15 +176,15 @@ bool CCalc::SetCCCS(int i, int j, int k, int kc, double K) {
 bool CCalc::SetVCCS(int i, int j, int ci, int cj, int k, double K) {
     if (i != j) CurrentLeaving(*this, i, j, k);
     if (!std::isinf(K)) {
-        b_matrix[k][k] = 1;
+        SetB(k, k, 1);
         SetU(k, 0);
         if (ci != cj) {
-            b_matrix[k][ci] += K;
-            b_matrix[k][cj] -= K;
+            AddB(k, ci, K);
+            AddB(k, cj, -K);
         }
     } else if (ci != cj) {
-        b_matrix[k][ci] += 1;
-        b_matrix[k][cj] += -1;
+        AddB(k, ci, 1);
+        AddB(k, cj, -1);
     }
     return true;
 }
@@ -199,15 +203,15 @@ bool CCalc::SetD(int i, int j, int k, int on, double Vd, bool leak) {
         SetU(k, Vd);
         return true;
     }
-    b_matrix[k][k] = 1;
+    SetB(k, k, 1);
     if (!leak && !diode_leak) {
         excluded[k] = 1;
         return true;
     }
     // x[k] follows the voltage across the diode without entering the nets.
     const double g = 10 * Zero();
-    b_matrix[k][i] += g;
-    b_matrix[k][j] -= g;
+    AddB(k, i, g);
+    AddB(k, j, -g);
     return true;
 }
 
@@ -224,10 +228,10 @@ bool CCalc::SetFunction(CCmp*, int n, int c, int constant, double v) {
     }
     if (c != 0) {
         if (n != 0) {
-            b_matrix[0][c] += -1;
-            b_matrix[n][c] += +1;
-            b_matrix[c][0] += -1;
-            b_matrix[c][n] += +1;
+            AddB(0, c, -1);
+            AddB(n, c, +1);
+            AddB(c, 0, -1);
+            AddB(c, n, +1);
             SetU(c, 0);
         }
         signal_row[c] = 1;
