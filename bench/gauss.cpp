@@ -1,10 +1,15 @@
 // One real elimination of n unknowns: a dense network (every net tied to
-// every other) and a ladder, whose flags keep the work near the band.
+// every other) and a ladder, whose flags keep the work near the band; the
+// dense network also through the sparse factors and, where Eigen is there,
+// through its partial-pivoting LU, the yardstick of a dense elimination.
 
 #include "document/Doc.h"
 #include "solver/Calc.h"
 
 #include <benchmark/benchmark.h>
+#ifdef KX9_BENCH_EIGEN
+#include <Eigen/Dense>
+#endif
 
 namespace {
 
@@ -34,11 +39,14 @@ void StampLadder(CCalc& calc, int n) {
         calc.x[i] = calc.u[i];
 }
 
-template <void (*Stamp)(CCalc&, int)>
+template <void (*Stamp)(CCalc&, int), int Path = CCalc::SOLVE_DENSE>
 void BM_Gauss(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     CDoc doc;
     CCalc calc(&doc);
+    // Dense rows at every size: the elimination alone is timed.
+    calc.sparse_rows_from = n;
+    calc.solve_path = Path;
     if (!calc.AllocMatr(n, n)) {
         state.SkipWithError("allocation failed");
         return;
@@ -59,11 +67,49 @@ BENCHMARK_TEMPLATE(BM_Gauss, StampDense)
     ->Arg(200)
     ->Arg(400)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Gauss, StampDense, CCalc::SOLVE_SPARSE)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Gauss, StampLadder)
     ->Arg(50)
     ->Arg(100)
     ->Arg(200)
     ->Arg(400)
     ->Unit(benchmark::kMicrosecond);
+
+#ifdef KX9_BENCH_EIGEN
+// Eigen's partial-pivoting LU of the same dense network, matrix and right-hand side.
+void BM_EigenLU(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    CDoc doc;
+    CCalc calc(&doc);
+    calc.sparse_rows_from = n;
+    if (!calc.AllocMatr(n, n)) {
+        state.SkipWithError("allocation failed");
+        return;
+    }
+    StampDense(calc, n);
+    Eigen::MatrixXd a(n - 1, n - 1);
+    Eigen::VectorXd b(n - 1);
+    for (int i = 1; i < n; i++) {
+        for (int j = 1; j < n; j++)
+            a(i - 1, j - 1) = calc.b_matrix[i][j];
+        b(i - 1) = -calc.u[i];
+    }
+    Eigen::PartialPivLU<Eigen::MatrixXd> lu(n - 1);
+    Eigen::VectorXd x(n - 1);
+    for (auto _ : state) {
+        lu.compute(a);
+        x = lu.solve(b);
+        benchmark::DoNotOptimize(x.data());
+    }
+    state.counters["unknowns"] = n;
+}
+
+BENCHMARK(BM_EigenLU)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+#endif
 
 } // namespace

@@ -150,7 +150,7 @@ public:
     bool CreateYz();
     bool AdjustX();
 
-    // Matrix entries. A circuit of more than kSparseFrom unknowns keeps B and C
+    // Matrix entries. A circuit of more than sparse_rows_from unknowns keeps B and C
     // by rows of entries (sparse_rows); b_matrix and c_matrix are then the dense
     // copies made for a dense elimination only.
     double& BAt(int i, int j) { return sparse_rows ? b_rows[i].At(j) : b_matrix[i][j]; }
@@ -360,6 +360,9 @@ public:
     enum { SOLVE_AUTO, SOLVE_DENSE, SOLVE_SPARSE };
     int solve_path = SOLVE_AUTO;
     static constexpr int kSparseFrom = 60;
+    // The entry rows are kept from this many unknowns on (AllocMatr reads it): the
+    // dense benchmark keeps dense rows at any size.
+    int sparse_rows_from = kSparseFrom;
     // The solves of this run that went the sparse way (for the tests comparing the two).
     std::int64_t sparse_solves = 0;
 

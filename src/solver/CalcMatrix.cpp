@@ -193,7 +193,7 @@ bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
     total_count = static_cast<int>(m);
     // A big circuit's rows hold a few entries each: N^2 dense entries would be
     // mostly zeros, and clearing them would cost more than its solves.
-    sparse_rows = n > kSparseFrom;
+    sparse_rows = n > sparse_rows_from;
     if (sparse_rows) {
         try {
             b_rows.resize(nn);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace calc_sparse_test {
 namespace {
 
 struct SSparseDocCase {
@@ -78,3 +79,4 @@ TEST(CalcSparseChoice, ByTheNumberOfUnknowns) {
 }
 
 } // namespace
+} // namespace calc_sparse_test
