@@ -17,7 +17,7 @@ inline constexpr int kVerRev = 12;
 inline constexpr int kVerCore = 59;
 inline constexpr int kVerGui = 12;
 inline constexpr const char* kBuildDate = "04/24/2024";
-inline constexpr const char* kCopyright = "Copyright (C) 2024 The KX9 Project";
+inline constexpr const char* kCopyright = "Copyright (C) 2026 The KX9 Project";
 inline constexpr const char* kPrefsFileName = "kx9_vora.kxp";
 
 // 0 the default values (fonts by name and size, their colours kept); 1, 2 and 3 the colour

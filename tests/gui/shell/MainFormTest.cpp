@@ -167,7 +167,7 @@ TEST_F(MainFormTest, FirstStartAndExitWriteTheDefaults) {
         {{"Transient"}, "UpdateStatusTimer", "500"},
     };
     CXMLNode* version = root.GetNode("Version", 0);
-    EXPECT_EQ(version->GetAttributeSafe("Copyright", ""), "Copyright (C) 2024 The KX9 Project");
+    EXPECT_EQ(version->GetAttributeSafe("Copyright", ""), "Copyright (C) 2026 The KX9 Project");
     CXMLNode* components = root.GetNode("Schematic", 0)->GetNode("Components", 0);
     EXPECT_EQ(components->GetAttributeDouble("R", 0), 1000.0);
     EXPECT_EQ(components->GetAttributeDouble("C", 0), 1e-9);
