@@ -161,12 +161,11 @@ bool CElemT::CalcFunc(CCalc* calc, std::int32_t op, double /*t*/) {
             m_current = calc->x[k];
         return true;
     case CALC_CHECK_IC:
-        if (model == MODEL_LINEAR && !std::isnan(m_current) &&
-            (calc->singular[nodes[1]] != 0 || calc->singular[nodes[2]] != 0)) {
-            m_current = std::numeric_limits<double>::quiet_NaN();
-            return elem::ReportIC(calc, *this, " : IC removed");
-        }
-        return true;
+        // Linear holds its current only while neither of its nets is singular; it never adds one.
+        return elem::ReviewIC(calc, *this, m_current,
+                              model == MODEL_LINEAR &&
+                                  (calc->singular[nodes[1]] != 0 || calc->singular[nodes[2]] != 0),
+                              false);
     case CALC_STAMP:
         return elem::IsSecondPass(calc) || Stamp(calc);
     case CALC_STAMP_FLOATING:
