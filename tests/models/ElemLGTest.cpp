@@ -304,25 +304,14 @@ TEST_F(LgRun, LogicControlGatesTheWaveformAndFiresTheOneShot) {
     AddR("R3", 3, 0, 1000);
     CTestProbe* probe = Add<CTestProbe>("M1", 2);
     ASSERT_TRUE(calc.sim_start() && RunTo(8e-3)) << calc.GetError();
-    const auto in = [](double t, double from, double to) { return t > from && t < to; };
-    const double margin = 30e-6;
     int pulse_high = 0, shot_high = 0;
     for (const CTestProbe::SPoint& p : probe->points) {
-        const double t = p.t;
-        bool near_edge = false, pulse_on = false, shot_on = false;
-        for (double rise : {1e-3, 5e-3}) {
-            for (double edge :
-                 {rise, rise + 0.5e-3, rise + 0.75e-3, rise + 1.5e-3, rise + 1.75e-3, rise + 2e-3})
-                near_edge = near_edge || std::fabs(t - edge) < margin;
-            pulse_on = pulse_on || in(t, rise + 0.5e-3, rise + 0.75e-3) ||
-                       in(t, rise + 1.5e-3, rise + 1.75e-3);
-            shot_on = shot_on || in(t, rise, rise + 0.5e-3);
-        }
-        if (near_edge) continue;
-        EXPECT_EQ(p.x[2], pulse_on ? 5.0 : 0.0) << t;
-        EXPECT_EQ(p.x[3], shot_on ? 5.0 : 0.0) << t;
-        pulse_high += pulse_on;
-        shot_high += shot_on;
+        const SGatedWaves w = GatedWavesAt(p.t, 30e-6);
+        if (w.near_edge) continue;
+        EXPECT_EQ(p.x[2], w.pulse_on ? 5.0 : 0.0) << p.t;
+        EXPECT_EQ(p.x[3], w.shot_on ? 5.0 : 0.0) << p.t;
+        pulse_high += w.pulse_on;
+        shot_high += w.shot_on;
     }
     EXPECT_GT(pulse_high, 20);
     EXPECT_GT(shot_high, 20);

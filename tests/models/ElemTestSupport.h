@@ -11,6 +11,7 @@
 #include "solver/Calc.h"
 #include "support/TestRunCmps.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -93,5 +94,29 @@ struct RunDoc {
 };
 
 class ElemRun : public testing::Test, public RunDoc {};
+
+// The logic-controlled waveform runs: a control high from 1 to 3 ms and from 5 to 7 ms drives a
+// Pulse (period 1 ms, width 0.25 ms, delay 0.5 ms) that starts afresh at each rising control and
+// rests while the control is low, and a One-shot of 0.5 ms after each rising control. What each
+// shows at t, and whether t lies within margin of one of their edges.
+struct SGatedWaves {
+    bool near_edge = false;
+    bool pulse_on = false;
+    bool shot_on = false;
+};
+
+inline SGatedWaves GatedWavesAt(double t, double margin) {
+    const auto in = [t](double from, double to) { return t > from && t < to; };
+    SGatedWaves w;
+    for (double rise : {1e-3, 5e-3}) {
+        for (double edge :
+             {rise, rise + 0.5e-3, rise + 0.75e-3, rise + 1.5e-3, rise + 1.75e-3, rise + 2e-3})
+            w.near_edge = w.near_edge || std::fabs(t - edge) < margin;
+        w.pulse_on =
+            w.pulse_on || in(rise + 0.5e-3, rise + 0.75e-3) || in(rise + 1.5e-3, rise + 1.75e-3);
+        w.shot_on = w.shot_on || in(rise, rise + 0.5e-3);
+    }
+    return w;
+}
 
 } // namespace kx9test
