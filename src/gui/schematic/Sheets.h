@@ -1,30 +1,13 @@
 #pragma once
-// The sheets of a document: an ordered list with an active index. Each sheet has its name and
-// its view converter; its object list and cursor join it as they are built.
+// The sheets of a document: an ordered list with an active index.
 
-#include "gui/schematic/VC.h"
+#include "gui/schematic/Sheet.h"
 #include "platform/Text.h"
 
 #include <memory>
 #include <vector>
 
 class CGuiDoc;
-
-class CSheet {
-public:
-    CSheet(CGuiDoc* doc, AnsiString name) : m_doc(doc), m_name(std::move(name)) {}
-    virtual ~CSheet() = default;
-
-    CGuiDoc* Doc() const { return m_doc; }
-    const AnsiString& Name() const { return m_name; }
-    void SetName(AnsiString name) { m_name = std::move(name); }
-    CVC* VC() { return &m_vc; }
-
-private:
-    CGuiDoc* m_doc;
-    AnsiString m_name;
-    CVC m_vc;
-};
 
 class CSheets {
 public:
