@@ -12,14 +12,16 @@
 class CData;
 class CTrace;
 
-// The graph window's drawing-style record of one trace. The cache only owns
-// its memory; the graph window's drawing functions initialise and use it.
+// The graph window's drawing-style record of one trace during one drawing pass. The cache only
+// owns its memory; the graph window's drawing functions initialise and use it.
 struct SDrawStyle {
-    int mode = 0;        // line or marker mode
-    int marker_size = 0;
-    int dash = 0;        // dash state
-    int last_x = 0;      // last pixel
+    int line_mode = 0; // the trace's "simple_line": 1 draws segments between points
+    int dp_mode = 0;   // the trace's "simple_dp": the callers draw markers when 1
+    int width = 1;     // line width, or the phase line width in the AC window's phase pane
+    int last_x = 0;    // the pixel of the last move
     int last_y = 0;
+    bool jump = false; // set, with its count cleared, by a long move
+    long long jump_count = 0;
 };
 
 // One pixel column of a trace. Rows grow downwards, so min_row is the

@@ -19,6 +19,9 @@
 class CCmp;
 class CDoc;
 class CXMLNode;
+namespace kx9 {
+class CCanvas;
+}
 
 // One message of the schematic check.
 struct SMessage {
@@ -104,6 +107,15 @@ public:
     void DestroyGuiDocForm(CWinSettings* settings);
     void SetDisplayMode(int mode);
     void SetTranContMode(int bits);
+
+    // The value grids of the graph windows, drawn with the pen and font that the window has
+    // set. DrawTranGrid answers false when the plotted traces share no vertical scale.
+    bool DrawTranGrid(kx9::CCanvas* canvas, TRect rect, CWinSettings* settings, int pane);
+    void DrawACGrid(kx9::CCanvas* canvas, TRect rect, CWinSettings* settings, bool notSeparate);
+    void DrawACPhaseGrid(kx9::CCanvas* canvas, TRect rect, CWinSettings* settings, int phase);
+    // splitY is the bottom row of the magnitude pane when the phase has a pane of its own, else
+    // -1.
+    void DrawACVertGrid(kx9::CCanvas* canvas, TRect rect, CWinSettings* settings, int splitY);
 
     // The texts of a component's labels: its name (with " (AC)" for the AC source) and its
     // main value.

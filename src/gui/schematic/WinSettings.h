@@ -2,13 +2,15 @@
 // The saved settings of one window of a document: kind 0 schematic, 1 transient, 9 AC. The
 // graph windows fill in the scale record and their switches.
 
+#include "gui/analysis/Scale.h"
 #include "platform/Types.h"
 
 #include <cstdint>
+#include <memory>
 
 class CWinSettings {
 public:
-    explicit CWinSettings(int kind) : m_kind(kind) {}
+    explicit CWinSettings(int kind) : scale(std::make_unique<CScale>(kind)), m_kind(kind) {}
     virtual ~CWinSettings() = default;
 
     int Kind() const { return m_kind; }
@@ -20,6 +22,7 @@ public:
     bool names = true;
     bool vert_grid = true;
     bool hor_grid = true;
+    std::unique_ptr<CScale> scale; // the axis scales, of the window's kind
 
 private:
     int m_kind;

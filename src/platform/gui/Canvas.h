@@ -32,6 +32,7 @@ public:
     void SetPenWidth(int width);
     int PenWidth() const { return m_penWidth; }
     void SetPenStyle(PenStyle style);
+    PenStyle GetPenStyle() const { return m_penStyle; }
     void SetPenMode(PenMode mode);
     PenMode GetPenMode() const { return m_penMode; }
     bool IsXor() const { return m_penMode == PenMode::Xor; }
