@@ -24,6 +24,13 @@ struct SPreferences {
     int AppLastUpdate = 0;
     bool AppShowRegistry = true;
     bool AppShowSubscribe = true;
+    // Register the file types with the desktop at start-up.
+    bool AppRegisterFileTypes = true;
+    // The maker's web server as host or host:port; empty turns the update check and the
+    // subscription request off.
+    AnsiString AppServerHost;
+    // The server the user has allowed the update check to ask; none while empty.
+    AnsiString AppServerAgreed;
     // Library folders of a new document, one a line.
     AnsiString AppLib;
 

@@ -1,6 +1,7 @@
 #include "gui/shell/Application.h"
 
 #include "gui/schematic/GuiFuncs.h"
+#include "gui/shell/DesktopServices.h"
 #include "gui/shell/MainForm.h"
 
 #include <QFileInfo>
@@ -33,7 +34,8 @@ int RunApplication(int argc, char** argv) {
         TApplication app(argc, argv);
         const AnsiString exeFolder =
             QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString() + "/";
-        TMainForm main(exeFolder, nullptr);
+        CDesktopServices services(QCoreApplication::applicationFilePath());
+        TMainForm main(exeFolder, &services);
         main.CreateSingleForms();
         if (argc == 2) main.StartFileName = argv[1];
         main.show();

@@ -3,7 +3,9 @@
 #include "gui/schematic/GuiFuncs.h"
 #include "gui/schematic/Preferences.h"
 #include "gui/shell/AboutForm.h"
+#include "gui/shell/CheckUpdatesForm.h"
 #include "gui/shell/ShellServices.h"
+#include "gui/shell/SubscribeForm.h"
 #include "platform/gui/Monitors.h"
 
 #include <QAction>
@@ -24,6 +26,7 @@
 #include <cfenv>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 int ScreenMinX = 0, ScreenMaxX = 0, ScreenMinY = 0, ScreenMaxY = 0;
 AnsiString m_exeFilePath;
@@ -243,8 +246,17 @@ void TMainForm::CreateSingleForms() {
     AboutForm = new TAboutForm(this, m_exeFilePath, services_);
     AboutForm->setObjectName("AboutForm");
     SingleForms = {AboutForm};
-    for (const SForm& f : forms)
-        SingleForms.push_back(MakePlaceholderForm(this, f.name, f.caption, f.tool));
+    for (const SForm& f : forms) {
+        QWidget* form = nullptr;
+        if (f.name == std::string_view("CheckUpdatesForm"))
+            form = CheckUpdatesForm = new TCheckUpdatesForm(this);
+        else if (f.name == std::string_view("SubscribeForm"))
+            form = SubscribeForm = new TSubscribeForm(this);
+        else
+            form = MakePlaceholderForm(this, f.name, f.caption, f.tool);
+        form->setObjectName(f.name);
+        SingleForms.push_back(form);
+    }
 }
 
 bool TMainForm::SaveLoadPreferences(bool save, const AnsiString& fileName, bool withWindows,

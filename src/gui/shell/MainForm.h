@@ -21,6 +21,8 @@ class QTimer;
 class QToolBar;
 class QCursor;
 class TAboutForm;
+class TCheckUpdatesForm;
+class TSubscribeForm;
 
 // The clipping bounds of drawing coordinates: ten desktop sizes around the desktop.
 extern int ScreenMinX, ScreenMaxX, ScreenMinY, ScreenMaxY;
@@ -67,6 +69,8 @@ public:
     void CreateSingleForms();
     std::vector<QWidget*> SingleForms;
     TAboutForm* AboutForm = nullptr;
+    TCheckUpdatesForm* CheckUpdatesForm = nullptr;
+    TSubscribeForm* SubscribeForm = nullptr;
 
     bool SaveLoadPreferences(bool save, const AnsiString& fileName, bool withWindows,
                              bool showError);

@@ -382,6 +382,9 @@ bool SerializePreferences(CXMLNode* root) {
         Int(n, "LastUpdate", p.AppLastUpdate);
         Bool(n, "ShowRegistry", p.AppShowRegistry);
         Bool(n, "ShowSubscribe", p.AppShowSubscribe);
+        Bool(n, "RegisterFileTypes", p.AppRegisterFileTypes);
+        Text(n, "ServerHost", p.AppServerHost);
+        Text(n, "ServerAgreed", p.AppServerAgreed);
     }
     if (CXMLNode* n = root->Node("Library")) Text(n, "Lib", p.AppLib);
     if (CXMLNode* n = root->Node("Document")) {
