@@ -18,6 +18,7 @@
 
 class CCmp;
 class CDoc;
+class CPct;
 class CXMLNode;
 namespace kx9 {
 class CCanvas;
@@ -122,6 +123,14 @@ public:
     AnsiString GetNameToDisplay(CCmp* cmp, bool isACSource) const;
     AnsiString GetValueToDisplay(CCmp* cmp) const;
     bool IsACSource(const CCmp* cmp) const;
+
+    // Undo: a user operation opens a record (dropping the undone ones above the position), and
+    // each change appends one step to it before it is made; nothing is recorded without a
+    // current record.
+    void StartUndo();
+    // The steps of a drawing object: "new_pct" (its undo id), "edit_pct" (the object with its
+    // component's view, before the change) and "del_pct" (the object, before it goes).
+    void AddUndo(const char* op, CPct* pct);
 
 private:
     void OpenGraph(bool transient, bool open);

@@ -1,0 +1,34 @@
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/Pct.h"
+#include "values/XMLNode.h"
+
+#include <cstring>
+
+void CGuiDoc::StartUndo() {
+    if (!m_undo) return;
+    for (int i = m_undo->ChildCount() - 1; i > m_undoPos; --i)
+        m_undo->DeleteNode(i);
+    m_undo->write = true;
+    m_undoRecord = m_undo->CreateNode("data");
+    ++m_undoPos;
+    m_undoCount = m_undoPos + 1;
+}
+
+void CGuiDoc::AddUndo(const char* op, CPct* pct) {
+    if (!m_undoRecord || !op) return;
+    CXMLNode* step = m_undoRecord->CreateNode(op);
+    if (!step || !pct) return;
+    step->write = true;
+    CCmps* cmps = m_doc ? m_doc->cmps.get() : nullptr;
+    if (std::strcmp(op, "new_pct") == 0) {
+        step->CreateAttributeInt("undo_id", pct->m_undoId);
+    } else if (std::strcmp(op, "edit_pct") == 0) {
+        if (pct->m_cmp) step->CreateAttributeInt("view", pct->m_cmp->view);
+        pct->SerializePct(step, cmps, true);
+    } else if (std::strcmp(op, "del_pct") == 0) {
+        pct->SerializePct(step, nullptr, true);
+    }
+}

@@ -1,0 +1,770 @@
+#include "gui/schematic/Pcts.h"
+
+#include "gui/schematic/Dot.h"
+#include "gui/schematic/Element.h"
+#include "gui/schematic/Ground.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/GuiFuncs.h"
+#include "gui/schematic/LabelDot.h"
+#include "gui/schematic/Preferences.h"
+#include "gui/schematic/Sheets.h"
+#include "gui/schematic/VC.h"
+#include "gui/schematic/Wire.h"
+#include "platform/Clock.h"
+#include "values/XMLNode.h"
+
+#if __has_include("gui/schematic/Sheet.h")
+#include "gui/schematic/Sheet.h"
+#endif
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+std::uint64_t PointKey(TPoint p) {
+    return (std::uint64_t(std::uint32_t(p.x)) << 32) | std::uint32_t(p.y);
+}
+
+CWire* AsWire(CPct* p) {
+    return p && p->GetPctType() == PCT_WIRE ? static_cast<CWire*>(p) : nullptr;
+}
+
+bool Contains(const TRect& r, TPoint p) {
+    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+}
+
+// The objects of one list by the points of their pins.
+class CPinIndex {
+public:
+    explicit CPinIndex(const CPcts& list) {
+        for (int i = 0; i < list.GetSize(); ++i) {
+            const CPct* p = list.GetAt(i);
+            for (int k = 0; k < p->GetPctPinCount(); ++k)
+                m_at[PointKey(p->GetPctPinPoint(k))].push_back(i);
+        }
+    }
+    const std::vector<int>* At(TPoint p) const {
+        const auto it = m_at.find(PointKey(p));
+        return it == m_at.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::unordered_map<std::uint64_t, std::vector<int>> m_at;
+};
+
+} // namespace
+
+CPcts* GetSheetPcts(CSheet* sheet) {
+    // The sheet's list, by whichever of the two forms the sheet gives it.
+    auto of = [](auto* s) -> CPcts* {
+        if (!s) return nullptr;
+        if constexpr (requires { s->Pcts(); })
+            return s->Pcts();
+        else if constexpr (requires { s->m_pcts.get(); })
+            return s->m_pcts.get();
+        else if constexpr (requires { static_cast<CPcts*>(s->m_pcts); })
+            return s->m_pcts;
+        else
+            return nullptr;
+    };
+    return of(sheet);
+}
+
+CPcts::CPcts(CGuiDoc* doc) : m_doc(doc) {}
+
+CPcts::~CPcts() {
+    ClearPcts();
+    ClearLinePoints();
+}
+
+void CPcts::ClearPcts() {
+    m_pcts.clear();
+}
+
+void CPcts::ClearLinePoints() {
+    m_linePoints.clear();
+    m_linePointCount = 0;
+}
+
+CPct* CPcts::GetAt(int i) const {
+    return i >= 0 && i < GetSize() ? m_pcts[i].get() : nullptr;
+}
+
+int CPcts::GetUndoId(int undoId) const {
+    for (int i = 0; i < GetSize(); ++i)
+        if (m_pcts[i]->m_undoId == undoId) return i;
+    return -1;
+}
+
+void CPcts::RemoveAt(int i) {
+    if (i >= 0 && i < GetSize()) m_pcts.erase(m_pcts.begin() + i);
+}
+
+int CPcts::AddPct(std::unique_ptr<CPct> pct) {
+    if (!pct) return -1;
+    m_pcts.push_back(std::move(pct));
+    return GetSize() - 1;
+}
+
+int CPcts::InsertAt(int i, std::unique_ptr<CPct> pct) {
+    if (!pct) return -1;
+    i = std::clamp(i, 0, GetSize());
+    pct->m_undoId = NewUndoId();
+    m_pcts.insert(m_pcts.begin() + i, std::move(pct));
+    return i;
+}
+
+int CPcts::AddOnePct(std::unique_ptr<CPct> pct, bool startUndo) {
+    if (!pct) return -1;
+    int k = 0;
+    while (k < GetSize() && ComparePct(pct.get(), m_pcts[k].get()) > 0)
+        ++k;
+    pct->m_selected = true;
+    CPct* added = pct.get();
+    k = InsertAt(k, std::move(pct));
+    if (startUndo) StartUndo();
+    Undo("new_pct", added);
+    return k;
+}
+
+int CPcts::ComparePct(const CPct* a, const CPct* b) {
+    const int ka = a->GetPctType(), kb = b->GetPctType();
+    if (ka != kb) return ka < kb ? -1 : 1;
+    if (a->m_pos.y != b->m_pos.y) return a->m_pos.y < b->m_pos.y ? -1 : 1;
+    if (a->m_pos.x != b->m_pos.x) return a->m_pos.x < b->m_pos.x ? -1 : 1;
+    return 0;
+}
+
+void CPcts::ArrangePcts() {
+    std::stable_sort(m_pcts.begin(), m_pcts.end(),
+                     [](const auto& a, const auto& b) { return ComparePct(a.get(), b.get()) < 0; });
+}
+
+std::unique_ptr<CPct> CPcts::NewPct(const AnsiString& type) {
+    if (type == "wire") return std::unique_ptr<CPct>(new (std::nothrow) CWire());
+    if (type == "dot") return std::unique_ptr<CPct>(new (std::nothrow) CDot());
+    if (type == "gnd") return std::unique_ptr<CPct>(new (std::nothrow) CGround());
+    if (type == "cmp") return std::unique_ptr<CPct>(new (std::nothrow) CElement());
+    if (type == "label") return std::unique_ptr<CPct>(new (std::nothrow) CLabelDot());
+    return nullptr;
+}
+
+bool CPcts::SerializePcts(CXMLNode* node, CCmps* cmps, bool undo) {
+    if (!node) return false;
+    if (node->write) {
+        for (const auto& p : m_pcts) {
+            CXMLNode* child = node->CreateNode("Pct");
+            if (child) p->SerializePct(child, cmps, undo);
+        }
+        return true;
+    }
+    for (int i = 0; i < node->ChildCount(); ++i) {
+        CXMLNode* child = node->GetNode(i);
+        if (!child) continue;
+        child->write = false;
+        std::unique_ptr<CPct> p = NewPct(child->GetAttribute("type", ""));
+        if (!p || !p->SerializePct(child, cmps, true)) continue;
+        AddPct(std::move(p));
+    }
+    ArrangePcts();
+    return true;
+}
+
+void CPcts::DrawPcts(kx9::CCanvas* canvas, CVC* vc, int index, bool show) {
+    if (index >= 0) {
+        if (CPct* p = GetAt(index)) p->DrawPct(m_doc, canvas, vc, show);
+        return;
+    }
+    for (const bool selected : {false, true})
+        for (const auto& p : m_pcts)
+            if (p->m_selected == selected) p->DrawPct(m_doc, canvas, vc, true);
+}
+
+TRect CPcts::GetMinMax(CVC* vc, TPoint pt) const {
+    if (m_pcts.empty()) return {pt.x, pt.y, pt.x, pt.y};
+    TRect r = m_pcts.front()->GetPctSizeRect(vc);
+    for (const auto& p : m_pcts) {
+        const TRect s = p->GetPctSizeRect(vc);
+        r = {std::min(r.left, s.left), std::min(r.top, s.top), std::max(r.right, s.right),
+             std::max(r.bottom, s.bottom)};
+    }
+    return r;
+}
+
+int CPcts::GetBody(TPoint pt, PCT_TYPE kind, bool skipSelected) const {
+    for (int i = 0; i < GetSize(); ++i) {
+        const CPct* p = m_pcts[i].get();
+        if (kind != PCT_NONE && p->GetPctType() != kind) continue;
+        if (skipSelected && p->m_selected) continue;
+        if (p->IsBody(pt)) return i;
+    }
+    return -1;
+}
+
+int CPcts::GetLineGrid(TPoint pt, PCT_TYPE kind, bool skipSelected) const {
+    for (int i = 0; i < GetSize(); ++i) {
+        const CPct* p = m_pcts[i].get();
+        if (kind != PCT_NONE && p->GetPctType() != kind) continue;
+        if (skipSelected && p->m_selected) continue;
+        if (p->IsLine(pt)) return i;
+    }
+    return -1;
+}
+
+int CPcts::GetPctWithPoint(TPoint grid, TPoint pict) const {
+    for (const bool selected : {true, false})
+        for (int i = 0; i < GetSize(); ++i)
+            if (m_pcts[i]->m_selected == selected && m_pcts[i]->IsLinePct(grid, pict)) return i;
+    return -1;
+}
+
+int CPcts::GetTextRect(TPoint screen, int* which, TRect* r, bool selectedOnly) const {
+    for (int i = 0; i < GetSize(); ++i) {
+        const CPct* p = m_pcts[i].get();
+        if (selectedOnly && !p->m_selected) continue;
+        for (int k = 0; k < 2; ++k) {
+            const TRect& t = p->m_textRect[k];
+            if (t == TRect{} || !Contains(t, screen)) continue;
+            if (which) *which = k;
+            if (r) *r = t;
+            return i;
+        }
+    }
+    return -1;
+}
+
+int CPcts::GetSelectedCount() const {
+    return int(
+        std::count_if(m_pcts.begin(), m_pcts.end(), [](const auto& p) { return p->m_selected; }));
+}
+
+int CPcts::GetSelected() const {
+    int found = -1;
+    for (int i = 0; i < GetSize(); ++i) {
+        if (!m_pcts[i]->m_selected) continue;
+        if (found >= 0) return -1;
+        found = i;
+    }
+    return found;
+}
+
+int CPcts::GetSelectedElemLabel() const {
+    const int i = GetSelected();
+    if (i < 0) return -1;
+    const PCT_TYPE t = m_pcts[i]->GetPctType();
+    return t == PCT_ELEMENT || t == PCT_LABEL ? i : -1;
+}
+
+int CPcts::CountLabels(int id) const {
+    return int(
+        std::count_if(m_pcts.begin(), m_pcts.end(), [id](const auto& p) { return p->m_id == id; }));
+}
+
+int CPcts::AddLine(TPoint a, TPoint b) {
+    if (a == b) return -1;
+    return AddOnePct(std::unique_ptr<CPct>(new (std::nothrow) CWire(a, b)), true);
+}
+
+int CPcts::AddDot(TPoint pt) {
+    for (int i = 0; i < GetSize(); ++i) {
+        const PCT_TYPE t = m_pcts[i]->GetPctType();
+        if ((t == PCT_DOT || t == PCT_LABEL) && m_pcts[i]->m_pos == pt) return i;
+    }
+    return AddOnePct(std::unique_ptr<CPct>(new (std::nothrow) CDot(pt)), false);
+}
+
+int CPcts::AddGround(TPoint pt, int dir) {
+    return AddOnePct(std::unique_ptr<CPct>(new (std::nothrow) CGround(pt, dir)), true);
+}
+
+int CPcts::AddElement(std::unique_ptr<CElement> element) {
+    return AddOnePct(std::move(element), true);
+}
+
+int CPcts::AddLabelDot(CCmps* cmps, int id, TPoint pt) {
+    return AddOnePct(std::unique_ptr<CPct>(new (std::nothrow) CLabelDot(cmps, id, pt)), true);
+}
+
+bool CPcts::InsertElement(int i) {
+    CPct* e = GetAt(i);
+    if (!e || e->GetPctType() != PCT_ELEMENT) return false;
+    const int pins = e->GetPctPinCount();
+    bool changed = false;
+    for (int j = 0; j < GetSize(); ++j) {
+        CWire* w = AsWire(m_pcts[j].get());
+        if (!w) continue;
+        int count = 0;
+        int on[2] = {-1, -1};
+        for (int k = 0; k < pins && count < 3; ++k) {
+            if (!w->IsLine(e->GetPctPinPoint(k))) continue;
+            if (count < 2) on[count] = k;
+            ++count;
+        }
+        if (count == 2) {
+            TPoint a = e->GetPctPinPoint(on[0]), b = e->GetPctPinPoint(on[1]);
+            // The midpoint may lie half-way between grid points: compare it doubled.
+            const TRect body = e->GetBody();
+            if (a.x + b.x < 2 * body.left || a.x + b.x > 2 * body.right ||
+                a.y + b.y < 2 * body.top || a.y + b.y > 2 * body.bottom)
+                continue;
+            if ((w->m_pos == a && w->m_pos1 == b) || (w->m_pos == b && w->m_pos1 == a)) {
+                Undo("edit_pct", w);
+                w->m_pos1 = w->m_pos;
+                changed = true;
+                continue;
+            }
+            if (b.y < a.y || (b.y == a.y && b.x < a.x)) std::swap(a, b);
+            Undo("edit_pct", w);
+            auto copy = std::make_unique<CWire>(*w);
+            copy->m_pos = b;
+            w->m_pos1 = a;
+            CWire* added = copy.get();
+            InsertAt(j, std::move(copy));
+            Undo("new_pct", added);
+            ++j; // the cut wire itself moved up by one
+            changed = true;
+        } else if (count == 1) {
+            const TPoint a = e->GetPctPinPoint(on[0]);
+            const int d = e->GetPctPinDir(on[0]);
+            if (d < 0 || w->IsDiagonal()) continue;
+            TPoint* end = nullptr;
+            if (w->IsHorizontal())
+                end = d == 2 ? &w->m_pos : d == 0 ? &w->m_pos1 : nullptr;
+            else
+                end = d == 3 ? &w->m_pos : d == 1 ? &w->m_pos1 : nullptr;
+            if (!end || *end == a) continue;
+            Undo("edit_pct", w);
+            *end = a;
+            changed = true;
+        }
+    }
+    if (changed) {
+        RemoveZeroLines();
+        ArrangePcts();
+    }
+    return changed;
+}
+
+bool CPcts::InsertGround(int i) {
+    CPct* g = GetAt(i);
+    if (!g || g->GetPctType() != PCT_GROUND) return false;
+    const TPoint p = g->m_pos, c = g->GetBodyCenter(false);
+    for (int j = 0; j < GetSize(); ++j) {
+        CWire* w = AsWire(m_pcts[j].get());
+        if (!w || !w->IsLine(p) || !w->IsLine(c)) continue;
+        Undo("edit_pct", w);
+        if (p.y < c.y || p.x < c.x)
+            w->m_pos1 = p;
+        else
+            w->m_pos = p;
+        RemoveZeroLines();
+        return true;
+    }
+    return false;
+}
+
+bool CPcts::InsertElements() {
+    bool changed = false;
+    for (int i = 0; i < GetSize(); ++i) {
+        const PCT_TYPE t = m_pcts[i]->GetPctType();
+        if (t == PCT_ELEMENT)
+            changed = InsertElement(i) || changed;
+        else if (t == PCT_GROUND)
+            changed = InsertGround(i) || changed;
+    }
+    return changed;
+}
+
+void CPcts::CompressLines() {
+    ArrangePcts();
+    // Duplicate dots and grounds lie next to each other once the list is sorted.
+    for (int i = 0; i + 1 < GetSize();) {
+        CPct* p = m_pcts[i].get();
+        CPct* q = m_pcts[i + 1].get();
+        const PCT_TYPE t = p->GetPctType();
+        const bool same = t == q->GetPctType() && p->m_pos == q->m_pos &&
+                          (t == PCT_DOT || (t == PCT_GROUND && p->m_dir == q->m_dir));
+        if (same)
+            Erase(i + 1);
+        else
+            ++i;
+    }
+    // A label point needs no dot.
+    for (int i = 0; i < GetSize();) {
+        bool onLabel = false;
+        if (m_pcts[i]->GetPctType() == PCT_DOT)
+            for (const auto& q : m_pcts)
+                onLabel = onLabel || (q->GetPctType() == PCT_LABEL && q->m_pos == m_pcts[i]->m_pos);
+        if (onLabel)
+            Erase(i);
+        else
+            ++i;
+    }
+    // Collinear wires.
+    for (int i = 0; i < GetSize(); ++i) {
+        CWire* w = AsWire(m_pcts[i].get());
+        if (!w || w->IsDiagonal()) continue;
+        for (bool again = true; again;) {
+            again = false;
+            for (int j = i + 1; j < GetSize(); ++j) {
+                CWire* o = AsWire(m_pcts[j].get());
+                if (!o) continue;
+                bool merge = false;
+                if (w->IsHorizontal()) {
+                    if (!o->IsHorizontal()) continue;
+                    merge = o->m_pos.y == w->m_pos.y && o->m_pos.x <= w->m_pos1.x &&
+                            o->m_disabled == w->m_disabled && o->m_width == w->m_width &&
+                            o->m_wireColor == w->m_wireColor;
+                    if (!merge) break;
+                } else {
+                    if (!o->IsVertical()) continue;
+                    if (o->m_pos.y > w->m_pos1.y) break;
+                    if (o->m_pos.x != w->m_pos.x) continue;
+                    merge = o->m_pos.y < w->m_pos1.y || o->m_disabled == w->m_disabled;
+                    if (!merge) break;
+                }
+                const bool horizontal = w->IsHorizontal();
+                const bool grows =
+                    horizontal ? o->m_pos1.x > w->m_pos1.x : o->m_pos1.y > w->m_pos1.y;
+                if (grows) {
+                    Undo("edit_pct", w);
+                    w->m_pos1 = o->m_pos1;
+                }
+                Erase(j);
+                again = true;
+                break;
+            }
+        }
+    }
+    // Wires through a pin of anything are cut there.
+    for (int i = 0; i < GetSize(); ++i)
+        for (int k = 0; k < m_pcts[i]->GetPctPinCount(); ++k)
+            SplitLines(m_pcts[i]->GetPctPinPoint(k));
+    ArrangePcts();
+}
+
+void CPcts::SplitLines(TPoint pt) {
+    bool junction = false;
+    unsigned dirs = 0;
+    for (const auto& p : m_pcts) {
+        const PCT_TYPE t = p->GetPctType();
+        if ((t == PCT_DOT || t == PCT_LABEL) && p->m_pos == pt) {
+            junction = true;
+            break;
+        }
+        if (t != PCT_ELEMENT && t != PCT_GROUND && t != PCT_WIRE) continue;
+        for (int k = 0; k < p->GetPctPinCount(); ++k) {
+            const int d = p->GetPctPinDir(k);
+            if (d >= 0 && d < 32 && p->GetPctPinPoint(k) == pt) dirs |= 1u << d;
+        }
+    }
+    // Four grid directions and nothing else: two wires crossing, which stay apart.
+    if (!junction && dirs == 15) return;
+    for (int i = 0; i < GetSize(); ++i) {
+        CWire* w = AsWire(m_pcts[i].get());
+        if (!w || w->m_selected || w->IsDiagonal()) continue;
+        const bool inside = w->IsHorizontal()
+                                ? pt.y == w->m_pos.y && pt.x > w->m_pos.x && pt.x < w->m_pos1.x
+                                : pt.x == w->m_pos.x && pt.y > w->m_pos.y && pt.y < w->m_pos1.y;
+        if (inside) SplitLine(i + 1, w, pt);
+    }
+}
+
+void CPcts::SplitLine(int index, CWire* w, TPoint pt) {
+    if (!w) return;
+    Undo("edit_pct", w);
+    auto copy = std::make_unique<CWire>(*w);
+    w->m_pos1 = pt;
+    copy->m_pos = pt;
+    CWire* added = copy.get();
+    InsertAt(index, std::move(copy));
+    Undo("new_pct", added);
+}
+
+void CPcts::SplitLines(TRect r) {
+    for (int i = 0; i < GetSize(); ++i) {
+        CWire* w = AsWire(m_pcts[i].get());
+        if (!w || w->IsDiagonal()) continue;
+        if (w->IsHorizontal()) {
+            if (w->m_pos.y < r.top || w->m_pos.y > r.bottom) continue;
+            for (const int x : {r.left, r.right})
+                if (w->m_pos.x < x && x < w->m_pos1.x) {
+                    SplitLine(i + 1, w, {x, w->m_pos.y});
+                    break; // the part beyond x is the copy, which comes next
+                }
+        } else {
+            if (w->m_pos.x < r.left || w->m_pos.x > r.right) continue;
+            for (const int y : {r.top, r.bottom})
+                if (w->m_pos.y < y && y < w->m_pos1.y) {
+                    SplitLine(i + 1, w, {w->m_pos.x, y});
+                    break;
+                }
+        }
+    }
+}
+
+void CPcts::RemoveZeroLines() {
+    for (int i = 0; i < GetSize();) {
+        const CWire* w = AsWire(m_pcts[i].get());
+        if (w && w->m_pos == w->m_pos1)
+            Erase(i);
+        else
+            ++i;
+    }
+}
+
+void CPcts::Select(kx9::CCanvas* canvas, CVC* vc, bool select, int index) {
+    for (int i = 0; i < GetSize(); ++i) {
+        if (index >= 0 && i != index) continue;
+        CPct* p = m_pcts[i].get();
+        if (p->m_selected == select) continue;
+        if (canvas) p->DrawPct(m_doc, canvas, vc, false);
+        p->m_selected = select;
+        if (canvas) p->DrawPct(m_doc, canvas, vc, true);
+    }
+}
+
+void CPcts::SelectInRect(kx9::CCanvas* canvas, CVC* vc, TRect r, bool touching) {
+    if (!touching) SplitLines(r);
+    const TRect pict{32 * r.left - 8, 32 * r.top - 8, 32 * r.right + 8, 32 * r.bottom + 8};
+    for (int i = 0; i < GetSize(); ++i) {
+        CPct* p = m_pcts[i].get();
+        bool hit;
+        if (touching) {
+            hit = p->IsRectPct(pict);
+        } else {
+            const TRect s = p->GetPctSizeRect(nullptr);
+            hit = s.left >= r.left && s.right <= r.right && s.top >= r.top && s.bottom <= r.bottom;
+        }
+        if (hit) Select(canvas, vc, true, i);
+    }
+}
+
+void CPcts::OffsetSelection(TPoint d, bool endOnly, TPoint grab, bool undo) {
+    if (undo) StartUndo();
+    for (const auto& ptr : m_pcts) {
+        CPct* p = ptr.get();
+        if (!p->m_selected && p->m_rubber == 0) continue;
+        CWire* w = AsWire(p);
+        const PCT_TYPE t = p->GetPctType();
+        if (undo) Undo("edit_pct", p);
+        if (w && w->m_rubber == 1) {
+            w->m_pos = {w->m_pos.x + d.x, w->m_pos.y + d.y};
+        } else if (w && w->m_rubber == 2) {
+            w->m_pos1 = {w->m_pos1.x + d.x, w->m_pos1.y + d.y};
+        } else if (!endOnly) {
+            p->MoveSelection(d);
+        } else if (t == PCT_LABEL || t == PCT_GROUND || t == PCT_DOT) {
+            p->MoveSelection(d);
+        } else if (w) {
+            const TPoint to{grab.x + d.x, grab.y + d.y};
+            if (w->m_pos == grab)
+                w->m_pos = to;
+            else if (w->m_pos1 == grab)
+                w->m_pos1 = to;
+            w->Normalize();
+        }
+    }
+}
+
+bool CPcts::SelectPctNetCheck() const {
+    bool any = false;
+    for (const auto& p : m_pcts) {
+        if (!p->m_selected) continue;
+        const int t = p->GetPctType();
+        if (t < PCT_LABEL || t > PCT_WIRE) return false;
+        any = true;
+    }
+    return any;
+}
+
+void CPcts::SelectPctNet() {
+    std::vector<std::pair<CPcts*, CPct*>> seeds;
+    for (const auto& p : m_pcts)
+        if (p->m_selected) seeds.emplace_back(this, p.get());
+    std::vector<CPcts*> sheets;
+    if (m_doc)
+        for (int i = 0; i < m_doc->GetSheetCount(); ++i)
+            if (CPcts* list = GetSheetPcts(m_doc->GetSheet(i))) sheets.push_back(list);
+    if (std::find(sheets.begin(), sheets.end(), this) == sheets.end()) sheets.push_back(this);
+    SelectNets(std::move(seeds), sheets);
+}
+
+void CPcts::SelectNetPct(CPct* o) {
+    std::vector<CPcts*> sheets;
+    if (m_doc)
+        for (int i = 0; i < m_doc->GetSheetCount(); ++i)
+            if (CPcts* list = GetSheetPcts(m_doc->GetSheet(i))) sheets.push_back(list);
+    if (std::find(sheets.begin(), sheets.end(), this) == sheets.end()) sheets.push_back(this);
+    SelectNetPct(o, sheets);
+}
+
+void CPcts::SelectNetPct(CPct* o, const std::vector<CPcts*>& sheets) {
+    if (o) SelectNets({{this, o}}, sheets);
+}
+
+void CPcts::SelectNets(std::vector<std::pair<CPcts*, CPct*>> stack,
+                       const std::vector<CPcts*>& sheets) {
+    // Walked with a stack of its own: a chain of many wires must not deepen the call stack.
+    std::unordered_map<const CPcts*, std::unique_ptr<CPinIndex>> indexes;
+    auto indexOf = [&indexes](CPcts* list) -> const CPinIndex& {
+        auto& slot = indexes[list];
+        if (!slot) slot = std::make_unique<CPinIndex>(*list);
+        return *slot;
+    };
+    std::set<int> labelsDone;
+    bool groundsDone = false;
+    while (!stack.empty()) {
+        const auto [list, o] = stack.back();
+        stack.pop_back();
+        const PCT_TYPE kind = o->GetPctType();
+        // Labels of one net and every ground join across the sheets.
+        const bool across = (kind == PCT_LABEL && labelsDone.insert(o->m_id).second) ||
+                            (kind == PCT_GROUND && !groundsDone);
+        if (kind == PCT_GROUND) groundsDone = true;
+        if (across)
+            for (CPcts* sheet : sheets)
+                for (const auto& q : sheet->m_pcts) {
+                    if (q.get() == o || q->m_selected || q->GetPctType() != kind) continue;
+                    if (kind == PCT_LABEL && q->m_id != o->m_id) continue;
+                    q->m_selected = true;
+                    stack.emplace_back(sheet, q.get());
+                }
+        const CPinIndex& index = indexOf(list);
+        for (int k = 0; k < o->GetPctPinCount(); ++k) {
+            const TPoint pt = o->GetPctPinPoint(k);
+            const std::vector<int>* at = index.At(pt);
+            if (!at) continue;
+            for (const int i : *at) {
+                CPct* q = list->GetAt(i);
+                if (!q || q->m_selected || q->GetPctType() == PCT_ELEMENT ||
+                    q->GetPctType() == PCT_NONE)
+                    continue;
+                q->m_selected = true;
+                stack.emplace_back(list, q);
+            }
+        }
+    }
+}
+
+void CPcts::CreateLinePoints() {
+    ClearLinePoints();
+    m_linePointMode = 0;
+    std::vector<const CPct*> sel;
+    for (const auto& p : m_pcts)
+        if (p->m_selected) sel.push_back(p.get());
+    if (sel.empty()) return;
+    auto pict = [](TPoint g) { return TPoint{32 * g.x, 32 * g.y}; };
+    if (sel.size() == 1) {
+        const CWire* w = AsWire(const_cast<CPct*>(sel.front()));
+        if (!w) return;
+        m_linePoints = {pict(w->m_pos), pict(w->m_pos1)};
+    } else {
+        for (const CPct* p : sel) {
+            const PCT_TYPE t = p->GetPctType();
+            if (t != PCT_LABEL && t != PCT_DOT && t != PCT_WIRE) return;
+        }
+        auto hasPin = [](const CPct* p, TPoint pt) {
+            for (int k = 0; k < p->GetPctPinCount(); ++k)
+                if (p->GetPctPinPoint(k) == pt) return true;
+            return false;
+        };
+        const CPct* first = sel.front();
+        for (int k = 0; k < first->GetPctPinCount() && m_linePoints.empty(); ++k) {
+            const TPoint pt = first->GetPctPinPoint(k);
+            if (std::all_of(sel.begin(), sel.end(), [&](const CPct* p) { return hasPin(p, pt); }))
+                m_linePoints = {pict(pt)};
+        }
+        if (m_linePoints.empty()) return;
+    }
+    m_linePointCount = int(m_linePoints.size());
+    m_linePointMode = 1;
+}
+
+void CPcts::DrawLinePoints(kx9::CCanvas* canvas, CVC* vc, bool show) {
+    if (!canvas || !vc) return;
+    canvas->SetPenStyle(kx9::PenStyle::Solid);
+    canvas->SetPenWidth(1);
+    canvas->SetPenColor(show ? Preferences.CirSelColor : Preferences.CirBckColor);
+    const int h = std::max(2, kx9::MulDiv(vc->m_size, 6, 32));
+    for (int i = 0; i < m_linePointCount; ++i) {
+        const TPoint s = vc->PctToScreen(m_linePoints[i]);
+        DrawRect(canvas, s.x, s.y, h);
+    }
+}
+
+int CPcts::IsLinePoint(TPoint pict) const {
+    for (int i = 0; i < m_linePointCount; ++i)
+        if (std::abs(pict.x - m_linePoints[i].x) <= 6 && std::abs(pict.y - m_linePoints[i].y) <= 6)
+            return m_linePointMode;
+    return 0;
+}
+
+void CPcts::CreateRubberLines(bool onlyAt, TPoint at) {
+    struct SRubberPoint {
+        TPoint pt;
+        std::int32_t selected = 0, unselected = 0, unselectedWires = 0;
+    };
+    std::vector<SRubberPoint> points;
+    std::unordered_map<std::uint64_t, std::size_t> where;
+    for (const auto& p : m_pcts) {
+        p->m_rubber = 0;
+        const bool wire = p->GetPctType() == PCT_WIRE;
+        for (int k = 0; k < p->GetPctPinCount(); ++k) {
+            const TPoint pt = p->GetPctPinPoint(k);
+            const auto [it, added] = where.emplace(PointKey(pt), points.size());
+            if (added) points.push_back({pt});
+            SRubberPoint& r = points[it->second];
+            if (p->m_selected) {
+                ++r.selected;
+            } else {
+                ++r.unselected;
+                if (wire) ++r.unselectedWires;
+            }
+        }
+    }
+    for (const SRubberPoint& r : points) {
+        if (r.selected == 0 || r.unselected == 0) continue;
+        if (onlyAt && r.pt != at) continue;
+        if (r.unselected == 1 && r.unselectedWires == 1) {
+            for (const auto& p : m_pcts) {
+                CWire* w = AsWire(p.get());
+                if (!w || w->m_selected || !w->IsLine(r.pt)) continue;
+                w->m_rubber = w->m_pos == r.pt ? 1 : 2;
+            }
+            continue;
+        }
+        const int i = AddOnePct(std::unique_ptr<CPct>(new (std::nothrow) CWire(r.pt, r.pt)), false);
+        if (CPct* w = GetAt(i)) {
+            w->m_selected = false;
+            w->m_rubber = 1;
+        }
+    }
+}
+
+void CPcts::DeleteRubberLines() {
+    for (const auto& p : m_pcts) {
+        if (CWire* w = AsWire(p.get()); w && w->m_rubber != 0) w->Normalize();
+        p->m_rubber = 0;
+    }
+    RemoveZeroLines();
+}
+
+void CPcts::Undo(const char* op, CPct* pct) {
+    if (m_doc) m_doc->AddUndo(op, pct);
+}
+
+void CPcts::StartUndo() {
+    if (m_doc) m_doc->StartUndo();
+}
+
+void CPcts::Erase(int i) {
+    Undo("del_pct", m_pcts[i].get());
+    m_pcts.erase(m_pcts.begin() + i);
+}

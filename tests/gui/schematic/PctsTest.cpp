@@ -1,0 +1,759 @@
+#include "gui/schematic/Pcts.h"
+
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "gui/schematic/Dot.h"
+#include "gui/schematic/Element.h"
+#include "gui/schematic/Ground.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/LabelDot.h"
+#include "gui/schematic/Preferences.h"
+#include "gui/schematic/VC.h"
+#include "gui/schematic/Wire.h"
+#include "support/gui/PrintTypes.h"
+#include "values/XMLNode.h"
+
+#include <QImage>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace pcts_test {
+namespace {
+
+struct SSeg {
+    TPoint a, b;
+    friend bool operator==(const SSeg&, const SSeg&) = default;
+    friend bool operator<(const SSeg& l, const SSeg& r) {
+        return std::tie(l.a.y, l.a.x, l.b.y, l.b.x) < std::tie(r.a.y, r.a.x, r.b.y, r.b.x);
+    }
+};
+
+void PrintTo(const SSeg& s, std::ostream* os) {
+    *os << "(" << s.a.x << "," << s.a.y << ")-(" << s.b.x << "," << s.b.y << ")";
+}
+
+std::vector<SSeg> Sorted(std::vector<SSeg> segs) {
+    std::sort(segs.begin(), segs.end());
+    return segs;
+}
+
+// The wires of a list as ends in normal form, sorted.
+std::vector<SSeg> WiresOf(const CPcts& list) {
+    std::vector<SSeg> segs;
+    for (int i = 0; i < list.GetSize(); ++i)
+        if (const auto* w = dynamic_cast<const CWire*>(list.GetAt(i)))
+            segs.push_back({w->m_pos, w->m_pos1});
+    std::sort(segs.begin(), segs.end());
+    return segs;
+}
+
+int CountKind(const CPcts& list, PCT_TYPE kind) {
+    int n = 0;
+    for (int i = 0; i < list.GetSize(); ++i)
+        n += list.GetAt(i)->GetPctType() == kind;
+    return n;
+}
+
+CWire* AddWire(CPcts& list, TPoint a, TPoint b) {
+    auto w = std::make_unique<CWire>(a, b);
+    CWire* raw = w.get();
+    list.AddPct(std::move(w));
+    return raw;
+}
+
+// The names of the steps of an undo record, joined by commas.
+std::string StepNames(const CXMLNode* record) {
+    std::string names;
+    for (int i = 0; record && i < record->ChildCount(); ++i) {
+        const CXMLNode* step = const_cast<CXMLNode*>(record)->GetNode(i);
+        if (i) names += ",";
+        names += step->name;
+    }
+    return names;
+}
+
+// ---- the normal form
+
+struct SNormalCase {
+    const char* what;
+    std::vector<SSeg> wires;
+    std::vector<TPoint> dots;
+    std::vector<SSeg> expected;
+};
+
+class PctsNormalForm : public ::testing::TestWithParam<SNormalCase> {};
+
+TEST_P(PctsNormalForm, GivesTheExpectedWires) {
+    const SNormalCase& c = GetParam();
+    CPcts list(nullptr);
+    for (const SSeg& s : c.wires)
+        AddWire(list, s.a, s.b);
+    for (const TPoint p : c.dots)
+        list.AddPct(std::make_unique<CDot>(p));
+    list.RemoveZeroLines();
+    list.CompressLines();
+    std::vector<SSeg> expected = c.expected;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(WiresOf(list), expected) << c.what;
+    EXPECT_EQ(CountKind(list, PCT_DOT), int(c.dots.size())) << c.what;
+    for (int i = 1; i < list.GetSize(); ++i)
+        EXPECT_LE(CPcts::ComparePct(list.GetAt(i - 1), list.GetAt(i)), 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PctsNormalForm,
+    ::testing::Values(
+        SNormalCase{
+            "duplicate horizontal", {{{0, 0}, {4, 0}}, {{4, 0}, {0, 0}}}, {}, {{{0, 0}, {4, 0}}}},
+        SNormalCase{
+            "overlapping horizontal", {{{2, 0}, {6, 0}}, {{0, 0}, {4, 0}}}, {}, {{{0, 0}, {6, 0}}}},
+        SNormalCase{
+            "contained horizontal", {{{0, 0}, {8, 0}}, {{2, 0}, {5, 0}}}, {}, {{{0, 0}, {8, 0}}}},
+        SNormalCase{
+            "touching horizontal", {{{0, 0}, {2, 0}}, {{2, 0}, {5, 0}}}, {}, {{{0, 0}, {5, 0}}}},
+        SNormalCase{"horizontal with a gap",
+                    {{{0, 0}, {2, 0}}, {{3, 0}, {5, 0}}},
+                    {},
+                    {{{0, 0}, {2, 0}}, {{3, 0}, {5, 0}}}},
+        SNormalCase{"horizontal on two rows",
+                    {{{0, 0}, {4, 0}}, {{1, 1}, {3, 1}}},
+                    {},
+                    {{{0, 0}, {4, 0}}, {{1, 1}, {3, 1}}}},
+        SNormalCase{
+            "overlapping vertical", {{{1, 2}, {1, 6}}, {{1, 0}, {1, 4}}}, {}, {{{1, 0}, {1, 6}}}},
+        SNormalCase{"touching vertical, other columns between",
+                    {{{1, 0}, {1, 3}}, {{1, 3}, {1, 5}}, {{4, 1}, {4, 2}}},
+                    {},
+                    {{{1, 0}, {1, 5}}, {{4, 1}, {4, 2}}}},
+        SNormalCase{"a chain of three",
+                    {{{0, 0}, {1, 0}}, {{1, 0}, {2, 0}}, {{2, 0}, {3, 0}}},
+                    {},
+                    {{{0, 0}, {3, 0}}}},
+        SNormalCase{"zero-length alone", {{{3, 3}, {3, 3}}}, {}, {}},
+        SNormalCase{
+            "zero-length on a wire", {{{0, 0}, {4, 0}}, {{2, 0}, {2, 0}}}, {}, {{{0, 0}, {4, 0}}}},
+        SNormalCase{"T junction splits the wire it ends on",
+                    {{{0, 0}, {4, 0}}, {{2, 0}, {2, 3}}},
+                    {},
+                    {{{0, 0}, {2, 0}}, {{2, 0}, {4, 0}}, {{2, 0}, {2, 3}}}},
+        SNormalCase{"end on a vertical wire",
+                    {{{3, 0}, {3, 6}}, {{0, 2}, {3, 2}}},
+                    {},
+                    {{{3, 0}, {3, 2}}, {{3, 2}, {3, 6}}, {{0, 2}, {3, 2}}}},
+        SNormalCase{"crossing without a dot",
+                    {{{0, 2}, {4, 2}}, {{2, 0}, {2, 4}}},
+                    {},
+                    {{{0, 2}, {4, 2}}, {{2, 0}, {2, 4}}}},
+        SNormalCase{"four ends meeting become a crossing",
+                    {{{0, 2}, {2, 2}}, {{2, 2}, {4, 2}}, {{2, 0}, {2, 2}}, {{2, 2}, {2, 4}}},
+                    {},
+                    {{{0, 2}, {4, 2}}, {{2, 0}, {2, 4}}}},
+        SNormalCase{"crossing with a dot",
+                    {{{0, 2}, {4, 2}}, {{2, 0}, {2, 4}}},
+                    {{2, 2}},
+                    {{{0, 2}, {2, 2}}, {{2, 2}, {4, 2}}, {{2, 0}, {2, 2}}, {{2, 2}, {2, 4}}}},
+        SNormalCase{"diagonal wires are never merged or split",
+                    {{{0, 0}, {4, 4}}, {{0, 0}, {4, 4}}, {{4, 0}, {0, 4}}},
+                    {{2, 2}},
+                    {{{0, 0}, {4, 4}}, {{0, 0}, {4, 4}}, {{4, 0}, {0, 4}}}}));
+
+TEST(PctsNormalForm, MergingAsksForEqualStyleHorizontallyAndInsideVerticallyNot) {
+    CPcts list(nullptr);
+    AddWire(list, {0, 0}, {2, 0});
+    AddWire(list, {2, 0}, {5, 0})->m_wireColor ^= 0xff;
+    AddWire(list, {0, 3}, {2, 3});
+    AddWire(list, {1, 3}, {4, 3})->m_disabled = true;
+    // Vertical: one starting inside merges whatever its state, one touching only when the
+    // disabled state agrees.
+    AddWire(list, {7, 0}, {7, 4});
+    AddWire(list, {7, 2}, {7, 6})->m_disabled = true;
+    AddWire(list, {9, 0}, {9, 2});
+    AddWire(list, {9, 2}, {9, 5})->m_disabled = true;
+    list.CompressLines();
+    // The two overlapping ones stay apart, each cut at the other's end.
+    const std::vector<SSeg> expected{{{0, 0}, {2, 0}}, {{7, 0}, {7, 6}}, {{9, 0}, {9, 2}},
+                                     {{2, 0}, {5, 0}}, {{9, 2}, {9, 5}}, {{0, 3}, {1, 3}},
+                                     {{1, 3}, {2, 3}}, {{1, 3}, {2, 3}}, {{2, 3}, {4, 3}}};
+    std::vector<SSeg> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(WiresOf(list), sorted);
+}
+
+TEST(PctsNormalForm, DuplicateDotsAndGroundsGoAndDotsOnLabelsToo) {
+    CCmps cmps(nullptr);
+    const int n1 = cmps.AddLabel("N1");
+    CPcts list(nullptr);
+    list.AddPct(std::make_unique<CGround>(TPoint{5, 5}, 1));
+    list.AddPct(std::make_unique<CDot>(TPoint{1, 1}));
+    list.AddPct(std::make_unique<CGround>(TPoint{5, 5}, 1));
+    list.AddPct(std::make_unique<CGround>(TPoint{5, 5}, 3));
+    list.AddPct(std::make_unique<CDot>(TPoint{1, 1}));
+    list.AddPct(std::make_unique<CDot>(TPoint{1, 1}));
+    list.AddPct(std::make_unique<CDot>(TPoint{3, 0}));
+    list.AddPct(std::make_unique<CLabelDot>(&cmps, n1, TPoint{3, 0}));
+    list.CompressLines();
+    ASSERT_EQ(list.GetSize(), 4);
+    EXPECT_EQ(list.GetAt(0)->GetPctType(), PCT_LABEL);
+    EXPECT_EQ(list.GetAt(1)->GetPctType(), PCT_GROUND);
+    EXPECT_EQ(list.GetAt(2)->GetPctType(), PCT_GROUND);
+    EXPECT_NE(list.GetAt(1)->m_dir, list.GetAt(2)->m_dir);
+    EXPECT_EQ(list.GetAt(3)->GetPctType(), PCT_DOT);
+    EXPECT_EQ(list.GetAt(3)->m_pos, (TPoint{1, 1}));
+}
+
+TEST(PctsNormalForm, FourGridDirectionsAtAPointAreACrossingAndSplitNothing) {
+    // An overlapping wire through (2, 2), where wire ends meet.
+    CPcts list(nullptr);
+    AddWire(list, {1, 2}, {3, 2});
+    AddWire(list, {0, 2}, {2, 2});
+    AddWire(list, {2, 2}, {4, 2});
+    AddWire(list, {2, 0}, {2, 2});
+    CWire* down = AddWire(list, {2, 2}, {2, 4});
+    list.SplitLines(TPoint{2, 2});
+    EXPECT_EQ(list.GetSize(), 5);
+    // Three directions only: the wire through the point is cut.
+    down->m_pos1 = down->m_pos = {9, 9};
+    list.SplitLines(TPoint{2, 2});
+    EXPECT_EQ(list.GetSize(), 6);
+    const std::vector<SSeg> w = WiresOf(list);
+    EXPECT_TRUE(std::count(w.begin(), w.end(), SSeg{{1, 2}, {2, 2}}) == 1);
+    EXPECT_TRUE(std::count(w.begin(), w.end(), SSeg{{2, 2}, {3, 2}}) == 1);
+}
+
+TEST(PctsNormalForm, SplittingRecordsTheEditAndTheNewWireForUndo) {
+    CGuiDoc doc;
+    CPcts list(&doc);
+    const int first = list.AddLine({0, 0}, {4, 0});
+    ASSERT_EQ(first, 0);
+    list.AddLine({2, 0}, {2, 3});
+    list.Select(nullptr, nullptr, false, -1); // selected wires are not cut
+    doc.StartUndo();
+    list.CompressLines();
+    EXPECT_EQ(StepNames(doc.m_undoRecord), "edit_pct,new_pct");
+    const CXMLNode* edit = doc.m_undoRecord->GetNode(0);
+    EXPECT_EQ(edit->GetAttribute("p1", ""), "4,0"); // the wire before it was cut
+    EXPECT_EQ(edit->GetAttribute("undo_id", ""), "1");
+    EXPECT_EQ(doc.m_undoRecord->GetNode(1)->GetAttribute("undo_id", ""), "3");
+    EXPECT_EQ(list.m_undoCounter, 3);
+}
+
+// ---- adding
+
+TEST(PctsAdding, KeepsTheListOrderGivesUndoIdsAndSelects) {
+    CCmps cmps(nullptr);
+    const int n1 = cmps.AddLabel("N1");
+    CGuiDoc doc;
+    CPcts list(&doc);
+    EXPECT_EQ(list.AddLine({1, 1}, {1, 1}), -1);
+    EXPECT_EQ(doc.m_undo->ChildCount(), 0);
+    EXPECT_EQ(list.AddLine({3, 2}, {0, 2}), 0);
+    EXPECT_EQ(list.AddDot({5, 0}), 0);
+    EXPECT_EQ(list.AddGround({1, 3}, 1), 0);
+    EXPECT_EQ(list.AddLabelDot(&cmps, n1, {9, 9}), 0);
+    EXPECT_EQ(list.AddDot({5, 0}), 2); // the dot that stands there
+    EXPECT_EQ(list.AddDot({9, 9}), 0); // the label that stands there
+    EXPECT_EQ(list.AddDot({2, 0}), 2); // before the dot of equal y and larger x
+    ASSERT_EQ(list.GetSize(), 5);
+    const PCT_TYPE kinds[] = {PCT_LABEL, PCT_GROUND, PCT_DOT, PCT_DOT, PCT_WIRE};
+    const int ids[] = {4, 3, 5, 2, 1};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(list.GetAt(i)->GetPctType(), kinds[i]);
+        EXPECT_EQ(list.GetAt(i)->m_undoId, ids[i]);
+        EXPECT_TRUE(list.GetAt(i)->m_selected);
+        EXPECT_EQ(list.GetUndoId(ids[i]), i);
+    }
+    EXPECT_EQ(list.GetUndoId(6), -1);
+    // Lines, grounds and labels open a record each; dots add to the current one.
+    ASSERT_EQ(doc.m_undo->ChildCount(), 3);
+    EXPECT_EQ(StepNames(doc.m_undo->GetNode(0)), "new_pct,new_pct");
+    EXPECT_EQ(StepNames(doc.m_undo->GetNode(1)), "new_pct");
+    EXPECT_EQ(StepNames(doc.m_undo->GetNode(2)), "new_pct,new_pct");
+    EXPECT_EQ(doc.m_undo->GetNode(2)->GetNode(1)->GetAttribute("undo_id", ""), "5");
+    EXPECT_EQ(list.CountLabels(n1), 1);
+    EXPECT_EQ(list.GetSelectedCount(), 5);
+    EXPECT_EQ(list.GetSelected(), -1);
+    list.Select(nullptr, nullptr, false, -1);
+    list.Select(nullptr, nullptr, true, 0);
+    EXPECT_EQ(list.GetSelected(), 0);
+    EXPECT_EQ(list.GetSelectedElemLabel(), 0);
+    list.Select(nullptr, nullptr, false, 0);
+    list.Select(nullptr, nullptr, true, 1);
+    EXPECT_EQ(list.GetSelectedElemLabel(), -1);
+}
+
+TEST(PctsAdding, ArrangeIsStableAndCompareOrdersByKindYX) {
+    CPcts list(nullptr);
+    CWire* a = AddWire(list, {2, 1}, {5, 1});
+    list.AddPct(std::make_unique<CDot>(TPoint{7, 0}));
+    CWire* b = AddWire(list, {2, 1}, {2, 4});
+    AddWire(list, {0, 1}, {1, 1});
+    list.ArrangePcts();
+    EXPECT_EQ(list.GetAt(0)->GetPctType(), PCT_DOT);
+    EXPECT_EQ(list.GetAt(1)->m_pos, (TPoint{0, 1}));
+    EXPECT_EQ(list.GetAt(2), a);
+    EXPECT_EQ(list.GetAt(3), b);
+    EXPECT_EQ(CPcts::ComparePct(a, b), 0);
+    EXPECT_EQ(CPcts::ComparePct(list.GetAt(0), a), -1);
+    EXPECT_EQ(CPcts::ComparePct(a, list.GetAt(1)), 1);
+}
+
+// ---- dropping a component or a ground onto wires
+
+struct SResistor {
+    CCmps cmps{nullptr};
+    std::unique_ptr<CElement> At(TPoint p, int dir) {
+        CCmp* r = cmps.AddCmp("R_R");
+        auto e = std::make_unique<CElement>();
+        e->m_pos = p;
+        e->m_dir = dir;
+        e->SetCmp(r);
+        return e;
+    }
+};
+
+TEST(PctsInsert, AResistorDroppedOnAWireCutsItAtItsPins) {
+    // Direction 0 at (3, 0): pins (5, 0) and (3, 0), body (4, 0).
+    SResistor r;
+    CGuiDoc doc;
+    CPcts list(&doc);
+    list.AddLine({0, 0}, {10, 0});
+    const int i = list.AddElement(r.At({3, 0}, 0));
+    ASSERT_EQ(i, 0);
+    EXPECT_TRUE(list.InsertElement(i));
+    EXPECT_EQ(WiresOf(list), (std::vector<SSeg>{{{0, 0}, {3, 0}}, {{5, 0}, {10, 0}}}));
+    EXPECT_EQ(StepNames(doc.m_undo->GetNode(1)), "new_pct,edit_pct,new_pct");
+    // Nothing left to cut.
+    EXPECT_FALSE(list.InsertElement(i));
+}
+
+TEST(PctsInsert, AWireFromPinToPinGoesAndAWireEndingUnderTheSymbolIsCutBack) {
+    SResistor r;
+    CPcts list(nullptr);
+    AddWire(list, {3, 0}, {5, 0});
+    list.AddElement(r.At({3, 0}, 0));
+    EXPECT_TRUE(list.InsertElement(0));
+    EXPECT_EQ(WiresOf(list), std::vector<SSeg>{});
+
+    // Turned down (direction 1) at (3, 0): pins (3, 2) pointing up and (3, 0) pointing down.
+    CPcts down(nullptr);
+    AddWire(down, {3, -5}, {3, 1}); // runs into the body from above
+    AddWire(down, {0, 0}, {6, 0});  // crosses pin (3, 0) sideways: stays
+    AddWire(down, {3, 2}, {8, 2});  // ends at pin (3, 2): stays
+    const int i = down.AddElement(r.At({3, 0}, 1));
+    ASSERT_EQ(down.GetAt(i)->GetPctPinPoint(0), (TPoint{3, 2}));
+    EXPECT_TRUE(down.InsertElement(i));
+    EXPECT_EQ(WiresOf(down), Sorted({{{0, 0}, {6, 0}}, {{3, -5}, {3, 0}}, {{3, 2}, {8, 2}}}));
+}
+
+TEST(PctsInsert, AGroundCutsBackTheWireThroughItsPinAndBody) {
+    CGuiDoc doc;
+    CPcts list(&doc);
+    list.AddLine({4, 0}, {4, 10});
+    list.AddLine({0, 7}, {9, 7});
+    const int down = list.AddGround({4, 4}, 1); // body point (4, 5)
+    EXPECT_TRUE(list.InsertGround(down));
+    EXPECT_EQ(WiresOf(list), (std::vector<SSeg>{{{4, 0}, {4, 4}}, {{0, 7}, {9, 7}}}));
+    EXPECT_EQ(StepNames(doc.m_undo->GetNode(2)), "new_pct,edit_pct");
+
+    const int up = list.AddGround({6, 7}, 2); // body point (5, 7), left of the pin
+    EXPECT_TRUE(list.InsertGround(up));
+    EXPECT_EQ(WiresOf(list), (std::vector<SSeg>{{{4, 0}, {4, 4}}, {{6, 7}, {9, 7}}}));
+    // A ground whose body leaves every wire alone.
+    const int beside = list.AddGround({9, 7}, 1);
+    EXPECT_FALSE(list.InsertGround(beside));
+}
+
+TEST(PctsInsert, InsertElementsCutsUnderEveryComponentAndGround) {
+    SResistor r;
+    CPcts list(nullptr);
+    AddWire(list, {0, 0}, {10, 0});
+    AddWire(list, {0, 5}, {0, 9});
+    list.AddPct(r.At({6, 0}, 0));
+    list.AddPct(std::make_unique<CGround>(TPoint{0, 6}, 1));
+    list.ArrangePcts();
+    EXPECT_TRUE(list.InsertElements());
+    EXPECT_EQ(WiresOf(list),
+              (std::vector<SSeg>{{{0, 0}, {6, 0}}, {{8, 0}, {10, 0}}, {{0, 5}, {0, 6}}}));
+    EXPECT_FALSE(list.InsertElements());
+}
+
+// ---- selection
+
+TEST(PctsSelect, InsideARectangleCutsWiresAtItsBorder) {
+    CPcts list(nullptr);
+    AddWire(list, {0, 0}, {10, 0});
+    AddWire(list, {3, -4}, {3, 4});
+    list.AddPct(std::make_unique<CDot>(TPoint{3, 1}));
+    list.AddPct(std::make_unique<CDot>(TPoint{6, 0}));
+    list.ArrangePcts();
+    list.SelectInRect(nullptr, nullptr, {2, -1, 5, 1}, false);
+    std::vector<SSeg> selected;
+    for (int i = 0; i < list.GetSize(); ++i) {
+        const auto* w = dynamic_cast<const CWire*>(list.GetAt(i));
+        if (w && w->m_selected) selected.push_back({w->m_pos, w->m_pos1});
+    }
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<SSeg>{{{3, -1}, {3, 1}}, {{2, 0}, {5, 0}}}));
+    EXPECT_EQ(WiresOf(list).size(), 6u);
+    int dots = 0;
+    for (int i = 0; i < list.GetSize(); ++i)
+        if (list.GetAt(i)->GetPctType() == PCT_DOT && list.GetAt(i)->m_selected) {
+            ++dots;
+            EXPECT_EQ(list.GetAt(i)->m_pos, (TPoint{3, 1})); // on the edge counts as inside
+        }
+    EXPECT_EQ(dots, 1);
+}
+
+TEST(PctsSelect, TouchingARectangleSelectsWhatMeetsItAndDrawsTheChange) {
+    CPcts list(nullptr);
+    AddWire(list, {0, 0}, {10, 0});
+    AddWire(list, {0, 3}, {10, 3});
+    AddWire(list, {0, 2}, {2, 4}); // diagonal beside the rectangle
+    CVC vc;
+    vc.m_size = 8;
+    vc.UpdateVC({0, 0, 200, 100});
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(QColor(128, 128, 128));
+    kx9::CCanvas canvas(image);
+    const TPoint s = vc.GridToScreen({5, 0});
+    const QRgb before = image.pixel(s.x, s.y);
+    list.SelectInRect(&canvas, &vc, {4, -1, 6, 1}, true);
+    EXPECT_TRUE(list.GetAt(0)->m_selected);
+    EXPECT_FALSE(list.GetAt(1)->m_selected);
+    EXPECT_FALSE(list.GetAt(2)->m_selected);
+    EXPECT_EQ(WiresOf(list).size(), 3u); // nothing cut
+    const TColor sel = Preferences.CirSelColor;
+    EXPECT_NE(image.pixel(s.x, s.y), before);
+    EXPECT_EQ(image.pixel(s.x, s.y), qRgb(sel & 0xff, (sel >> 8) & 0xff, (sel >> 16) & 0xff));
+}
+
+// Two sheets: on A a wire ends at label N1; on B, N1 starts a wire to a resistor, whose other
+// side is another net; a second label N2 and a ground stand apart.
+struct STwoSheets {
+    CCmps cmps{nullptr};
+    CPcts a{nullptr}, b{nullptr};
+    int n1, n2;
+    CWire *wa, *wb1, *wb2, *beyond;
+    CPct *la, *lb, *l2;
+    STwoSheets() {
+        n1 = cmps.AddLabel("N1");
+        n2 = cmps.AddLabel("N2");
+        wa = AddWire(a, {0, 0}, {2, 0});
+        la = a.GetAt(a.AddPct(std::make_unique<CLabelDot>(&cmps, n1, TPoint{2, 0})));
+        lb = b.GetAt(b.AddPct(std::make_unique<CLabelDot>(&cmps, n1, TPoint{5, 5})));
+        l2 = b.GetAt(b.AddPct(std::make_unique<CLabelDot>(&cmps, n2, TPoint{0, 0})));
+        wb1 = AddWire(b, {5, 5}, {5, 8});
+        wb2 = AddWire(b, {5, 8}, {9, 8});
+        auto r = std::make_unique<CElement>();
+        r->m_pos = {9, 8};
+        r->SetCmp(cmps.AddCmp("R_R")); // pins (11, 8) and (9, 8)
+        b.AddPct(std::move(r));
+        beyond = AddWire(b, {11, 8}, {12, 8});
+        a.ArrangePcts();
+        b.ArrangePcts();
+    }
+};
+
+TEST(PctsSelectNet, FollowsALabelToAnotherSheetAndStopsAtComponents) {
+    STwoSheets s;
+    s.a.SelectNetPct(s.wa, {&s.a, &s.b});
+    EXPECT_TRUE(s.la->m_selected);
+    EXPECT_TRUE(s.lb->m_selected);
+    EXPECT_TRUE(s.wb1->m_selected);
+    EXPECT_TRUE(s.wb2->m_selected);
+    EXPECT_FALSE(s.l2->m_selected);
+    EXPECT_FALSE(s.beyond->m_selected);
+    EXPECT_TRUE(s.wa->m_selected); // reached again through the label
+    for (int i = 0; i < s.b.GetSize(); ++i)
+        if (s.b.GetAt(i)->GetPctType() == PCT_ELEMENT) {
+            EXPECT_FALSE(s.b.GetAt(i)->m_selected);
+        }
+}
+
+TEST(PctsSelectNet, FromTheSelectionAndThroughGroundsOnEverySheet) {
+    STwoSheets s;
+    s.a.AddPct(std::make_unique<CGround>(TPoint{7, 7}, 1));
+    const int gb = s.b.AddPct(std::make_unique<CGround>(TPoint{30, 30}, 0));
+    AddWire(s.b, {30, 30}, {30, 34});
+    CWire* far = AddWire(s.b, {30, 34}, {35, 34});
+    s.a.ArrangePcts();
+    s.b.ArrangePcts();
+    s.b.Select(nullptr, nullptr, false, -1);
+    EXPECT_FALSE(s.b.SelectPctNetCheck());
+    ASSERT_NE(gb, -1);
+    for (int i = 0; i < s.b.GetSize(); ++i)
+        s.b.GetAt(i)->m_selected = s.b.GetAt(i)->GetPctType() == PCT_GROUND;
+    EXPECT_TRUE(s.b.SelectPctNetCheck());
+    s.b.SelectNetPct(s.b.GetAt(s.b.GetSelected()), {&s.a, &s.b});
+    EXPECT_TRUE(far->m_selected);
+    int groundsA = 0;
+    for (int i = 0; i < s.a.GetSize(); ++i)
+        groundsA += s.a.GetAt(i)->GetPctType() == PCT_GROUND && s.a.GetAt(i)->m_selected;
+    EXPECT_EQ(groundsA, 1);
+    EXPECT_FALSE(s.wb1->m_selected);
+
+    // From a component: its pins start the walk.
+    s.b.Select(nullptr, nullptr, false, -1);
+    for (int i = 0; i < s.b.GetSize(); ++i)
+        s.b.GetAt(i)->m_selected = s.b.GetAt(i)->GetPctType() == PCT_ELEMENT;
+    EXPECT_TRUE(s.b.SelectPctNetCheck());
+    // Net selection from the component's pins: both wires at them, not further than N1.
+    s.b.SelectPctNet();
+    EXPECT_TRUE(s.wb2->m_selected);
+    EXPECT_TRUE(s.beyond->m_selected);
+    EXPECT_TRUE(s.wb1->m_selected);
+    EXPECT_TRUE(s.lb->m_selected);
+}
+
+TEST(PctsSelectNet, AChainOfAHundredThousandWiresIsWalkedWithoutRecursion) {
+    constexpr int kWires = 100000;
+    CPcts list(nullptr);
+    for (int i = 0; i < kWires; ++i) {
+        // A staircase, so that no two wires would merge.
+        const TPoint a{i / 2, (i + 1) / 2}, b{(i + 1) / 2, (i + 2) / 2};
+        AddWire(list, a, b);
+    }
+    list.SelectNetPct(list.GetAt(0));
+    EXPECT_EQ(list.GetSelectedCount(), kWires);
+    list.Select(nullptr, nullptr, false, -1);
+    list.GetAt(kWires - 1)->m_selected = true;
+    list.SelectPctNet();
+    EXPECT_EQ(list.GetSelectedCount(), kWires);
+}
+
+// ---- handles and rubber bands
+
+TEST(PctsHandles, OneWireHasTwoAndWiresMeetingAtOnePointOne) {
+    CCmps cmps(nullptr);
+    const int n1 = cmps.AddLabel("N1");
+    CPcts list(nullptr);
+    CWire* a = AddWire(list, {0, 0}, {3, 0});
+    CWire* b = AddWire(list, {3, 0}, {3, 5});
+    list.AddPct(std::make_unique<CLabelDot>(&cmps, n1, TPoint{3, 0}));
+    CWire* c = AddWire(list, {1, 1}, {2, 1});
+    a->m_selected = true;
+    list.CreateLinePoints();
+    ASSERT_EQ(list.m_linePointCount, 2);
+    EXPECT_EQ(list.m_linePoints[0], (TPoint{0, 0}));
+    EXPECT_EQ(list.m_linePoints[1], (TPoint{96, 0}));
+    EXPECT_EQ(list.IsLinePoint({90, 6}), 1);
+    EXPECT_EQ(list.IsLinePoint({89, 0}), 0);
+    b->m_selected = true;
+    list.GetAt(2)->m_selected = true; // the label at the common point
+    list.CreateLinePoints();
+    ASSERT_EQ(list.m_linePointCount, 1);
+    EXPECT_EQ(list.m_linePoints[0], (TPoint{96, 0}));
+    c->m_selected = true; // does not meet there
+    list.CreateLinePoints();
+    EXPECT_EQ(list.m_linePointCount, 0);
+    EXPECT_EQ(list.IsLinePoint({96, 0}), 0);
+}
+
+TEST(PctsHandles, DrawnAsSquaresInTheSelectionColourAndErased) {
+    CPcts list(nullptr);
+    AddWire(list, {1, 1}, {3, 1})->m_selected = true;
+    list.CreateLinePoints();
+    CVC vc;
+    vc.m_size = 32;
+    vc.UpdateVC({0, 0, 300, 200});
+    QImage image(300, 200, QImage::Format_RGB32);
+    const TColor bck = Preferences.CirBckColor, sel = Preferences.CirSelColor;
+    auto rgb = [](TColor c) { return qRgb(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); };
+    image.fill(rgb(bck));
+    kx9::CCanvas canvas(image);
+    list.DrawLinePoints(&canvas, &vc, true);
+    const TPoint s = vc.GridToScreen({1, 1});
+    // Half-size 6 at 32 pixels per grid unit.
+    EXPECT_EQ(image.pixel(s.x - 6, s.y - 6), rgb(sel));
+    EXPECT_EQ(image.pixel(s.x + 6, s.y), rgb(sel));
+    EXPECT_EQ(image.pixel(s.x, s.y), rgb(bck));
+    EXPECT_EQ(image.pixel(s.x + 8, s.y), rgb(bck));
+    list.DrawLinePoints(&canvas, &vc, false);
+    EXPECT_EQ(image.pixel(s.x - 6, s.y - 6), rgb(bck));
+}
+
+TEST(PctsRubber, APinOnOneWireEndStretchesItAPinOnTwoGetsANewWire) {
+    SResistor r;
+    CGuiDoc doc;
+    CPcts list(&doc);
+    CWire* left = AddWire(list, {0, 0}, {3, 0});   // ends at pin (3, 0)
+    CWire* right1 = AddWire(list, {5, 0}, {8, 0}); // two wires at pin (5, 0)
+    CWire* right2 = AddWire(list, {5, -3}, {5, 0});
+    list.AddPct(r.At({3, 0}, 0));
+    list.ArrangePcts();
+    const int e = list.GetBody({4, 0}, PCT_ELEMENT, false);
+    ASSERT_GE(e, 0);
+    list.GetAt(e)->m_selected = true;
+    doc.StartUndo();
+    list.CreateRubberLines(false, {});
+    EXPECT_EQ(left->m_rubber, 2);
+    EXPECT_EQ(right1->m_rubber, 0);
+    EXPECT_EQ(right2->m_rubber, 0);
+    EXPECT_EQ(StepNames(doc.m_undoRecord), "new_pct");
+    CWire* added = nullptr;
+    for (int i = 0; i < list.GetSize(); ++i)
+        if (auto* w = dynamic_cast<CWire*>(list.GetAt(i)); w && w->m_pos == w->m_pos1) added = w;
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->m_pos, (TPoint{5, 0}));
+    EXPECT_EQ(added->m_rubber, 1);
+    EXPECT_FALSE(added->m_selected);
+
+    list.OffsetSelection({0, 2}, false, {}, true);
+    EXPECT_EQ(list.GetAt(e)->m_pos, (TPoint{3, 2}));
+    EXPECT_EQ(left->m_pos1, (TPoint{3, 2}));
+    EXPECT_EQ(added->m_pos, (TPoint{5, 2}));
+    EXPECT_EQ(added->m_pos1, (TPoint{5, 0}));
+    EXPECT_EQ(StepNames(doc.m_undoRecord), "edit_pct,edit_pct,edit_pct");
+    list.DeleteRubberLines();
+    EXPECT_EQ(added->m_rubber, 0);
+    EXPECT_EQ(added->m_pos, (TPoint{5, 0})); // normalised
+    EXPECT_EQ(added->m_pos1, (TPoint{5, 2}));
+    EXPECT_EQ(WiresOf(list).size(), 4u);
+
+    // Only at one point: the other pin keeps its wire still.
+    CPcts only(nullptr);
+    CWire* a = AddWire(only, {0, 0}, {3, 0});
+    CWire* b = AddWire(only, {5, 0}, {8, 0});
+    only.AddPct(r.At({3, 0}, 0));
+    only.ArrangePcts();
+    only.GetAt(0)->m_selected = true;
+    only.CreateRubberLines(true, {5, 0});
+    EXPECT_EQ(a->m_rubber, 0);
+    EXPECT_EQ(b->m_rubber, 1);
+}
+
+TEST(PctsRubber, DraggingAHandleMovesTheWireEndsAtIt) {
+    CPcts list(nullptr);
+    CWire* a = AddWire(list, {0, 0}, {3, 0});
+    CWire* b = AddWire(list, {3, 0}, {3, 5});
+    a->m_selected = b->m_selected = true;
+    list.OffsetSelection({1, -2}, true, {3, 0}, false);
+    EXPECT_EQ(a->m_pos, (TPoint{4, -2})); // normalised: the moved end now comes first
+    EXPECT_EQ(a->m_pos1, (TPoint{0, 0}));
+    EXPECT_EQ(b->m_pos, (TPoint{4, -2}));
+    EXPECT_EQ(b->m_pos1, (TPoint{3, 5}));
+}
+
+// ---- queries
+
+TEST(PctsQueries, HitTestsAndExtent) {
+    SResistor r;
+    CPcts list(nullptr);
+    EXPECT_EQ(list.GetMinMax(nullptr, {4, 4}), (TRect{4, 4, 4, 4}));
+    AddWire(list, {-2, 1}, {6, 1});
+    list.AddPct(r.At({3, 3}, 0));
+    list.AddPct(std::make_unique<CGround>(TPoint{0, 7}, 1));
+    list.ArrangePcts();
+    EXPECT_EQ(list.GetMinMax(nullptr, {}), (TRect{-2, 1, 6, 8}));
+    EXPECT_EQ(list.GetBody({4, 3}, PCT_NONE, false), 0);
+    EXPECT_EQ(list.GetBody({0, 8}, PCT_NONE, false), 1);
+    EXPECT_EQ(list.GetBody({0, 8}, PCT_ELEMENT, false), -1);
+    list.GetAt(0)->m_selected = true;
+    EXPECT_EQ(list.GetBody({4, 3}, PCT_NONE, true), -1);
+    EXPECT_EQ(list.GetLineGrid({5, 3}, PCT_NONE, false), 0);
+    EXPECT_EQ(list.GetLineGrid({2, 1}, PCT_NONE, false), 2);
+    EXPECT_EQ(list.GetLineGrid({2, 1}, PCT_GROUND, false), -1);
+    EXPECT_EQ(list.GetPctWithPoint({2, 1}, {64, 36}), 2);
+    list.GetAt(0)->m_textRect[1] = {10, 10, 20, 20};
+    list.GetAt(2)->m_textRect[0] = {15, 15, 30, 30};
+    int which = -1;
+    TRect rect;
+    EXPECT_EQ(list.GetTextRect({20, 20}, &which, &rect, false), 0);
+    EXPECT_EQ(which, 1);
+    EXPECT_EQ(rect, (TRect{10, 10, 20, 20}));
+    EXPECT_EQ(list.GetTextRect({25, 25}, &which, nullptr, false), 2);
+    EXPECT_EQ(which, 0);
+    EXPECT_EQ(list.GetTextRect({25, 25}, &which, nullptr, true), -1);
+    EXPECT_EQ(list.GetTextRect({0, 0}, &which, nullptr, false), -1);
+}
+
+// ---- XML
+
+TEST(PctsXml, WrittenAndReadBack) {
+    SResistor r;
+    const int n1 = r.cmps.AddLabel("N1");
+    CPcts list(nullptr);
+    list.AddOnePct(std::make_unique<CWire>(TPoint{0, 0}, TPoint{4, 0}), false);
+    list.AddOnePct(std::make_unique<CDot>(TPoint{4, 0}), false);
+    list.AddOnePct(std::make_unique<CGround>(TPoint{4, 2}, 1), false);
+    list.AddOnePct(r.At({4, 0}, 0), false);
+    list.AddOnePct(std::make_unique<CLabelDot>(&r.cmps, n1, TPoint{0, 0}), false);
+    list.GetAt(3)->m_disabled = true;
+
+    CXMLNode node("Pcts");
+    ASSERT_TRUE(list.SerializePcts(&node, &r.cmps, true));
+    ASSERT_EQ(node.ChildCount(), 5);
+    const char* types[] = {"label", "cmp", "gnd", "dot", "wire"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(node.GetNode(i)->name, "Pct");
+        EXPECT_EQ(node.GetNode(i)->GetAttribute("type", ""), types[i]);
+        EXPECT_EQ(node.GetNode(i)->GetAttributeInt("undo_id", 0), list.GetAt(i)->m_undoId);
+    }
+    // Through the text form, with an unknown kind and a picture of a missing component.
+    AnsiString text;
+    node.WriteToString(text);
+    const std::size_t end = text.rfind("</Pcts>");
+    ASSERT_NE(end, AnsiString::npos);
+    text.insert(end, "<Pct type=\"arrow\" p=\"1,1\" /><Pct type=\"cmp\" id=\"999\" p=\"2,2\" />");
+    CXMLNode back("Pcts");
+    ASSERT_GT(back.ExecuteNode(text, int(text.find("<Pcts"))), 0);
+    back.write = false;
+    CPcts read(nullptr);
+    ASSERT_TRUE(read.SerializePcts(&back, &r.cmps, false));
+    ASSERT_EQ(read.GetSize(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const CPct* a = list.GetAt(i);
+        const CPct* b = read.GetAt(i);
+        EXPECT_EQ(b->GetPctType(), a->GetPctType());
+        EXPECT_EQ(b->m_pos, a->m_pos);
+        EXPECT_EQ(b->m_dir, a->m_dir);
+        EXPECT_EQ(b->m_undoId, a->m_undoId);
+        EXPECT_EQ(b->m_disabled, a->m_disabled);
+        EXPECT_EQ(b->m_cmp, a->m_cmp);
+    }
+    EXPECT_EQ(dynamic_cast<const CWire*>(read.GetAt(4))->m_pos1, (TPoint{4, 0}));
+    EXPECT_EQ(read.m_undoCounter, 0);
+
+    // Read in another order, the list comes out sorted.
+    CXMLNode reversed("Pcts");
+    for (int i = 4; i >= 0; --i)
+        list.GetAt(i)->SerializePct(reversed.CreateNode("Pct"), &r.cmps, false);
+    reversed.write = false;
+    CPcts sorted(nullptr);
+    ASSERT_TRUE(sorted.SerializePcts(&reversed, &r.cmps, false));
+    ASSERT_EQ(sorted.GetSize(), 5);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_LT(CPcts::ComparePct(sorted.GetAt(i - 1), sorted.GetAt(i)), 0);
+    EXPECT_FALSE(sorted.SerializePcts(nullptr, &r.cmps, false));
+    EXPECT_EQ(CPcts::NewPct(""), nullptr);
+    EXPECT_EQ(CPcts::NewPct("Wire"), nullptr);
+}
+
+TEST(PctsDraw, SelectedObjectsAreDrawnLast) {
+    // Two crossing wires: the selected one's colour is left at the crossing.
+    CPcts list(nullptr);
+    AddWire(list, {1, 3}, {5, 3})->m_selected = true;
+    AddWire(list, {3, 1}, {3, 5});
+    CVC vc;
+    vc.m_size = 16;
+    vc.UpdateVC({0, 0, 200, 200});
+    QImage image(200, 200, QImage::Format_RGB32);
+    image.fill(QColor(255, 255, 255));
+    kx9::CCanvas canvas(image);
+    list.DrawPcts(&canvas, &vc, -1, false);
+    const TPoint c = vc.GridToScreen({3, 3});
+    const TColor sel = Preferences.CirSelColor;
+    EXPECT_EQ(image.pixel(c.x, c.y), qRgb(sel & 0xff, (sel >> 8) & 0xff, (sel >> 16) & 0xff));
+    list.DrawPcts(&canvas, &vc, 0, false); // erased
+    const TColor bck = Preferences.CirBckColor;
+    const TPoint d = vc.GridToScreen({4, 3});
+    EXPECT_EQ(image.pixel(d.x, d.y), qRgb(bck & 0xff, (bck >> 8) & 0xff, (bck >> 16) & 0xff));
+}
+
+} // namespace
+} // namespace pcts_test
