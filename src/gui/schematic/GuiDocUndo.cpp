@@ -3,6 +3,7 @@
 #include "document/Doc.h"
 #include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/Pct.h"
+#include "gui/schematic/Sheet.h"
 #include "values/XMLNode.h"
 
 #include <cstring>
@@ -22,6 +23,7 @@ void CGuiDoc::AddUndo(const char* op, CPct* pct) {
     CXMLNode* step = m_undoRecord->CreateNode(op);
     if (!step || !pct) return;
     step->write = true;
+    if (const CSheet* sheet = GetSheet(-1)) step->CreateAttributeInt("sheet_id", sheet->Id());
     CCmps* cmps = m_doc ? m_doc->cmps.get() : nullptr;
     if (std::strcmp(op, "new_pct") == 0) {
         step->CreateAttributeInt("undo_id", pct->m_undoId);

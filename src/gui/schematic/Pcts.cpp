@@ -7,15 +7,11 @@
 #include "gui/schematic/GuiFuncs.h"
 #include "gui/schematic/LabelDot.h"
 #include "gui/schematic/Preferences.h"
-#include "gui/schematic/Sheets.h"
+#include "gui/schematic/Sheet.h"
 #include "gui/schematic/VC.h"
 #include "gui/schematic/Wire.h"
 #include "platform/Clock.h"
 #include "values/XMLNode.h"
-
-#if __has_include("gui/schematic/Sheet.h")
-#include "gui/schematic/Sheet.h"
-#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -66,6 +62,8 @@ CPcts* GetSheetPcts(CSheet* sheet) {
         if (!s) return nullptr;
         if constexpr (requires { s->Pcts(); })
             return s->Pcts();
+        else if constexpr (requires { s->GetPcts(); })
+            return s->GetPcts();
         else if constexpr (requires { s->m_pcts.get(); })
             return s->m_pcts.get();
         else if constexpr (requires { static_cast<CPcts*>(s->m_pcts); })
@@ -197,24 +195,23 @@ TRect CPcts::GetMinMax(CVC* vc, TPoint pt) const {
     return r;
 }
 
-int CPcts::GetBody(TPoint pt, PCT_TYPE kind, bool skipSelected) const {
+int CPcts::FindPct(PCT_TYPE kind, bool skipSelected,
+                   const std::function<bool(const CPct*)>& hit) const {
     for (int i = 0; i < GetSize(); ++i) {
         const CPct* p = m_pcts[i].get();
         if (kind != PCT_NONE && p->GetPctType() != kind) continue;
         if (skipSelected && p->m_selected) continue;
-        if (p->IsBody(pt)) return i;
+        if (hit(p)) return i;
     }
     return -1;
 }
 
+int CPcts::GetBody(TPoint pt, PCT_TYPE kind, bool skipSelected) const {
+    return FindPct(kind, skipSelected, [pt](const CPct* p) { return p->IsBody(pt); });
+}
+
 int CPcts::GetLineGrid(TPoint pt, PCT_TYPE kind, bool skipSelected) const {
-    for (int i = 0; i < GetSize(); ++i) {
-        const CPct* p = m_pcts[i].get();
-        if (kind != PCT_NONE && p->GetPctType() != kind) continue;
-        if (skipSelected && p->m_selected) continue;
-        if (p->IsLine(pt)) return i;
-    }
-    return -1;
+    return FindPct(kind, skipSelected, [pt](const CPct* p) { return p->IsLine(pt); });
 }
 
 int CPcts::GetPctWithPoint(TPoint grid, TPoint pict) const {
@@ -320,13 +317,7 @@ bool CPcts::InsertElement(int i) {
                 continue;
             }
             if (b.y < a.y || (b.y == a.y && b.x < a.x)) std::swap(a, b);
-            Undo("edit_pct", w);
-            auto copy = std::make_unique<CWire>(*w);
-            copy->m_pos = b;
-            w->m_pos1 = a;
-            CWire* added = copy.get();
-            InsertAt(j, std::move(copy));
-            Undo("new_pct", added);
+            CutWire(j, w, a, b);
             ++j; // the cut wire itself moved up by one
             changed = true;
         } else if (count == 1) {
@@ -477,11 +468,14 @@ void CPcts::SplitLines(TPoint pt) {
 }
 
 void CPcts::SplitLine(int index, CWire* w, TPoint pt) {
-    if (!w) return;
+    if (w) CutWire(index, w, pt, pt);
+}
+
+void CPcts::CutWire(int index, CWire* w, TPoint end, TPoint start) {
     Undo("edit_pct", w);
     auto copy = std::make_unique<CWire>(*w);
-    w->m_pos1 = pt;
-    copy->m_pos = pt;
+    w->m_pos1 = end;
+    copy->m_pos = start;
     CWire* added = copy.get();
     InsertAt(index, std::move(copy));
     Undo("new_pct", added);

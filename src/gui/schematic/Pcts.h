@@ -12,6 +12,7 @@
 #include "platform/Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -146,9 +147,13 @@ private:
     void StartUndo();
     int NewUndoId() { return ++m_undoCounter; }
     void Erase(int i);
+    // w ends at end; a copy of it from start to its old second end is inserted at index.
+    void CutWire(int index, CWire* w, TPoint end, TPoint start);
+    int FindPct(PCT_TYPE kind, bool skipSelected,
+                const std::function<bool(const CPct*)>& hit) const;
     // Walks the nets from the seeds; each pair is an object and the list that holds it.
     void SelectNets(std::vector<std::pair<CPcts*, CPct*>> seeds, const std::vector<CPcts*>& sheets);
 };
 
-// The object list of a sheet; null for a null sheet or a sheet without one.
+// The object list of a sheet (CSheet::Pcts()); null for a null sheet or a sheet without one.
 CPcts* GetSheetPcts(CSheet* sheet);

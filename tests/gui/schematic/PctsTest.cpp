@@ -11,6 +11,7 @@
 #include "gui/schematic/Preferences.h"
 #include "gui/schematic/VC.h"
 #include "gui/schematic/Wire.h"
+#include "platform/gui/Color.h"
 #include "support/gui/PrintTypes.h"
 #include "values/XMLNode.h"
 
@@ -51,6 +52,27 @@ std::vector<SSeg> WiresOf(const CPcts& list) {
     std::sort(segs.begin(), segs.end());
     return segs;
 }
+
+QRgb Rgb(TColor c) {
+    return kx9::ToQColor(c).rgb();
+}
+
+// A view and an image of the given size filled with one colour, with a canvas on it.
+struct SScreen {
+    CVC vc;
+    QImage image;
+    std::unique_ptr<kx9::CCanvas> canvas;
+    SScreen(int scale, int w, int h, QRgb fill) : image(w, h, QImage::Format_RGB32) {
+        vc.m_size = scale;
+        vc.UpdateVC({0, 0, w, h});
+        image.fill(fill);
+        canvas = std::make_unique<kx9::CCanvas>(image);
+    }
+    QRgb At(TPoint grid) const {
+        const TPoint s = vc.GridToScreen(grid);
+        return image.pixel(s.x, s.y);
+    }
+};
 
 int CountKind(const CPcts& list, PCT_TYPE kind) {
     int n = 0;
@@ -237,6 +259,7 @@ TEST(PctsNormalForm, SplittingRecordsTheEditAndTheNewWireForUndo) {
     EXPECT_EQ(StepNames(doc.m_undoRecord), "edit_pct,new_pct");
     const CXMLNode* edit = doc.m_undoRecord->GetNode(0);
     EXPECT_EQ(edit->GetAttribute("p1", ""), "4,0"); // the wire before it was cut
+    EXPECT_EQ(edit->GetAttributeInt("sheet_id", 0), doc.GetSheet(-1)->Id());
     EXPECT_EQ(edit->GetAttribute("undo_id", ""), "1");
     EXPECT_EQ(doc.m_undoRecord->GetNode(1)->GetAttribute("undo_id", ""), "3");
     EXPECT_EQ(list.m_undoCounter, 3);
@@ -414,22 +437,16 @@ TEST(PctsSelect, TouchingARectangleSelectsWhatMeetsItAndDrawsTheChange) {
     AddWire(list, {0, 0}, {10, 0});
     AddWire(list, {0, 3}, {10, 3});
     AddWire(list, {0, 2}, {2, 4}); // diagonal beside the rectangle
-    CVC vc;
-    vc.m_size = 8;
-    vc.UpdateVC({0, 0, 200, 100});
-    QImage image(200, 100, QImage::Format_RGB32);
-    image.fill(QColor(128, 128, 128));
-    kx9::CCanvas canvas(image);
-    const TPoint s = vc.GridToScreen({5, 0});
-    const QRgb before = image.pixel(s.x, s.y);
-    list.SelectInRect(&canvas, &vc, {4, -1, 6, 1}, true);
+    SScreen screen(8, 200, 100, qRgb(128, 128, 128));
+    const QRgb before = screen.At({5, 0});
+    list.SelectInRect(screen.canvas.get(), &screen.vc, {4, -1, 6, 1}, true);
     EXPECT_TRUE(list.GetAt(0)->m_selected);
     EXPECT_FALSE(list.GetAt(1)->m_selected);
     EXPECT_FALSE(list.GetAt(2)->m_selected);
     EXPECT_EQ(WiresOf(list).size(), 3u); // nothing cut
     const TColor sel = Preferences.CirSelColor;
-    EXPECT_NE(image.pixel(s.x, s.y), before);
-    EXPECT_EQ(image.pixel(s.x, s.y), qRgb(sel & 0xff, (sel >> 8) & 0xff, (sel >> 16) & 0xff));
+    EXPECT_NE(screen.At({5, 0}), before);
+    EXPECT_EQ(screen.At({5, 0}), Rgb(sel));
 }
 
 // Two sheets: on A a wire ends at label N1; on B, N1 starts a wire to a resistor, whose other
@@ -558,23 +575,18 @@ TEST(PctsHandles, DrawnAsSquaresInTheSelectionColourAndErased) {
     CPcts list(nullptr);
     AddWire(list, {1, 1}, {3, 1})->m_selected = true;
     list.CreateLinePoints();
-    CVC vc;
-    vc.m_size = 32;
-    vc.UpdateVC({0, 0, 300, 200});
-    QImage image(300, 200, QImage::Format_RGB32);
     const TColor bck = Preferences.CirBckColor, sel = Preferences.CirSelColor;
-    auto rgb = [](TColor c) { return qRgb(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); };
-    image.fill(rgb(bck));
-    kx9::CCanvas canvas(image);
-    list.DrawLinePoints(&canvas, &vc, true);
-    const TPoint s = vc.GridToScreen({1, 1});
+    SScreen screen(32, 300, 200, Rgb(bck));
+    list.DrawLinePoints(screen.canvas.get(), &screen.vc, true);
+    const TPoint s = screen.vc.GridToScreen({1, 1});
+    const QImage& image = screen.image;
     // Half-size 6 at 32 pixels per grid unit.
-    EXPECT_EQ(image.pixel(s.x - 6, s.y - 6), rgb(sel));
-    EXPECT_EQ(image.pixel(s.x + 6, s.y), rgb(sel));
-    EXPECT_EQ(image.pixel(s.x, s.y), rgb(bck));
-    EXPECT_EQ(image.pixel(s.x + 8, s.y), rgb(bck));
-    list.DrawLinePoints(&canvas, &vc, false);
-    EXPECT_EQ(image.pixel(s.x - 6, s.y - 6), rgb(bck));
+    EXPECT_EQ(image.pixel(s.x - 6, s.y - 6), Rgb(sel));
+    EXPECT_EQ(image.pixel(s.x + 6, s.y), Rgb(sel));
+    EXPECT_EQ(image.pixel(s.x, s.y), Rgb(bck));
+    EXPECT_EQ(image.pixel(s.x + 8, s.y), Rgb(bck));
+    list.DrawLinePoints(screen.canvas.get(), &screen.vc, false);
+    EXPECT_EQ(image.pixel(s.x - 6, s.y - 6), Rgb(bck));
 }
 
 TEST(PctsRubber, APinOnOneWireEndStretchesItAPinOnTwoGetsANewWire) {
@@ -739,20 +751,13 @@ TEST(PctsDraw, SelectedObjectsAreDrawnLast) {
     CPcts list(nullptr);
     AddWire(list, {1, 3}, {5, 3})->m_selected = true;
     AddWire(list, {3, 1}, {3, 5});
-    CVC vc;
-    vc.m_size = 16;
-    vc.UpdateVC({0, 0, 200, 200});
-    QImage image(200, 200, QImage::Format_RGB32);
-    image.fill(QColor(255, 255, 255));
-    kx9::CCanvas canvas(image);
-    list.DrawPcts(&canvas, &vc, -1, false);
-    const TPoint c = vc.GridToScreen({3, 3});
-    const TColor sel = Preferences.CirSelColor;
-    EXPECT_EQ(image.pixel(c.x, c.y), qRgb(sel & 0xff, (sel >> 8) & 0xff, (sel >> 16) & 0xff));
-    list.DrawPcts(&canvas, &vc, 0, false); // erased
-    const TColor bck = Preferences.CirBckColor;
-    const TPoint d = vc.GridToScreen({4, 3});
-    EXPECT_EQ(image.pixel(d.x, d.y), qRgb(bck & 0xff, (bck >> 8) & 0xff, (bck >> 16) & 0xff));
+    SScreen screen(16, 200, 200, qRgb(128, 128, 128));
+    list.DrawPcts(screen.canvas.get(), &screen.vc, -1, false);
+    ASSERT_NE(Rgb(Preferences.CirSelColor), Rgb(Preferences.CirWireColor));
+    EXPECT_EQ(screen.At({3, 3}), Rgb(Preferences.CirSelColor));
+    EXPECT_EQ(screen.At({3, 2}), Rgb(Preferences.CirWireColor));
+    list.DrawPcts(screen.canvas.get(), &screen.vc, 0, false); // erased
+    EXPECT_EQ(screen.At({4, 3}), Rgb(Preferences.CirBckColor));
 }
 
 } // namespace
