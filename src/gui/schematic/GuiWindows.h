@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class CCmp;
 class CGuiDoc;
 class CWinSettings;
 
@@ -20,6 +21,12 @@ public:
     virtual void DrawCir() = 0;
     // The status line: its text, and the warning colour (yellow) or the button face.
     virtual void SetStatus(const AnsiString& text, bool warn) = 0;
+    // The scroll bars follow the active sheet's extent.
+    virtual void SetCirScrollBars() {}
+    // The paint box's mouse pointer, by the number the application registers it under.
+    virtual void SetMouseCursor(int id) { (void)id; }
+    // The component picker's highlight; an empty code clears it.
+    virtual void SelectCmpNew(const AnsiString& code) { (void)code; }
 };
 
 // A transient or AC graph window.
@@ -48,6 +55,10 @@ struct SGuiShell {
     std::function<void()> create_trace_list;
     std::function<void()> update_active;
     std::function<void()> update_ac_source;
+    // The Components window: refill its list, show a component, open a component's editor.
+    std::function<void()> elem_update;
+    std::function<void(CCmp*)> elem_select;
+    std::function<void(CCmp*)> elem_edit;
 };
 
 extern SGuiShell GuiShell;

@@ -3,6 +3,7 @@
 // controller that turns the schematic window's mouse gestures into selections, wires, moves,
 // copies and placements.
 
+#include "gui/schematic/Curs.h"
 #include "gui/schematic/VC.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
@@ -12,9 +13,46 @@
 #include <memory>
 
 class CCmp;
+class CCmps;
 class CGuiDoc;
 class CPct;
+class CPcts;
 class CXMLNode;
+
+// The mouse pointers of the schematic, by the numbers the application registers them under.
+enum SHEET_CURSOR : std::int32_t {
+    crDRAW = 1,
+    crARROW = 10,
+    crARROWPLUS = 11,
+    crSHOW = 13,
+    crHAND = 14,
+    crGRAB = 15,
+    crSHOWPLUS = 16,
+    crHANDPLUS = 17,
+    crGRABPLUS = 18,
+    crSHOWRB = 19,
+    crHANDRB = 20,
+    crGRABRB = 21,
+    crSHOWRBPLUS = 22,
+    crHANDRBPLUS = 23,
+    crGRABRBPLUS = 24,
+    crHANDTEXT = 26,
+    crGRABTEXT = 27,
+    crHANDRECT = 28,
+    crGRABRECT = 29,
+    crHANDRECTPLUS = 30,
+    crGRABRECTPLUS = 31,
+    crHANDRECTRB = 32,
+    crGRABRECTRB = 33,
+    crHANDRECTRBPLUS = 34,
+    crGRABRECTRBPLUS = 35,
+    crPOINT = 36,
+    crPOINTPLUS = 37,
+};
+
+// The warning of every editing gesture during an analysis run.
+inline constexpr const char* kSimRunningText =
+    "Operation is not allowed while simulation is running";
 
 class CSheet {
 public:
@@ -27,7 +65,11 @@ public:
     const AnsiString& Name() const { return m_name; }
     void SetName(AnsiString name) { m_name = std::move(name); }
     CVC* VC() { return m_vc.get(); }
+    CCurs* Curs() const { return m_curs.get(); }
+    CPcts* Pcts() const { return m_pcts.get(); }
     std::int32_t Id() const { return m_id; }
+    int MouseState() const { return m_mouseState; }
+    const TRect& Extent() const { return m_extent; }
 
     // The sheet's element: "name", "VC", "Curs", "Pcts". False for a null node.
     bool SerializeSheet(CXMLNode* node);
@@ -41,6 +83,10 @@ public:
     void SetCtrlKey(kx9::CCanvas* canvas, TPoint point, bool ctrl, bool shift);
     void UpdateMouseStatus(TPoint point);
     bool SetSheetCursMode(bool doIt, kx9::CCanvas* canvas, TPoint point, int mode);
+    // Begins and ends a drag of the selection; the fragment lives from the start to the end.
+    void StartSelectionDrag(kx9::CCanvas* canvas);
+    void EndSelectionDrag(kx9::CCanvas* canvas, bool copy, bool movePoint);
+    // True when the view was shifted to keep the cursor visible.
     bool Place(kx9::CCanvas* canvas);
     void SetDefaultCmpValues(CCmp* cmp);
     void CursToCenter();
@@ -54,6 +100,8 @@ public:
     void UnselectAll(kx9::CCanvas* canvas);
     void SelectSelectedCmp();
 
+    // Removes picture i, and its component unless it is a net label that another picture of the
+    // document still shows.
     void DeletePct(int i);
     CPct* GetPct(int i) const;
     void DrawSheet(kx9::CCanvas* canvas, int index, bool show);
@@ -83,10 +131,46 @@ public:
     void PasteSheet();
 
 private:
+    bool SimRunning();
+    void OutStatus(const AnsiString& text, bool warn);
+    void SetPointer(int id);
+    void DrawCurs(kx9::CCanvas* canvas);
+    void EraseLinePoints(kx9::CCanvas* canvas);
+    void ShowLinePoints(kx9::CCanvas* canvas);
+    void UpdateExtent();
+    // Converts a paint-box point and runs the hit analysis of the idle state.
+    void ConvertPoint(TPoint point);
+    void HitAnalysis(TPoint point);
+    bool InSelRect(TPoint grid) const;
+    // The side of a click on the cursor's own grid point: a direction, or -1.
+    int ClickSide() const;
+    int FindUndoId(int undoId) const;
+    void ShowCmp(int index);
+    void EndRectSelection() { m_curs->m_rectSelection = false; }
+
     CGuiDoc* m_doc;
+    CCmps* m_cmps;
     std::unique_ptr<CVC> m_vc;
+    std::unique_ptr<CCurs> m_curs;
+    std::unique_ptr<CPcts> m_pcts;
     std::int32_t m_id;
     AnsiString m_name;
+    TRect m_extent{};
+    std::int32_t m_mouseState = 0;
+    bool m_dragRubber = false;
+    bool m_dragPoint = false;
+    TPoint m_gridPos{}, m_pressGridPos{}, m_lastGridPos{};
+    TPoint m_lastScreenPos{};
+    TPoint m_pctPos{}, m_trackPctPos{}, m_lastPctPos{};
+    std::unique_ptr<CXMLNode> m_dragNode;
+    std::int32_t m_onLinePoint = 0;
+    std::int32_t m_textHit = -1;
+    std::int32_t m_textNumber = 0;
+    std::int32_t m_pctHit = -1;
+    bool m_linesChanged = false;
+    bool m_undoOpen = false;
+    bool m_ctrlKey = false;
+    bool m_shiftKey = false;
 };
 
 // Null when the sheet or one of its parts cannot be made.
