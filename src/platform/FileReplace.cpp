@@ -58,9 +58,31 @@ int CreateTemporary(const std::string& target, std::string& tempName) {
     return -1;
 }
 
+bool ReadAll(const std::string& fileName, std::string& bytes) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        bytes.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
 } // namespace
 
 bool WriteFileReplacing(const std::string& fileName, std::string_view bytes) {
+    return WriteFileReplacing(fileName, bytes, {}, nullptr);
+}
+
+bool WriteFileReplacing(const std::string& fileName, std::string_view bytes,
+                        const std::string& backupName, bool* backupMade) {
+    if (backupMade) *backupMade = false;
     if (fileName.empty()) return false;
     std::string target = fileName;
     struct stat linkInfo {};
@@ -85,6 +107,14 @@ bool WriteFileReplacing(const std::string& fileName, std::string_view bytes) {
     bool ok = WriteAll(fd, bytes);
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
+    if (ok && haveOld && !backupName.empty()) {
+        std::string oldBytes;
+        const bool made =
+            ReadAll(target, oldBytes) && WriteFileReplacing(backupName, oldBytes, {}, nullptr);
+        // The copy is as private as the file it keeps.
+        if (made) ::chmod(backupName.c_str(), old.st_mode & 07777);
+        if (backupMade) *backupMade = made;
+    }
     ok = ok && ::rename(tempName.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(tempName.c_str());

@@ -17,4 +17,12 @@ namespace kx9 {
 // temporary file removed.
 bool WriteFileReplacing(const std::string& fileName, std::string_view bytes);
 
+// The same, and when backupName is not empty and fileName exists, a copy of the old file
+// replaces backupName once the new content is on disk and before it takes the old file's
+// place; so a failed save changes neither the file nor its backup, and the old content is
+// never held by one name alone. backupMade (may be null) tells whether that copy was made; a
+// failed copy does not stop the save.
+bool WriteFileReplacing(const std::string& fileName, std::string_view bytes,
+                        const std::string& backupName, bool* backupMade);
+
 } // namespace kx9

@@ -140,6 +140,12 @@ void CXMLNode::WriteToString(AnsiString& text) const {
 }
 
 bool CXMLNode::WriteToFile(const AnsiString& fileName) const {
+    return WriteToFile(fileName, {}, nullptr);
+}
+
+bool CXMLNode::WriteToFile(const AnsiString& fileName, const AnsiString& backupName,
+                           bool* backupMade) const {
+    if (backupMade) *backupMade = false;
     if (fileName.empty()) return false;
     TStringList lines;
     AnsiString text;
@@ -150,7 +156,7 @@ bool CXMLNode::WriteToFile(const AnsiString& fileName) const {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return kx9::WriteFileReplacing(fileName, text);
+    return kx9::WriteFileReplacing(fileName, text, backupName, backupMade);
 }
 
 static constexpr int kCharReserve = 128;

@@ -163,6 +163,10 @@ public:
     // over fileName. The old file is replaced only once the new one is
     // completely on disk; false on any failure, the old file then intact.
     bool WriteToFile(const AnsiString& fileName) const;
+    // The same, and when backupName is not empty and fileName exists, the old file is copied
+    // to backupName just before the new one takes its place (kx9::WriteFileReplacing).
+    bool WriteToFile(const AnsiString& fileName, const AnsiString& backupName,
+                     bool* backupMade) const;
     // Appends the lines of the subtree, this node indented by `indent` spaces.
     void WriteToList(TStringList* list, int indent) const;
     // Appends the one-line form of the subtree.

@@ -109,6 +109,39 @@ TEST_F(FileReplace, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(Entries(), 1u);
 }
 
+// The backup copy is made only once the new content is on disk: a save that fails keeps both
+// the file and its older backup; one that succeeds leaves the old content in the backup.
+TEST_F(FileReplace, BackupCopyOnlyWhenTheNewContentIsWritten) {
+    const std::string file = Path("doc.kx9");
+    const std::string backup = file + "~";
+    bool made = true;
+    ASSERT_TRUE(kx9::WriteFileReplacing(file, "first", backup, &made));
+    EXPECT_FALSE(made); // nothing to keep yet
+    EXPECT_FALSE(fs::exists(backup));
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    ASSERT_TRUE(kx9::WriteFileReplacing(file, "second", backup, &made));
+    EXPECT_TRUE(made);
+    EXPECT_EQ(ReadBytes(file), "second");
+    EXPECT_EQ(ReadBytes(backup), "first");
+    EXPECT_EQ(fs::status(backup).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = kx9::WriteFileReplacing(file, std::string(100000, 'x'), backup, &made);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(ReadBytes(file), "second");
+    EXPECT_EQ(ReadBytes(backup), "first");
+    EXPECT_EQ(Entries(), 2u);
+}
+
 } // namespace
 
 } // namespace file_replace_test

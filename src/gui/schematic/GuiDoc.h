@@ -118,6 +118,49 @@ public:
     // -1.
     void DrawACVertGrid(kx9::CCanvas* canvas, TRect rect, CWinSettings* settings, int splitY);
 
+    // ---- document files
+    // Opens a document file into this new document; failures leave lines in the error text
+    // (or show the error box for a lack of memory and a failed conversion).
+    bool OpenGuiDoc(const AnsiString& fileName);
+    // Reads the "Doc" element of a tree already read.
+    bool OpenDocNode(CXMLNode* root, const AnsiString& fileName);
+    // Reads or writes the GUI state under the "Doc" element, by its direction.
+    bool SerializeGuiDoc(CXMLNode* doc);
+    // Saves to fileName (".kx9" added when it has no extension), with the backup copy.
+    bool SaveGuiDoc(AnsiString fileName);
+    // Writes "Version", "Doc" and the notice sheet under root. Always true.
+    bool SaveDocNode(CXMLNode* root);
+    // Writes this document, opened from a component's attachment, back into it.
+    void SaveGuiDocToAttachment(CCmp* cmp);
+
+    // ---- sheet commands: false only asks whether the command is allowed now
+    bool GuiInsertSheet(bool doIt);
+    // noUndo: the undo replay removes a sheet without recording it.
+    bool GuiDeleteSheet(bool doIt, bool noUndo);
+    bool GuiRenameSheet(bool doIt);
+    bool GuiCopySheet(bool doIt);
+    bool GuiPasteSheet(bool doIt);
+    // The Sheets dialog for this document.
+    bool CirSheets(bool doIt);
+
+    // ---- run state as the command gates see it
+    // Bit 1: the transient computes; bit 2: an AC run exists.
+    bool IsSimRunning(int mask);
+    // A stale running flag without a worker is cleared by the test.
+    bool IsTranRunning();
+    bool IsFreqRunning() const { return m_freqThread != nullptr; }
+
+    // ---- the undo records (see StartUndo below)
+    void ClearUndo();
+    // The steps of the active sheet as a whole: "newl_sheet" (its id), "rename_sheet" (its id
+    // and the name before the change) and "del_sheet" (its id, name and view, before it goes).
+    void AddUndo(const char* op);
+    // Removes the empty records at the top of the done ones.
+    void CleanUndo();
+
+    // The schematic check of every sheet, with node numbering when asked.
+    void DoDotsVerifyNodes(int mode, bool number);
+
     // The texts of a component's labels: its name (with " (AC)" for the AC source) and its
     // main value.
     AnsiString GetNameToDisplay(CCmp* cmp, bool isACSource) const;
@@ -134,6 +177,8 @@ public:
 
 private:
     void OpenGraph(bool transient, bool open);
+    bool SheetGate(bool placingMatters);
+    void SerializeGraphWindow(CXMLNode* element, bool transient);
 };
 
 // The model row's value label: the main parameter's text (file names without their folder),

@@ -11,6 +11,7 @@
 class CCmp;
 class CGuiDoc;
 class CWinSettings;
+class QWidget;
 
 // The schematic window of a document.
 class CCirWin {
@@ -27,6 +28,17 @@ public:
     virtual void SetMouseCursor(int id) { (void)id; }
     // The component picker's highlight; an empty code clears it.
     virtual void SelectCmpNew(const AnsiString& code) { (void)code; }
+    // The sheet tabs: one per sheet, the active one selected.
+    virtual void UpdateSheetTab() {}
+    // The window whose placement the document stores; null when there is none to take.
+    virtual QWidget* Form() { return nullptr; }
+    // The component bar above the schematic: shown or hidden, its height in pixels, and its
+    // list of element types rebuilt.
+    virtual bool ComponentsBarVisible() const { return true; }
+    virtual int ComponentsBarHeight() const { return 64; }
+    virtual void SetComponentsBarHeight(int) {}
+    virtual void ShowComponentsBar(bool) {}
+    virtual void InitSelectCmpList() {}
 };
 
 // A transient or AC graph window.
@@ -43,6 +55,8 @@ public:
     // Shows the window, restored to normal size when it is minimised.
     virtual void ShowNormal() = 0;
     virtual void CloseWindow() = 0;
+    // The window whose placement the document stores; null when there is none to take.
+    virtual QWidget* Form() { return nullptr; }
 };
 
 // The hooks of the shell, main thread only.
@@ -59,6 +73,9 @@ struct SGuiShell {
     std::function<void()> elem_update;
     std::function<void(CCmp*)> elem_select;
     std::function<void(CCmp*)> elem_edit;
+    // The schematic window of a document read from a file that has none yet; the window owns
+    // the document. May give null.
+    std::function<CCirWin*(CGuiDoc*)> make_cir_window;
 };
 
 extern SGuiShell GuiShell;

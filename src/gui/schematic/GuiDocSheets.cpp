@@ -1,0 +1,164 @@
+// The document's sheet commands, the Sheets dialog, the run state the command gates test, and
+// the undo records that the sheet commands open.
+#include "gui/schematic/GuiDoc.h"
+
+#include "gui/schematic/RenameForm.h"
+#include "gui/schematic/SheetsForm.h"
+#include "platform/Text.h"
+#include "values/XMLNode.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <cstring>
+
+namespace {
+
+// The clipboard holds a copied sheet: its text, from the second character on, begins with the
+// root name "KX9_sheet". Only the start of the text is looked at.
+bool ClipboardHoldsSheet() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data || !data->hasText()) return false;
+    return data->text().left(30).mid(1, 9) == QLatin1String("KX9_sheet");
+}
+
+// Asks for a sheet name; false when cancelled or left blank.
+bool AskSheetName(const AnsiString& upperLine, const AnsiString& label, AnsiString& name) {
+    if (!ExecuteRename("Sheet", upperLine, label, name)) return false;
+    name = kx9::Trim(name);
+    return !name.empty();
+}
+
+} // namespace
+
+bool CGuiDoc::IsTranRunning() {
+    if (!m_tranThread) m_tranRunning = false;
+    return m_tranThread && m_tranRunning;
+}
+
+bool CGuiDoc::IsSimRunning(int mask) {
+    return ((mask & 1) && IsTranRunning()) || ((mask & 2) && IsFreqRunning());
+}
+
+bool CGuiDoc::SheetGate(bool placingMatters) {
+    if (!m_sheets || IsSimRunning(3)) return false;
+    if (!placingMatters) return true;
+    CSheet* sheet = GetSheet(-1);
+    return !sheet || !sheet->IsPlacing();
+}
+
+bool CGuiDoc::GuiInsertSheet(bool doIt) {
+    if (!SheetGate(true)) return false;
+    if (!doIt) return true;
+    AnsiString name = m_sheets->GetNewSheetName();
+    if (!AskSheetName("Add new sheet", "Enter sheet name:", name)) return false;
+    const int before = GetSheetCount();
+    m_sheets->AddSheet(name);
+    if (GetSheetCount() == before) return false;
+    StartUndo();
+    AddUndo("newl_sheet");
+    if (m_cirWin) m_cirWin->UpdateSheetTab();
+    // The new sheet is saved with the document, so closing must not lose it.
+    Modified();
+    return true;
+}
+
+bool CGuiDoc::GuiDeleteSheet(bool doIt, bool noUndo) {
+    if (!SheetGate(true) || GetSheetCount() < 2) return false;
+    if (!doIt) return true;
+    if (!noUndo) {
+        StartUndo();
+        AddUndo("del_sheet");
+    }
+    m_sheets->DeleteSheet();
+    if (m_cirWin) m_cirWin->UpdateSheetTab();
+    Modified();
+    CmpModified();
+    if (GuiShell.elem_update) GuiShell.elem_update();
+    SetTranContMode(4);
+    return true;
+}
+
+bool CGuiDoc::GuiRenameSheet(bool doIt) {
+    if (!SheetGate(true)) return false;
+    if (!doIt) return true;
+    CSheet* sheet = GetSheet(-1);
+    if (!sheet) return false;
+    AnsiString name = sheet->Name();
+    if (!AskSheetName("Rename sheet " + sheet->Name(), "Enter new sheet name:", name))
+        return false;
+    StartUndo();
+    AddUndo("rename_sheet");
+    sheet->SetName(name);
+    if (m_cirWin) m_cirWin->UpdateSheetTab();
+    Modified();
+    return true;
+}
+
+bool CGuiDoc::GuiCopySheet(bool doIt) {
+    if (!SheetGate(false)) return false;
+    CSheet* sheet = GetSheet(-1);
+    return sheet && sheet->CopySheet(doIt);
+}
+
+bool CGuiDoc::GuiPasteSheet(bool doIt) {
+    if (!SheetGate(true) || !ClipboardHoldsSheet()) return false;
+    if (!doIt) return true;
+    CSheet* sheet = m_sheets->NewSheet();
+    if (!sheet) return false;
+    sheet->PasteSheet();
+    StartUndo();
+    AddUndo("newl_sheet");
+    if (m_cirWin) m_cirWin->UpdateSheetTab();
+    Modified();
+    SetTranContMode(4);
+    return true;
+}
+
+bool CGuiDoc::CirSheets(bool doIt) {
+    if (!SheetGate(true)) return false;
+    if (!doIt) return true;
+    TSheetsForm form(this, QApplication::activeWindow());
+    form.exec();
+    return true;
+}
+
+void CGuiDoc::ClearUndo() {
+    if (m_undo) m_undo->ClearNode();
+    m_undoRecord = nullptr;
+    m_undoCount = 0;
+    m_undoPos = -1;
+}
+
+void CGuiDoc::AddUndo(const char* op) {
+    if (!m_undoRecord || !op) return;
+    CXMLNode* step = m_undoRecord->CreateNode(op);
+    CSheet* sheet = GetSheet(-1);
+    if (!step || !sheet) return;
+    if (std::strcmp(op, "newl_sheet") == 0) {
+        step->CreateAttributeInt("sheet_id", sheet->Id());
+    } else if (std::strcmp(op, "rename_sheet") == 0) {
+        step->CreateAttributeInt("sheet_id", sheet->Id());
+        step->CreateAttributeSafe("name", sheet->Name());
+    } else if (std::strcmp(op, "del_sheet") == 0) {
+        step->CreateAttributeInt("sheet_id", sheet->Id());
+        step->CreateAttributeSafe("name", sheet->Name());
+        if (CVC* vc = sheet->VC()) vc->SerializeVC(step->CreateNode("VC"));
+    }
+}
+
+void CGuiDoc::CleanUndo() {
+    while (m_undoPos >= 0) {
+        m_undoRecord = m_undo->GetNode(m_undoPos);
+        if (m_undoRecord && m_undoRecord->ChildCount() > 0) return;
+        m_undo->DeleteNode(m_undoPos);
+        --m_undoPos;
+        --m_undoCount;
+    }
+    m_undoRecord = nullptr;
+}
+
+void CGuiDoc::DoDotsVerifyNodes(int /*mode*/, bool /*number*/) {}

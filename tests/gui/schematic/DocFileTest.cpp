@@ -1,0 +1,433 @@
+#include "gui/schematic/GuiDoc.h"
+
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "gui/schematic/Preferences.h"
+#include "support/TempFolder.h"
+#include "values/XMLNode.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace doc_file_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CirWinForDocFileTest : CCirWin {
+    bool barVisible = true;
+    int barHeight = 64;
+    int lists = 0, shown = 0, hidden = 0;
+    void SetCaption() override {}
+    void NewPrefs() override {}
+    void DrawCir() override {}
+    void SetStatus(const AnsiString&, bool) override {}
+    bool ComponentsBarVisible() const override { return barVisible; }
+    int ComponentsBarHeight() const override { return barHeight; }
+    void SetComponentsBarHeight(int h) override { barHeight = h; }
+    void ShowComponentsBar(bool show) override {
+        barVisible = show;
+        ++(show ? shown : hidden);
+    }
+    void InitSelectCmpList() override { ++lists; }
+};
+
+struct GraphWinForDocFileTest : CGraphWin {
+    void SetCaption() override {}
+    void NewPrefs() override {}
+    void NewTrace() override {}
+    void DisplayStatus() override {}
+    void SetMemoryText(const AnsiString&) override {}
+    void ShowNormal() override {}
+    void CloseWindow() override {}
+};
+
+class DocFile : public kx9test::TempFolderTest {
+protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        Preferences.DocBackup = true;
+        Preferences.DocClearUndo = true;
+        Preferences.AppBeep = false;
+    }
+    void TearDown() override {
+        GuiShell.make_cir_window = nullptr;
+        GuiShell.make_graph_window = nullptr;
+        TempFolderTest::TearDown();
+    }
+};
+
+// Closes the next message box with OK and keeps its caption and text.
+void CloseNextBoxForDocFileTest(QString* title, QString* text) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(2);
+    QObject::connect(timer, &QTimer::timeout, [timer, title, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        *title = box->windowTitle();
+        *text = box->text();
+        box->button(QMessageBox::Ok)->click();
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+// A document with two sheets, the second active, and properties of its own.
+void MakeTwoSheets(CGuiDoc& doc) {
+    doc.GetSheet(0)->SetName("Power stage");
+    doc.m_sheets->AddSheet("Control");
+    doc.m_title = "Buck \"12 V\", 5 A";
+    doc.m_comments = "line one\nline two";
+    doc.m_displayMode = 1;
+    doc.m_phase = 1;
+    doc.m_phaseRatio = 0.75;
+}
+
+std::vector<AnsiString> ChildNames(CXMLNode* node) {
+    std::vector<AnsiString> names;
+    for (int i = 0; node && i < node->ChildCount(); ++i)
+        names.push_back(node->GetNode(i)->name);
+    return names;
+}
+
+TEST_F(DocFile, SavedFileFramingAndRoundTrip) {
+    CGuiDoc doc;
+    MakeTwoSheets(doc);
+    doc.Modified();
+    ASSERT_TRUE(doc.SaveGuiDoc(Path("circuit"))) << doc.m_error;
+    const std::string file = Path("circuit.kx9");
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_FALSE(doc.m_modified);
+    EXPECT_EQ(doc.m_doc->file_name, file);
+    EXPECT_EQ(doc.m_doc->doc_name, "circuit");
+
+    const std::string bytes = ReadBytes(file);
+    const std::string head = "<?xml version=\"1.0\"?>\r\n"
+                             "<KX9>\r\n"
+                             "  <c>======================================</c>\r\n"
+                             "  <c> CAUTION: DO NOT MODIFY THIS FILE !!! </c>\r\n"
+                             "  <c>     ...if you don't know how...      </c>\r\n"
+                             "  <c>======================================</c>\r\n"
+                             "  <Version ver=\"3\" ";
+    EXPECT_EQ(bytes.substr(0, head.size()), head);
+    const std::string tail = "    <Sheet>\r\n"
+                             "      <Pcts>\r\n"
+                             "        <Pct type=\"pict\" pict=\"3\" txt=\"New KX9 file format "
+                             "not supported\">\r\n"
+                             "          <Font Color=\"0,255,255\" />\r\n"
+                             "        </Pct>\r\n"
+                             "      </Pcts>\r\n"
+                             "    </Sheet>\r\n"
+                             "  </Doc>\r\n"
+                             "</KX9>\r\n";
+    ASSERT_GE(bytes.size(), tail.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+
+    CXMLNode root("KX9");
+    ASSERT_TRUE(root.ReadFromFile(file));
+    EXPECT_EQ(ChildNames(&root),
+              (std::vector<AnsiString>{"c", "c", "c", "c", "Version", "Doc"}));
+    CXMLNode* version = root.GetNode("Version", 0);
+    AnsiString first, value;
+    version->GetAttribute(0, first, value);
+    EXPECT_EQ(first, "ver");
+    EXPECT_EQ(version->AttributeCount(), 5);
+    version->GetAttribute(4, first, value);
+    EXPECT_EQ(first, "date");
+    CXMLNode* body = root.GetNode("Doc", 0);
+    const std::vector<AnsiString> docChildren = ChildNames(body);
+    ASSERT_GE(docChildren.size(), 3u);
+    EXPECT_EQ(docChildren.front(), "Cir");
+    EXPECT_EQ(docChildren[docChildren.size() - 2], "Properties");
+    EXPECT_EQ(docChildren.back(), "Sheet");
+    CXMLNode* cir = body->GetNode("Cir", 0);
+    EXPECT_EQ(cir->GetAttributeInt("mode", -1), 1);
+    CXMLNode* sheets = cir->GetNode("Sheets", 0);
+    ASSERT_NE(sheets, nullptr);
+    EXPECT_EQ(sheets->GetAttributeInt("activeSheet", -1), 1);
+    EXPECT_EQ(sheets->ChildCount(), 2);
+
+    // Read back into a new document, and written again: the same bytes.
+    CGuiDoc back;
+    ASSERT_TRUE(back.OpenGuiDoc(file)) << back.m_error;
+    ASSERT_EQ(back.GetSheetCount(), 2);
+    EXPECT_EQ(back.GetSheet(0)->Name(), "Power stage");
+    EXPECT_EQ(back.GetSheet(1)->Name(), "Control");
+    EXPECT_EQ(back.GetActiveSheetIndex(), 1);
+    EXPECT_EQ(back.m_title, doc.m_title);
+    EXPECT_EQ(back.m_comments, doc.m_comments);
+    EXPECT_EQ(back.m_author, doc.m_author);
+    EXPECT_EQ(back.m_created, doc.m_created);
+    EXPECT_EQ(back.m_modifiedDate, doc.m_modifiedDate);
+    EXPECT_EQ(back.m_displayMode, 1);
+    EXPECT_EQ(back.m_phase, 1);
+    EXPECT_EQ(back.m_phaseRatio, 0.75);
+    EXPECT_EQ(back.m_doc->file_name, file);
+    EXPECT_EQ(back.m_doc->doc_name, "circuit");
+    EXPECT_TRUE(back.m_error.empty()) << back.m_error;
+    const std::string again = Path("again.kx9");
+    ASSERT_TRUE(back.SaveGuiDoc(again));
+    EXPECT_EQ(ReadBytes(again), bytes);
+}
+
+TEST_F(DocFile, ExtensionIsAddedOnlyWhenMissing) {
+    CGuiDoc doc;
+    ASSERT_TRUE(doc.SaveGuiDoc(Path("circuit.txt")));
+    EXPECT_TRUE(fs::exists(Path("circuit.txt")));
+    EXPECT_EQ(doc.m_doc->doc_name, "circuit");
+    ASSERT_TRUE(doc.SaveGuiDoc(Path("plain")));
+    EXPECT_TRUE(fs::exists(Path("plain.kx9")));
+    EXPECT_EQ(Entries(), 2u);
+}
+
+TEST_F(DocFile, BackupAtTheFirstSaveAndWhenItHasGone) {
+    const std::string file = Path("a.kx9");
+    const std::string backup = file + "~";
+    WriteBytes(file, "the old document");
+    WriteBytes(backup, "an older backup");
+    CGuiDoc doc;
+    ASSERT_TRUE(doc.SaveGuiDoc(file));
+    EXPECT_EQ(ReadBytes(backup), "the old document"); // replaces the older backup
+    const std::string firstSave = ReadBytes(file);
+    EXPECT_NE(firstSave.find("<KX9>"), std::string::npos);
+
+    doc.m_title = "second";
+    ASSERT_TRUE(doc.SaveGuiDoc(file));
+    EXPECT_EQ(ReadBytes(backup), "the old document"); // kept while the document stays open
+    const std::string secondSave = ReadBytes(file);
+    EXPECT_NE(secondSave, firstSave);
+
+    fs::remove(backup);
+    doc.m_title = "third";
+    ASSERT_TRUE(doc.SaveGuiDoc(file));
+    EXPECT_EQ(ReadBytes(backup), secondSave);
+    EXPECT_EQ(Entries(), 2u);
+
+    // An opened document makes its backup at its first save again.
+    CGuiDoc opened;
+    ASSERT_TRUE(opened.OpenGuiDoc(file));
+    const std::string thirdSave = ReadBytes(file);
+    ASSERT_TRUE(opened.SaveGuiDoc(file));
+    EXPECT_EQ(ReadBytes(backup), thirdSave);
+
+    // Without the preference no backup is made.
+    Preferences.DocBackup = false;
+    const std::string other = Path("b.kx9");
+    WriteBytes(other, "old b");
+    CGuiDoc plain;
+    ASSERT_TRUE(plain.SaveGuiDoc(other));
+    EXPECT_FALSE(fs::exists(other + "~"));
+}
+
+TEST_F(DocFile, FailedSaveKeepsTheFileAndItsBackupAndReportsIt) {
+    const std::string folder = Path("docs");
+    fs::create_directory(folder);
+    const std::string file = folder + "/a.kx9";
+    WriteBytes(file, "the old document");
+    WriteBytes(file + "~", "the old backup");
+    CGuiDoc doc;
+    doc.Modified();
+    bool written = true;
+    if (::geteuid() != 0) {
+        // A folder that cannot be written.
+        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+        written = doc.SaveGuiDoc(file);
+        ::chmod(folder.c_str(), 0755);
+    } else {
+        // Permissions do not stop root: a full disk does (the file size limit stands in).
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 64;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        written = doc.SaveGuiDoc(file);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(doc.m_error, file + " : error saving file");
+    EXPECT_EQ(ReadBytes(file), "the old document");
+    EXPECT_EQ(ReadBytes(file + "~"), "the old backup");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    EXPECT_TRUE(doc.m_modified);
+    EXPECT_TRUE(doc.m_doc->file_name.empty());
+    EXPECT_TRUE(doc.m_backup); // the backup is still due
+
+    // A folder that is a file.
+    WriteBytes(Path("plain"), "x");
+    doc.m_error.clear();
+    EXPECT_FALSE(doc.SaveGuiDoc(Path("plain") + "/a.kx9"));
+    EXPECT_EQ(doc.m_error, Path("plain") + "/a.kx9 : error saving file");
+    EXPECT_EQ(ReadBytes(Path("plain")), "x");
+}
+
+TEST_F(DocFile, SaveDropsTheRedoRecords) {
+    Preferences.DocClearUndo = false;
+    CGuiDoc doc;
+    doc.StartUndo();
+    doc.AddUndo("newl_sheet");
+    doc.StartUndo();
+    doc.AddUndo("rename_sheet");
+    doc.m_undoPos = 0; // one record undone
+    ASSERT_TRUE(doc.SaveGuiDoc(Path("u.kx9")));
+    EXPECT_EQ(doc.m_undoCount, 1);
+    EXPECT_EQ(doc.m_undoPos, doc.m_undoCount - 1); // nothing left to redo
+    Preferences.DocClearUndo = true;
+    ASSERT_TRUE(doc.SaveGuiDoc(Path("u.kx9")));
+    EXPECT_EQ(doc.m_undoCount, 0);
+    EXPECT_EQ(doc.m_undoPos, -1);
+}
+
+struct BadFile {
+    const char* name;
+    const char* text;
+    const char* error; // part of the error text
+};
+
+TEST_F(DocFile, RefusedDocumentsKeepTheOldNameAndSayWhy) {
+    const BadFile cases[] = {
+        {"encrypted", R"(<KX9><Version ver="3" /><Doc Encr1="00ff"><Cir /></Doc></KX9>)",
+         "Encrypted document not supported"},
+        {"no_cir", R"(<KX9><Version ver="3" /><Doc><Tran /></Doc></KX9>)", " : wrong file format"},
+        {"no_doc", R"(<KX9><Version ver="3" /></KX9>)", " : wrong file format"},
+        {"not_xml", "just text", " : wrong file format"},
+    };
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Path(std::string(c.name) + ".kx9");
+        WriteBytes(file, c.text);
+        CGuiDoc doc;
+        const AnsiString name = doc.m_doc->doc_name;
+        EXPECT_FALSE(doc.OpenGuiDoc(file));
+        EXPECT_NE(doc.m_error.find(c.error), AnsiString::npos) << doc.m_error;
+        EXPECT_TRUE(doc.m_doc->file_name.empty());
+        EXPECT_EQ(doc.m_doc->doc_name, name);
+    }
+    CGuiDoc missing;
+    EXPECT_FALSE(missing.OpenGuiDoc(Path("none.kx9")));
+    EXPECT_FALSE(missing.m_error.empty());
+}
+
+TEST_F(DocFile, ReadingWithoutPropertiesLeavesThemEmpty) {
+    const std::string file = Path("bare.kx9");
+    WriteBytes(file, R"(<KX9><Version ver="3" /><Doc><Cir><Sheets><Sheet name="S" /></Sheets></Cir>)"
+                     R"(<Tran><AnalogWindows /></Tran></Doc></KX9>)");
+    CGuiDoc doc;
+    doc.m_aws.push_back(std::make_unique<CAW>());
+    doc.StartUndo();
+    ASSERT_TRUE(doc.OpenGuiDoc(file)) << doc.m_error;
+    EXPECT_EQ(doc.m_title, "");
+    EXPECT_EQ(doc.m_revision, "");
+    EXPECT_EQ(doc.m_project, "");
+    EXPECT_EQ(doc.m_created, "");
+    EXPECT_EQ(doc.GetAWSize(), 1);
+    EXPECT_EQ(doc.m_undoCount, 0);
+    EXPECT_EQ(doc.m_undoPos, -1);
+    ASSERT_EQ(doc.GetSheetCount(), 1);
+    EXPECT_EQ(doc.GetSheet(0)->Name(), "S");
+}
+
+TEST_F(DocFile, OlderFormatIsConvertedOrRefusedWithTheReason) {
+    const std::string file = Path("old.kx9");
+    WriteBytes(file, R"(<KX9><Version ver="2" /><Doc><Calc /><Cmps />)"
+                     R"(<Sheet name="First" /><Sheet name="Second" /></Doc></KX9>)");
+    CGuiDoc doc;
+    ASSERT_TRUE(doc.OpenGuiDoc(file)) << doc.m_error;
+    ASSERT_EQ(doc.GetSheetCount(), 2);
+    EXPECT_EQ(doc.GetSheet(1)->Name(), "Second");
+    EXPECT_EQ(doc.GetActiveSheetIndex(), 0);
+
+    const std::string broken = Path("broken.kx9");
+    WriteBytes(broken, R"(<KX9><Version ver="2" /><Doc><Cmps /></Doc></KX9>)");
+    CGuiDoc refused;
+    QString title, text;
+    CloseNextBoxForDocFileTest(&title, &text);
+    EXPECT_FALSE(refused.OpenGuiDoc(broken));
+    EXPECT_EQ(title, "Open");
+    EXPECT_EQ(text, "Wrong file format");
+    EXPECT_TRUE(refused.m_doc->file_name.empty());
+}
+
+TEST_F(DocFile, WindowLayoutGoesWithTheDocument) {
+    CGuiDoc doc;
+    CirWinForDocFileTest win;
+    win.barVisible = false;
+    win.barHeight = 90;
+    doc.m_cirWin = &win;
+    doc.m_tranWin = std::make_unique<GraphWinForDocFileTest>();
+    doc.m_freqSettings->placement = TRect{5, 6, 405, 306};
+    const std::string file = Path("w.kx9");
+    ASSERT_TRUE(doc.SaveGuiDoc(file));
+    doc.m_cirWin = nullptr;
+
+    CXMLNode root("KX9");
+    ASSERT_TRUE(root.ReadFromFile(file));
+    CXMLNode* cir = root.GetNode("Doc", 0)->GetNode("Cir", 0);
+    const std::vector<AnsiString> names = ChildNames(cir);
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(names[names.size() - 3], "Sheets");
+    EXPECT_EQ(names[names.size() - 2], "Win");
+    EXPECT_EQ(names.back(), "ComponentsBar");
+    CXMLNode* bar = cir->GetNode("ComponentsBar", 0);
+    EXPECT_EQ(bar->GetAttribute("visible", ""), "false");
+    EXPECT_EQ(bar->GetAttributeInt("size", 0), 90);
+
+    CirWinForDocFileTest made;
+    int windows = 0;
+    GuiShell.make_cir_window = [&](CGuiDoc*) { return &made; };
+    GuiShell.make_graph_window = [&](CGuiDoc*, bool) -> std::unique_ptr<CGraphWin> {
+        ++windows;
+        return std::make_unique<GraphWinForDocFileTest>();
+    };
+    CGuiDoc back;
+    ASSERT_TRUE(back.OpenGuiDoc(file)) << back.m_error;
+    EXPECT_EQ(back.m_cirWin, &made);
+    EXPECT_EQ(made.barHeight, 90);
+    EXPECT_FALSE(made.barVisible);
+    EXPECT_EQ(made.hidden, 1);
+    EXPECT_EQ(made.lists, 1);
+    EXPECT_EQ(windows, 1); // the transient window was open, the AC window was not
+    EXPECT_NE(back.m_tranWin, nullptr);
+    EXPECT_EQ(back.m_freqWin, nullptr);
+    EXPECT_EQ(back.m_freqSettings->placement, (TRect{5, 6, 405, 306}));
+    back.m_cirWin = nullptr;
+}
+
+TEST_F(DocFile, AttachmentHoldsTheDocumentWithoutTheComments) {
+    CGuiDoc sub;
+    sub.GetSheet(0)->SetName("Inner");
+    sub.Modified();
+    sub.SaveGuiDocToAttachment(nullptr); // no component: nothing
+    EXPECT_TRUE(sub.m_modified);
+
+    CCmps parent(nullptr);
+    CCmp* x = parent.AddCmp("R_R");
+    ASSERT_NE(x, nullptr);
+    x->attachment = "old text";
+    sub.SaveGuiDocToAttachment(x);
+    EXPECT_FALSE(sub.m_modified);
+    EXPECT_EQ(x->attachment.rfind("<KX9><Version ver=\"3\" ", 0), 0u) << x->attachment;
+    CXMLNode root;
+    ASSERT_GT(root.ExecuteNode(x->attachment, 0), 0);
+    EXPECT_EQ(ChildNames(&root), (std::vector<AnsiString>{"Version", "Doc"}));
+    // A document read from the attachment has the sheet.
+    const std::string file = Path("sub.kx9");
+    WriteBytes(file, x->attachment);
+    CGuiDoc back;
+    ASSERT_TRUE(back.OpenGuiDoc(file)) << back.m_error;
+    EXPECT_EQ(back.GetSheet(0)->Name(), "Inner");
+}
+
+} // namespace
+} // namespace doc_file_test
