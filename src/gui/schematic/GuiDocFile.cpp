@@ -1,11 +1,10 @@
 // Reading and writing a document file: the framing around the document body, the GUI state in
 // it, the backup copy, and the write back into a component's attachment.
-#include "gui/schematic/GuiDoc.h"
-
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Convert.h"
 #include "document/Doc.h"
+#include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/GuiFuncs.h"
 #include "gui/schematic/Preferences.h"
 #include "gui/shell/Prefs.h"
@@ -123,11 +122,11 @@ bool CGuiDoc::OpenDocNode(CXMLNode* root, const AnsiString& fileName) {
 bool CGuiDoc::SerializeGuiDoc(CXMLNode* doc) {
     if (!doc || !m_doc) return false;
     const bool write = doc->write;
-    AnsiString* const properties[] = {&m_title,    &m_revision, &m_author,  &m_project,
+    AnsiString* const properties[] = {&m_title,        &m_revision, &m_author,  &m_project,
                                       &m_organization, &m_comments, &m_created, &m_modifiedDate};
-    static constexpr const char* kPropertyNames[] = {"title",        "revision", "author",
-                                                     "project",      "organization",
-                                                     "comments",     "created",  "modified"};
+    static constexpr const char* kPropertyNames[] = {"title",   "revision",     "author",
+                                                     "project", "organization", "comments",
+                                                     "created", "modified"};
     if (!write)
         for (AnsiString* p : properties)
             p->clear();
@@ -235,8 +234,8 @@ bool CGuiDoc::SaveGuiDoc(AnsiString fileName) {
         return false;
     }
     bool backupMade = false;
-    const bool written = root->WriteToFile(fileName, backupDue ? backupName : AnsiString(),
-                                           &backupMade);
+    const bool written =
+        root->WriteToFile(fileName, backupDue ? backupName : AnsiString(), &backupMade);
     if (backupMade) m_backup = false;
     if (!written) {
         SetGuiDocError(fileName + " : error saving file");

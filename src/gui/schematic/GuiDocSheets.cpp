@@ -1,7 +1,6 @@
 // The document's sheet commands, the Sheets dialog, the run state the command gates test, and
 // the undo records that the sheet commands open.
 #include "gui/schematic/GuiDoc.h"
-
 #include "gui/schematic/RenameForm.h"
 #include "gui/schematic/SheetsForm.h"
 #include "platform/Text.h"
@@ -46,8 +45,9 @@ bool CGuiDoc::IsSimRunning(int mask) {
 bool CGuiDoc::SheetGate(bool placingMatters) {
     if (!m_sheets || IsSimRunning(3)) return false;
     if (!placingMatters) return true;
-    CSheet* sheet = GetSheet(-1);
-    return !sheet || !sheet->IsPlacing();
+    // A component carried for placing is placed or dropped first.
+    const CSheet* sheet = GetSheet(-1);
+    return !sheet || !sheet->Curs() || !sheet->Curs()->m_elem;
 }
 
 bool CGuiDoc::GuiInsertSheet(bool doIt) {
@@ -88,8 +88,7 @@ bool CGuiDoc::GuiRenameSheet(bool doIt) {
     CSheet* sheet = GetSheet(-1);
     if (!sheet) return false;
     AnsiString name = sheet->Name();
-    if (!AskSheetName("Rename sheet " + sheet->Name(), "Enter new sheet name:", name))
-        return false;
+    if (!AskSheetName("Rename sheet " + sheet->Name(), "Enter new sheet name:", name)) return false;
     StartUndo();
     AddUndo("rename_sheet");
     sheet->SetName(name);

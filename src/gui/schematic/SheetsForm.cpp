@@ -54,7 +54,8 @@ TSheetsForm::TSheetsForm(CGuiDoc* doc, QWidget* parent) : QDialog(parent), m_doc
 
 void TSheetsForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    setWindowTitle(QText(" " + (m_doc && m_doc->m_doc ? m_doc->m_doc->doc_name : "") + " - Sheets"));
+    setWindowTitle(
+        QText(" " + (m_doc && m_doc->m_doc ? m_doc->m_doc->doc_name : "") + " - Sheets"));
     CreateSheetsList();
     UpdateButtons();
 }

@@ -1,8 +1,7 @@
-#include "gui/schematic/GuiDoc.h"
-
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
+#include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/Preferences.h"
 #include "support/TempFolder.h"
 #include "values/XMLNode.h"
@@ -135,8 +134,7 @@ TEST_F(DocFile, SavedFileFramingAndRoundTrip) {
 
     CXMLNode root("KX9");
     ASSERT_TRUE(root.ReadFromFile(file));
-    EXPECT_EQ(ChildNames(&root),
-              (std::vector<AnsiString>{"c", "c", "c", "c", "Version", "Doc"}));
+    EXPECT_EQ(ChildNames(&root), (std::vector<AnsiString>{"c", "c", "c", "c", "Version", "Doc"}));
     CXMLNode* version = root.GetNode("Version", 0);
     AnsiString first, value;
     version->GetAttribute(0, first, value);
@@ -321,8 +319,9 @@ TEST_F(DocFile, RefusedDocumentsKeepTheOldNameAndSayWhy) {
 
 TEST_F(DocFile, ReadingWithoutPropertiesLeavesThemEmpty) {
     const std::string file = Path("bare.kx9");
-    WriteBytes(file, R"(<KX9><Version ver="3" /><Doc><Cir><Sheets><Sheet name="S" /></Sheets></Cir>)"
-                     R"(<Tran><AnalogWindows /></Tran></Doc></KX9>)");
+    WriteBytes(file,
+               R"(<KX9><Version ver="3" /><Doc><Cir><Sheets><Sheet name="S" /></Sheets></Cir>)"
+               R"(<Tran><AnalogWindows /></Tran></Doc></KX9>)");
     CGuiDoc doc;
     doc.m_aws.push_back(std::make_unique<CAW>());
     doc.StartUndo();

@@ -1,9 +1,9 @@
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/RenameForm.h"
 #include "gui/schematic/Sheets.h"
-#include "gui/schematic/SheetsForm.h"
 
 #include "document/Doc.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/RenameForm.h"
+#include "gui/schematic/SheetsForm.h"
 #include "values/XMLNode.h"
 
 #include <QApplication>
@@ -131,9 +131,8 @@ TEST(Sheets, BlankOrCancelledNameAddsNothing) {
     EXPECT_TRUE(seen.shown);
     AnswerNextRename(&seen, [](TRenameForm* form) { QTest::keyClick(form->Edit, Qt::Key_Escape); });
     EXPECT_FALSE(doc.GuiInsertSheet(true));
-    AnswerNextRename(&seen, [](TRenameForm* form) {
-        QTest::mouseClick(form->CancelBtn, Qt::LeftButton);
-    });
+    AnswerNextRename(&seen,
+                     [](TRenameForm* form) { QTest::mouseClick(form->CancelBtn, Qt::LeftButton); });
     EXPECT_FALSE(doc.GuiInsertSheet(true));
     EXPECT_EQ(doc.GetSheetCount(), 1);
     EXPECT_EQ(doc.m_undoCount, 0);
