@@ -1,10 +1,9 @@
 #include "platform/FileReplace.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,15 +94,12 @@ TEST_F(FileReplace, FailuresLeaveTheOldFileWhole) {
 TEST_F(FileReplace, FailedWriteKeepsTheOldFile) {
     const std::string file = Path("doc.kx9");
     WriteBytes(file, "the old document");
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = kx9::WriteFileReplacing(file, std::string(100000, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        kx9test::CFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Active());
+        written = kx9::WriteFileReplacing(file, std::string(100000, 'x'));
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadBytes(file), "the old document");
     EXPECT_EQ(Entries(), 1u);
@@ -126,15 +122,12 @@ TEST_F(FileReplace, BackupCopyOnlyWhenTheNewContentIsWritten) {
     EXPECT_EQ(fs::status(backup).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = kx9::WriteFileReplacing(file, std::string(100000, 'x'), backup, &made);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        kx9test::CFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Active());
+        written = kx9::WriteFileReplacing(file, std::string(100000, 'x'), backup, &made);
+    }
     EXPECT_FALSE(written);
     EXPECT_FALSE(made);
     EXPECT_EQ(ReadBytes(file), "second");

@@ -1,8 +1,8 @@
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 #include "values/ErrStr.h"
 #include "values/XMLNode.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace xml_file_test {
@@ -204,15 +203,12 @@ TEST_F(XMLFile, FailedWriteLeavesTheOldFileIntact) {
     for (int i = 0; i < 2000; ++i)
         large.CreateNode("Cmp")->CreateAttributeInt("id", i);
     // The file size limit makes the write fail half way, as a full disk would.
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 8192;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = large.WriteToFile(file);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        kx9test::CFileSizeLimit limit(8192);
+        ASSERT_TRUE(limit.Active());
+        written = large.WriteToFile(file);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadBytes(file), before);

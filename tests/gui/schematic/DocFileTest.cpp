@@ -3,17 +3,14 @@
 #include "document/Doc.h"
 #include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/Preferences.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
+#include "support/gui/MessageBoxes.h"
 #include "values/XMLNode.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
-#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,22 +61,6 @@ protected:
         TempFolderTest::TearDown();
     }
 };
-
-// Closes the next message box with OK and keeps its caption and text.
-void CloseNextBoxForDocFileTest(QString* title, QString* text) {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(2);
-    QObject::connect(timer, &QTimer::timeout, [timer, title, text] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        *title = box->windowTitle();
-        *text = box->text();
-        box->button(QMessageBox::Ok)->click();
-        timer->stop();
-        timer->deleteLater();
-    });
-    timer->start();
-}
 
 // A document with two sheets, the second active, and properties of its own.
 void MakeTwoSheets(CGuiDoc& doc) {
@@ -243,15 +224,9 @@ TEST_F(DocFile, FailedSaveKeepsTheFileAndItsBackupAndReportsIt) {
         ::chmod(folder.c_str(), 0755);
     } else {
         // Permissions do not stop root: a full disk does (the file size limit stands in).
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit small = old;
-        small.rlim_cur = 64;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        kx9test::CFileSizeLimit limit(64);
+        ASSERT_TRUE(limit.Active());
         written = doc.SaveGuiDoc(file);
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
     }
     EXPECT_FALSE(written);
     EXPECT_EQ(doc.m_error, file + " : error saving file");
@@ -351,7 +326,7 @@ TEST_F(DocFile, OlderFormatIsConvertedOrRefusedWithTheReason) {
     WriteBytes(broken, R"(<KX9><Version ver="2" /><Doc><Cmps /></Doc></KX9>)");
     CGuiDoc refused;
     QString title, text;
-    CloseNextBoxForDocFileTest(&title, &text);
+    kx9test::CloseNextMessageBox(&title, &text);
     EXPECT_FALSE(refused.OpenGuiDoc(broken));
     EXPECT_EQ(title, "Open");
     EXPECT_EQ(text, "Wrong file format");

@@ -1,6 +1,7 @@
 #include "gui/schematic/GuiFuncs.h"
 
 #include "gui/schematic/Preferences.h"
+#include "support/gui/MessageBoxes.h"
 #include "support/gui/PrintTypes.h"
 #include "values/XMLNode.h"
 
@@ -161,31 +162,14 @@ TEST(GuiSerializeWin, DefaultsAndMissingElementAndRoundTrip) {
     EXPECT_EQ(back, on_second);
 }
 
-// Closes the next modal box with OK and keeps its texts.
-QTimer* CloseNextBoxForGuiFuncsTest(QString* title, QString* text) {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, title, text] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        *title = box->windowTitle();
-        *text = box->text();
-        box->button(QMessageBox::Ok)->click();
-        timer->stop();
-        timer->deleteLater();
-    });
-    timer->start();
-    return timer;
-}
-
 TEST(GuiMessageBoxes, ErrShowsTheFirst1023Characters) {
     Preferences.AppBeep = false;
     QString title, text;
-    CloseNextBoxForGuiFuncsTest(&title, &text);
+    kx9test::CloseNextMessageBox(&title, &text);
     Err("Check", AnsiString(2000, 'e'));
     EXPECT_EQ(title, "Check");
     EXPECT_EQ(text, QString(1023, 'e'));
-    CloseNextBoxForGuiFuncsTest(&title, &text);
+    kx9test::CloseNextMessageBox(&title, &text);
     Done("Done", "ok");
     EXPECT_EQ(text, "ok");
 }
@@ -194,12 +178,12 @@ TEST(GuiMessageBoxes, MissingHelpFileIsReportedOncePerRun) {
     Preferences.AppBeep = false;
     Preferences.HelpFileName = "/nonexistent/kx9-help/index.html";
     QString title, text;
-    CloseNextBoxForGuiFuncsTest(&title, &text);
+    kx9test::CloseNextMessageBox(&title, &text);
     HelpFileCheck();
     EXPECT_EQ(title, "Help");
     EXPECT_EQ(text, "Help file not found:\n/nonexistent/kx9-help/index.html");
     title.clear();
-    QPointer<QTimer> guard = CloseNextBoxForGuiFuncsTest(&title, &text);
+    QPointer<QTimer> guard = kx9test::CloseNextMessageBox(&title, &text);
     HelpFileCheck();
     EXPECT_TRUE(title.isEmpty());
     delete guard.data();
