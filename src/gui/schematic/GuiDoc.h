@@ -142,6 +142,8 @@ public:
     bool GuiPasteSheet(bool doIt);
     // The Sheets dialog for this document.
     bool CirSheets(bool doIt);
+    // The pictures of component id on all sheets: a net label's component goes with its last.
+    int CountLabels(int id) const;
 
     // ---- run state as the command gates see it
     // Bit 1: the transient computes; bit 2: an AC run exists.

@@ -1,6 +1,7 @@
 // The document's sheet commands, the Sheets dialog, the run state the command gates test, and
 // the undo records that the sheet commands open.
 #include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/Pcts.h"
 #include "gui/schematic/RenameForm.h"
 #include "gui/schematic/SheetsForm.h"
 #include "platform/Text.h"
@@ -123,6 +124,13 @@ bool CGuiDoc::CirSheets(bool doIt) {
     TSheetsForm form(this, QApplication::activeWindow());
     form.exec();
     return true;
+}
+
+int CGuiDoc::CountLabels(int id) const {
+    int count = 0;
+    for (int i = 0; i < GetSheetCount(); ++i)
+        if (const CPcts* pcts = GetSheetPcts(GetSheet(i))) count += pcts->CountLabels(id);
+    return count;
 }
 
 void CGuiDoc::ClearUndo() {
