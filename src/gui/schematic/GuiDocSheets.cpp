@@ -151,9 +151,14 @@ void CGuiDoc::AddUndo(const char* op) {
         step->CreateAttributeInt("sheet_id", sheet->Id());
         step->CreateAttributeSafe("name", sheet->Name());
     } else if (std::strcmp(op, "del_sheet") == 0) {
+        // The whole sheet, so that undo can bring it back as it was.
         step->CreateAttributeInt("sheet_id", sheet->Id());
+        if (CPcts* pcts = sheet->Pcts()) pcts->Select(nullptr, nullptr, true, -1);
+        sheet->SerializeSelection(true, step, TPoint{}, false, TPoint{}, false, false);
+        step->write = true;
         step->CreateAttributeSafe("name", sheet->Name());
         if (CVC* vc = sheet->VC()) vc->SerializeVC(step->CreateNode("VC"));
+        if (CCurs* curs = sheet->Curs()) curs->SerializeCurs(step->CreateNode("Curs"));
     }
 }
 

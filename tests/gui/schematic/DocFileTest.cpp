@@ -1,7 +1,9 @@
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
+#include "gui/schematic/Element.h"
 #include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/Pcts.h"
 #include "gui/schematic/Preferences.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
@@ -62,10 +64,17 @@ protected:
     }
 };
 
-// A document with two sheets, the second active, and properties of its own.
+// A document with two sheets, the second active with a resistor on it, and properties of
+// its own.
 void MakeTwoSheets(CGuiDoc& doc) {
     doc.GetSheet(0)->SetName("Power stage");
     doc.m_sheets->AddSheet("Control");
+    auto r = std::make_unique<CElement>();
+    r->m_pos = {4, 2};
+    CCmp* cmp = doc.m_doc->cmps->AddCmp("R_R");
+    cmp->name = "Rload";
+    r->SetCmp(cmp);
+    doc.GetSheet(1)->Pcts()->AddPct(std::move(r));
     doc.m_title = "Buck \"12 V\", 5 A";
     doc.m_comments = "line one\nline two";
     doc.m_displayMode = 1;
@@ -143,6 +152,12 @@ TEST_F(DocFile, SavedFileFramingAndRoundTrip) {
     EXPECT_EQ(back.GetSheet(0)->Name(), "Power stage");
     EXPECT_EQ(back.GetSheet(1)->Name(), "Control");
     EXPECT_EQ(back.GetActiveSheetIndex(), 1);
+    EXPECT_EQ(back.GetSheet(0)->Pcts()->GetSize(), 0);
+    ASSERT_EQ(back.GetSheet(1)->Pcts()->GetSize(), 1);
+    const CPct* picture = back.GetSheet(1)->Pcts()->GetAt(0);
+    EXPECT_EQ(picture->m_pos, (TPoint{4, 2}));
+    ASSERT_NE(picture->m_cmp, nullptr);
+    EXPECT_EQ(picture->m_cmp->name, "Rload");
     EXPECT_EQ(back.m_title, doc.m_title);
     EXPECT_EQ(back.m_comments, doc.m_comments);
     EXPECT_EQ(back.m_author, doc.m_author);

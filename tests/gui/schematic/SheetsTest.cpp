@@ -1,7 +1,11 @@
 #include "gui/schematic/Sheets.h"
 
+#include "document/Cmps.h"
 #include "document/Doc.h"
+#include "gui/schematic/Curs.h"
+#include "gui/schematic/Element.h"
 #include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/Pcts.h"
 #include "gui/schematic/RenameForm.h"
 #include "gui/schematic/SheetsForm.h"
 #include "values/XMLNode.h"
@@ -81,6 +85,13 @@ std::vector<QString> Rows(const TSheetsForm& form) {
     return rows;
 }
 
+std::vector<AnsiString> ChildNames(CXMLNode* node) {
+    std::vector<AnsiString> names;
+    for (int i = 0; node && i < node->ChildCount(); ++i)
+        names.push_back(node->GetNode(i)->name);
+    return names;
+}
+
 CXMLNode* LastStep(CGuiDoc& doc) {
     CXMLNode* record = doc.m_undo->GetNode(doc.m_undoPos);
     return record && record->ChildCount() ? record->GetNode(record->ChildCount() - 1) : nullptr;
@@ -143,6 +154,9 @@ TEST(Sheets, RemoveNeedsTwoSheetsAndActivatesTheOneBefore) {
     CGuiDoc doc;
     EXPECT_FALSE(doc.GuiDeleteSheet(false, false));
     EXPECT_FALSE(doc.GuiDeleteSheet(true, false));
+    auto r = std::make_unique<CElement>();
+    r->SetCmp(doc.m_doc->cmps->AddCmp("R_R"));
+    doc.GetSheet(0)->Pcts()->AddPct(std::move(r));
     doc.m_sheets->AddSheet("B");
     doc.m_sheets->AddSheet("C");
     // The first of three: the former second becomes the first and stays active.
@@ -151,8 +165,13 @@ TEST(Sheets, RemoveNeedsTwoSheetsAndActivatesTheOneBefore) {
     EXPECT_EQ(Names(doc), (std::vector<AnsiString>{"B", "C"}));
     EXPECT_EQ(doc.GetActiveSheetIndex(), 0);
     EXPECT_TRUE(doc.m_modified);
-    EXPECT_EQ(LastStep(doc)->name, "del_sheet");
-    EXPECT_EQ(LastStep(doc)->GetAttributeSafe("name", ""), "Sheet1");
+    CXMLNode* removed = LastStep(doc);
+    EXPECT_EQ(removed->name, "del_sheet");
+    EXPECT_EQ(removed->GetAttributeSafe("name", ""), "Sheet1");
+    // The whole sheet is kept: its pictures with their components, its view and its cursor.
+    EXPECT_EQ(ChildNames(removed), (std::vector<AnsiString>{"Pcts", "Cmps", "VC", "Curs"}));
+    EXPECT_EQ(removed->GetNode("Pcts", 0)->ChildCount(), 1);
+    EXPECT_EQ(removed->GetNode("Cmps", 0)->ChildCount(), 1);
     EXPECT_TRUE(doc.m_doc->calc != nullptr);
 
     CGuiDoc three;
@@ -356,6 +375,25 @@ TEST(SheetsForm, CommandsAreRefusedDuringARun) {
     doc.m_tranRunning = true;
     EXPECT_FALSE(doc.IsTranRunning());
     EXPECT_FALSE(doc.m_tranRunning);
+}
+
+TEST(SheetsForm, CommandsWaitWhileAComponentIsCarried) {
+    CGuiDoc doc;
+    doc.m_sheets->AddSheet("B");
+    doc.GetSheet(-1)->Curs()->SetElem("R_R");
+    ASSERT_NE(doc.GetSheet(-1)->Curs()->m_elem, nullptr);
+    QGuiApplication::clipboard()->setText("<KX9_sheet name=\"P\" />");
+    EXPECT_FALSE(doc.GuiInsertSheet(false));
+    EXPECT_FALSE(doc.GuiDeleteSheet(false, false));
+    EXPECT_FALSE(doc.GuiRenameSheet(false));
+    EXPECT_FALSE(doc.GuiPasteSheet(false));
+    EXPECT_FALSE(doc.CirSheets(false));
+    doc.GetSheet(-1)->Curs()->ClearElem();
+    EXPECT_TRUE(doc.GuiInsertSheet(false));
+    EXPECT_TRUE(doc.GuiDeleteSheet(false, false));
+    EXPECT_TRUE(doc.GuiPasteSheet(false));
+    EXPECT_TRUE(doc.CirSheets(false));
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST(SheetsForm, PasteNeedsASheetOnTheClipboard) {
