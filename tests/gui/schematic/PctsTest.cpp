@@ -265,6 +265,32 @@ TEST(PctsNormalForm, SplittingRecordsTheEditAndTheNewWireForUndo) {
     EXPECT_EQ(list.m_undoCounter, 3);
 }
 
+TEST(PctsNormalForm, MergesAndDeletionsAreRecordedBeforeTheChange) {
+    CGuiDoc doc;
+    CPcts list(&doc);
+    AddWire(list, {0, 0}, {4, 0})->m_undoId = 1;
+    AddWire(list, {2, 0}, {6, 0})->m_undoId = 2;
+    AddWire(list, {1, 0}, {3, 0})->m_undoId = 3; // inside: only deleted
+    list.AddPct(std::make_unique<CDot>(TPoint{9, 9}));
+    list.AddPct(std::make_unique<CDot>(TPoint{9, 9}));
+    list.GetAt(3)->m_undoId = 4;
+    list.GetAt(4)->m_undoId = 5;
+    doc.StartUndo();
+    list.CompressLines();
+    EXPECT_EQ(WiresOf(list), (std::vector<SSeg>{{{0, 0}, {6, 0}}}));
+    EXPECT_EQ(StepNames(doc.m_undoRecord), "del_pct,del_pct,edit_pct,del_pct");
+    const CXMLNode* dot = doc.m_undoRecord->GetNode(0);
+    EXPECT_EQ(dot->GetAttribute("type", ""), "dot");
+    EXPECT_EQ(dot->GetAttribute("undo_id", ""), "5");
+    EXPECT_EQ(dot->GetAttributeInt("sheet_id", 0), doc.GetSheet(-1)->Id());
+    // Sorted by the first end: (0,0)-(4,0), (1,0)-(3,0), (2,0)-(6,0).
+    EXPECT_EQ(doc.m_undoRecord->GetNode(1)->GetAttribute("undo_id", ""), "3");
+    const CXMLNode* grow = doc.m_undoRecord->GetNode(2);
+    EXPECT_EQ(grow->GetAttribute("undo_id", ""), "1");
+    EXPECT_EQ(grow->GetAttribute("p1", ""), "4,0");
+    EXPECT_EQ(doc.m_undoRecord->GetNode(3)->GetAttribute("undo_id", ""), "2");
+}
+
 // ---- adding
 
 TEST(PctsAdding, KeepsTheListOrderGivesUndoIdsAndSelects) {
