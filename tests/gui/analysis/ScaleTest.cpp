@@ -285,6 +285,14 @@ TEST(Scale, TrackingShiftsByTheStoredHalfWidth) {
     EXPECT_DOUBLE_EQ(p.phb, 180.0);
     EXPECT_DOUBLE_EQ(p.pht, 540.0);
 
+    // One drag at a time: the pair taken at its start serves whichever magnitude axis follows.
+    CScale a = Freq(1, 10, true, 0, 10, false);
+    CScale b = Freq(1, 10, true, 100, 200, false);
+    a.VertScrollTrack(false, 500);
+    b.VertScrollTrack(true, 250);
+    EXPECT_DOUBLE_EQ(b.bot, 5.0);
+    EXPECT_DOUBLE_EQ(b.top, 15.0);
+
     // A transient scale has no such axis and answers its first argument.
     CScale t(1);
     EXPECT_FALSE(t.VertScrollTrack(false, 100));
