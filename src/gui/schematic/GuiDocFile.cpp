@@ -112,8 +112,9 @@ bool CGuiDoc::OpenDocNode(CXMLNode* root, const AnsiString& fileName) {
         return false;
     }
     if (!m_doc->SerializeDoc(doc, false, false)) return false;
+    // The GUI state fails only for a missing schematic or sheet list.
     if (!SerializeGuiDoc(doc)) {
-        if (!doc->GetNode("Cir", 0)) doc->AddError(fileName + " : wrong file format");
+        doc->AddError(fileName + " : wrong file format");
         return false;
     }
     return true;

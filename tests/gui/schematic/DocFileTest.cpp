@@ -288,6 +288,8 @@ TEST_F(DocFile, RefusedDocumentsKeepTheOldNameAndSayWhy) {
         {"encrypted", R"(<KX9><Version ver="3" /><Doc Encr1="00ff"><Cir /></Doc></KX9>)",
          "Encrypted document not supported"},
         {"no_cir", R"(<KX9><Version ver="3" /><Doc><Tran /></Doc></KX9>)", " : wrong file format"},
+        {"no_sheets", R"(<KX9><Version ver="3" /><Doc><Cir /></Doc></KX9>)",
+         " : wrong file format"},
         {"no_doc", R"(<KX9><Version ver="3" /></KX9>)", " : wrong file format"},
         {"not_xml", "just text", " : wrong file format"},
     };
