@@ -20,10 +20,13 @@ void CGuiDoc::StartUndo() {
 
 void CGuiDoc::AddUndo(const char* op, CPct* pct) {
     if (!m_undoRecord || !op) return;
+    const CSheet* sheet = GetSheet(-1);
+    // While a wire is being drawn its legs change on every move; the gesture records itself.
+    if (std::strcmp(op, "edit_pct") == 0 && sheet && sheet->MouseState() == 3) return;
     CXMLNode* step = m_undoRecord->CreateNode(op);
     if (!step || !pct) return;
     step->write = true;
-    if (const CSheet* sheet = GetSheet(-1)) step->CreateAttributeInt("sheet_id", sheet->Id());
+    if (sheet) step->CreateAttributeInt("sheet_id", sheet->Id());
     CCmps* cmps = m_doc ? m_doc->cmps.get() : nullptr;
     if (std::strcmp(op, "new_pct") == 0) {
         step->CreateAttributeInt("undo_id", pct->m_undoId);

@@ -57,21 +57,7 @@ private:
 } // namespace
 
 CPcts* GetSheetPcts(CSheet* sheet) {
-    // The sheet's list, by whichever of the two forms the sheet gives it.
-    auto of = [](auto* s) -> CPcts* {
-        if (!s) return nullptr;
-        if constexpr (requires { s->Pcts(); })
-            return s->Pcts();
-        else if constexpr (requires { s->GetPcts(); })
-            return s->GetPcts();
-        else if constexpr (requires { s->m_pcts.get(); })
-            return s->m_pcts.get();
-        else if constexpr (requires { static_cast<CPcts*>(s->m_pcts); })
-            return s->m_pcts;
-        else
-            return nullptr;
-    };
-    return of(sheet);
+    return sheet ? sheet->Pcts() : nullptr;
 }
 
 CPcts::CPcts(CGuiDoc* doc) : m_doc(doc) {}
@@ -582,21 +568,20 @@ void CPcts::SelectPctNet() {
     std::vector<std::pair<CPcts*, CPct*>> seeds;
     for (const auto& p : m_pcts)
         if (p->m_selected) seeds.emplace_back(this, p.get());
-    std::vector<CPcts*> sheets;
-    if (m_doc)
-        for (int i = 0; i < m_doc->GetSheetCount(); ++i)
-            if (CPcts* list = GetSheetPcts(m_doc->GetSheet(i))) sheets.push_back(list);
-    if (std::find(sheets.begin(), sheets.end(), this) == sheets.end()) sheets.push_back(this);
-    SelectNets(std::move(seeds), sheets);
+    SelectNets(std::move(seeds), SheetLists());
 }
 
 void CPcts::SelectNetPct(CPct* o) {
+    SelectNetPct(o, SheetLists());
+}
+
+std::vector<CPcts*> CPcts::SheetLists() {
     std::vector<CPcts*> sheets;
     if (m_doc)
         for (int i = 0; i < m_doc->GetSheetCount(); ++i)
             if (CPcts* list = GetSheetPcts(m_doc->GetSheet(i))) sheets.push_back(list);
     if (std::find(sheets.begin(), sheets.end(), this) == sheets.end()) sheets.push_back(this);
-    SelectNetPct(o, sheets);
+    return sheets;
 }
 
 void CPcts::SelectNetPct(CPct* o, const std::vector<CPcts*>& sheets) {

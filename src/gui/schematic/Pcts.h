@@ -151,9 +151,11 @@ private:
     void CutWire(int index, CWire* w, TPoint end, TPoint start);
     int FindPct(PCT_TYPE kind, bool skipSelected,
                 const std::function<bool(const CPct*)>& hit) const;
+    // The lists of the document's sheets, this one among them.
+    std::vector<CPcts*> SheetLists();
     // Walks the nets from the seeds; each pair is an object and the list that holds it.
     void SelectNets(std::vector<std::pair<CPcts*, CPct*>> seeds, const std::vector<CPcts*>& sheets);
 };
 
-// The object list of a sheet (CSheet::Pcts()); null for a null sheet or a sheet without one.
+// The object list of a sheet; null for a null sheet.
 CPcts* GetSheetPcts(CSheet* sheet);

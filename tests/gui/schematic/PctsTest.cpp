@@ -3,12 +3,15 @@
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
+#include "gui/schematic/Curs.h"
 #include "gui/schematic/Dot.h"
 #include "gui/schematic/Element.h"
 #include "gui/schematic/Ground.h"
 #include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/LabelDot.h"
 #include "gui/schematic/Preferences.h"
+#include "gui/schematic/Sheet.h"
+#include "gui/schematic/Sheets.h"
 #include "gui/schematic/VC.h"
 #include "gui/schematic/Wire.h"
 #include "platform/gui/Color.h"
@@ -291,6 +294,24 @@ TEST(PctsNormalForm, MergesAndDeletionsAreRecordedBeforeTheChange) {
     EXPECT_EQ(doc.m_undoRecord->GetNode(3)->GetAttribute("undo_id", ""), "2");
 }
 
+TEST(PctsUndo, NoWireEditIsRecordedWhileAWireIsBeingDrawn) {
+    CGuiDoc doc;
+    CSheet* sheet = doc.GetSheet(-1);
+    ASSERT_NE(sheet, nullptr);
+    CWire wire({0, 0}, {1, 0});
+    doc.StartUndo();
+    doc.AddUndo("edit_pct", &wire);
+    EXPECT_EQ(StepNames(doc.m_undoRecord), "edit_pct");
+    SScreen screen(16, 200, 200, qRgb(0, 0, 0));
+    sheet->VC()->UpdateVC({0, 0, 200, 200});
+    sheet->Curs()->m_mode = CCurs::kWireMode;
+    sheet->OnLButtonDown(screen.canvas.get(), screen.vc.GridToScreen({2, 2}));
+    ASSERT_EQ(sheet->MouseState(), 3);
+    doc.AddUndo("edit_pct", &wire);
+    doc.AddUndo("new_pct", &wire);
+    EXPECT_EQ(StepNames(doc.m_undoRecord), "edit_pct,new_pct");
+}
+
 // ---- adding
 
 TEST(PctsAdding, KeepsTheListOrderGivesUndoIdsAndSelects) {
@@ -551,6 +572,29 @@ TEST(PctsSelectNet, FromTheSelectionAndThroughGroundsOnEverySheet) {
     EXPECT_TRUE(s.beyond->m_selected);
     EXPECT_TRUE(s.wb1->m_selected);
     EXPECT_TRUE(s.lb->m_selected);
+}
+
+TEST(PctsSelectNet, ThroughTheDocumentsSheets) {
+    CGuiDoc doc;
+    ASSERT_TRUE(doc.IsValid());
+    CCmps* cmps = doc.m_doc->cmps.get();
+    const int n1 = cmps->AddLabel("N1");
+    CSheet* second = doc.m_sheets->NewSheet();
+    ASSERT_NE(second, nullptr);
+    CPcts* a = doc.GetSheet(0)->Pcts();
+    CPcts* b = second->Pcts();
+    ASSERT_EQ(GetSheetPcts(doc.GetSheet(0)), a);
+    ASSERT_EQ(GetSheetPcts(second), b);
+    EXPECT_EQ(GetSheetPcts(nullptr), nullptr);
+    CWire* start = AddWire(*a, {0, 0}, {2, 0});
+    a->AddPct(std::make_unique<CLabelDot>(cmps, n1, TPoint{2, 0}));
+    b->AddPct(std::make_unique<CLabelDot>(cmps, n1, TPoint{4, 4}));
+    CWire* there = AddWire(*b, {4, 4}, {4, 9});
+    a->ArrangePcts();
+    b->ArrangePcts();
+    a->SelectNetPct(start);
+    EXPECT_TRUE(b->GetAt(0)->m_selected);
+    EXPECT_TRUE(there->m_selected);
 }
 
 TEST(PctsSelectNet, AChainOfAHundredThousandWiresIsWalkedWithoutRecursion) {
