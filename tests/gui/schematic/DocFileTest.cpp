@@ -395,6 +395,44 @@ TEST_F(DocFile, WindowLayoutGoesWithTheDocument) {
     back.m_cirWin = nullptr;
 }
 
+TEST(WinSettingsXml, PlacementAndSwitchesBothWaysAndTheOlderForm) {
+    CWinSettings tran(1);
+    tran.open = true;
+    tran.state = 2;
+    tran.placement = TRect{20, 30, 620, 430};
+    tran.names = false;
+    CXMLNode node("Window");
+    ASSERT_TRUE(tran.SerializeWinSettings(&node));
+    EXPECT_EQ(ChildNames(&node), (std::vector<AnsiString>{"Win", "Attributes"}));
+    CXMLNode* normal = node.GetNode("Win", 0)->GetNode("Normal", 0);
+    ASSERT_NE(normal, nullptr);
+    EXPECT_EQ(normal->GetAttributeInt("width", 0), 600);
+    EXPECT_EQ(normal->GetAttributeInt("height", 0), 400);
+    node.write = false;
+    CWinSettings back(1);
+    ASSERT_TRUE(back.SerializeWinSettings(&node));
+    EXPECT_TRUE(back.open);
+    EXPECT_EQ(back.state, 2);
+    EXPECT_EQ(back.placement, tran.placement);
+    EXPECT_FALSE(back.names);
+    EXPECT_TRUE(back.numbers);
+
+    // The schematic's settings have no switches; older files keep the placement on "Win".
+    CXMLNode old;
+    ASSERT_GT(old.ExecuteNode(R"(<Cir><Win visible="true" state="0" left="5" top="6" )"
+                              R"(width="100" height="50" /></Cir>)",
+                              0),
+              0);
+    old.write = false;
+    CWinSettings cir(0);
+    ASSERT_TRUE(cir.SerializeWinSettings(&old));
+    EXPECT_EQ(cir.placement, (TRect{5, 6, 105, 56}));
+    CXMLNode out("Cir");
+    cir.SerializeWinSettings(&out);
+    EXPECT_EQ(ChildNames(&out), (std::vector<AnsiString>{"Win"}));
+    EXPECT_FALSE(cir.SerializeWinSettings(nullptr));
+}
+
 TEST_F(DocFile, AttachmentHoldsTheDocumentWithoutTheComments) {
     CGuiDoc sub;
     sub.GetSheet(0)->SetName("Inner");

@@ -344,6 +344,24 @@ TEST(SheetsForm, ListButtonsAndMoves) {
     EXPECT_EQ(Rows(form), (std::vector<QString>{"Output", "Sheet3"}));
 }
 
+TEST(SheetsForm, TheSheetsCommandShowsTheDialogForItsDocument) {
+    CGuiDoc doc;
+    doc.m_doc->doc_name = "filter";
+    doc.m_sheets->AddSheet("B");
+    QString caption;
+    std::vector<QString> rows;
+    QTimer::singleShot(0, [&] {
+        auto* form = dynamic_cast<TSheetsForm*>(QApplication::activeModalWidget());
+        if (!form) return;
+        caption = form->windowTitle();
+        rows = Rows(*form);
+        form->accept();
+    });
+    ASSERT_TRUE(doc.CirSheets(true));
+    EXPECT_EQ(caption, " filter - Sheets");
+    EXPECT_EQ(rows, (std::vector<QString>{"Sheet1", "B"}));
+}
+
 TEST(SheetsForm, CommandsAreRefusedDuringARun) {
     CGuiDoc doc;
     doc.m_sheets->AddSheet("B");
