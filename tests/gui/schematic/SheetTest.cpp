@@ -622,6 +622,130 @@ TEST(SheetMouse, ScrollDragMovesTheViewAndSelectsNothing) {
     EXPECT_EQ(f.sheet->Pcts()->GetSelectedCount(), 0);
 }
 
+TEST(SheetMouse, ADragBackToItsPressPointRecordsOnlyTheRubberWires) {
+    SheetFixture f;
+    f.PlaceAt("R_R", {5, 4}); // pins (4, 4) and (6, 4)
+    f.UnselectAll();
+    f.Wire({6, 4}, {{9, 4}});
+    f.Wire({6, 4}, {{6, 8}});
+    f.UnselectAll();
+    const Texts before = f.Saved();
+    const int records = f.doc.m_undo->ChildCount();
+    f.Drag({5, 4}, {{5, 6}, {5, 4}});
+    EXPECT_EQ(f.Saved(), before);
+    EXPECT_EQ(f.doc.m_undo->ChildCount(), records);
+    // With rubber bands the pin that meets two wires gets a zero-length wire, which the
+    // release removes again.
+    f.Drag({5, 4}, {{5, 6}, {5, 4}}, Qt::ShiftModifier);
+    f.UnselectAll();
+    EXPECT_EQ(f.Saved(), before);
+    ASSERT_EQ(f.doc.m_undo->ChildCount(), records + 1);
+    CXMLNode* record = f.doc.m_undo->GetNode(records);
+    ASSERT_EQ(record->ChildCount(), 2);
+    EXPECT_EQ(record->GetNode(0)->name, "new_pct");
+    EXPECT_EQ(record->GetNode(1)->name, "del_pct");
+}
+
+TEST(SheetMouse, CtrlAddsAnUnselectedPictureWithoutADrag) {
+    SheetFixture f;
+    f.Wire({2, 2}, {{6, 2}});
+    f.UnselectAll();
+    f.PlaceAt("R_R", {4, 6});
+    f.UnselectAll();
+    f.Press({4, 2});
+    f.Release({4, 2});
+    f.Press({4, 6}, Qt::ControlModifier);
+    EXPECT_EQ(f.sheet->MouseState(), 0);
+    EXPECT_EQ(f.sheet->Pcts()->GetSelectedCount(), 2);
+    f.Move({4, 8}, Qt::ControlModifier);
+    f.Release({4, 8}, Qt::ControlModifier);
+    EXPECT_EQ(f.Saved(), (Texts{"cmp R1 3,6", "wire 2,2 6,2"}));
+    // Ctrl on the only picture of an empty selection starts a drag.
+    f.UnselectAll();
+    f.Press({4, 6}, Qt::ControlModifier);
+    EXPECT_EQ(f.sheet->MouseState(), 4);
+    f.Release({4, 6});
+}
+
+TEST(SheetMouse, DoubleClickEditsTheSelectedComponentOrCentresOnEmptySpace) {
+    SheetFixture f;
+    CCmp* r = f.PlaceAt("R_R", {4, 6});
+    f.UnselectAll();
+    CCmp* edited = nullptr;
+    const auto saved = GuiShell.elem_edit;
+    GuiShell.elem_edit = [&](CCmp* c) { edited = c; };
+    f.box.With([&](kx9::CCanvas* c) { EXPECT_TRUE(f.sheet->OnDblClick(c, {320, 320})); });
+    f.Press({4, 6});
+    f.Release({4, 6});
+    f.box.With([&](kx9::CCanvas* c) { EXPECT_FALSE(f.sheet->OnDblClick(c, {128, 192})); });
+    EXPECT_EQ(edited, r);
+    GuiShell.elem_edit = saved;
+}
+
+TEST(SheetMouse, ASymbolWithoutAFlaggedPinLeavesTheCursorAtItsBody) {
+    SheetFixture f;
+    f.sheet->Curs()->m_mode = CCurs::kWireMode;
+    f.sheet->Curs()->m_pos = {5, 5};
+    f.sheet->Curs()->SetElem("_R_R45");
+    ASSERT_TRUE(f.sheet->Curs()->m_elem);
+    const TPoint body = f.sheet->Curs()->m_elem->GetBodyCenter(false);
+    f.box.With([&](kx9::CCanvas* c) { f.sheet->Place(c); });
+    EXPECT_EQ(f.sheet->Curs()->m_pos, body);
+    EXPECT_EQ(f.sheet->Curs()->m_dir, -1);
+    EXPECT_EQ(f.sheet->Curs()->m_mode, CCurs::kSelectMode);
+    EXPECT_EQ(f.win.status, "");
+}
+
+TEST(SheetMouse, CursorModeChanges) {
+    SheetFixture f;
+    CSheet* s = f.sheet;
+    f.box.With([&](kx9::CCanvas* c) {
+        EXPECT_TRUE(s->SetSheetCursMode(true, c, {0, 0}, -1));
+        EXPECT_EQ(s->Curs()->m_mode, CCurs::kWireMode);
+        EXPECT_TRUE(s->SetSheetCursMode(true, c, {0, 0}, -1));
+        EXPECT_EQ(s->Curs()->m_mode, CCurs::kSelectMode);
+        f.doc.m_tranRunning = true;
+        EXPECT_FALSE(s->SetSheetCursMode(true, c, {0, 0}, -1));
+        EXPECT_EQ(f.win.status, "Operation is not allowed while simulation is running");
+        EXPECT_TRUE(s->SetSheetCursMode(true, c, {0, 0}, 2));
+        EXPECT_EQ(f.win.status, "Click and drag to scroll schematic");
+        EXPECT_TRUE(s->SetSheetCursMode(true, c, {0, 0}, -1));
+        EXPECT_EQ(s->Curs()->m_mode, CCurs::kSelectMode);
+        f.doc.m_tranRunning = false;
+        s->Curs()->SetElem("R_R");
+        EXPECT_FALSE(s->SetSheetCursMode(false, c, {0, 0}, 1));
+        EXPECT_FALSE(s->SetSheetCursMode(true, c, {0, 0}, 1));
+        s->Curs()->ClearElem();
+        s->Curs()->m_rectSelection = true;
+        EXPECT_FALSE(s->SetSheetCursMode(false, c, {0, 0}, 1));
+        EXPECT_TRUE(s->SetSheetCursMode(false, c, {0, 0}, 0));
+    });
+}
+
+TEST(SheetMouse, RightPressSelectsWhatItHits) {
+    SheetFixture f;
+    f.Wire({2, 2}, {{6, 2}});
+    f.UnselectAll();
+    f.PlaceAt("R_R", {4, 6});
+    f.UnselectAll();
+    f.Press({4, 2});
+    f.Release({4, 2});
+    // On a selected picture the selection stays; on another one it moves there.
+    QTest::mousePress(&f.box, Qt::RightButton, {}, Px({5, 2}));
+    EXPECT_EQ(f.sheet->Curs()->m_pos, (TPoint{5, 2}));
+    EXPECT_EQ(f.sheet->Curs()->m_dir, -1);
+    EXPECT_TRUE(
+        f.sheet->Pcts()->GetAt(f.sheet->Pcts()->GetLineGrid({5, 2}, PCT_WIRE, false))->m_selected);
+    QTest::mouseRelease(&f.box, Qt::RightButton, {}, Px({5, 2}));
+    QTest::mousePress(&f.box, Qt::RightButton, {}, Px({4, 6}));
+    QTest::mouseRelease(&f.box, Qt::RightButton, {}, Px({4, 6}));
+    EXPECT_EQ(f.sheet->Pcts()->GetSelectedCount(), 1);
+    EXPECT_TRUE(f.sheet->Pcts()->GetAt(0)->m_selected);
+    QTest::mousePress(&f.box, Qt::RightButton, {}, Px({12, 12}));
+    QTest::mouseRelease(&f.box, Qt::RightButton, {}, Px({12, 12}));
+    EXPECT_EQ(f.sheet->Pcts()->GetSelectedCount(), 0);
+}
+
 TEST(SheetCursor, DrawingTheCursorTwiceLeavesTheScreenAsItWas) {
     SheetFixture f;
     f.Wire({2, 2}, {{6, 2}});
