@@ -32,7 +32,10 @@ std::unique_ptr<CWire> CursorWire() {
 CCurs::CCurs(CGuiDoc* doc)
     : m_line1(CursorWire()), m_line2(CursorWire()), m_lineDiag(CursorWire()), m_doc(doc) {}
 
-CCurs::~CCurs() = default;
+CCurs::~CCurs() {
+    // The dragged pictures refer to the dragged components: they go first.
+    ClearDrag();
+}
 
 bool CCurs::SerializeCurs(CXMLNode* node) {
     if (!node) return false;

@@ -62,6 +62,15 @@ public:
         Repaint();
     }
 
+    // A repaint asked for while an event draws waits for the event's end, as the window's
+    // paint event would.
+    void RequestRepaint() {
+        if (m_busy)
+            m_pending = true;
+        else
+            Repaint();
+    }
+
     // Everything drawn again as the window's full repaint does.
     void Repaint() {
         ScreenImage().fill(QColor(0, 0, 0));
@@ -73,42 +82,35 @@ public:
     }
 
     void With(const std::function<void(kx9::CCanvas*)>& f) {
-        kx9::CCanvas canvas(ScreenImage());
-        f(&canvas);
+        m_busy = true;
+        m_pending = false;
+        {
+            kx9::CCanvas canvas(ScreenImage());
+            f(&canvas);
+        }
+        m_busy = false;
+        if (m_pending) Repaint();
     }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
-        kx9::CCanvas canvas(ScreenImage());
-        Keys(&canvas, e);
-        if (e->button() == Qt::LeftButton) m_sheet->OnLButtonDown(&canvas, At(e));
-        if (e->button() == Qt::RightButton) m_sheet->OnRButtonDown(&canvas, At(e));
+        Handle(e, [&](kx9::CCanvas* canvas) {
+            if (e->button() == Qt::LeftButton) m_sheet->OnLButtonDown(canvas, At(e));
+            if (e->button() == Qt::RightButton) m_sheet->OnRButtonDown(canvas, At(e));
+            return false;
+        });
     }
     void mouseMoveEvent(QMouseEvent* e) override {
-        bool repaint = false;
-        {
-            kx9::CCanvas canvas(ScreenImage());
-            Keys(&canvas, e);
-            repaint = m_sheet->OnMouseMove(&canvas, At(e));
-        }
-        if (repaint) Repaint();
+        Handle(e, [&](kx9::CCanvas* canvas) { return m_sheet->OnMouseMove(canvas, At(e)); });
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton) return;
-        bool repaint = false;
-        {
-            kx9::CCanvas canvas(ScreenImage());
-            repaint = m_sheet->OnLButtonUp(&canvas, At(e), e->modifiers() & Qt::ControlModifier);
-        }
-        if (repaint) Repaint();
+        Handle(e, [&](kx9::CCanvas* canvas) {
+            return m_sheet->OnLButtonUp(canvas, At(e), e->modifiers() & Qt::ControlModifier);
+        });
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
-        bool repaint = false;
-        {
-            kx9::CCanvas canvas(ScreenImage());
-            repaint = m_sheet->OnDblClick(&canvas, At(e));
-        }
-        if (repaint) Repaint();
+        Handle(e, [&](kx9::CCanvas* canvas) { return m_sheet->OnDblClick(canvas, At(e)); });
     }
 
 private:
@@ -116,17 +118,29 @@ private:
         const QPoint p = e->position().toPoint();
         return {p.x(), p.y()};
     }
-    void Keys(kx9::CCanvas* canvas, QMouseEvent* e) {
-        m_sheet->SetCtrlKey(canvas, At(e), e->modifiers() & Qt::ControlModifier,
-                            e->modifiers() & Qt::ShiftModifier);
+    // The modifier keys first, then the event with a canvas; a repaint when it asks for one.
+    void Handle(QMouseEvent* e, const std::function<bool(kx9::CCanvas*)>& f) {
+        m_busy = true;
+        m_pending = false;
+        {
+            kx9::CCanvas canvas(ScreenImage());
+            if (e->type() != QEvent::MouseButtonRelease)
+                m_sheet->SetCtrlKey(&canvas, At(e), e->modifiers() & Qt::ControlModifier,
+                                    e->modifiers() & Qt::ShiftModifier);
+            m_pending = f(&canvas) || m_pending;
+        }
+        m_busy = false;
+        if (m_pending) Repaint();
     }
 
     CSheet* m_sheet;
+    bool m_busy = false;
+    bool m_pending = false;
 };
 
 void CirWinForSheetTest::DrawCir() {
     ++draws;
-    if (box) box->Repaint();
+    if (box) box->RequestRepaint();
 }
 
 QPoint Px(TPoint g, int dx = 0, int dy = 0) {
