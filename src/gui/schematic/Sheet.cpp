@@ -61,17 +61,10 @@ std::unique_ptr<CSheet> CreateSheet(CGuiDoc* doc) {
 // The pictures of component id on every sheet of the document; this sheet counts also while
 // it is not (or no longer) in the document's list.
 static int CountLabelsInDoc(CGuiDoc* doc, const CSheet* self, int id) {
-    int n = 0;
-    bool seen = false;
-    const int count = doc ? doc->GetSheetCount() : 0;
-    for (int i = 0; i < count; ++i) {
-        const CSheet* s = doc->GetSheet(i);
-        if (!s || !s->Pcts()) continue;
-        seen = seen || s == self;
-        n += s->Pcts()->CountLabels(id);
-    }
-    if (!seen && self->Pcts()) n += self->Pcts()->CountLabels(id);
-    return n;
+    bool listed = false;
+    for (int i = 0; doc && i < doc->GetSheetCount(); ++i)
+        listed = listed || doc->GetSheet(i) == self;
+    return (doc ? doc->CountLabels(id) : 0) + (listed ? 0 : self->Pcts()->CountLabels(id));
 }
 
 void CSheet::DeletePct(int i) {
@@ -131,8 +124,7 @@ void CSheet::SheetIsModified(bool cmps) {
 }
 
 bool CSheet::SimRunning() {
-    // A transient that runs or an AC thread that exists.
-    return m_doc && (m_doc->m_tranRunning || m_doc->m_freqThread != nullptr);
+    return m_doc && m_doc->IsSimRunning(3);
 }
 
 void CSheet::OutStatus(const AnsiString& text, bool warn) {

@@ -158,7 +158,17 @@ struct SheetFixture {
         doc.m_cirWin = &win;
         win.box = &box;
     }
-    ~SheetFixture() { doc.m_cirWin = nullptr; }
+    ~SheetFixture() {
+        Running(false);
+        doc.m_cirWin = nullptr;
+    }
+
+    // A transient worker that computes; it is never touched through the pointer.
+    void Running(bool on) {
+        static int worker = 0;
+        doc.m_tranThread = on ? reinterpret_cast<CTranThread*>(&worker) : nullptr;
+        doc.m_tranRunning = on;
+    }
 
     void Press(TPoint g, Qt::KeyboardModifiers m = {}, int dx = 0, int dy = 0) {
         QTest::mousePress(&box, Qt::LeftButton, m, Px(g, dx, dy));
@@ -193,6 +203,13 @@ struct SheetFixture {
     }
     void UnselectAll() {
         box.With([&](kx9::CCanvas* c) { sheet->UnselectAll(c); });
+    }
+    // A wire from (2, 2) to (6, 2) and a resistor R1 with its origin at (3, 6), unselected.
+    void WireAndResistor() {
+        Wire({2, 2}, {{6, 2}});
+        UnselectAll();
+        PlaceAt("R_R", {4, 6});
+        UnselectAll();
     }
 
     // The saved pictures, one text each: "wire x,y x,y", "cmp NAME x,y", "dot x,y".
@@ -369,7 +386,7 @@ TEST(SheetMouse, EditingIsRefusedDuringARun) {
     SheetFixture f;
     f.Wire({2, 2}, {{6, 2}});
     f.UnselectAll();
-    f.doc.m_tranRunning = true;
+    f.Running(true);
     f.box.With([&](kx9::CCanvas* c) { f.sheet->SetSheetCursMode(true, c, {0, 0}, 1); });
     f.Press({1, 5});
     EXPECT_EQ(f.win.status, "Operation is not allowed while simulation is running");
@@ -564,10 +581,7 @@ TEST(SheetMouse, StatusAndPointerOfEveryHoverState) {
     for (const SHover& h : table) {
         SCOPED_TRACE(h.name);
         SheetFixture f;
-        f.Wire({2, 2}, {{6, 2}});
-        f.UnselectAll();
-        f.PlaceAt("R_R", {4, 6});
-        f.UnselectAll();
+        f.WireAndResistor();
         h.setup(f);
         QMouseEvent e(QEvent::MouseMove, Px(h.at, h.dx, h.dy), f.box.mapToGlobal(Px(h.at)),
                       Qt::NoButton, Qt::NoButton, h.keys);
@@ -662,10 +676,7 @@ TEST(SheetMouse, ADragBackToItsPressPointRecordsOnlyTheRubberWires) {
 
 TEST(SheetMouse, CtrlAddsAnUnselectedPictureWithoutADrag) {
     SheetFixture f;
-    f.Wire({2, 2}, {{6, 2}});
-    f.UnselectAll();
-    f.PlaceAt("R_R", {4, 6});
-    f.UnselectAll();
+    f.WireAndResistor();
     f.Press({4, 2});
     f.Release({4, 2});
     f.Press({4, 6}, Qt::ControlModifier);
@@ -718,14 +729,14 @@ TEST(SheetMouse, CursorModeChanges) {
         EXPECT_EQ(s->Curs()->m_mode, CCurs::kWireMode);
         EXPECT_TRUE(s->SetSheetCursMode(true, c, {0, 0}, -1));
         EXPECT_EQ(s->Curs()->m_mode, CCurs::kSelectMode);
-        f.doc.m_tranRunning = true;
+        f.Running(true);
         EXPECT_FALSE(s->SetSheetCursMode(true, c, {0, 0}, -1));
         EXPECT_EQ(f.win.status, "Operation is not allowed while simulation is running");
         EXPECT_TRUE(s->SetSheetCursMode(true, c, {0, 0}, 2));
         EXPECT_EQ(f.win.status, "Click and drag to scroll schematic");
         EXPECT_TRUE(s->SetSheetCursMode(true, c, {0, 0}, -1));
         EXPECT_EQ(s->Curs()->m_mode, CCurs::kSelectMode);
-        f.doc.m_tranRunning = false;
+        f.Running(false);
         s->Curs()->SetElem("R_R");
         EXPECT_FALSE(s->SetSheetCursMode(false, c, {0, 0}, 1));
         EXPECT_FALSE(s->SetSheetCursMode(true, c, {0, 0}, 1));
@@ -738,10 +749,7 @@ TEST(SheetMouse, CursorModeChanges) {
 
 TEST(SheetMouse, RightPressSelectsWhatItHits) {
     SheetFixture f;
-    f.Wire({2, 2}, {{6, 2}});
-    f.UnselectAll();
-    f.PlaceAt("R_R", {4, 6});
-    f.UnselectAll();
+    f.WireAndResistor();
     f.Press({4, 2});
     f.Release({4, 2});
     // On a selected picture the selection stays; on another one it moves there.
@@ -762,10 +770,7 @@ TEST(SheetMouse, RightPressSelectsWhatItHits) {
 
 TEST(SheetCursor, DrawingTheCursorTwiceLeavesTheScreenAsItWas) {
     SheetFixture f;
-    f.Wire({2, 2}, {{6, 2}});
-    f.UnselectAll();
-    f.PlaceAt("R_R", {4, 6});
-    f.UnselectAll();
+    f.WireAndResistor();
     CCurs* curs = f.sheet->Curs();
     // Erase the cursor the sheet drew, so that the image shows the schematic alone.
     f.box.With([&](kx9::CCanvas* c) { curs->DrawCurs(c, f.sheet->VC(), true); });
