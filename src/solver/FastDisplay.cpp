@@ -3,7 +3,9 @@
 #include "document/Trace.h"
 #include "solver/Data.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -31,7 +33,8 @@ void CFastDisplay::ClearFastDisplay() {
     count_ = 0;
     Release(markers);
     Release(row_coverage);
-    for (auto& bit : bit_caches) bit.reset();
+    for (auto& bit : bit_caches)
+        bit.reset();
 }
 
 bool CFastDisplay::CreateFastDisplay(CTrace* owner, int pixelWidth) {
@@ -153,7 +156,8 @@ bool CFastDisplay::FillFastDisplay(CData& run, double xFactor, double xOffset, d
             for (int k = 0; k < block.count && ok; ++k) {
                 int c = 0;
                 int r = 0;
-                if (columnOf(d[k * stride], &c) && rowOf(d[k * stride + 1], &r)) ok = AddPixel(c, r);
+                if (columnOf(d[k * stride], &c) && rowOf(d[k * stride + 1], &r))
+                    ok = AddPixel(c, r);
             }
         } else {
             for (int k = 0; k < block.count && ok; ++k) {
@@ -167,4 +171,54 @@ bool CFastDisplay::FillFastDisplay(CData& run, double xFactor, double xOffset, d
         }
     }
     return ok;
+}
+
+bool CFastDisplay::AddColumnStep(int column, int first, int low, int high, int last) {
+    if (!HasRecords()) return false;
+    const int n = count_;
+    if (column < 0 || n == 0) {
+        columns_[0] = SFastColumn{column, first, low, high, last};
+        if (n != 0) return false;
+        count_ = 1;
+        return true;
+    }
+    SFastColumn& prev = columns_[std::size_t(n - 1)];
+    if (prev.column == column) {
+        prev.leave = last;
+        if (high > prev.max_row) prev.max_row = high;
+        if (low < prev.min_row) prev.min_row = low;
+        return false;
+    }
+    // n never exceeds capacity - 2, so entry n exists.
+    columns_[std::size_t(n)] = SFastColumn{column, first, low, high, last};
+    if (n >= GetCapacity() - 2) return false;
+    count_ = n + 1;
+    return true;
+}
+
+bool CFastDisplay::AddMarker(int x, int y) {
+    if (!HasMarkers()) return false;
+    const int ms = marker_size;
+    const int rows = int(row_coverage.size());
+    const long long row = (long long)y + ms;
+    if (row >= rows || row < 0 || x < row_coverage[std::size_t(row)]) return false;
+    if (!markers.empty()) {
+        const SMarkerPoint& prev = markers.back();
+        if (std::llabs((long long)x - prev.x) < ms && std::llabs((long long)y - prev.y) < ms)
+            return false;
+    }
+    markers.push_back(SMarkerPoint{x, y});
+    const int reach = ms >= 4 ? ms / 2 : 2;
+    const long long covered = (long long)x + reach;
+    const int until = int(std::min<long long>((long long)y + 2 * ms, rows));
+    for (int r = std::max(y, 0); r < until; ++r)
+        row_coverage[std::size_t(r)] = int(std::min<long long>(covered, kPixelLimit));
+    if (markers.size() == markers.capacity()) {
+        try {
+            markers.reserve(markers.capacity() + 1024);
+        } catch (const std::bad_alloc&) {
+            Release(markers); // no further markers for this cache
+        }
+    }
+    return true;
 }

@@ -98,6 +98,20 @@ public:
     bool FillFastDisplay(CData& run, double xFactor, double xOffset, double yFactor,
                          double yOffset);
 
+    // The graph window's column step for a point, or a run of points, in one pixel column with
+    // its first, lowest, highest and last row. A column left of the plot (below 0), or the first
+    // of all, replaces entry 0, so that the line enters the plot from the last point before it;
+    // another column than the last entry's starts an entry, counted while the count stays below
+    // capacity - 2 (beyond that it is overwritten by the next one); the last entry's column
+    // grows. True when an entry was counted. Nothing (false) without records.
+    bool AddColumnStep(int column, int first, int low, int high, int last);
+
+    // Markers exist from CreateFastDisplayDataPoints until a clear or a failed growth.
+    bool HasMarkers() const { return markers.capacity() > 0 && !row_coverage.empty(); }
+    // A data-point marker at (x, y), thinned: none within the marker size of the previous one
+    // and none in a row that an earlier marker still covers at x. True when it was added.
+    bool AddMarker(int x, int y);
+
 private:
     std::vector<SFastColumn> columns_;
     int count_ = 0;

@@ -177,7 +177,7 @@ void CGuiDoc::SerializeGraphWindow(CXMLNode* element, bool transient) {
     CGraphWin* win = transient ? m_tranWin.get() : m_freqWin.get();
     if (element->write) {
         settings->GetWinSettings(win ? win->Form() : nullptr);
-        settings->open = win != nullptr;
+        settings->visible = win != nullptr;
     }
     settings->SerializeWinSettings(element->Node("Window"));
     if (transient && !element->write && element->GetNode("AnalogWindows", 0)) {
@@ -188,7 +188,7 @@ void CGuiDoc::SerializeGraphWindow(CXMLNode* element, bool transient) {
         m_phase = element->AttributeInt("phase", m_phase);
         m_phaseRatio = element->AttributeDouble("phase_ratio", m_phaseRatio);
     }
-    if (!element->write && settings->open) OpenGraph(transient, true);
+    if (!element->write && settings->visible) OpenGraph(transient, true);
 }
 
 bool CGuiDoc::SaveDocNode(CXMLNode* root) {

@@ -357,7 +357,10 @@ TEST_F(DocFile, WindowLayoutGoesWithTheDocument) {
     win.barHeight = 90;
     doc.m_cirWin = &win;
     doc.m_tranWin = std::make_unique<GraphWinForDocFileTest>();
-    doc.m_freqSettings->placement = TRect{5, 6, 405, 306};
+    doc.m_freqSettings->left = 5;
+    doc.m_freqSettings->top = 6;
+    doc.m_freqSettings->width = 400;
+    doc.m_freqSettings->height = 300;
     const std::string file = Path("w.kx9");
     ASSERT_TRUE(doc.SaveGuiDoc(file));
     doc.m_cirWin = nullptr;
@@ -391,7 +394,10 @@ TEST_F(DocFile, WindowLayoutGoesWithTheDocument) {
     EXPECT_EQ(windows, 1); // the transient window was open, the AC window was not
     EXPECT_NE(back.m_tranWin, nullptr);
     EXPECT_EQ(back.m_freqWin, nullptr);
-    EXPECT_EQ(back.m_freqSettings->placement, (TRect{5, 6, 405, 306}));
+    EXPECT_EQ(back.m_freqSettings->left, 5);
+    EXPECT_EQ(back.m_freqSettings->top, 6);
+    EXPECT_EQ(back.m_freqSettings->width, 400);
+    EXPECT_EQ(back.m_freqSettings->height, 300);
     back.m_cirWin = nullptr;
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+// How the transient graph window fills a trace's column cache from the trace's run data and
+// draws it. The window maps a point (t, v) to the pixel (t * x scale + x offset, v * y scale +
+// y offset) relative to its graph rectangle; the cache keeps one entry per pixel column, so a
+// redraw costs a few segments per column whatever the number of points. Every pixel is limited
+// to the drawing bounds before it is truncated, so that no coordinate overflows.
+
+#include "platform/Types.h"
+
+class CData;
+class CFastDisplay;
+
+namespace kx9 {
+class CCanvas;
+}
+
+// The window's mapping of one trace, from values to pixels of the graph rectangle.
+struct STraceTransform {
+    double x_scale = 1.0;
+    double x_offset = 0.0;
+    double y_scale = 1.0;
+    double y_offset = 0.0;
+};
+
+// Adds one point: to the columns when line is true, to the markers when marker is true. A
+// digital cache takes every point into its columns and never adds markers. True when a column
+// entry was counted or a marker was added; false for a cache without columns or a position that
+// is not finite. limits holds the drawing bounds (left, top, right, bottom).
+bool AddFastDisplayPoint(CFastDisplay* fd, double x, double y, bool line, bool marker,
+                         const TRect& limits);
+
+// Adds a run of points that all fall into column x. True when a column entry was counted.
+bool AddFastDisplayBlock(CFastDisplay* fd, double x, double yFirst, double yLast, double yLow,
+                         double yHigh, const TRect& limits);
+
+// Fills the cache with the points of data from index from on, for a pane width pixels wide; a
+// 256-point block that falls into one or two columns is added from its stored extremes without
+// reading its points (unless markers are wanted). Stops after the first point beyond the right
+// edge. Answers the index of the first point not taken (the point count when every point was
+// taken), so that points stored later can be added from there.
+int FillFastDisplay(CFastDisplay* fd, const CData& data, int from, const STraceTransform& tf,
+                    int width, bool markers, const TRect& limits);
+
+// Draws the whole cache, offset by the graph rectangle's left edge gl: the columns in the
+// canvas' pen, the analog ones through the cache's drawing style. The markers are the caller's.
+void DisplayFastDisplay(kx9::CCanvas* canvas, CFastDisplay* fd, int gl);
+
+// Draws column entry k, continuing the line from the pen position.
+void DisplayFDNextPoint(kx9::CCanvas* canvas, CFastDisplay* fd, int k, int gl);
+
+// Live drawing: the newest complete column. During a run the newest entry still collects
+// points, so only the one before it is drawn; final draws the newest one too.
+void DisplayFDLastPoint(kx9::CCanvas* canvas, CFastDisplay* fd, bool final, int gl);
