@@ -211,6 +211,7 @@ void CWinSettings::DrawDragLegendRect(kx9::CCanvas* canvas, TRect r) const {
     const TColor colour = canvas->PenColor();
     const int width = canvas->PenWidth();
     const kx9::PenMode mode = canvas->GetPenMode();
+    const kx9::PenStyle style = canvas->GetPenStyle();
     canvas->SetPenMode(kx9::PenMode::Xor);
     canvas->SetPenStyle(kx9::PenStyle::Solid);
     canvas->SetPenWidth(1);
@@ -218,6 +219,7 @@ void CWinSettings::DrawDragLegendRect(kx9::CCanvas* canvas, TRect r) const {
     DrawRect(canvas, r);
     canvas->SetPenColor(colour);
     canvas->SetPenWidth(width);
+    canvas->SetPenStyle(style);
     canvas->SetPenMode(mode);
 }
 

@@ -299,8 +299,12 @@ TEST_F(LegendTest, DragOutlineDrawnTwiceLeavesNoTrace) {
     {
         kx9::CCanvas canvas(image);
         canvas.SetPenColor(0x123456);
+        canvas.SetPenWidth(3);
+        canvas.SetPenStyle(kx9::PenStyle::Dot);
         ws.DrawDragLegendRect(&canvas, TRect{100, 100, 200, 150});
         EXPECT_EQ(canvas.PenColor(), 0x123456);
+        EXPECT_EQ(canvas.PenWidth(), 3);
+        EXPECT_EQ(canvas.GetPenStyle(), kx9::PenStyle::Dot);
         EXPECT_FALSE(canvas.IsXor());
     }
     EXPECT_NE(image, before);
