@@ -195,14 +195,6 @@ void CGuiDoc::SetDisplayMode(int mode) {
     if (m_cirWin) m_cirWin->DrawCir();
 }
 
-bool CGuiDoc::IsSimRunning(int mask) {
-    if (mask & 1) {
-        if (m_tranRunning && !m_tranThread) m_tranRunning = false;
-        if (m_tranThread && m_tranRunning) return true;
-    }
-    return (mask & 2) && m_freqThread;
-}
-
 void CGuiDoc::SetTranContMode(int bits) {
     if (m_doc && m_doc->calc) m_doc->calc->commands |= bits;
 }

@@ -108,9 +108,6 @@ public:
     void DestroyGuiDocForm(CWinSettings* settings);
     void SetDisplayMode(int mode);
     void SetTranContMode(int bits);
-    // Bit 0 of the mask: a transient worker exists and runs (a running flag without a worker
-    // is cleared); bit 1: an AC worker exists. Other bits are not tested.
-    bool IsSimRunning(int mask);
 
     // The value grids of the graph windows, drawn with the pen and font that the window has
     // set. DrawTranGrid answers false when the plotted traces share no vertical scale.
