@@ -100,15 +100,24 @@ double GetScaleStart(double value, double step) {
     return value - r;
 }
 
-void DrawSelectionRect(CCanvas* canvas, TRect plot, TPoint p, TRect sel, int mode) {
-    const TColor penColor = canvas->PenColor();
-    const int penWidth = canvas->PenWidth();
-    const kx9::PenStyle penStyle = canvas->GetPenStyle();
-    const kx9::PenMode penMode = canvas->GetPenMode();
+CRubberBandPen::CRubberBandPen(CCanvas* canvas)
+    : m_canvas(canvas), m_color(canvas->PenColor()), m_width(canvas->PenWidth()),
+      m_style(canvas->GetPenStyle()), m_mode(canvas->GetPenMode()) {
     canvas->SetPenMode(kx9::PenMode::Xor);
     canvas->SetPenStyle(kx9::PenStyle::Solid);
     canvas->SetPenWidth(1);
     canvas->SetPenColor(Preferences.TranBckColor ^ Preferences.TranSelColor);
+}
+
+CRubberBandPen::~CRubberBandPen() {
+    m_canvas->SetPenColor(m_color);
+    m_canvas->SetPenWidth(m_width);
+    m_canvas->SetPenStyle(m_style);
+    m_canvas->SetPenMode(m_mode);
+}
+
+void DrawSelectionRect(CCanvas* canvas, TRect plot, TPoint p, TRect sel, int mode) {
+    const CRubberBandPen pen(canvas);
     canvas->SetBrushColor(~Preferences.TranBckColor);
     switch (mode) {
     case SELECT_VERTICAL:
@@ -137,10 +146,6 @@ void DrawSelectionRect(CCanvas* canvas, TRect plot, TPoint p, TRect sel, int mod
         canvas->LineTo(p.x + 8, p.y);
         break;
     }
-    canvas->SetPenColor(penColor);
-    canvas->SetPenWidth(penWidth);
-    canvas->SetPenStyle(penStyle);
-    canvas->SetPenMode(penMode);
 }
 
 int GetTraceMarkerSize(CGuiDoc*, const CTrace* trace, bool phase) {

@@ -29,6 +29,23 @@ double GetScaleStep1(double range, int length, int spacing, int minSpacing);
 // The smallest multiple of step at or above value.
 double GetScaleStart(double value, double step);
 
+// The pen of the rubber bands for its lifetime: exclusive-or, solid, width 1, in the plot
+// background exclusive-or the selection colour; the pen before comes back at its end.
+class CRubberBandPen {
+public:
+    explicit CRubberBandPen(kx9::CCanvas* canvas);
+    CRubberBandPen(const CRubberBandPen&) = delete;
+    CRubberBandPen& operator=(const CRubberBandPen&) = delete;
+    ~CRubberBandPen();
+
+private:
+    kx9::CCanvas* m_canvas;
+    TColor m_color;
+    int m_width;
+    kx9::PenStyle m_style;
+    kx9::PenMode m_mode;
+};
+
 // The rubber band in exclusive-or, so that drawing it twice removes it.
 void DrawSelectionRect(kx9::CCanvas* canvas, TRect plot, TPoint p, TRect selection, int mode);
 

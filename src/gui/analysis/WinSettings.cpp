@@ -2,6 +2,7 @@
 
 #include "document/Trace.h"
 #include "document/Traces.h"
+#include "gui/analysis/GraphFuncs.h"
 #include "gui/schematic/GuiFuncs.h"
 #include "gui/schematic/Preferences.h"
 #include "platform/gui/Canvas.h"
@@ -208,19 +209,8 @@ bool CWinSettings::GetLegendFrame(TPoint p) const {
 
 void CWinSettings::DrawDragLegendRect(kx9::CCanvas* canvas, TRect r) const {
     if (!canvas) return;
-    const TColor colour = canvas->PenColor();
-    const int width = canvas->PenWidth();
-    const kx9::PenMode mode = canvas->GetPenMode();
-    const kx9::PenStyle style = canvas->GetPenStyle();
-    canvas->SetPenMode(kx9::PenMode::Xor);
-    canvas->SetPenStyle(kx9::PenStyle::Solid);
-    canvas->SetPenWidth(1);
-    canvas->SetPenColor(TColor(Preferences.TranBckColor) ^ TColor(Preferences.TranSelColor));
+    const CRubberBandPen pen(canvas);
     DrawRect(canvas, r);
-    canvas->SetPenColor(colour);
-    canvas->SetPenWidth(width);
-    canvas->SetPenStyle(style);
-    canvas->SetPenMode(mode);
 }
 
 int CWinSettings::SelectLegendTrace(TPoint p, CGuiDoc*, CTraces* traces) const {

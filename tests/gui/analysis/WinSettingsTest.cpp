@@ -4,6 +4,7 @@
 #include "document/Traces.h"
 #include "gui/schematic/Preferences.h"
 #include "platform/gui/Canvas.h"
+#include "support/TestTraces.h"
 #include "values/XMLNode.h"
 
 #include <QCoreApplication>
@@ -192,13 +193,10 @@ struct LegendTest : ::testing::Test {
         image.fill(Qt::white);
     }
     CTrace* Add(const char* name, bool plot, TColor colour) {
-        auto t = std::make_unique<CTrace>(&traces);
-        t->name = name;
+        CTrace* t = kx9test::AddTrace(traces, TRACE_V, -1, name, TRACE_ANALOG);
         t->plot = plot;
         t->color = colour;
-        CTrace* raw = t.get();
-        traces.Add(std::move(t));
-        return raw;
+        return t;
     }
     void Draw() {
         kx9::CCanvas canvas(image);
