@@ -403,13 +403,16 @@ TEST_F(DocFile, WindowLayoutGoesWithTheDocument) {
 
 TEST(WinSettingsXml, PlacementAndSwitchesBothWaysAndTheOlderForm) {
     CWinSettings tran(1);
-    tran.open = true;
+    tran.visible = true;
     tran.state = 2;
-    tran.placement = TRect{20, 30, 620, 430};
+    tran.left = 20;
+    tran.top = 30;
+    tran.width = 600;
+    tran.height = 400;
     tran.names = false;
     CXMLNode node("Window");
     ASSERT_TRUE(tran.SerializeWinSettings(&node));
-    EXPECT_EQ(ChildNames(&node), (std::vector<AnsiString>{"Win", "Attributes"}));
+    EXPECT_EQ(ChildNames(&node), (std::vector<AnsiString>{"Win", "Attributes", "Legend", "Scale"}));
     CXMLNode* normal = node.GetNode("Win", 0)->GetNode("Normal", 0);
     ASSERT_NE(normal, nullptr);
     EXPECT_EQ(normal->GetAttributeInt("width", 0), 600);
@@ -417,9 +420,12 @@ TEST(WinSettingsXml, PlacementAndSwitchesBothWaysAndTheOlderForm) {
     node.write = false;
     CWinSettings back(1);
     ASSERT_TRUE(back.SerializeWinSettings(&node));
-    EXPECT_TRUE(back.open);
+    EXPECT_TRUE(back.visible);
     EXPECT_EQ(back.state, 2);
-    EXPECT_EQ(back.placement, tran.placement);
+    EXPECT_EQ(back.left, 20);
+    EXPECT_EQ(back.top, 30);
+    EXPECT_EQ(back.width, 600);
+    EXPECT_EQ(back.height, 400);
     EXPECT_FALSE(back.names);
     EXPECT_TRUE(back.numbers);
 
@@ -432,7 +438,7 @@ TEST(WinSettingsXml, PlacementAndSwitchesBothWaysAndTheOlderForm) {
     old.write = false;
     CWinSettings cir(0);
     ASSERT_TRUE(cir.SerializeWinSettings(&old));
-    EXPECT_EQ(cir.placement, (TRect{5, 6, 105, 56}));
+    EXPECT_EQ((TRect{cir.left, cir.top, cir.width, cir.height}), (TRect{5, 6, 100, 50}));
     CXMLNode out("Cir");
     cir.SerializeWinSettings(&out);
     EXPECT_EQ(ChildNames(&out), (std::vector<AnsiString>{"Win"}));
