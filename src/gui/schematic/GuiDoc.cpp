@@ -89,9 +89,11 @@ CAW* CGuiDoc::GetAW(int i) const {
 }
 
 void CGuiDoc::Modified() {
-    if (!m_modified && m_cirWin) m_cirWin->SetCaption();
+    const bool was = m_modified;
     m_modified = true;
     m_modifiedDate = DateTimeText();
+    // The caption reads the flag, so it is set first.
+    if (!was && m_cirWin) m_cirWin->SetCaption();
 }
 
 void CGuiDoc::SetCaptions() {

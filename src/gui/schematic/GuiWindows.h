@@ -11,6 +11,7 @@
 class CCmp;
 class CGuiDoc;
 class CWinSettings;
+class QAction;
 class QWidget;
 
 // The schematic window of a document.
@@ -76,6 +77,21 @@ struct SGuiShell {
     // The schematic window of a document read from a file that has none yet; the window owns
     // the document. May give null.
     std::function<CCirWin*(CGuiDoc*)> make_cir_window;
+    // The main window's side of a schematic window: made for the active document, activated
+    // (true) or deactivated, and destroyed, which removes and deletes its document. Without the
+    // last hook the window deletes the document itself.
+    std::function<void()> new_doc;
+    std::function<void(bool activate, CGuiDoc*, CWinSettings*)> activate_form;
+    std::function<void(CGuiDoc*)> delete_gui_doc_main;
+    // Saves through the main window (asking for a name when needed); true when written.
+    std::function<bool(CGuiDoc*, bool evenIfRunning)> save_gui_doc_main;
+    // The preferences dialog at the schematic view page.
+    std::function<void()> edit_preferences;
+    // The analysis settings window for a document's transient or AC settings, at a page:
+    // 0 simulation, 1 add traces, 2 format traces, 3 screen.
+    std::function<void(CGuiDoc*, CWinSettings*, int page)> open_settings;
+    // An action of the main window by name ("WindowShowTranAction"); null when it has none.
+    std::function<QAction*(const char* name)> main_action;
 };
 
 extern SGuiShell GuiShell;

@@ -1,0 +1,580 @@
+// The schematic window's actions with their captions, shortcuts, hints and update rules, its
+// menus, tool bars and the wiring of the component bar.
+#include "document/Cmp.h"
+#include "document/ElemType.h"
+#include "gui/schematic/CirWinForm.h"
+#include "gui/schematic/CmpPicker.h"
+#include "gui/schematic/Curs.h"
+#include "gui/schematic/Element.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/LabelNameForm.h"
+#include "gui/schematic/Pct.h"
+#include "gui/schematic/Pcts.h"
+#include "gui/schematic/Sheet.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// Document commands that later parts of the editor provide (deleting through the document,
+// undo, the schematic settings and check, the run gates). Until they exist they answer "not
+// allowed", so their actions stay disabled.
+bool DocDeleteSelectedPending(CGuiDoc*, bool) {
+    return false;
+}
+bool DocUndoPending(CGuiDoc*, bool /*execute*/, bool /*undo*/) {
+    return false;
+}
+bool DocCirSettingsPending(CGuiDoc*, bool) {
+    return false;
+}
+bool DocCirCheckPending(CGuiDoc*, bool) {
+    return false;
+}
+enum class ERun { TranStart, TranStop, TranPause, TranContinue, ACStart, ACStop };
+bool DocRunPending(CGuiDoc*, ERun, bool) {
+    return false;
+}
+
+// The component of the one selected component or label picture of the active sheet.
+CCmp* OneSelectedCmp(CSheet* sheet) {
+    if (!sheet) return nullptr;
+    const CPct* pct = sheet->Pcts()->GetAt(sheet->Pcts()->GetSelectedElemLabel());
+    return pct ? pct->m_cmp : nullptr;
+}
+
+QKeySequence Ctrl(Qt::Key key) {
+    return QKeySequence(Qt::CTRL | key);
+}
+
+} // namespace
+
+QAction* TCirWinForm::Action(const std::string& name) const {
+    auto it = m_actions.find(name);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QAction* TCirWinForm::AddAction(const char* name, const char* caption, const QKeySequence& key,
+                                const char* hint, std::function<void()> execute,
+                                std::function<bool()> enabled, std::function<bool()> checked) {
+    auto* a = new QAction(QString::fromUtf8(caption), this);
+    a->setObjectName(name);
+    a->setShortcut(key);
+    // The active document window takes the keys, not every window of the area.
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    const QString tip = QString::fromUtf8(hint ? hint : caption);
+    a->setToolTip(tip);
+    a->setStatusTip(tip);
+    a->setProperty("hint", tip);
+    if (!*caption && hint) a->setIconText(QString::fromUtf8(hint));
+    if (execute)
+        connect(a, &QAction::triggered, this, [this, a, execute] {
+            // A rule may have changed since the last idle pass.
+            UpdateActions();
+            if (a->isEnabled()) execute();
+        });
+    if (enabled) m_enabled[name] = std::move(enabled);
+    if (checked) {
+        a->setCheckable(true);
+        m_checked[name] = std::move(checked);
+    }
+    addAction(a);
+    m_actions[name] = a;
+    return a;
+}
+
+void TCirWinForm::CreateActions() {
+    auto sheet = [this] { return GetSheet(); };
+    auto noRun = [this] { return !Running(); };
+    auto canvasDo = [this](const std::function<void(CSheet*, kx9::CCanvas*)>& f) {
+        CSheet* s = GetSheet();
+        if (!s) return;
+        WithCanvas([&](kx9::CCanvas* c) { f(s, c); });
+    };
+    auto selectMode = [sheet] { return sheet() && sheet()->Curs()->m_mode == CCurs::kSelectMode; };
+
+    // ---- clipboard and editing
+    AddAction(
+        "EditCopyAction", "Copy", Ctrl(Qt::Key_C), nullptr, [this] { EditCopy(true); },
+        [this, sheet, noRun] { return noRun() && sheet() && sheet()->CopySelection(false); });
+    AddAction(
+        "EditCutAction", "Cut", Ctrl(Qt::Key_X), nullptr, [this] { EditCut(true); },
+        [this, sheet, noRun] { return noRun() && sheet() && sheet()->CopySelection(false); });
+    AddAction(
+        "EditPasteAction", "Paste", Ctrl(Qt::Key_V), nullptr, [this] { EditPaste(true); },
+        [sheet, noRun] { return noRun() && sheet() && sheet()->PasteSelection(false); });
+    AddAction(
+        "EditDeleteAction", "Delete", QKeySequence(Qt::Key_Delete), nullptr,
+        [this] {
+            DocDeleteSelectedPending(m_doc, true);
+            DrawCir();
+        },
+        [this] { return DocDeleteSelectedPending(m_doc, false); });
+    for (const bool undo : {true, false})
+        AddAction(
+            undo ? "EditUndoAction" : "EditRedoAction", undo ? "Undo" : "Redo",
+            Ctrl(undo ? Qt::Key_Z : Qt::Key_Y), nullptr,
+            [this, undo] {
+                m_doc->m_replay = true;
+                DocUndoPending(m_doc, true, undo);
+                m_doc->m_replay = false;
+            },
+            [this, undo] { return DocUndoPending(m_doc, false, undo); });
+    AddAction("EditTabAction", "Tab", QKeySequence(Qt::Key_Tab), "",
+              [this] { m_doc->SetDisplayMode(-1); });
+    for (const char* name : {"EditNextViewAction", "EditNextViewActionVis"})
+        AddAction(
+            name, "Next view    +/-", {}, "Next view (+/-)", [this] { NextView(true); },
+            [this] { return NextView(false); });
+    // Rotations pass quarter turns (1 right, 3 left); mirroring 1, flipping 0.
+    struct STurnRow {
+        const char* name;
+        const char* caption;
+        Qt::Key key;
+        bool rotate;
+        int arg;
+    };
+    static const STurnRow turns[] = {
+        {"EditRotateLeftAction", "Rotate left", Qt::Key_L, true, 3},
+        {"EditRotateRightAction", "Rotate right", Qt::Key_R, true, 1},
+        {"EditMirrorAction", "Mirror", Qt::Key_M, false, 1},
+        {"EditFlipAction", "Flip", Qt::Key_F, false, 0},
+    };
+    for (const STurnRow& r : turns) {
+        auto turn = [rotate = r.rotate, arg = r.arg](CSheet* s, bool doIt, kx9::CCanvas* c) {
+            return rotate ? s->Rotate(doIt, c, arg) : s->Mirror(doIt, c, arg);
+        };
+        AddAction(
+            r.name, r.caption, Ctrl(r.key), nullptr,
+            [canvasDo, turn] {
+                canvasDo([turn](CSheet* s, kx9::CCanvas* c) { turn(s, true, c); });
+            },
+            [sheet, noRun, turn] { return noRun() && sheet() && turn(sheet(), false, nullptr); });
+    }
+    for (const char* name : {"EditRotateTextAction", "EditRotateTextActionVis"})
+        AddAction(
+            name, "Rotate text", Ctrl(Qt::Key_T), "Rotate attributes",
+            [canvasDo] { canvasDo([](CSheet* s, kx9::CCanvas* c) { s->RotateText(true, c); }); },
+            [sheet] { return sheet() && sheet()->RotateText(false, nullptr); });
+    // One key, one action: the menu's twin carries no shortcut of its own.
+    Action("EditRotateTextActionVis")->setShortcut({});
+
+    // ---- selection
+    AddAction(
+        "CirSelectAllAction", "Select All", Ctrl(Qt::Key_A), nullptr,
+        [canvasDo] { canvasDo([](CSheet* s, kx9::CCanvas* c) { s->SelectSheetAll(true, c); }); },
+        [sheet] { return sheet() && sheet()->SelectSheetAll(false, nullptr); });
+    AddAction(
+        "CirSelectNetAction", "Select net", {}, nullptr, [this] { SelectNet(true); },
+        [this] { return SelectNet(false); });
+    for (const bool enable : {true, false})
+        AddAction(
+            enable ? "CirEnableAction" : "CirDisableAction", enable ? "Enable" : "Disable",
+            Ctrl(enable ? Qt::Key_E : Qt::Key_D), nullptr,
+            [this, canvasDo, enable] {
+                canvasDo([enable](CSheet* s, kx9::CCanvas* c) { s->Enable(true, c, enable); });
+                DrawCir();
+            },
+            [sheet, noRun, selectMode, enable] {
+                return noRun() && selectMode() && sheet()->Enable(false, nullptr, enable);
+            });
+
+    // ---- view
+    AddAction(
+        "CirFitScreenAction", "Schematic to the screen", {}, "Schematic to the screen\n(Ctrl-Home)",
+        [this] { ZoomFitScreen(true, 0); }, [this] { return ZoomFitScreen(false, 0); });
+    AddAction(
+        "CirSelFitScreenAction", "Selection to the screen", {},
+        "Selection to the screen\n(Shift-Home)", [this] { ZoomFitScreen(true, 1); },
+        [this] { return ZoomFitScreen(false, 1); });
+    m_cursModes = new QActionGroup(this);
+    static constexpr const char* kModeNames[3] = {"CirCursMoveAction", "CirCursLineAction",
+                                                  "CirCursHandAction"};
+    static constexpr const char* kModeHints[3] = {"Selection", "Wire", "Scrolling"};
+    for (int mode = 0; mode < 3; ++mode)
+        m_cursModes->addAction(AddAction(
+            kModeNames[mode], "", {}, kModeHints[mode],
+            [this, mode] { SetCirCursMode(true, mode); },
+            [this, mode] { return SetCirCursMode(false, mode); },
+            [this, mode] {
+                bool has = false;
+                SetCirCursMode(false, mode, &has);
+                return has;
+            }));
+    m_cursModes->setExclusive(false); // the ticks follow the cursor, not the clicks
+    AddAction(
+        "CirZoomInAction", "Zoom In", QKeySequence(Qt::Key_PageUp), nullptr,
+        [this] { Zoom(true, 1); }, [this] { return Zoom(false, 1); });
+    AddAction(
+        "CirZoomOutAction", "Zoom Out", QKeySequence(Qt::Key_PageDown), nullptr,
+        [this] { Zoom(true, 0); }, [this] { return Zoom(false, 0); });
+
+    // ---- analyses
+    // Their buttons drop the settings menus down (see CreateToolBars).
+    AddAction("TransientSettingsAction", "Settings", {}, "Transient settings", {});
+    AddAction("ACSettingsAction", "Settings", {}, "AC settings", {});
+    struct SRunRow {
+        const char* name;
+        const char* caption;
+        const char* hint;
+        ERun run;
+    };
+    static const SRunRow runs[] = {
+        {"TransientStartAction", "Start", "Start transient", ERun::TranStart},
+        {"TransientStopAction", "Stop", "Stop transient", ERun::TranStop},
+        {"TransientPauseAction", "Pause", "Pause transient", ERun::TranPause},
+        {"TransientContinueAction", "Continue", "Continue transient", ERun::TranContinue},
+        {"ACStartAction", "Start AC", nullptr, ERun::ACStart},
+        {"ACStopAction", "Stop AC", nullptr, ERun::ACStop},
+    };
+    for (const SRunRow& r : runs)
+        AddAction(
+            r.name, r.caption, {}, r.hint, [this, run = r.run] { DocRunPending(m_doc, run, true); },
+            [this, run = r.run] { return DocRunPending(m_doc, run, false); });
+
+    // ---- sheets
+    struct SSheetRow {
+        const char* name;
+        const char* caption;
+        const char* hint;
+        bool (CGuiDoc::*command)(bool);
+    };
+    static const SSheetRow sheets[] = {
+        {"CirSheetInsertAction", "&Add sheet...", "Add new sheet", &CGuiDoc::GuiInsertSheet},
+        {"CirSheetDeleteAction", "&Remove sheet", "Remove selected sheet", nullptr},
+        {"CirSheetRenameAction", "Rename sheet...", "Rename selected sheet",
+         &CGuiDoc::GuiRenameSheet},
+        {"CirSheetCopyAction", "&Copy sheet", "Copy seleted sheet", &CGuiDoc::GuiCopySheet},
+        {"CirSheetPasteAction", "&Paste sheet", "Paste sheet", &CGuiDoc::GuiPasteSheet},
+        {"CirSheetsAction", "Sheets...", "Schematic sheets", &CGuiDoc::CirSheets},
+    };
+    for (const SSheetRow& r : sheets) {
+        auto command = r.command;
+        if (!command)
+            AddAction(
+                r.name, r.caption, {}, r.hint, [this] { m_doc->GuiDeleteSheet(true, false); },
+                [this] { return m_doc->GuiDeleteSheet(false, false); });
+        else
+            AddAction(
+                r.name, r.caption, {}, r.hint, [this, command] { (m_doc->*command)(true); },
+                [this, command] { return (m_doc->*command)(false); });
+    }
+    AddAction(
+        "CirSettingsAction", "Settings...", {}, "Schematic settings",
+        [this] { DocCirSettingsPending(m_doc, true); },
+        [this] { return DocCirSettingsPending(m_doc, false); });
+    AddAction(
+        "CirCheckAction", "Check schematic", {}, nullptr,
+        [this] { DocCirCheckPending(m_doc, true); },
+        [this] { return DocCirCheckPending(m_doc, false); });
+    AddAction(
+        "CirPreferencesAction", "Preferences...", {}, "Preferences",
+        [] { GuiShell.edit_preferences(); }, [] { return bool(GuiShell.edit_preferences); });
+
+    // ---- placing
+    AddAction("CirPlaceCmpAction", "Enter - Place component", {}, "Place component", [this] {
+        CSheet* s = GetSheet();
+        if (!s || m_leftDown) return;
+        bool repaint = false;
+        WithCanvas([&](kx9::CCanvas* c) { repaint = s->Place(c); });
+        if (repaint) DrawCir();
+    });
+    AddAction("CirCancelCmpAction", "Del, Esc - Cancel", {}, "Cancel", [this] {
+        CSheet* s = GetSheet();
+        if (!s) return;
+        bool repaint = false;
+        WithCanvas([&](kx9::CCanvas* c) { repaint = s->Key(c, 27); });
+        if (repaint) DrawCir();
+    });
+
+    // ---- attributes
+    m_attrModes = new QActionGroup(this);
+    static constexpr const char* kAttrCaptions[4] = {"None", "Name", "Name and value", "Value"};
+    for (int mode = 0; mode < 4; ++mode) {
+        const std::string name = "Attr" + std::to_string(mode) + "Action";
+        m_attrModes->addAction(AddAction(
+            name.c_str(), kAttrCaptions[mode], {}, "",
+            [this, mode] { m_doc->SetDisplayMode(mode); }, {},
+            [this, mode] { return m_doc->m_displayMode == mode; }));
+    }
+
+    // ---- file and the 45-degree variants
+    AddAction(
+        "FileSaveDocAction", "&Save", Ctrl(Qt::Key_S), "Save",
+        [this] { GuiShell.save_gui_doc_main(m_doc, false); },
+        [noRun] { return noRun() && bool(GuiShell.save_gui_doc_main); });
+    auto is45 = [sheet] {
+        bool on = false;
+        return sheet() && sheet()->Set45degrees(false, nullptr, &on) && on;
+    };
+    for (const char* name : {"Edit45degreesAction", "Edit45degreesActionVis"})
+        AddAction(
+            name, "Set at 45 degrees", {}, "Set component at 45 degrees",
+            [canvasDo] {
+                canvasDo([](CSheet* s, kx9::CCanvas* c) { s->Set45degrees(true, c, nullptr); });
+            },
+            [sheet, noRun] {
+                return noRun() && sheet() && sheet()->Set45degrees(false, nullptr, nullptr);
+            },
+            is45);
+
+    // The Tab key and the attribute actions show no hint.
+    for (const char* name :
+         {"EditTabAction", "Attr0Action", "Attr1Action", "Attr2Action", "Attr3Action"}) {
+        Action(name)->setStatusTip("");
+        Action(name)->setProperty("hint", QString());
+    }
+    AddAction(
+        "ViewComponentsBarAction", "Components bar", {}, nullptr,
+        [this] { ShowComponentsBar(SelectCmpPanel->isHidden()); }, {},
+        [this] { return !SelectCmpPanel->isHidden(); });
+}
+
+QMenu* TCirWinForm::SettingsMenu(bool transient, QWidget* parent) {
+    auto* menu = new QMenu(transient ? "Settings" : "Settings", parent);
+    static constexpr const char* kItems[4] = {"Simulation", "Add traces", "Format traces",
+                                              "Screen"};
+    for (int tag = 0; tag < 4; ++tag) {
+        QAction* item = menu->addAction(kItems[tag]);
+        item->setData(tag);
+        connect(item, &QAction::triggered, this, [this, transient, tag] {
+            if (!GuiShell.open_settings || !m_doc) return;
+            GuiShell.open_settings(
+                m_doc, transient ? m_doc->m_tranSettings.get() : m_doc->m_freqSettings.get(), tag);
+        });
+    }
+    connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        for (QAction* item : menu->actions())
+            item->setEnabled(bool(GuiShell.open_settings));
+    });
+    return menu;
+}
+
+void TCirWinForm::CreateToolBars(QWidget* top) {
+    auto* row = new QHBoxLayout(top);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto bar = [](QWidget* parent, const char* name) {
+        auto* b = new QToolBar(parent);
+        b->setObjectName(name);
+        b->setIconSize({16, 16});
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        return b;
+    };
+    auto add = [this](QToolBar* b, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (!*name) {
+                b->addSeparator();
+                continue;
+            }
+            QAction* a = Action(name);
+            if (!a && GuiShell.main_action) a = GuiShell.main_action(name);
+            if (a) b->addAction(a);
+        }
+    };
+    CirMenuToolBar = bar(top, "CirMenuToolBar");
+    add(CirMenuToolBar,
+        {"FileSaveDocAction", "", "CirSettingsAction", "CirSheetsAction", "CirCheckAction"});
+    row->addWidget(CirMenuToolBar);
+
+    // The coloured bands behind the transient and the AC buttons.
+    auto band = [&](QWidget*& panel, const char* name, QColor colour, const char* hint) {
+        panel = new QWidget(top);
+        panel->setObjectName(name);
+        panel->setToolTip(hint);
+        panel->setAutoFillBackground(true);
+        QPalette p = panel->palette();
+        p.setColor(QPalette::Window, colour);
+        panel->setPalette(p);
+        auto* l = new QHBoxLayout(panel);
+        l->setContentsMargins(2, 0, 2, 0);
+        QToolBar* b = bar(panel, name);
+        l->addWidget(b);
+        row->addWidget(panel);
+        return b;
+    };
+    QToolBar* tran = band(TranPanel, "TranPanel", QColor(0, 255, 0), "Transient");
+    add(tran, {"WindowShowTranAction", "TransientSettingsAction", "TransientStartAction",
+               "TransientPauseAction", "TransientContinueAction", "TransientStopAction"});
+    QToolBar* ac = band(ACPanel, "ACPanel", QColor(255, 0, 255), "AC");
+    add(ac, {"WindowShowACAction", "ACSettingsAction", "ACStartAction", "ACStopAction"});
+    QToolBar* edit = bar(top, "CirEditToolBar");
+    add(edit, {"EditCopyAction", "EditCutAction", "EditPasteAction", "", "EditDeleteAction",
+               "EditUndoAction", "EditRedoAction", "", "EditRotateLeftAction",
+               "EditRotateRightAction", "EditMirrorAction", "EditFlipAction", "",
+               "EditNextViewAction", "Edit45degreesAction", "EditRotateTextAction"});
+    row->addWidget(edit);
+    row->addStretch(1);
+
+    // The settings buttons drop their menus down.
+    for (auto [name, transient, toolbar] : {std::tuple{"TransientSettingsAction", true, tran},
+                                            std::tuple{"ACSettingsAction", false, ac}}) {
+        QAction* a = Action(name);
+        auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(a));
+        if (!button) continue;
+        button->setMenu(SettingsMenu(transient, button));
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        disconnect(a, &QAction::triggered, this, nullptr);
+        connect(a, &QAction::triggered, button, &QToolButton::showMenu);
+    }
+
+    add(CirToolBar,
+        {"CirCursMoveAction", "CirCursLineAction", "CirCursHandAction", "", "CirZoomInAction",
+         "CirZoomOutAction", "", "CirFitScreenAction", "CirSelFitScreenAction"});
+    CirToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+}
+
+void TCirWinForm::CreateMenus() {
+    auto add = [this](QMenu* menu, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (!*name)
+                menu->addSeparator();
+            else if (QAction* a = Action(name))
+                menu->addAction(a);
+        }
+    };
+    // What a component's own commands and the traces offer belongs to the Components and
+    // settings windows; these submenus show where they sit.
+    EditMenu = CirMainMenu->addMenu("&Edit");
+    EditComponentMenu = EditMenu->addMenu("Component");
+    for (const char* item : {"Reload subcircuit", "Edit component...", "Open subcircuit",
+                             "Attachment", "Save component..."}) {
+        QAction* a = EditComponentMenu->addAction(item);
+        if (item == std::string_view("Edit component..."))
+            connect(a, &QAction::triggered, this, [this] {
+                if (CCmp* cmp = OneSelectedCmp(GetSheet()); cmp && GuiShell.elem_edit)
+                    GuiShell.elem_edit(cmp);
+            });
+        else
+            a->setEnabled(false);
+    }
+    EditAddTraceMenu = EditMenu->addMenu("Add trace");
+    for (const char* item : {"Voltage", "Current", "Power", "Digital", "State", "AC voltage",
+                             "AC current", "Set AC source"})
+        EditAddTraceMenu->addAction(item)->setEnabled(false);
+    add(EditMenu, {"EditNextViewActionVis", "Edit45degreesActionVis", "EditRotateTextActionVis"});
+    auto* selection = new QMenu("Selection", this);
+    add(selection, {"CirSelectAllAction", "CirSelectNetAction", "", "EditRotateLeftAction",
+                    "EditRotateRightAction", "EditMirrorAction", "EditFlipAction", "",
+                    "CirEnableAction", "CirDisableAction"});
+    EditMenu->addMenu(selection);
+    add(EditMenu, {"", "EditCopyAction", "EditCutAction", "EditPasteAction", "EditDeleteAction", "",
+                   "EditUndoAction", "EditRedoAction"});
+    connect(EditMenu, &QMenu::aboutToShow, this, [this] {
+        CSheet* s = GetSheet();
+        const bool one = s && s->Curs()->m_mode == CCurs::kSelectMode && OneSelectedCmp(s);
+        EditComponentMenu->menuAction()->setVisible(one);
+        EditAddTraceMenu->menuAction()->setVisible(one);
+        EditComponentMenu->actions()[1]->setEnabled(one && bool(GuiShell.elem_edit));
+    });
+
+    ViewMenu = CirMainMenu->addMenu("&View");
+    add(ViewMenu, {"ViewComponentsBarAction"});
+    QMenu* attributes = ViewMenu->addMenu("Attributes  (Tab)");
+    add(attributes, {"Attr0Action", "Attr1Action", "Attr2Action", "Attr3Action"});
+
+    QMenu* schematic = CirMainMenu->addMenu("&Schematic");
+    add(schematic, {"CirSettingsAction", "CirSheetsAction", "CirCheckAction"});
+    QMenu* transient = CirMainMenu->addMenu("&Transient");
+    transient->addMenu(SettingsMenu(true, transient));
+    add(transient, {"", "TransientStartAction", "TransientPauseAction", "TransientContinueAction",
+                    "TransientStopAction"});
+    QMenu* ac = CirMainMenu->addMenu("&AC");
+    ac->addMenu(SettingsMenu(false, ac));
+    add(ac, {"", "ACStartAction", "ACStopAction"});
+    for (QMenu* menu : {EditMenu, ViewMenu, schematic, transient, ac})
+        connect(menu, &QMenu::aboutToShow, this, &TCirWinForm::UpdateActions);
+
+    CirPopupMenu = new QMenu(this);
+    CirPopupMenu->setObjectName("CirPopupMenu");
+    CirPopupMenu->addMenu(selection);
+    add(CirPopupMenu, {"EditNextViewActionVis", "Edit45degreesActionVis", "EditRotateTextActionVis",
+                       "", "EditCopyAction", "EditCutAction", "EditPasteAction", "EditDeleteAction",
+                       "", "EditUndoAction", "EditRedoAction", "", "CirPreferencesAction"});
+    CmpPopupMenu = new QMenu(this);
+    CmpPopupMenu->setObjectName("CmpPopupMenu");
+    add(CmpPopupMenu,
+        {"CirPlaceCmpAction", "CirCancelCmpAction", "", "EditRotateRightAction",
+         "EditRotateLeftAction", "EditMirrorAction", "EditFlipAction", "", "EditNextViewAction"});
+    SheetPopupMenu = new QMenu(this);
+    SheetPopupMenu->setObjectName("SheetPopupMenu");
+    add(SheetPopupMenu, {"CirSheetsAction", "", "CirSheetInsertAction", "CirSheetDeleteAction",
+                         "CirSheetCopyAction", "CirSheetPasteAction", "CirSheetRenameAction"});
+}
+
+void TCirWinForm::UpdateActions() {
+    if (!m_doc) return;
+    for (const auto& [name, rule] : m_enabled) {
+        QAction* a = m_actions[name];
+        const bool on = rule();
+        // The menus' twins show or hide their items instead of greying them.
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, "Vis") == 0)
+            a->setVisible(on);
+        else
+            a->setEnabled(on);
+    }
+    for (const auto& [name, rule] : m_checked)
+        m_actions[name]->setChecked(rule());
+}
+
+void TCirWinForm::WirePicker() {
+    SCmpPickerHooks& h = SelectCmpPanel->hooks;
+    h.running = [this] { return Running(); };
+    h.scroll_mode = [this] {
+        CSheet* s = GetSheet();
+        return s && s->Curs()->m_mode == CCurs::kScrollMode;
+    };
+    h.carried_code = [this] {
+        CSheet* s = GetSheet();
+        return s && s->Curs()->m_elem ? s->Curs()->m_elemType : AnsiString();
+    };
+    h.begin_choice = [this] {
+        CSheet* s = GetSheet();
+        if (!s) return;
+        WithCanvas([&](kx9::CCanvas* c) {
+            CCurs* curs = s->Curs();
+            curs->DrawCurs(c, s->VC(), true);
+            if (curs->m_elem) {
+                curs->m_pos = curs->m_elem->m_pos;
+                curs->m_dir = curs->m_elem->m_dir;
+            }
+            s->UnselectAll(c);
+            curs->m_rectSelection = false;
+        });
+    };
+    h.place_fixed = [this](const SElemType* entry) {
+        CSheet* s = GetSheet();
+        if (!s) return;
+        bool repaint = false;
+        WithCanvas([&](kx9::CCanvas* c) {
+            s->Curs()->DrawCurs(c, s->VC(), true);
+            if (m_leftDown) return;
+            if (entry == &TCmpPicker::kDotEntry)
+                s->Connect(c);
+            else if (entry == &TCmpPicker::kGroundEntry)
+                repaint = s->Ground(c);
+            else if (entry == &TCmpPicker::kLabelEntry)
+                s->Label(c);
+        });
+        if (repaint) DrawCir();
+    };
+    h.carry = [this](const SElemType* type) {
+        CSheet* s = GetSheet();
+        if (!s || !type || !type->code) return;
+        s->Curs()->SetElem(type->code);
+        WithCanvas([&](kx9::CCanvas* c) { s->Curs()->DrawCurs(c, s->VC(), true); });
+    };
+    h.draw_cursor = [this] {
+        CSheet* s = GetSheet();
+        if (s) WithCanvas([&](kx9::CCanvas* c) { s->Curs()->DrawCurs(c, s->VC(), true); });
+    };
+    h.refill_components = [] {
+        if (GuiShell.elem_update) GuiShell.elem_update();
+    };
+}
