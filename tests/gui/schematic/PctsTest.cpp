@@ -574,6 +574,23 @@ TEST(PctsSelectNet, FromTheSelectionAndThroughGroundsOnEverySheet) {
     EXPECT_TRUE(s.lb->m_selected);
 }
 
+TEST(PctsSelectNet, CrossingWiresAreTwoNetsWithoutADotAndOneWithIt) {
+    for (const bool dot : {false, true}) {
+        CPcts list(nullptr);
+        AddWire(list, {0, 2}, {4, 2});
+        AddWire(list, {2, 0}, {2, 4});
+        if (dot) list.AddPct(std::make_unique<CDot>(TPoint{2, 2}));
+        list.CompressLines();
+        const int start = list.GetLineGrid({0, 2}, PCT_WIRE, false);
+        ASSERT_GE(start, 0);
+        list.SelectNetPct(list.GetAt(start));
+        const int far = list.GetLineGrid({2, 4}, PCT_WIRE, false);
+        ASSERT_GE(far, 0);
+        EXPECT_EQ(list.GetAt(far)->m_selected, dot) << "dot " << dot;
+        EXPECT_EQ(list.GetSelectedCount(), dot ? 5 : 1) << "dot " << dot;
+    }
+}
+
 TEST(PctsSelectNet, ThroughTheDocumentsSheets) {
     CGuiDoc doc;
     ASSERT_TRUE(doc.IsValid());
