@@ -373,12 +373,11 @@ void CPcts::CompressLines() {
             ++i;
     }
     // A label point needs no dot.
+    std::set<std::uint64_t> labels;
+    for (const auto& q : m_pcts)
+        if (q->GetPctType() == PCT_LABEL) labels.insert(PointKey(q->m_pos));
     for (int i = 0; i < GetSize();) {
-        bool onLabel = false;
-        if (m_pcts[i]->GetPctType() == PCT_DOT)
-            for (const auto& q : m_pcts)
-                onLabel = onLabel || (q->GetPctType() == PCT_LABEL && q->m_pos == m_pcts[i]->m_pos);
-        if (onLabel)
+        if (m_pcts[i]->GetPctType() == PCT_DOT && labels.count(PointKey(m_pcts[i]->m_pos)))
             Erase(i);
         else
             ++i;
@@ -419,11 +418,61 @@ void CPcts::CompressLines() {
             }
         }
     }
-    // Wires through a pin of anything are cut there.
-    for (int i = 0; i < GetSize(); ++i)
-        for (int k = 0; k < m_pcts[i]->GetPctPinCount(); ++k)
-            SplitLines(m_pcts[i]->GetPctPinPoint(k));
+    SplitAtPins();
     ArrangePcts();
+}
+
+void CPcts::SplitAtPins() {
+    // Does what SplitLines(pt) does for every pin point in list order, without a scan of the
+    // list per point. What stands at a point is gathered once: a cut adds pins only at the point
+    // it cuts, and the cut piece keeps the far end's pin as it was.
+    struct SAt {
+        bool junction = false;
+        unsigned dirs = 0;
+    };
+    std::vector<TPoint> points;
+    std::unordered_map<std::uint64_t, SAt> at;
+    std::unordered_map<std::int32_t, std::vector<CWire*>> rows, columns;
+    for (const auto& p : m_pcts) {
+        const PCT_TYPE t = p->GetPctType();
+        for (int k = 0; k < p->GetPctPinCount(); ++k) {
+            const TPoint pt = p->GetPctPinPoint(k);
+            const auto [it, added] = at.try_emplace(PointKey(pt));
+            if (added) points.push_back(pt);
+            const int d = p->GetPctPinDir(k);
+            if (t == PCT_DOT || t == PCT_LABEL)
+                it->second.junction = true;
+            else if ((t == PCT_ELEMENT || t == PCT_GROUND || t == PCT_WIRE) && d >= 0 && d < 32)
+                it->second.dirs |= 1u << d;
+        }
+        CWire* w = AsWire(p.get());
+        if (!w || w->m_selected || w->IsDiagonal() || w->m_pos == w->m_pos1) continue;
+        if (w->IsHorizontal())
+            rows[w->m_pos.y].push_back(w);
+        else
+            columns[w->m_pos.x].push_back(w);
+    }
+    std::vector<CWire*> through;
+    for (const TPoint pt : points) {
+        const SAt& here = at[PointKey(pt)];
+        if (!here.junction && here.dirs == 15) continue;
+        through.clear();
+        if (const auto r = rows.find(pt.y); r != rows.end())
+            for (CWire* w : r->second)
+                if (w->m_pos.x < pt.x && pt.x < w->m_pos1.x) through.push_back(w);
+        if (const auto c = columns.find(pt.x); c != columns.end())
+            for (CWire* w : c->second)
+                if (w->m_pos.y < pt.y && pt.y < w->m_pos1.y) through.push_back(w);
+        if (through.empty()) continue;
+        for (int i = 0; i < GetSize(); ++i) {
+            CWire* w = AsWire(m_pcts[i].get());
+            if (!w || std::find(through.begin(), through.end(), w) == through.end()) continue;
+            SplitLine(i + 1, w, pt);
+            CWire* piece = AsWire(m_pcts[i + 1].get());
+            (w->IsHorizontal() ? rows[pt.y] : columns[pt.x]).push_back(piece);
+            ++i;
+        }
+    }
 }
 
 void CPcts::SplitLines(TPoint pt) {

@@ -151,6 +151,8 @@ private:
     void CutWire(int index, CWire* w, TPoint end, TPoint start);
     int FindPct(PCT_TYPE kind, bool skipSelected,
                 const std::function<bool(const CPct*)>& hit) const;
+    // The last step of CompressLines: the wires through every pin point are cut there.
+    void SplitAtPins();
     // The lists of the document's sheets, this one among them.
     std::vector<CPcts*> SheetLists();
     // Walks the nets from the seeds; each pair is an object and the list that holds it.

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -186,6 +187,63 @@ INSTANTIATE_TEST_SUITE_P(
                     {{{0, 0}, {4, 4}}, {{0, 0}, {4, 4}}, {{4, 0}, {0, 4}}},
                     {{2, 2}},
                     {{{0, 0}, {4, 4}}, {{0, 0}, {4, 4}}, {{4, 0}, {0, 4}}}}));
+
+// Kind and ends of every object, in list order.
+std::vector<std::tuple<int, int, int, int, int>> ListOf(const CPcts& list) {
+    std::vector<std::tuple<int, int, int, int, int>> out;
+    for (int i = 0; i < list.GetSize(); ++i) {
+        const CPct* p = list.GetAt(i);
+        const auto* w = dynamic_cast<const CWire*>(p);
+        const TPoint e = w ? w->m_pos1 : p->m_pos;
+        out.emplace_back(p->GetPctType(), p->m_pos.x, p->m_pos.y, e.x, e.y);
+    }
+    return out;
+}
+
+TEST(PctsNormalForm, CutsAtPinsAsSplittingAtEveryPinInListOrderDoes) {
+    // The reference: merging alone (selected wires are never cut), then SplitLines at every
+    // pin point of every object in list order, as the normal form is defined.
+    std::mt19937 random(26);
+    auto n = [&random](int hi) { return int(random() % unsigned(hi)); };
+    for (int round = 0; round < 3000; ++round) {
+        CPcts fast(nullptr), reference(nullptr);
+        for (CPcts* list : {&fast, &reference})
+            list->m_undoCounter = 0;
+        std::vector<std::pair<int, std::vector<int>>> items;
+        const int count = 3 + n(12);
+        for (int k = 0; k < count; ++k) {
+            const int kind = n(10);
+            const int x = n(5), y = n(5), len = 1 + n(4);
+            std::vector<int> v;
+            if (kind < 4)
+                v = {x, y, x + len, y}; // horizontal
+            else if (kind < 8)
+                v = {x, y, x, y + len}; // vertical
+            else if (kind == 8)
+                v = {x, y, x + 2, y + 1};
+            else
+                v = {x, y};
+            if (v.size() == 4) v.push_back(n(4) == 0); // disabled wires merge less
+            items.emplace_back(kind, v);
+        }
+        for (CPcts* list : {&fast, &reference})
+            for (const auto& [kind, v] : items) {
+                if (v.size() == 2)
+                    list->AddPct(std::make_unique<CDot>(TPoint{v[0], v[1]}));
+                else
+                    AddWire(*list, {v[0], v[1]}, {v[2], v[3]})->m_disabled = v[4] != 0;
+            }
+        fast.CompressLines();
+        reference.Select(nullptr, nullptr, true, -1);
+        reference.CompressLines();
+        reference.Select(nullptr, nullptr, false, -1);
+        for (int i = 0; i < reference.GetSize(); ++i)
+            for (int k = 0; k < reference.GetAt(i)->GetPctPinCount(); ++k)
+                reference.SplitLines(reference.GetAt(i)->GetPctPinPoint(k));
+        reference.ArrangePcts();
+        ASSERT_EQ(ListOf(fast), ListOf(reference)) << "round " << round;
+    }
+}
 
 TEST(PctsNormalForm, MergingAsksForEqualStyleHorizontallyAndInsideVerticallyNot) {
     CPcts list(nullptr);
