@@ -55,12 +55,11 @@ int TextWidth(CCanvas* canvas, const AnsiString& text) {
     return canvas->TextExtent(text).x;
 }
 
-// The trace's vertical scale and middle value as the grid compares them; the transient window
-// draws a scale of 0 as 1.
+// The trace's vertical scale and middle value as the transient window draws them.
 void TraceScale(const CWinSettings* settings, const CTrace* trace, double& scale, double& mid) {
+    if (settings->Kind() == 1) return CWinSettings::GetTraceScale(trace, scale, mid);
     scale = trace->scale;
     mid = trace->mid;
-    if (settings->Kind() == 1 && scale == 0.0) scale = 1.0;
 }
 
 bool SameScale(double s1, double m1, double s2, double m2) {

@@ -178,6 +178,13 @@ TEST_F(GridTest, TranScalesMustAgreeUnlessOneIsSelected) {
     EXPECT_EQ(LinePixelsAll(), 0);
 }
 
+TEST_F(GridTest, TranScaleZeroDrawsAsOne) {
+    AddTrace(0.0, 0.0);
+    AddTrace(1.0, 0.0);
+    ASSERT_TRUE(Tran({0, 0, 400, 300}, 300));
+    EXPECT_EQ(LitRows(kProbe), (std::vector<int>{75, 150, 225, 300}));
+}
+
 TEST_F(GridTest, TranNegativeScaleLabelsTheRealValues) {
     AddTrace(-1.0, 2.0);
     ASSERT_TRUE(Tran({0, 0, 400, 300}, 300));
