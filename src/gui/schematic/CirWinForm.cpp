@@ -628,11 +628,7 @@ void TCirWinForm::showEvent(QShowEvent* event) {
     static const char* kShownProperty = "kx9Placed";
     if (property(kShownProperty).toBool() || !m_winSettings) return;
     setProperty(kShownProperty, true);
-    QWidget* form = Form();
-    const TRect& r = m_winSettings->placement;
-    form->setGeometry(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
-    if (m_winSettings->state == 2) form->setWindowState(form->windowState() | Qt::WindowMaximized);
-    if (m_winSettings->state == 1) form->setWindowState(form->windowState() | Qt::WindowMinimized);
+    m_winSettings->SetWinSettings(Form());
     DrawCir();
 }
 
