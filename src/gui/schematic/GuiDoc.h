@@ -24,12 +24,13 @@ namespace kx9 {
 class CCanvas;
 }
 
-// One message of the schematic check.
+// One finding of the schematic check: what it is about and, when it has one, its place.
 struct SMessage {
+    AnsiString name; // a component's or label's name, "Ground", two names joined, or empty
     AnsiString text;
-    std::int32_t sheet = -1;
-    std::int32_t id = 0; // the component it names; 0 none
-    virtual ~SMessage() = default;
+    std::int32_t located = 0; // -1: sheet and rect give its place; 0: text only
+    std::int32_t sheet = 0;   // index in the sheet list
+    TRect rect{};             // grid units
 };
 
 // The geometry of one pane of the transient graph window, which lays it out.
@@ -56,8 +57,8 @@ public:
     AnsiString m_created, m_modifiedDate;
     bool m_modified = false;
     AnsiString m_error;
-    std::vector<std::unique_ptr<SMessage>> m_messages;
-    CCirWin* m_cirWin = nullptr; // not owned: its destruction deletes this document
+    std::vector<SMessage> m_messages; // the findings of the last check, in order
+    CCirWin* m_cirWin = nullptr;      // not owned: its destruction deletes this document
     std::unique_ptr<CWinSettings> m_cirSettings;
     std::int32_t m_displayMode = 2; // 0 nothing, 1 names, 2 names and values, 3 values
     std::unique_ptr<CSheets> m_sheets;
@@ -160,8 +161,30 @@ public:
     // Removes the empty records at the top of the done ones.
     void CleanUndo();
 
-    // The schematic check of every sheet, with node numbering when asked.
+    // ---- the schematic check and its findings
+    // Checks every sheet in order (junction dots, findings), with number renumbering every
+    // component pin's net from 1 on across the sheets (ground 0); the findings replace the
+    // last ones. mode is 1 before a transient run, 9 before an AC run, 0 otherwise.
     void DoDotsVerifyNodes(int mode, bool number);
+    // The check before an analysis starts (transient or AC), made on the main thread before
+    // the worker exists: the workers never check the sheets, which the main thread draws.
+    // False, doing nothing, when called on another thread.
+    bool CheckForRun(bool ac);
+    // The Check command: refused during a run and while the active sheet's cursor is not in
+    // its select mode; leaves no undo record when no dot changed, then shows the findings.
+    bool CirCheck(bool doIt);
+    void AddMessage(AnsiString name, AnsiString text, int sheet, TRect rect);
+    void AddMessage(AnsiString text);
+    int GetMessagesCount() const { return int(m_messages.size()); }
+    // Null outside the list; the record stays the list's.
+    const SMessage* GetMessageW(int i) const;
+    // Leads the user to the place of finding i: its sheet becomes active, the objects inside
+    // its rectangle are selected, and the cursor and the view go to the rectangle's centre.
+    // Nothing for a finding without a place. Always 0.
+    int ShowMessage(int i);
+    // Binds and shows the Messages window; with no findings and always false hides it instead
+    // (false).
+    bool ShowMessages(bool always);
 
     // The texts of a component's labels: its name (with " (AC)" for the AC source) and its
     // main value.

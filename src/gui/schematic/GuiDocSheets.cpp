@@ -172,5 +172,3 @@ void CGuiDoc::CleanUndo() {
     }
     m_undoRecord = nullptr;
 }
-
-void CGuiDoc::DoDotsVerifyNodes(int /*mode*/, bool /*number*/) {}

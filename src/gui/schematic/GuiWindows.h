@@ -92,6 +92,9 @@ struct SGuiShell {
     std::function<void(CGuiDoc*, CWinSettings*, int page)> open_settings;
     // An action of the main window by name ("WindowShowTranAction"); null when it has none.
     std::function<QAction*(const char* name)> main_action;
+    // The Messages window: bound to a document's findings and shown, or hidden.
+    std::function<void(CGuiDoc*)> show_messages;
+    std::function<void()> hide_messages;
 };
 
 extern SGuiShell GuiShell;

@@ -19,6 +19,7 @@
 class CCmps;
 class CElement;
 class CGuiDoc;
+class CNodeTable;
 class CSheet;
 class CVC;
 class CWire;
@@ -142,6 +143,24 @@ public:
     void CreateRubberLines(bool onlyAt, TPoint at);
     void DeleteRubberLines();
 
+    // ---- the schematic check
+    // Removes the junction dots that join fewer than three connections and adds them where
+    // three or more meet (not at a crossing), reports the symbols' connection and overlap
+    // findings to the document under sheetIndex, and with number gives every pin of the
+    // components and net labels its net's number, new nets from firstNode on and ground 0.
+    // mode tells which caller checks; it does not change the check. Returns the next free
+    // node number.
+    int DotsVerifyNodes(int mode, int firstNode, int sheetIndex, bool number);
+    // Gives node to everything connected at pt, arriving from a pin of direction dir; at a
+    // crossing only the wire straight ahead is followed. Returns the number the net ends up
+    // with: node, 0 when it reaches a ground, or a lower number it met. Wires already marked
+    // visited are not followed again.
+    int FindNextNode(TPoint pt, int dir, int node);
+    // An object of the list gives the circuit a reference without a ground: a net label with
+    // a source or other model, a sample-and-hold or a delay, a function block, an amplifier or
+    // a logic component.
+    bool HasReference() const;
+
 private:
     void Undo(const char* op, CPct* pct);
     void StartUndo();
@@ -157,6 +176,13 @@ private:
     std::vector<CPcts*> SheetLists();
     // Walks the nets from the seeds; each pair is an object and the list that holds it.
     void SelectNets(std::vector<std::pair<CPcts*, CPct*>> seeds, const std::vector<CPcts*>& sheets);
+    // The check's parts (PctsCheck.cpp).
+    bool RemoveSurplusDots(CNodeTable& table);
+    void AddMissingDots(CNodeTable& table);
+    void ReportSymbols(int sheetIndex);
+    void ReportOverlaps(int i, const AnsiString& name, TRect rect, int sheetIndex);
+    void NumberNodes(const CNodeTable& table, int& next);
+    int FollowNet(const CNodeTable& table, TPoint pt, int dir, int node);
 };
 
 // The object list of a sheet; null for a null sheet.

@@ -44,8 +44,9 @@ CSheet::CSheet(CGuiDoc* doc, AnsiString name)
       m_pcts(std::make_unique<CPcts>(doc)), m_id(GetUniqueID()), m_name(std::move(name)) {}
 
 CSheet::~CSheet() {
+    // From the last: taking the first each time would move the whole list every time.
     while (m_pcts && !m_pcts->IsEmpty())
-        DeletePct(0);
+        DeletePct(m_pcts->GetSize() - 1);
 }
 
 std::unique_ptr<CSheet> CreateSheet(CGuiDoc* doc) {
