@@ -1,5 +1,6 @@
 #include "platform/CLocale.h"
 
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +65,16 @@ std::string FormatC(const char* fmt, ...) {
     return out;
 }
 
-double StrtodC(const char* text, char** end) { return strtod_l(text, end, CLocaleHandle()); }
+std::size_t FormatGeneralC(char* out, double v, int precision) {
+    // to_chars is defined as printf in the C locale and never reads the locale.
+    const std::to_chars_result r =
+        std::to_chars(out, out + kGeneralTextMax, v, std::chars_format::general, precision);
+    return r.ec == std::errc() ? std::size_t(r.ptr - out) : 0;
+}
+
+double StrtodC(const char* text, char** end) {
+    return strtod_l(text, end, CLocaleHandle());
+}
 
 int SscanfC(const char* text, const char* fmt, ...) {
     CLocaleScope scope;

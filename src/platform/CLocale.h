@@ -16,6 +16,12 @@ int VsnprintfC(char* buf, std::size_t size, const char* fmt, va_list args);
 // printf-formatted text in the C locale, of any length.
 std::string FormatC(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// The text "%.*g" gives for v at precision 1 to 17 in the C locale, written at out without
+// a terminating 0; returns its length. out needs room for kGeneralTextMax characters. Much
+// faster than printf, for tables of many numbers.
+inline constexpr std::size_t kGeneralTextMax = 32;
+std::size_t FormatGeneralC(char* out, double v, int precision);
+
 // strtod in the C locale.
 double StrtodC(const char* text, char** end);
 

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <thread>
+#include <vector>
 
 namespace text_test {
 
@@ -74,6 +78,36 @@ TEST(CLocale, FormatCHandlesLongTexts) {
     char buf[4];
     EXPECT_EQ(kx9::SnprintfC(buf, sizeof buf, "%d", 12345), 5);
     EXPECT_STREQ(buf, "123");
+}
+
+TEST(CLocale, GeneralTextIsPrintfsText) {
+    // Against printf's own text at the precisions in use, on edge values and on numbers of
+    // every exponent taken from pseudo-random bit patterns.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double max = std::numeric_limits<double>::max();
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.5, 0.1, 1.0 / 3.0, 2.4999999999999999e-07,
+                                  1e16, 1e17, 123456789012345678.0, 9.999999999999999e22,
+                                  0.0001, 0.00001, 5e-324, 2.2250738585072014e-308, max,
+                                  inf, -inf, nan, -nan};
+    std::uint64_t bits = 0x9e3779b97f4a7c15u;
+    for (int i = 0; i < 2000; i++) {
+        bits = bits * 6364136223846793005u + 1442695040888963407u;
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+    }
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    for (const int precision : {1, 6, 15, 17}) {
+        for (const double v : values) {
+            char text[kx9::kGeneralTextMax];
+            const std::size_t n = kx9::FormatGeneralC(text, v, precision);
+            EXPECT_EQ(std::string(text, n), kx9::FormatC("%.*g", precision, v)) << precision;
+        }
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(Clock, MulDivRoundsHalfAwayFromZero) {

@@ -16,7 +16,9 @@
 #include "values/NumText.h"
 #include "values/XMLNode.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <new>
@@ -35,56 +37,114 @@ std::vector<CTrace*> RunTraces(const CTran& tran) {
     return out;
 }
 
-// One trace's points: x, then the value, then (AC) the phase.
-using Points = std::vector<std::vector<double>>;
+// A trace's next point while the rows are merged: x, the value and (AC) the phase.
+class PointCursor {
+public:
+    PointCursor(const CTrace& trace, bool ac) : trace_(&trace), ac_(ac) { Read(); }
+    bool Done() const { return done_; }
+    double X() const { return x_; }
+    const double* Values() const { return values_; }
+    void Next() {
+        ++index_;
+        Read();
+    }
 
-Points TracePoints(const CTrace& trace, bool ac) {
-    Points out;
-    const CData& run = *trace.current_run;
-    for (int i = 0; i < run.GetCount(); ++i) {
-        double x = 0.0;
-        double a = 0.0;
-        double b = 0.0;
-        if (ac) {
-            run.GetFreqDataAt(i, &x, &a, &b);
-            out.push_back({x, kx9::data::ViewOf(&trace, a, b), b});
+private:
+    void Read() {
+        const CData& run = *trace_->current_run;
+        done_ = index_ >= run.GetCount();
+        if (done_) return;
+        if (ac_) {
+            double a = 0.0;
+            run.GetFreqDataAt(index_, &x_, &a, &values_[1]);
+            values_[0] = kx9::data::ViewOf(trace_, a, values_[1]);
         } else {
-            run.GetDataAt(i, &x, &a, false);
-            out.push_back({x, a});
+            run.GetDataAt(index_, &x_, &values_[0], false);
         }
     }
-    return out;
+
+    const CTrace* trace_;
+    bool ac_;
+    int index_ = 0;
+    bool done_ = true;
+    double x_ = 0.0;
+    double values_[2] = {0.0, 0.0};
+};
+
+// One row of cells as a CSV line, as StringList::CommaText writes it: a number needs no
+// quotes, a NaN cell stays empty (quoted when it is the only one).
+void AppendCsvRow(std::string& csv, const double* row, std::size_t width) {
+    if (width == 1 && std::isnan(row[0])) {
+        csv += "\"\"\n";
+        return;
+    }
+    const std::size_t start = csv.size();
+    csv.resize(start + width * (kx9::kGeneralTextMax + 1) + 1);
+    char* out = csv.data() + start;
+    for (std::size_t c = 0; c < width; ++c) {
+        if (c > 0) *out++ = ',';
+        if (!std::isnan(row[c])) out += kx9::FormatGeneralC(out, row[c], 17);
+    }
+    *out++ = '\n';
+    csv.resize(std::size_t(out - csv.data()));
+}
+
+std::string CsvHeader(const std::vector<std::string>& names) {
+    kx9::StringList line;
+    for (const std::string& name : names)
+        line.Add(name);
+    return line.CommaText() + "\n";
+}
+
+// The CSV text is written to file in pieces of this size.
+constexpr std::size_t kCsvPiece = 1 << 16;
+
+bool WriteCsv(std::FILE* file, std::string& csv) {
+    const bool ok = std::fwrite(csv.data(), 1, csv.size(), file) == csv.size();
+    csv.clear();
+    return ok;
 }
 
 // The traces' points merged into rows in x order: each row takes the next point of every trace
-// whose next point lies at the smallest x, so points a trace repeats at one x stay apart.
-void CollectRows(const CTran& tran, bool ac, RunResult& result) {
+// whose next point lies at the smallest x, so points a trace repeats at one x stay apart. With
+// a file, the CSV goes there as it is made and no rows are kept; else the rows and the CSV
+// text are kept in result.
+void CollectRows(const CTran& tran, bool ac, std::FILE* file, RunResult& result) {
     result.names = {ac ? "f" : "t"};
-    std::vector<Points> points;
+    std::vector<PointCursor> cursors;
     for (const CTrace* t : RunTraces(tran)) {
         const AnsiString name = t->GetTraceName();
         result.names.push_back(name);
         if (ac) result.names.push_back(name + ".phase");
-        points.push_back(TracePoints(*t, ac));
+        cursors.emplace_back(*t, ac);
     }
     const std::size_t width = ac ? 2 : 1;
-    std::vector<std::size_t> next(points.size(), 0);
+    const std::size_t row_width = result.names.size();
+    result.csv = CsvHeader(result.names);
+    bool written = true;
+    std::vector<double> row(row_width);
     for (;;) {
         double x = kNaN;
-        for (std::size_t k = 0; k < points.size(); ++k)
-            if (next[k] < points[k].size() && !(points[k][next[k]][0] >= x))
-                x = points[k][next[k]][0];
+        for (const PointCursor& cursor : cursors)
+            if (!cursor.Done() && !(cursor.X() >= x)) x = cursor.X();
         if (std::isnan(x)) break;
-        std::vector<double> row(result.names.size(), kNaN);
+        std::fill(row.begin(), row.end(), kNaN);
         row[0] = x;
-        for (std::size_t k = 0; k < points.size(); ++k) {
-            if (next[k] >= points[k].size() || points[k][next[k]][0] != x) continue;
-            const std::vector<double>& p = points[k][next[k]++];
+        for (std::size_t k = 0; k < cursors.size(); ++k) {
+            PointCursor& cursor = cursors[k];
+            if (cursor.Done() || cursor.X() != x) continue;
             for (std::size_t c = 0; c < width; ++c)
-                row[1 + k * width + c] = p[1 + c];
+                row[1 + k * width + c] = cursor.Values()[c];
+            cursor.Next();
         }
-        result.rows.push_back(std::move(row));
+        AppendCsvRow(result.csv, row.data(), row_width);
+        if (!file) {
+            result.rows.push_back(row);
+        } else if (result.csv.size() >= kCsvPiece) {
+            written = WriteCsv(file, result.csv) && written;
+        }
     }
+    if (file) result.csv_written = WriteCsv(file, result.csv) && written;
 }
 
 // One transient screen (or until the given time) as the transient run worker computes it.
@@ -228,16 +288,9 @@ int RunResult::Column(std::string_view name) const {
 
 std::string ToCsv(const std::vector<std::string>& names,
                   const std::vector<std::vector<double>>& rows) {
-    kx9::StringList line;
-    for (const std::string& name : names)
-        line.Add(name);
-    std::string csv = line.CommaText() + "\n";
-    for (const std::vector<double>& row : rows) {
-        line.Clear();
-        for (double v : row)
-            line.Add(std::isnan(v) ? std::string() : kx9::FormatC("%.17g", v));
-        csv += line.CommaText() + "\n";
-    }
+    std::string csv = CsvHeader(names);
+    for (const std::vector<double>& row : rows)
+        AppendCsvRow(csv, row.data(), row.size());
     return csv;
 }
 
@@ -297,9 +350,8 @@ RunResult RunDoc(CDoc& doc, const RunOptions& options) {
     CTran& tran = options.ac ? *doc.freq : *doc.tran;
     {
         CTranLock lock(&tran);
-        CollectRows(tran, options.ac, result);
+        CollectRows(tran, options.ac, options.csv_file, result);
     }
-    result.csv = ToCsv(result.names, result.rows);
     return result;
 }
 

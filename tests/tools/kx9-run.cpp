@@ -55,18 +55,16 @@ int main(int argc, char** argv) {
     if (document.empty()) return Usage("no document given");
     if (options.ac && options.until) return Usage("--until is for the transient run");
 
+    // The CSV is written as the rows are merged. A file that cannot be opened is reported
+    // after the run, with the run's own messages.
+    std::FILE* out = csv_file.empty() ? stdout : std::fopen(csv_file.c_str(), "wb");
+    options.csv_file = out;
     const kx9test::RunResult result = kx9test::RunDocument(document, options);
-    bool written = true;
-    if (csv_file.empty()) {
-        written =
-            std::fwrite(result.csv.data(), 1, result.csv.size(), stdout) == result.csv.size() &&
-            std::fflush(stdout) == 0;
-    } else if (std::FILE* f = std::fopen(csv_file.c_str(), "wb")) {
-        written = std::fwrite(result.csv.data(), 1, result.csv.size(), f) == result.csv.size();
-        written = std::fclose(f) == 0 && written;
-    } else {
-        written = false;
-    }
+    bool written = out && result.csv_written;
+    if (out == stdout)
+        written = std::fflush(stdout) == 0 && written;
+    else if (out)
+        written = std::fclose(out) == 0 && written;
     if (!result.warnings.empty()) std::fprintf(stderr, "%s\n", result.warnings.c_str());
     if (!result.error.empty()) std::fprintf(stderr, "%s\n", result.error.c_str());
     if (!written) {
