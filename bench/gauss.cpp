@@ -1,7 +1,8 @@
 // One real elimination of n unknowns: a dense network (every net tied to
 // every other) and a ladder, whose flags keep the work near the band; the
-// dense network also through the sparse factors and, where Eigen is there,
-// through its partial-pivoting LU, the yardstick of a dense elimination.
+// dense network also by the row loops alone, through the sparse factors and,
+// where Eigen is there, through its partial-pivoting LU, the yardstick of a
+// dense elimination.
 
 #include "document/Doc.h"
 #include "solver/Calc.h"
@@ -39,7 +40,7 @@ void StampLadder(CCalc& calc, int n) {
         calc.x[i] = calc.u[i];
 }
 
-template <void (*Stamp)(CCalc&, int), int Path = CCalc::SOLVE_DENSE>
+template <void (*Stamp)(CCalc&, int), int Path = CCalc::SOLVE_DENSE, bool Vector = true>
 void BM_Gauss(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     CDoc doc;
@@ -47,6 +48,7 @@ void BM_Gauss(benchmark::State& state) {
     // Dense rows at every size: the elimination alone is timed.
     calc.sparse_rows_from = n;
     calc.solve_path = Path;
+    calc.vector_elimination = Vector;
     if (!calc.AllocMatr(n, n)) {
         state.SkipWithError("allocation failed");
         return;
@@ -62,6 +64,13 @@ void BM_Gauss(benchmark::State& state) {
 }
 
 BENCHMARK_TEMPLATE(BM_Gauss, StampDense)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Unit(benchmark::kMicrosecond);
+// The row loops alone, as the elimination was before its vector loops.
+BENCHMARK_TEMPLATE(BM_Gauss, StampDense, CCalc::SOLVE_DENSE, false)
     ->Arg(50)
     ->Arg(100)
     ->Arg(200)

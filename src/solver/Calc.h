@@ -208,6 +208,14 @@ public:
     // take part (not excluded, not already a pivot row above c); 0 for none.
     // The first NaN entry is taken before any number.
     int find_pivot(int c) const;
+    // The forward elimination of gauss: row loops over each pivot row's flagged columns, or
+    // (from a few dozen unknowns, where every flag matches its entry) vector loops that give
+    // the same pivots, flags and results.
+    void gauss_forward();
+    void gauss_forward_vector();
+    bool FlagsMatchValues() const;
+    // The vector loops may serve gauss (the tests compare the two ways).
+    bool vector_elimination = true;
     void gauss_complex(double* re, double* im);
     void calc_infinity_error();
     void sum_A(double** A, char** F, double f, int src, int dst);
@@ -403,6 +411,8 @@ private:
     // Column lists of the eliminations, sized with the matrices.
     std::vector<int> work_cols;
     std::vector<int> work_free;
+    std::vector<double> work_pivot;
+    std::vector<char> work_done;
     // What CreateNodes counted, in 64 bits, for CreateMatr's checks.
     std::int64_t numbered_unknowns = 1;
     std::int64_t numbered_total = 1;

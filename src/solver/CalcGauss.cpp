@@ -5,8 +5,86 @@
 
 #include "solver/Calc.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <utility>
+
+namespace {
+
+// Below this many unknowns the row loops below are as fast as the vector path's set-up.
+constexpr int kVectorFrom = 24;
+
+// row[j] := row[j] - p[j] f for j in [0, len) by the cancellation rule at tolerance zero, for a
+// finite f whose products with p are all finite, a tolerance below 1, and entries read as they
+// stand (an entry without its flag holds a zero). The rule then needs neither its a != 0 nor its
+// r != 0 nor its finiteness test: where they would decide, the result is a zero either way (of
+// another sign at most, which nothing reads), so the loop runs branch-free in vector registers.
+// Every operation is the scalar one (no fused multiply-add), so all widths give the same bits.
+#if defined(__GNUC__)
+typedef double V2 __attribute__((vector_size(16)));
+typedef long long I2 __attribute__((vector_size(16)));
+typedef double V4 __attribute__((vector_size(32)));
+typedef long long I4 __attribute__((vector_size(32)));
+#endif
+
+// V and I: a vector of W doubles and of as many 64-bit integers (W 1: no vector loop).
+template <class V, class I, int W>
+inline void SubtractScaledRowBy(double* row, const double* p, double f, double zero, int len) {
+    int j = 0;
+    if constexpr (W > 1) {
+        // Every bit but the sign: the absolute value.
+        long long bits[W];
+        for (long long& b : bits)
+            b = 0x7fffffffffffffffLL;
+        I abs_mask;
+        std::memcpy(&abs_mask, bits, sizeof abs_mask);
+        for (; j + W <= len; j += W) {
+            V rv;
+            V pv;
+            std::memcpy(&rv, row + j, sizeof rv);
+            std::memcpy(&pv, p + j, sizeof pv);
+            const V m = pv * f;
+            const V r = rv - m;
+            const V ar = (V)((I)r & abs_mask);
+            const V am = (V)((I)m & abs_mask);
+            const I cancelled = ar <= am * zero;
+            const V res = (V)((I)r & ~cancelled);
+            std::memcpy(row + j, &res, sizeof res);
+        }
+    }
+    for (; j < len; j++) {
+        const double m = p[j] * f;
+        const double r = row[j] - m;
+        row[j] = std::fabs(r) <= std::fabs(m) * zero ? 0.0 : r;
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Four doubles a vector where the processor has them, chosen when the program runs.
+__attribute__((target("avx2,no-fma"))) void SubtractScaledRowWide(double* row, const double* p,
+                                                                  double f, double zero, int len) {
+    SubtractScaledRowBy<V4, I4, 4>(row, p, f, zero, len);
+}
+
+void SubtractScaledRow(double* row, const double* p, double f, double zero, int len) {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        SubtractScaledRowWide(row, p, f, zero, len);
+    else
+        SubtractScaledRowBy<V2, I2, 2>(row, p, f, zero, len);
+}
+#else
+void SubtractScaledRow(double* row, const double* p, double f, double zero, int len) {
+#if defined(__GNUC__)
+    SubtractScaledRowBy<V2, I2, 2>(row, p, f, zero, len);
+#else
+    SubtractScaledRowBy<double, long long, 1>(row, p, f, zero, len);
+#endif
+}
+#endif
+
+} // namespace
 
 void CCalc::sum_A(double** A, char** F, double f, int src, int dst) {
     for (int j = 1; j < unknown_count; j++) {
@@ -49,47 +127,14 @@ void CCalc::gauss() {
     const int n = unknown_count;
     double** B = b_matrix.data();
     char** F = b_flags.data();
-    int* cols = work_cols.data();
 
     for (int i = 1; i < n; i++)
         B[i][0] = x[i];
 
-    for (int c = 1; c < n; c++) {
-        if (excluded[c]) continue;
-        const int p = find_pivot(c);
-        if (p == 0) continue;
-        if (p != c) {
-            std::swap(B[p], B[c]);
-            std::swap(F[p], F[c]);
-        }
-        double* pivot = B[c];
-        const char* pivot_flags = F[c];
-        const double v = pivot[c];
-        if (v != 1) {
-            for (int j = 1; j < n; j++)
-                if (pivot_flags[j]) pivot[j] /= v;
-            pivot[0] /= v;
-            pivot[c] = 1;
-        }
-        int count = 0;
-        for (int j = c + 1; j < n; j++)
-            if (pivot_flags[j] && !excluded[j]) cols[count++] = j;
-        for (int r = 1; r < n; r++) {
-            if (r == c || excluded[r] || !F[r][c] || (r < c && F[r][r])) continue;
-            double* row = B[r];
-            char* flags = F[r];
-            const double f = row[c];
-            for (int q = 0; q < count; q++) {
-                const int j = cols[q];
-                const double res = sub_rule(flags[j] ? row[j] : 0.0, pivot[j] * f);
-                row[j] = res;
-                flags[j] = res != 0;
-            }
-            row[c] = 0;
-            flags[c] = 0;
-            row[0] = sub_rule(row[0], f * pivot[0]);
-        }
-    }
+    if (vector_elimination && n >= kVectorFrom && run_zero < 1 && FlagsMatchValues())
+        gauss_forward_vector();
+    else
+        gauss_forward();
 
     // An empty row with a zero right-hand side fixes its unknown at 0.
     for (int i = 1; i < n; i++) {
@@ -141,6 +186,152 @@ void CCalc::gauss() {
             if (excluded[r] || B[r][c] == 0 || singular[r] == -1) continue;
             singular[r] = singular[c];
         }
+    }
+}
+
+void CCalc::gauss_forward() {
+    const int n = unknown_count;
+    double** B = b_matrix.data();
+    char** F = b_flags.data();
+    int* cols = work_cols.data();
+    for (int c = 1; c < n; c++) {
+        if (excluded[c]) continue;
+        const int p = find_pivot(c);
+        if (p == 0) continue;
+        if (p != c) {
+            std::swap(B[p], B[c]);
+            std::swap(F[p], F[c]);
+        }
+        double* pivot = B[c];
+        const char* pivot_flags = F[c];
+        const double v = pivot[c];
+        if (v != 1) {
+            for (int j = 1; j < n; j++)
+                if (pivot_flags[j]) pivot[j] /= v;
+            pivot[0] /= v;
+            pivot[c] = 1;
+        }
+        int count = 0;
+        for (int j = c + 1; j < n; j++)
+            if (pivot_flags[j] && !excluded[j]) cols[count++] = j;
+        for (int r = 1; r < n; r++) {
+            if (r == c || excluded[r] || !F[r][c] || (r < c && F[r][r])) continue;
+            double* row = B[r];
+            char* flags = F[r];
+            const double f = row[c];
+            for (int q = 0; q < count; q++) {
+                const int j = cols[q];
+                const double res = sub_rule(flags[j] ? row[j] : 0.0, pivot[j] * f);
+                row[j] = res;
+                flags[j] = res != 0;
+            }
+            row[c] = 0;
+            flags[c] = 0;
+            row[0] = sub_rule(row[0], f * pivot[0]);
+        }
+    }
+}
+
+bool CCalc::FlagsMatchValues() const {
+    const int n = unknown_count;
+    for (int i = 1; i < n; i++) {
+        if (excluded[i]) continue;
+        const double* row = b_matrix[i];
+        const char* flags = b_flags[i];
+        for (int j = 1; j < n; j++)
+            if (!excluded[j] && (flags[j] != 0) != (row[j] != 0)) return false;
+    }
+    return true;
+}
+
+// gauss_forward with the flags of the rows not yet pivot rows left to their values (an entry
+// takes part exactly when it is not 0, as FlagsMatchValues found at the start and every
+// step keeps), and each row step over the pivot row's span of entries as one vector loop.
+// Pivots, the rows taking part, every result that is not 0 and every flag come out as
+// gauss_forward gives them; a zero may differ in its sign.
+void CCalc::gauss_forward_vector() {
+    const int n = unknown_count;
+    double** B = b_matrix.data();
+    char** F = b_flags.data();
+    int* cols = work_cols.data();
+    double* effective = work_pivot.data();
+    char* done = work_done.data();
+    std::fill(work_done.begin(), work_done.begin() + n, 0);
+    for (int c = 1; c < n; c++) {
+        if (excluded[c]) continue;
+        // find_pivot's choice: a row above c takes part while it has not been a pivot row.
+        int p = 0;
+        double best = 0;
+        for (int r = 1; r < n; r++) {
+            if (excluded[r] || done[r] || B[r][c] == 0) continue;
+            const double m = std::fabs(B[r][c]);
+            if (std::isnan(m)) {
+                p = r;
+                break;
+            }
+            if (m > best) {
+                best = m;
+                p = r;
+            }
+        }
+        if (p == 0) continue;
+        if (p != c) {
+            std::swap(B[p], B[c]);
+            std::swap(F[p], F[c]);
+        }
+        double* pivot = B[c];
+        char* pivot_flags = F[c];
+        for (int j = 1; j < n; j++)
+            if (!excluded[j]) pivot_flags[j] = pivot[j] != 0;
+        done[c] = 1;
+        const double v = pivot[c];
+        if (v != 1) {
+            for (int j = 1; j < n; j++)
+                if (pivot_flags[j]) pivot[j] /= v;
+            pivot[0] /= v;
+            pivot[c] = 1;
+        }
+        // The columns the row steps change, their span, and the largest entry among them.
+        int count = 0;
+        int lo = n;
+        int hi = c;
+        double largest = 0;
+        for (int j = c + 1; j < n; j++) {
+            const bool takes_part = pivot_flags[j] && !excluded[j];
+            effective[j] = takes_part ? pivot[j] : 0.0;
+            if (!takes_part) continue;
+            cols[count++] = j;
+            lo = std::min(lo, j);
+            hi = j;
+            const double m = std::fabs(pivot[j]);
+            if (!(m <= largest)) largest = m;
+        }
+        // A few columns far apart are done one by one.
+        const bool by_vector = count > 0 && 3 * count >= hi - lo + 1;
+        for (int r = 1; r < n; r++) {
+            if (r == c || excluded[r] || done[r]) continue;
+            double* row = B[r];
+            const double f = row[c];
+            if (f == 0) continue;
+            if (by_vector && std::fabs(f) * largest <= DBL_MAX) {
+                SubtractScaledRow(row + lo, effective + lo, f, run_zero, hi - lo + 1);
+            } else {
+                for (int q = 0; q < count; q++) {
+                    const int j = cols[q];
+                    row[j] = sub_rule(row[j], pivot[j] * f);
+                }
+            }
+            row[c] = 0;
+            F[r][c] = 0;
+            row[0] = sub_rule(row[0], f * pivot[0]);
+        }
+    }
+    for (int r = 1; r < n; r++) {
+        if (excluded[r] || done[r]) continue;
+        const double* row = B[r];
+        char* flags = F[r];
+        for (int j = 1; j < n; j++)
+            if (!excluded[j]) flags[j] = row[j] != 0;
     }
 }
 

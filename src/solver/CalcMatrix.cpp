@@ -143,6 +143,8 @@ void CCalc::DeleteMatr() {
     Release(link_order);
     Release(work_cols);
     Release(work_free);
+    Release(work_pivot);
+    Release(work_done);
     Release(b_rows);
     Release(c_rows);
     sparse_rows = false;
@@ -184,6 +186,8 @@ bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
         link_order.reserve(nn);
         work_cols.assign(nn, 0);
         work_free.assign(nn, 0);
+        work_pivot.assign(nn, 0.0);
+        work_done.assign(nn, 0);
     } catch (const std::bad_alloc&) {
         DeleteMatr();
         error_text = "No enough memory";
@@ -323,20 +327,19 @@ void CCalc::SetRowFlags(int i, bool with_c) {
         if (with_c) flag(c_rows[i]);
         return;
     }
-    const int n = unknown_count;
-    char any_b = 0;
-    char any_c = 0;
-    for (int j = 1; j < n; j++) {
-        // NaN compares unequal to 0 and so counts as an entry.
-        b_flags[i][j] = b_matrix[i][j] != 0;
-        any_b |= b_flags[i][j];
-        if (with_c) {
-            c_flags[i][j] = c_matrix[i][j] != 0;
-            any_c |= c_flags[i][j];
+    // NaN compares unequal to 0 and so counts as an entry. The row is read through locals:
+    // the flag stores could alias the row pointers.
+    const auto flag = [n = unknown_count](const double* values, char* flags) {
+        char any = 0;
+        for (int j = 1; j < n; j++) {
+            const char f = values[j] != 0;
+            flags[j] = f;
+            any |= f;
         }
-    }
-    b_flags[i][0] = any_b;
-    if (with_c) c_flags[i][0] = any_c;
+        flags[0] = any;
+    };
+    flag(b_matrix[i], b_flags[i]);
+    if (with_c) flag(c_matrix[i], c_flags[i]);
 }
 
 void CCalc::UpdateFlags() {

@@ -2,7 +2,9 @@
 #include "solver/Calc.h"
 #include "solver/StaticSolve.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -433,6 +435,136 @@ TEST(CalcGauss, SumAAddsAMultipleOfARow) {
     EXPECT_EQ(calc.b_flags[2][3], 1);
     EXPECT_EQ(calc.b_flags[2][0], 1);
 }
+
+// Networks big enough for the vector loops, each solved by them and by the row loops: the
+// solutions, the singular-row classes and every flag must be the same, and every entry the
+// same number (a zero may differ in its sign).
+struct VectorCase {
+    const char* name;
+    int n;
+    int kind;
+};
+
+void PrintTo(const VectorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CalcVectorElimination : public testing::TestWithParam<VectorCase> {
+protected:
+    // Net 1 is driven by 1 V through source current n - 1; the rest by kind.
+    static void Stamp(CCalc& calc, int n, int kind) {
+        ASSERT_TRUE(calc.AllocMatr(n, n));
+        calc.SetV(0, 1, n - 1, 1.0);
+        unsigned seed = 12345;
+        const auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % 1000;
+        };
+        // Kind 4 keeps unknown n - 2 for a second source on net 1.
+        const int nets = kind == 4 ? n - 2 : n - 1;
+        for (int i = 1; i < nets; i++) {
+            calc.SetR(i, 0, 1000.0 + next());
+            for (int j = i + 1; j < nets; j++) {
+                // Kind 1 is a ladder with a few long links, the others are dense.
+                if (kind == 1 && j != i + 1 && (i * 7 + j) % 11 != 0) continue;
+                calc.SetR(i, j, 100.0 + next());
+            }
+        }
+        switch (kind) {
+        case 2:
+            // Unknowns taken out of the elimination.
+            for (int i = 3; i < nets; i += 5)
+                calc.SetXzero(i);
+            break;
+        case 3:
+            // Entries that cancel exactly or within the tolerance as they are eliminated:
+            // rows that repeat an earlier row, one of them with a remainder of 1e-14.
+            for (int j = 1; j < n; j++) {
+                calc.SetB(6, j, calc.BAt(5, j));
+                calc.SetB(9, j, calc.BAt(8, j) * (1 + 1e-14));
+            }
+            break;
+        case 4:
+            // A pair of nets joined only to each other (both fixed at 0), a net with
+            // nothing but a current source on it, and a second source of another voltage
+            // on net 1 (both infinite).
+            for (const int k : {10, 11, 20}) {
+                for (int j = 0; j < n; j++) {
+                    calc.SetB(k, j, 0.0);
+                    calc.SetB(j, k, 0.0);
+                }
+            }
+            calc.SetR(10, 11, 500.0);
+            calc.SetI(0, 20, 25, 1e-3);
+            calc.SetV(0, 1, n - 2, 2.0);
+            break;
+        case 5:
+            // Entries whose products overflow, an infinite one and a NaN.
+            calc.AddB(4, 7, 1e300);
+            calc.AddB(7, 4, -1e300);
+            calc.AddB(8, 8, 1e305);
+            calc.AddB(12, 15, std::numeric_limits<double>::infinity());
+            calc.AddB(16, 17, std::numeric_limits<double>::quiet_NaN());
+            break;
+        default:
+            break;
+        }
+        calc.UpdateFlags();
+        for (int i = 1; i < n; i++)
+            calc.x[i] = calc.excluded[i] ? 0.0 : calc.u[i];
+    }
+};
+
+TEST_P(CalcVectorElimination, GivesWhatTheRowLoopsGive) {
+    const VectorCase& c = GetParam();
+    CDoc doc;
+    CCalc rows(&doc);
+    CCalc vector(&doc);
+    rows.solve_path = vector.solve_path = CCalc::SOLVE_DENSE;
+    rows.sparse_rows_from = vector.sparse_rows_from = c.n;
+    rows.vector_elimination = false;
+    Stamp(rows, c.n, c.kind);
+    Stamp(vector, c.n, c.kind);
+    ASSERT_TRUE(vector.FlagsMatchValues());
+    rows.gauss();
+    vector.gauss();
+    int singular = 0;
+    for (int i = 0; i < c.n; i++) {
+        EXPECT_EQ(std::memcmp(&rows.x[i], &vector.x[i], sizeof(double)), 0)
+            << i << ": " << rows.x[i] << " " << vector.x[i];
+        EXPECT_EQ(rows.singular[i], vector.singular[i]) << i;
+        singular += rows.singular[i] != 0;
+        if (i == 0 || rows.excluded[i]) continue;
+        for (int j = 1; j < c.n; j++) {
+            if (rows.excluded[j]) continue;
+            EXPECT_EQ(rows.b_flags[i][j], vector.b_flags[i][j]) << i << "," << j;
+            const double a = rows.b_matrix[i][j];
+            const double b = vector.b_matrix[i][j];
+            if (a != 0 || b != 0)
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i << "," << j << ": " << a;
+        }
+    }
+    // The singular network has infinite unknowns; the others none.
+    if (c.kind == 4) {
+        EXPECT_GT(singular, 2);
+        EXPECT_EQ(rows.singular[20], -1);
+        EXPECT_EQ(rows.singular[c.n - 1], -1);
+        EXPECT_EQ(rows.x[10], 0.0);
+        EXPECT_EQ(rows.singular[10], 0);
+    } else if (c.kind != 5) {
+        EXPECT_EQ(singular, 0);
+        // A regular network's source current is a number.
+        EXPECT_TRUE(std::isfinite(rows.x[c.n - 1]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, CalcVectorElimination,
+    testing::Values(VectorCase{"Dense30", 30, 0}, VectorCase{"Dense67", 67, 0},
+                    VectorCase{"Ladder90", 90, 1}, VectorCase{"Excluded41", 41, 2},
+                    VectorCase{"Cancelling33", 33, 3}, VectorCase{"Singular40", 40, 4},
+                    VectorCase{"Overflow36", 36, 5}),
+    [](const testing::TestParamInfo<VectorCase>& info) { return std::string(info.param.name); });
 
 // (B + iC) X = rhs, stored negated.
 class CalcComplex : public testing::Test {
