@@ -413,6 +413,8 @@ private:
     std::vector<int> work_free;
     std::vector<double> work_pivot;
     std::vector<char> work_done;
+    std::vector<double*> work_rows;
+    std::vector<double> work_factors;
     // What CreateNodes counted, in 64 bits, for CreateMatr's checks.
     std::int64_t numbered_unknowns = 1;
     std::int64_t numbered_total = 1;

@@ -15,74 +15,119 @@ namespace {
 // Below this many unknowns the row loops below are as fast as the vector path's set-up.
 constexpr int kVectorFrom = 24;
 
-// row[j] := row[j] - p[j] f for j in [0, len) by the cancellation rule at tolerance zero, for a
-// finite f whose products with p are all finite, a tolerance below 1, and entries read as they
-// stand (an entry without its flag holds a zero). The rule then needs neither its a != 0 nor its
-// r != 0 nor its finiteness test: where they would decide, the result is a zero either way (of
-// another sign at most, which nothing reads), so the loop runs branch-free in vector registers.
-// Every operation is the scalar one (no fused multiply-add), so all widths give the same bits.
+// rows[k][j] := rows[k][j] - p[j] fs[k] for j in [from, to) and every k below count, by the
+// cancellation rule at tolerance zero, for finite factors whose products with p are all
+// finite, a tolerance below 1, and entries read as they stand (an entry without its flag holds
+// a zero). The rule then needs neither its a != 0 nor its r != 0 nor its finiteness test:
+// where they would decide, the result is a zero either way (of another sign at most, which
+// nothing reads), so the loop runs branch-free in vector registers. Every operation is the
+// scalar one (no fused multiply-add), so all widths give the same bits.
 #if defined(__GNUC__)
 typedef double V2 __attribute__((vector_size(16)));
 typedef long long I2 __attribute__((vector_size(16)));
 typedef double V4 __attribute__((vector_size(32)));
 typedef long long I4 __attribute__((vector_size(32)));
+#define KX9_INLINE inline __attribute__((always_inline))
+#else
+#define KX9_INLINE inline
 #endif
+
+inline double SubtractScaled(double a, double p, double f, double zero) {
+    const double m = p * f;
+    const double r = a - m;
+    return std::fabs(r) <= std::fabs(m) * zero ? 0.0 : r;
+}
 
 // V and I: a vector of W doubles and of as many 64-bit integers (W 1: no vector loop).
 template <class V, class I, int W>
-inline void SubtractScaledRowBy(double* row, const double* p, double f, double zero, int len) {
-    int j = 0;
-    if constexpr (W > 1) {
+KX9_INLINE void SubtractScaledRowsBy(double* const* rows, const double* fs, int count,
+                                     const double* p, double zero, int from, int to) {
+    if constexpr (W == 1) {
+        for (int k = 0; k < count; k++)
+            for (int j = from; j < to; j++)
+                rows[k][j] = SubtractScaled(rows[k][j], p[j], fs[k], zero);
+    } else {
         // Every bit but the sign: the absolute value.
         long long bits[W];
         for (long long& b : bits)
             b = 0x7fffffffffffffffLL;
         I abs_mask;
         std::memcpy(&abs_mask, bits, sizeof abs_mask);
-        for (; j + W <= len; j += W) {
+        // The vector by reference: unoptimised, the lambda is not inlined into the wide caller,
+        // and a wide vector passed by value would cross between two calling conventions.
+        const auto step = [&](double* row, const V& pv, double f) {
             V rv;
-            V pv;
-            std::memcpy(&rv, row + j, sizeof rv);
-            std::memcpy(&pv, p + j, sizeof pv);
+            std::memcpy(&rv, row, sizeof rv);
             const V m = pv * f;
             const V r = rv - m;
             const V ar = (V)((I)r & abs_mask);
             const V am = (V)((I)m & abs_mask);
             const I cancelled = ar <= am * zero;
             const V res = (V)((I)r & ~cancelled);
-            std::memcpy(row + j, &res, sizeof res);
+            std::memcpy(row, &res, sizeof res);
+        };
+        const int vector_to = from + (to - from) / W * W;
+        int k = 0;
+        // Two rows at a time share the loads of the pivot row.
+        for (; k + 2 <= count; k += 2) {
+            double* a = rows[k];
+            double* b = rows[k + 1];
+            const double fa = fs[k];
+            const double fb = fs[k + 1];
+            for (int j = from; j < vector_to; j += W) {
+                V pv;
+                std::memcpy(&pv, p + j, sizeof pv);
+                step(a + j, pv, fa);
+                step(b + j, pv, fb);
+            }
+            for (int j = vector_to; j < to; j++) {
+                a[j] = SubtractScaled(a[j], p[j], fa, zero);
+                b[j] = SubtractScaled(b[j], p[j], fb, zero);
+            }
         }
-    }
-    for (; j < len; j++) {
-        const double m = p[j] * f;
-        const double r = row[j] - m;
-        row[j] = std::fabs(r) <= std::fabs(m) * zero ? 0.0 : r;
+        if (k < count) {
+            double* a = rows[k];
+            const double fa = fs[k];
+            for (int j = from; j < vector_to; j += W) {
+                V pv;
+                std::memcpy(&pv, p + j, sizeof pv);
+                step(a + j, pv, fa);
+            }
+            for (int j = vector_to; j < to; j++)
+                a[j] = SubtractScaled(a[j], p[j], fa, zero);
+        }
     }
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
 // Four doubles a vector where the processor has them, chosen when the program runs.
-__attribute__((target("avx2,no-fma"))) void SubtractScaledRowWide(double* row, const double* p,
-                                                                  double f, double zero, int len) {
-    SubtractScaledRowBy<V4, I4, 4>(row, p, f, zero, len);
+__attribute__((target("avx2,no-fma"))) void SubtractScaledRowsWide(double* const* rows,
+                                                                   const double* fs, int count,
+                                                                   const double* p, double zero,
+                                                                   int from, int to) {
+    SubtractScaledRowsBy<V4, I4, 4>(rows, fs, count, p, zero, from, to);
 }
 
-void SubtractScaledRow(double* row, const double* p, double f, double zero, int len) {
+void SubtractScaledRows(double* const* rows, const double* fs, int count, const double* p,
+                        double zero, int from, int to) {
     static const bool wide = __builtin_cpu_supports("avx2");
     if (wide)
-        SubtractScaledRowWide(row, p, f, zero, len);
+        SubtractScaledRowsWide(rows, fs, count, p, zero, from, to);
     else
-        SubtractScaledRowBy<V2, I2, 2>(row, p, f, zero, len);
+        SubtractScaledRowsBy<V2, I2, 2>(rows, fs, count, p, zero, from, to);
+}
+#elif defined(__GNUC__)
+void SubtractScaledRows(double* const* rows, const double* fs, int count, const double* p,
+                        double zero, int from, int to) {
+    SubtractScaledRowsBy<V2, I2, 2>(rows, fs, count, p, zero, from, to);
 }
 #else
-void SubtractScaledRow(double* row, const double* p, double f, double zero, int len) {
-#if defined(__GNUC__)
-    SubtractScaledRowBy<V2, I2, 2>(row, p, f, zero, len);
-#else
-    SubtractScaledRowBy<double, long long, 1>(row, p, f, zero, len);
-#endif
+void SubtractScaledRows(double* const* rows, const double* fs, int count, const double* p,
+                        double zero, int from, int to) {
+    SubtractScaledRowsBy<double, long long, 1>(rows, fs, count, p, zero, from, to);
 }
 #endif
+#undef KX9_INLINE
 
 } // namespace
 
@@ -306,15 +351,18 @@ void CCalc::gauss_forward_vector() {
             const double m = std::fabs(pivot[j]);
             if (!(m <= largest)) largest = m;
         }
-        // A few columns far apart are done one by one.
+        // A few columns far apart are done one by one; the rows whose products may not be
+        // finite too, by the rule itself.
         const bool by_vector = count > 0 && 3 * count >= hi - lo + 1;
+        int vector_rows = 0;
         for (int r = 1; r < n; r++) {
             if (r == c || excluded[r] || done[r]) continue;
             double* row = B[r];
             const double f = row[c];
             if (f == 0) continue;
             if (by_vector && std::fabs(f) * largest <= DBL_MAX) {
-                SubtractScaledRow(row + lo, effective + lo, f, run_zero, hi - lo + 1);
+                work_rows[vector_rows] = row;
+                work_factors[vector_rows++] = f;
             } else {
                 for (int q = 0; q < count; q++) {
                     const int j = cols[q];
@@ -325,6 +373,9 @@ void CCalc::gauss_forward_vector() {
             F[r][c] = 0;
             row[0] = sub_rule(row[0], f * pivot[0]);
         }
+        if (vector_rows > 0)
+            SubtractScaledRows(work_rows.data(), work_factors.data(), vector_rows, effective,
+                               run_zero, lo, hi + 1);
     }
     for (int r = 1; r < n; r++) {
         if (excluded[r] || done[r]) continue;

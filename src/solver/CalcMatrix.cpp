@@ -145,6 +145,8 @@ void CCalc::DeleteMatr() {
     Release(work_free);
     Release(work_pivot);
     Release(work_done);
+    Release(work_rows);
+    Release(work_factors);
     Release(b_rows);
     Release(c_rows);
     sparse_rows = false;
@@ -188,6 +190,8 @@ bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
         work_free.assign(nn, 0);
         work_pivot.assign(nn, 0.0);
         work_done.assign(nn, 0);
+        work_rows.assign(nn, nullptr);
+        work_factors.assign(nn, 0.0);
     } catch (const std::bad_alloc&) {
         DeleteMatr();
         error_text = "No enough memory";
