@@ -23,7 +23,7 @@
 namespace {
 
 // Document commands that later parts of the editor provide (deleting through the document,
-// undo, the schematic settings and check, the run gates). Until they exist they answer "not
+// undo, the schematic settings, the run gates). Until they exist they answer "not
 // allowed", so their actions stay disabled.
 bool DocDeleteSelectedPending(CGuiDoc*, bool) {
     return false;
@@ -32,9 +32,6 @@ bool DocUndoPending(CGuiDoc*, bool /*execute*/, bool /*undo*/) {
     return false;
 }
 bool DocCirSettingsPending(CGuiDoc*, bool) {
-    return false;
-}
-bool DocCirCheckPending(CGuiDoc*, bool) {
     return false;
 }
 enum class ERun { TranStart, TranStop, TranPause, TranContinue, ACStart, ACStop };
@@ -270,9 +267,8 @@ void TCirWinForm::CreateActions() {
         [this] { DocCirSettingsPending(m_doc, true); },
         [this] { return DocCirSettingsPending(m_doc, false); });
     AddAction(
-        "CirCheckAction", "Check schematic", {}, nullptr,
-        [this] { DocCirCheckPending(m_doc, true); },
-        [this] { return DocCirCheckPending(m_doc, false); });
+        "CirCheckAction", "Check schematic", {}, nullptr, [this] { m_doc->CirCheck(true); },
+        [this] { return m_doc->CirCheck(false); });
     AddAction(
         "CirPreferencesAction", "Preferences...", {}, "Preferences",
         [] { GuiShell.edit_preferences(); }, [] { return bool(GuiShell.edit_preferences); });

@@ -281,9 +281,12 @@ TEST(CirWinActions, EnabledStatesFollowTheSheetAndTheRun) {
     EXPECT_TRUE(w.Enabled("CirSelectAllAction"));
     EXPECT_TRUE(w.Enabled("CirSelectNetAction"));
 
-    // In wire mode the net cannot be selected; the tick follows the cursor.
+    EXPECT_TRUE(w.Enabled("CirCheckAction"));
+    // In wire mode neither the net can be selected nor the schematic checked; the tick
+    // follows the cursor.
     w.win->SetCirCursMode(true, CCurs::kWireMode);
     EXPECT_FALSE(w.Enabled("CirSelectNetAction"));
+    EXPECT_FALSE(w.Enabled("CirCheckAction"));
     EXPECT_TRUE(w.win->Action("CirCursLineAction")->isChecked());
     EXPECT_FALSE(w.win->Action("CirCursMoveAction")->isChecked());
     w.win->SetCirCursMode(true, CCurs::kSelectMode);
@@ -294,6 +297,7 @@ TEST(CirWinActions, EnabledStatesFollowTheSheetAndTheRun) {
     EXPECT_TRUE(w.Enabled("CirCursMoveAction"));
     EXPECT_FALSE(w.Enabled("CirSheetInsertAction"));
     EXPECT_FALSE(w.Enabled("CirSheetsAction"));
+    EXPECT_FALSE(w.Enabled("CirCheckAction"));
     w.SetRunning(false);
     EXPECT_TRUE(w.Enabled("CirSheetInsertAction"));
 
