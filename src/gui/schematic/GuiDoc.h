@@ -36,7 +36,11 @@ struct SMessage {
 // The geometry of one pane of the transient graph window, which lays it out.
 struct CAW {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-    std::int32_t plot_height = 0;
+    std::int32_t plot_height = 0; // the height the traces' value range spreads over
+    TRect clip{};                 // the pane cut to the graph area
+    std::int32_t top_margin = 0;
+    std::uint8_t marker = 0;
+    std::int32_t height = 0;
     virtual ~CAW() = default;
 };
 

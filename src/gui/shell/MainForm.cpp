@@ -1,5 +1,6 @@
 #include "gui/shell/MainForm.h"
 
+#include "gui/analysis/GraphWinBase.h"
 #include "gui/schematic/GuiFuncs.h"
 #include "gui/schematic/Preferences.h"
 #include "gui/shell/AboutForm.h"
@@ -103,6 +104,9 @@ TMainForm::TMainForm(const AnsiString& exeFolder, CShellServices* services) : se
     MdiArea = new QMdiArea(this);
     MdiArea->setBackground(QColor(184, 215, 240));
     setCentralWidget(MdiArea);
+    GuiShell.make_graph_window = [area = MdiArea](CGuiDoc* doc, bool transient) {
+        return MakeGraphWindow(area, doc, transient);
+    };
 
     QRect desktop;
     for (QScreen* s : QGuiApplication::screens())
@@ -124,6 +128,7 @@ TMainForm::TMainForm(const AnsiString& exeFolder, CShellServices* services) : se
 }
 
 TMainForm::~TMainForm() {
+    GuiShell.make_graph_window = nullptr;
     if (MainForm == this) MainForm = nullptr;
 }
 

@@ -1,0 +1,76 @@
+#pragma once
+// The AC graph window of a document: magnitude against frequency and, by the document's phase
+// mode, the phase over the magnitude pane or in a pane of its own below a divider. AC results
+// are small, so every repaint reads the points directly and thins those closer than a few
+// pixels; points a logarithmic axis cannot show leave a gap that the curve bridges.
+
+#include "gui/analysis/GraphWinBase.h"
+
+class CData;
+class CGuiTran;
+class CScale;
+class CTran;
+class CTrace;
+class CTraces;
+class QLabel;
+class QProgressBar;
+class QScrollBar;
+class QToolBar;
+
+class TFreqWinForm : public TGraphWinBase {
+    Q_OBJECT
+public:
+    TFreqWinForm(QMdiArea* area, CGuiDoc* doc);
+    ~TFreqWinForm() override;
+
+    // CGraphWin
+    void SetCaption() override;
+    void NewPrefs() override;
+    void NewTrace() override;
+
+    void FreqFormPaint();
+    void DrawFreqPlot(kx9::CCanvas* canvas, TRect rect);
+    void DisplayTrace(kx9::CCanvas* canvas, CTrace* trace);
+    void DisplayTraceData(kx9::CCanvas* canvas, CTrace* trace, CData* data);
+    void SetScrollBars();
+    void DrawPlot(bool);
+
+    TRect MagnitudeRect() const { return m_magRect; }
+    TRect PhaseRect() const { return m_phaseRect; }
+    int Divider() const { return m_divider; }
+    int LineHeight() const { return m_lineHeight; }
+    // How many points were read from run data since the window was made.
+    long PointReads() const { return m_pointReads; }
+
+    TGraphPaintBox* PaintBox = nullptr;
+    QWidget* TopPanel = nullptr;
+    QToolBar* FreqMenuToolBar = nullptr;
+    QWidget* ACPanel = nullptr;
+    QToolBar* FreqToolBar = nullptr;
+    QWidget* VertPanel = nullptr;
+    QScrollBar* VertScrollBar = nullptr;
+    QScrollBar* PhaseScrollBar = nullptr;
+    QScrollBar* HorScrollBar = nullptr;
+    QProgressBar* FreqProgressBar = nullptr;
+    QLabel* FreqStatusPanel = nullptr;
+    bool vert_tracking = false;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormPaint();
+    // One curve of a trace: its points mapped by map, thinned and drawn through the style.
+    void DrawCurve(kx9::CCanvas* canvas, CTrace* trace, CData* data, int from, bool phase,
+                   TRect clip);
+    CTran* m_tran = nullptr;
+    CTraces* m_traces = nullptr;
+    CGuiTran* m_guiTran = nullptr;
+    CScale* m_scale = nullptr;
+    TRect m_magRect{}, m_phaseRect{};
+    int m_magHeight = 1, m_phaseHeight = 1, m_lineHeight = 0, m_plotWidth = 1, m_divider = 0;
+    double m_phaseScale = 0.0, m_phaseOffset = 0.0;
+    TRect m_limits{};
+    long m_pointReads = 0;
+    bool m_painting = false;
+};

@@ -1,0 +1,474 @@
+#include "gui/analysis/TranWinForm.h"
+
+#include "document/Doc.h"
+#include "document/Trace.h"
+#include "document/Traces.h"
+#include "document/Tran.h"
+#include "gui/analysis/GraphFuncs.h"
+#include "gui/analysis/Scale.h"
+#include "gui/analysis/WinSettings.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/GuiFuncs.h"
+#include "gui/schematic/Preferences.h"
+#include "platform/gui/Canvas.h"
+#include "solver/Data.h"
+#include "solver/FastDisplay.h"
+#include "values/NumText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+using kx9::CCanvas;
+
+namespace {
+
+constexpr int kMaxTimeLines = 100;
+constexpr int kMaxTimeLabels = 200;
+
+int TextWidth(CCanvas* canvas, const AnsiString& text) {
+    return canvas->TextExtent(text).x;
+}
+
+// The pixel column of time x, truncated toward zero like the grid's own arithmetic.
+int TimePixel(double x, double start, double screen, int width) {
+    const double px = (x - start) * width / screen;
+    if (!(px > -1e7)) return -10000000;
+    return px > 1e7 ? 10000000 : int(px);
+}
+
+// Runs of a trace that the window draws: the current run, and the stored runs when the trace's
+// storage switch is on and the analysis shows them.
+bool RunShown(const CTran* tran, const CTrace* trace, const CData* data) {
+    if (!data) return false;
+    if (data->run_id == 0) return true;
+    if (!trace->storage) return false;
+    const SStorage* s = tran ? tran->GetStorage(data->run_id) : nullptr;
+    return !s || s->shown;
+}
+
+} // namespace
+
+TTranWinForm::TTranWinForm(QMdiArea* area, CGuiDoc* doc)
+    : TGraphWinBase(area, doc, doc ? doc->m_tranSettings.get() : nullptr) {
+    setObjectName("TranWinForm");
+    setWindowTitle("Transient");
+    setMinimumSize(600, 150);
+    setProperty("helpContext", 400);
+    if (m_doc && m_doc->m_doc) {
+        m_tran = m_doc->m_doc->tran.get();
+        m_traces = m_tran ? m_tran->traces.get() : nullptr;
+    }
+    if (m_doc) m_guiTran = m_doc->m_guiTran.get();
+    if (m_winSettings) m_scale = m_winSettings->scale.get();
+    m_limits = GraphDrawingLimits();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    TopPanel = new QWidget(this);
+    TopPanel->setObjectName("TopPanel");
+    TopPanel->setFixedHeight(30);
+    TranPanel = new QWidget(TopPanel);
+    TranPanel->setObjectName("TranPanel");
+    TranPanel->setToolTip("Transient");
+    TranPanel->setAutoFillBackground(true);
+    QPalette lime = TranPanel->palette();
+    lime.setColor(QPalette::Window, QColor(0, 255, 0));
+    TranPanel->setPalette(lime);
+    TranMenuToolBar = new QToolBar(TopPanel);
+    TranMenuToolBar->setObjectName("TranMenuToolBar");
+    layout->addWidget(TopPanel);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    PaintBox = new TGraphPaintBox(this);
+    PaintBox->setMinimumHeight(126);
+    PaintBox->image = &m_bitmap;
+    PaintBox->on_paint = [this] { FormPaint(); };
+    row->addWidget(PaintBox, 1);
+    auto* vertPanel = new QWidget(this);
+    vertPanel->setObjectName("VertPanel");
+    vertPanel->setFixedWidth(16);
+    auto* vcol = new QVBoxLayout(vertPanel);
+    vcol->setContentsMargins(0, 0, 0, 0);
+    vcol->setSpacing(0);
+    VertPreviewPanel = new QWidget(vertPanel);
+    VertPreviewPanel->setObjectName("VertPreviewPanel");
+    VertPreviewPanel->setFixedHeight(1);
+    vcol->addWidget(VertPreviewPanel);
+    AnalogScrollBar = new QScrollBar(Qt::Vertical, vertPanel);
+    AnalogScrollBar->setObjectName("AnalogScrollBar");
+    AnalogScrollBar->setRange(0, 1000);
+    vcol->addWidget(AnalogScrollBar, 1);
+    row->addWidget(vertPanel);
+    TranToolBar = new QToolBar(this);
+    TranToolBar->setObjectName("TranToolBar");
+    TranToolBar->setOrientation(Qt::Vertical);
+    row->addWidget(TranToolBar);
+    layout->addLayout(row, 1);
+
+    auto* horPanel = new QWidget(this);
+    horPanel->setObjectName("HorPanel");
+    horPanel->setFixedHeight(16);
+    auto* hrow = new QHBoxLayout(horPanel);
+    hrow->setContentsMargins(0, 0, 0, 0);
+    hrow->setSpacing(0);
+    HorPanelLeft = new QWidget(horPanel);
+    HorPanelLeft->setObjectName("HorPanelLeft");
+    HorPanelLeft->setFixedWidth(0);
+    hrow->addWidget(HorPanelLeft);
+    HorScrollBar = new QScrollBar(Qt::Horizontal, horPanel);
+    HorScrollBar->setObjectName("HorScrollBar");
+    HorScrollBar->setRange(0, 1000);
+    hrow->addWidget(HorScrollBar, 1);
+    hrow->addSpacing(44);
+    layout->addWidget(horPanel);
+
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName("BottomPanel");
+    bottom->setFixedHeight(21);
+    auto* brow = new QHBoxLayout(bottom);
+    brow->setContentsMargins(0, 0, 0, 0);
+    brow->setSpacing(0);
+    TranProgressPanel = new QLabel(bottom);
+    TranProgressPanel->setObjectName("TranProgressPanel");
+    TranProgressPanel->setFixedWidth(100);
+    TranProgressPanel->setToolTip("Simulation progress");
+    TranStatusPanel = new QLabel(bottom);
+    TranStatusPanel->setObjectName("TranStatusPanel");
+    TranMemoryPanel = new QLabel(bottom);
+    TranMemoryPanel->setObjectName("TranMemoryPanel");
+    TranMemoryPanel->setFixedWidth(60);
+    TranMemoryPanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    TranMemoryPanel->setToolTip("Memory occupied");
+    brow->addWidget(TranProgressPanel);
+    brow->addWidget(TranStatusPanel, 1);
+    brow->addWidget(TranMemoryPanel);
+    layout->addWidget(bottom);
+
+    // The lime strip lies behind the tool bar, as wide as the part before its separator.
+    TranPanel->setGeometry(0, 8, 4, 30);
+    TranPanel->lower();
+
+    Embed(area);
+    SetCaption();
+    CTranLock lock(m_tran);
+    TranFormPaint();
+}
+
+TTranWinForm::~TTranWinForm() {
+    PaintBox->on_paint = nullptr;
+    CGuiDoc* doc = m_doc;
+    if (doc && !m_closedByDoc) doc->DestroyGuiDocForm(m_winSettings);
+}
+
+void TTranWinForm::SetCaption() {
+    if (!m_doc || !m_doc->m_doc) return;
+    const CDoc& d = *m_doc->m_doc;
+    AnsiString caption = " ";
+    caption += Preferences.DocShowFullPath && !d.file_name.empty() ? d.file_name : d.doc_name;
+    caption += " - Transient";
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void TTranWinForm::NewPrefs() {
+    SetCaption();
+    DrawPlot(true);
+    TranToolBar->update();
+}
+
+void TTranWinForm::NewTrace() {
+    DrawPlot(true);
+}
+
+void TTranWinForm::SetMemoryText(const AnsiString& text) {
+    TranMemoryPanel->setText(QString::fromStdString(text));
+}
+
+void TTranWinForm::DrawPlot(bool clear) {
+    CTranLock lock(m_tran);
+    if (clear && m_traces) m_traces->ClearTracesFastDisplay();
+    TranFormPaint();
+}
+
+void TTranWinForm::FormPaint() {
+    // The repaint of an exposed window reuses the image when its size still fits.
+    if (m_painting) return;
+    if (m_bitmap.size() == PaintBox->size()) return;
+    CTranLock lock(m_tran);
+    TranFormPaint();
+}
+
+void TTranWinForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!isVisible()) return;
+    {
+        CTranLock lock(m_tran);
+        if (m_traces) m_traces->ClearTracesFastDisplay();
+        TranFormPaint();
+    }
+    HorScrollBar->setFocus();
+}
+
+void TTranWinForm::TranFormPaint() {
+    const QSize size = PaintBox->size().expandedTo(QSize(1, 1));
+    if (m_bitmap.size() != size) m_bitmap = QImage(size, QImage::Format_RGB32);
+    if (m_bitmap.isNull()) return;
+    m_painting = true;
+    {
+        CCanvas canvas(m_bitmap);
+        try {
+            DrawTranPlot(&canvas, {0, 0, size.width(), size.height()});
+        } catch (...) {
+        }
+    }
+    m_painting = false;
+    PaintBox->update();
+    SetScrollBars();
+}
+
+void TTranWinForm::DrawTranPlot(CCanvas* canvas, TRect rect) {
+    m_plotRect = rect;
+    const int lh = SetupGraphCanvas(canvas, rect);
+    HorPanelLeft->setFixedWidth(0);
+    VertPreviewPanel->setFixedHeight(1);
+
+    m_graphRect = rect;
+    m_graphRect.left = 0;
+    TRect& g = m_graphRect;
+    m_graphWidth = std::max(1, g.right - g.left);
+    m_lineHeight = lh;
+    m_viewHeight = g.bottom - g.top;
+
+    // Panes, stacked from the top; the first takes the view height.
+    const int paneCount = m_doc ? m_doc->GetAWSize() : 0;
+    int top = g.top;
+    for (int i = 0; i < paneCount; ++i) {
+        CAW* p = m_doc->GetAW(i);
+        p->height = i == 0 ? m_viewHeight : 20;
+        p->marker = 1;
+        p->top = top;
+        p->bottom = top - 1 + p->height;
+        p->left = g.left;
+        p->right = g.right;
+        const int h = p->bottom - p->top;
+        if (h <= 2 * lh) {
+            p->plot_height = h;
+            p->top_margin = 0;
+        } else if (h < 4 * lh) {
+            p->plot_height = 2 * lh;
+            p->top_margin = (h - 2 * lh) / 2;
+        } else {
+            p->plot_height = h - 2 * lh;
+            p->top_margin = lh;
+        }
+        if (p->plot_height < 1) p->plot_height = 1;
+        p->clip = {p->left, std::max(p->top, g.top), p->right, std::min(p->bottom, g.bottom - 1)};
+        if (p->clip.bottom < p->clip.top || p->top >= g.bottom || p->bottom < g.top)
+            p->clip = {p->left, p->top, p->left, p->top};
+        top = p->bottom + 1;
+    }
+    AnalogScrollBar->setEnabled(true);
+
+    const bool numbers = m_winSettings && m_winSettings->numbers;
+    const double start = m_scale ? m_scale->start : 0.0;
+    const double screen = m_scale ? m_scale->screen : 1.0;
+    canvas->SetPenColor(Preferences.TranGridColor);
+    canvas->SetPenStyle(kx9::PenStyle::Dot);
+    // Labels of the time axis go in every pane tall enough for them, above its bottom.
+    const auto labelRows = [&](int x, const AnsiString& text, bool byGraphHeight) {
+        for (int i = 0; i < paneCount; ++i) {
+            const CAW* p = m_doc->GetAW(i);
+            const int h = byGraphHeight ? p->plot_height : p->bottom - p->top;
+            if (h >= 2 * lh) canvas->TextOut(x, p->bottom - lh - 1, text);
+        }
+    };
+    if (m_winSettings && !m_winSettings->vert_grid && numbers) {
+        kx9::CClipRegion clip(canvas, g);
+        const AnsiString left = sprintf3(start, 12);
+        const AnsiString right = sprintf3(start + screen, 12);
+        const int lw = TextWidth(canvas, left);
+        const int rw = TextWidth(canvas, right);
+        labelRows(g.left + 4, left, true);
+        if (!(m_graphWidth - 10 - rw <= lw + 4))
+            labelRows(g.left + m_graphWidth - rw - 4, right, true);
+    } else if (m_winSettings && m_winSettings->vert_grid && g.right >= 3) {
+        const double step = GetScaleStep(Preferences.TranVertSize * screen / m_graphWidth);
+        const double first = GetScaleStart(start, step);
+        if (std::isfinite(step) && std::isfinite(first)) {
+            kx9::CClipRegion clip(canvas, g);
+            const auto at = [&](int k) {
+                double x = first + k * step;
+                if (std::fabs(x) < std::fabs(step) * 1e-12) x = 0.0;
+                return x;
+            };
+            for (int k = 0; k < kMaxTimeLines && at(k) < start + screen; ++k) {
+                const int px = TimePixel(at(k), start, screen, m_graphWidth);
+                if (px > 0) DrawDotLine(canvas, g.left + px, g.top, g.left + px, g.bottom);
+            }
+            if (numbers) {
+                for (int k = 0; k < kMaxTimeLabels && at(k) < start + screen; ++k) {
+                    const double x = at(k);
+                    const int px = TimePixel(x, start, screen, m_graphWidth);
+                    if (px < 0 || px > g.right) continue;
+                    const AnsiString text = sprintf3(x, 12);
+                    const int w = TextWidth(canvas, text);
+                    const int tx =
+                        g.left + px + 2 + w <= g.right ? g.left + px + 2 : g.left + px - w - 4;
+                    labelRows(tx, text, false);
+                }
+            }
+        }
+    }
+
+    // The value grid: the document's, else three default lines.
+    if (g.bottom > g.top && m_winSettings && m_winSettings->hor_grid) {
+        kx9::CClipRegion clip(canvas, g);
+        for (int i = 0; i < paneCount; ++i) {
+            const CAW* p = m_doc->GetAW(i);
+            canvas->SetPenStyle(kx9::PenStyle::Dot);
+            canvas->SetPenColor(Preferences.TranGridColor);
+            if (m_doc->DrawTranGrid(canvas, {p->left, p->top, p->right, p->bottom}, m_winSettings,
+                                    i))
+                continue;
+            const int h = p->bottom - p->top;
+            if (h >= 3 * lh) {
+                DrawDotLine(canvas, g.left, p->top + lh, g.right, p->top + lh);
+                DrawDotLine(canvas, g.left, p->bottom - lh, g.right, p->bottom - lh);
+            }
+            if (h >= 4 * lh || (h > 2 * lh && h < 3 * lh)) {
+                const int mid = (p->top + p->bottom) / 2;
+                DrawDotLine(canvas, g.left, mid, g.right, mid);
+            }
+        }
+    }
+
+    // Traces: selected ones over the others, earlier ones of the list over later ones.
+    canvas->SetPenStyle(kx9::PenStyle::Solid);
+    canvas->SetBrushColor(Preferences.TranBckColor);
+    if (m_traces) {
+        for (int i = 0; i < paneCount; ++i) {
+            kx9::CClipRegion clip(canvas, m_doc->GetAW(i)->clip);
+            for (const bool selected : {false, true})
+                for (int k = m_traces->Count() - 1; k >= 0; --k) {
+                    CTrace* t = m_traces->GetAt(k);
+                    if (t && t->plot && t->selected == selected) DisplayTrace(canvas, t, i);
+                }
+        }
+    }
+
+    if (m_winSettings) m_winSettings->DrawLegend(canvas, m_doc, rect, m_traces);
+}
+
+void TTranWinForm::DisplayTrace(CCanvas* canvas, CTrace* trace, int pane) {
+    canvas->SetPenWidth(trace->width);
+    for (int r = 0; r < trace->GetDataSize(); ++r) {
+        CData* data = trace->GetDataAt(r);
+        if (!RunShown(m_tran, trace, data)) continue;
+        canvas->SetPenColor(trace->color);
+        DisplayTraceData(canvas, trace, data, pane);
+    }
+}
+
+void TTranWinForm::DisplayTraceData(CCanvas* canvas, CTrace* trace, CData* data, int pane) {
+    trace->shift = 0.0;
+    CFastDisplay* fd = &data->fast_display;
+    const CAW* p = m_doc ? m_doc->GetAW(pane) : nullptr;
+    if (!p) return;
+    if (!fd->HasRecords()) {
+        const double start = m_scale ? m_scale->start : 0.0;
+        const double screen = m_scale ? m_scale->screen : 1.0;
+        const int paneWidth = p->right - p->left;
+        trace->map_x_factor = paneWidth / screen;
+        trace->map_x_offset = -(trace->map_x_factor * start);
+        double a = 1.0, b = 0.0;
+        CWinSettings::GetTraceScale(trace, a, b);
+        trace->map_y_factor = -(p->plot_height / a) * 0.5;
+        trace->map_y_offset = (p->bottom - p->top) * 0.5 + p->top - trace->map_y_factor * b;
+
+        fd->ClearFastDisplay();
+        if (!fd->CreateFastDisplay(trace, m_graphWidth)) return;
+        DrawStyleInit(fd->draw_style.get(), m_doc, trace, false);
+        if (trace->simple_dp)
+            fd->CreateFastDisplayDataPoints(GetTraceMarkerSize(m_doc, trace, false),
+                                            m_graphRect.bottom);
+        const STraceTransform tf{trace->map_x_factor, trace->map_x_offset, trace->map_y_factor,
+                                 trace->map_y_offset};
+        const int from = std::max(0, data->Find(start) - 1);
+        FillFastDisplay(fd, *data, from, tf, paneWidth, trace->simple_dp, m_limits);
+        ++m_cacheBuilds;
+    }
+    if (fd->GetCount() <= 0) return;
+    DisplayFastDisplay(canvas, fd, m_graphRect.left);
+    if (trace->simple_dp)
+        for (const SMarkerPoint& m : fd->markers)
+            DrawMarker(canvas, m_doc, trace, m_graphRect.left + m.x, m.y);
+}
+
+void TTranWinForm::SetScrollBars() {
+    double max = m_traces ? m_traces->GetMaxT() : 0.0;
+    double min = m_traces ? m_traces->GetMinT() : 0.0;
+    if (std::isnan(max) || std::isnan(min) || min > max) min = max = 0.0;
+    const double start = m_scale ? m_scale->start : 0.0;
+    const double screen = m_scale ? m_scale->screen : 1.0;
+    double pos = ((start - min) + screen) * 1000 / ((max - min) + screen);
+    if (!std::isfinite(pos)) pos = 500;
+    HorScrollBar->setValue(pos > 1000 ? 1000 : pos < 0 ? 0 : int(pos));
+    if (AnalogScrollBar->isEnabled() && !vert_tracking) AnalogScrollBar->setValue(500);
+}
+
+void TTranWinForm::DrawLegend() {
+    if (!m_winSettings || m_bitmap.isNull()) return;
+    {
+        CCanvas canvas(m_bitmap);
+        m_winSettings->DrawLegend(&canvas, m_doc, {0, 0, m_bitmap.width(), m_bitmap.height()},
+                                  m_traces);
+    }
+    PaintBox->update();
+}
+
+bool TTranWinForm::DisplayTraceLast(CCanvas* canvas, CTrace* trace, bool final) {
+    CData* data = trace ? trace->current_run : nullptr;
+    if (!trace || trace->cmp_id < 0 || !data || !trace->plot || !trace->line_continued)
+        return false;
+    CFastDisplay* fd = &data->fast_display;
+    if (!fd->HasRecords()) return true;
+    const QPoint pos = Form()->pos();
+    if (pos.x() != m_lastLeft || pos.y() != m_lastTop) {
+        m_lastLeft = pos.x();
+        m_lastTop = pos.y();
+        return true;
+    }
+    const double x = trace->live_x * trace->map_x_factor + trace->map_x_offset;
+    const double y = trace->live_y * trace->map_y_factor + trace->map_y_offset;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    if (!AddFastDisplayPoint(fd, x, y, true, false, m_limits) && !final) return false;
+    canvas->SetPenColor(trace->color);
+    canvas->SetPenWidth(trace->width);
+    const CAW* p = m_doc ? m_doc->GetActiveAW() : nullptr;
+    if (!p) return false;
+    kx9::CClipRegion clip(canvas, p->clip);
+    DisplayFDLastPoint(canvas, fd, final, m_graphRect.left);
+    return false;
+}
+
+void TTranWinForm::DisplayTraceLastDataPoint(CCanvas* canvas, CTrace* trace, double t, double y) {
+    const CAW* p = m_doc ? m_doc->GetActiveAW() : nullptr;
+    if (!p || !trace || !trace->current_run) return;
+    kx9::CClipRegion clip(canvas, p->clip);
+    canvas->SetPenColor(trace->color);
+    canvas->SetPenWidth(trace->width);
+    const double x = t * trace->map_x_factor + trace->map_x_offset;
+    const double yy = y * trace->map_y_factor + trace->map_y_offset;
+    if (!std::isfinite(x) || !std::isfinite(yy)) return;
+    const int xi = int(std::clamp(x, double(m_limits.left), double(m_limits.right)));
+    const int yi = int(std::clamp(yy, double(m_limits.top), double(m_limits.bottom)));
+    if (AddFastDisplayPoint(&trace->current_run->fast_display, xi, yi, false, true, m_limits))
+        DrawMarker(canvas, m_doc, trace, m_graphRect.left + xi, yi);
+}
