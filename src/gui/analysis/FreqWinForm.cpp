@@ -31,14 +31,6 @@ namespace {
 constexpr double kPi = 3.14159265358;
 constexpr double kTiny = 1e-30;
 
-bool RunShown(const CTran* tran, const CTrace* trace, const CData* data) {
-    if (!data) return false;
-    if (data->run_id == 0) return true;
-    if (!trace->storage) return false;
-    const SStorage* s = tran ? tran->GetStorage(data->run_id) : nullptr;
-    return !s || s->shown;
-}
-
 } // namespace
 
 TFreqWinForm::TFreqWinForm(QMdiArea* area, CGuiDoc* doc)
@@ -58,24 +50,12 @@ TFreqWinForm::TFreqWinForm(QMdiArea* area, CGuiDoc* doc)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    TopPanel = new QWidget(this);
-    TopPanel->setObjectName("TopPanel");
-    TopPanel->setFixedHeight(30);
-    ACPanel = new QWidget(TopPanel);
-    ACPanel->setObjectName("ACPanel");
-    ACPanel->setToolTip("AC");
-    ACPanel->setAutoFillBackground(true);
-    QPalette fuchsia = ACPanel->palette();
-    fuchsia.setColor(QPalette::Window, QColor(255, 0, 255));
-    ACPanel->setPalette(fuchsia);
-    ACPanel->setGeometry(0, 8, 4, 30);
-    FreqMenuToolBar = new QToolBar(TopPanel);
-    FreqMenuToolBar->setObjectName("FreqMenuToolBar");
-    layout->addWidget(TopPanel);
+    TopPanel = AddTopPanel(layout, &FreqMenuToolBar, "FreqMenuToolBar", &ACPanel, "ACPanel", "AC",
+                           QColor(255, 0, 255));
 
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
-    PaintBox = new TGraphPaintBox(this);
+    PaintBox = m_paintBox = new TGraphPaintBox(this);
     PaintBox->image = &m_bitmap;
     PaintBox->on_paint = [this] { FormPaint(); };
     row->addWidget(PaintBox, 1);
@@ -96,17 +76,7 @@ TFreqWinForm::TFreqWinForm(QMdiArea* area, CGuiDoc* doc)
     row->addWidget(FreqToolBar);
     layout->addLayout(row, 1);
 
-    auto* horPanel = new QWidget(this);
-    horPanel->setObjectName("HorPanel");
-    horPanel->setFixedHeight(16);
-    auto* hrow = new QHBoxLayout(horPanel);
-    hrow->setContentsMargins(0, 0, 0, 0);
-    HorScrollBar = new QScrollBar(Qt::Horizontal, horPanel);
-    HorScrollBar->setObjectName("HorScrollBar");
-    HorScrollBar->setRange(0, 1000);
-    hrow->addWidget(HorScrollBar, 1);
-    hrow->addSpacing(44);
-    layout->addWidget(horPanel);
+    HorScrollBar = AddHorPanel(layout, nullptr);
 
     auto* bottom = new QWidget(this);
     bottom->setObjectName("BottomPanel");
@@ -123,7 +93,6 @@ TFreqWinForm::TFreqWinForm(QMdiArea* area, CGuiDoc* doc)
     brow->addWidget(FreqProgressBar);
     brow->addWidget(FreqStatusPanel, 1);
     layout->addWidget(bottom);
-    ACPanel->lower();
 
     Embed(area);
     SetCaption();
@@ -137,12 +106,7 @@ TFreqWinForm::~TFreqWinForm() {
 }
 
 void TFreqWinForm::SetCaption() {
-    if (!m_doc || !m_doc->m_doc) return;
-    const CDoc& d = *m_doc->m_doc;
-    AnsiString caption = " ";
-    caption += Preferences.DocShowFullPath && !d.file_name.empty() ? d.file_name : d.doc_name;
-    caption += " - AC";
-    setWindowTitle(QString::fromStdString(caption));
+    SetGraphCaption("AC");
 }
 
 void TFreqWinForm::NewPrefs() {
@@ -160,7 +124,7 @@ void TFreqWinForm::DrawPlot(bool) {
 }
 
 void TFreqWinForm::FormPaint() {
-    if (m_painting || m_bitmap.size() == PaintBox->size()) return;
+    if (PlotImageFits()) return;
     CTranLock lock(m_tran);
     FreqFormPaint();
 }
@@ -176,19 +140,7 @@ void TFreqWinForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TFreqWinForm::FreqFormPaint() {
-    const QSize size = PaintBox->size().expandedTo(QSize(1, 1));
-    if (m_bitmap.size() != size) m_bitmap = QImage(size, QImage::Format_RGB32);
-    if (m_bitmap.isNull()) return;
-    m_painting = true;
-    {
-        CCanvas canvas(m_bitmap);
-        try {
-            DrawFreqPlot(&canvas, {0, 0, size.width(), size.height()});
-        } catch (...) {
-        }
-    }
-    m_painting = false;
-    PaintBox->update();
+    PaintPlot([this](CCanvas* canvas, TRect rect) { DrawFreqPlot(canvas, rect); });
     SetScrollBars();
 }
 
@@ -249,7 +201,7 @@ void TFreqWinForm::DisplayTrace(CCanvas* canvas, CTrace* trace) {
     }
     for (int r = 0; r < trace->GetDataSize(); ++r) {
         CData* data = trace->GetDataAt(r);
-        if (!RunShown(m_tran, trace, data)) continue;
+        if (!GraphRunShown(m_tran, trace, data)) continue;
         canvas->SetPenWidth(trace->width);
         canvas->SetPenColor(trace->color);
         DisplayTraceData(canvas, trace, data);

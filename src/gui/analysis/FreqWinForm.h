@@ -72,5 +72,4 @@ private:
     double m_phaseScale = 0.0, m_phaseOffset = 0.0;
     TRect m_limits{};
     long m_pointReads = 0;
-    bool m_painting = false;
 };

@@ -1,16 +1,24 @@
 #include "gui/analysis/GraphWinBase.h"
 
+#include "document/Doc.h"
+#include "document/Trace.h"
+#include "document/Tran.h"
 #include "gui/analysis/WinSettings.h"
 #include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/Preferences.h"
 #include "platform/gui/Canvas.h"
+#include "solver/Data.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QVBoxLayout>
 #include <cstdlib>
 
 TRect GraphDrawingLimits() {
@@ -28,6 +36,14 @@ int SetupGraphCanvas(kx9::CCanvas* canvas, TRect rect) {
     canvas->SetFont(Preferences.TranFont, 2 * Preferences.TranFont.size);
     canvas->FillRect(rect);
     return std::abs(canvas->FontHeight()) + 2;
+}
+
+bool GraphRunShown(const CTran* tran, const CTrace* trace, const CData* data) {
+    if (!data) return false;
+    if (data->run_id == 0) return true;
+    if (!trace->storage) return false;
+    const SStorage* s = tran ? tran->GetStorage(data->run_id) : nullptr;
+    return !s || s->shown;
 }
 
 TGraphPaintBox::TGraphPaintBox(QWidget* parent) : QWidget(parent) {
@@ -57,6 +73,80 @@ TGraphWinBase::~TGraphWinBase() {
 void TGraphWinBase::Embed(QMdiArea* area) {
     if (!area) return;
     m_sub = area->addSubWindow(this);
+}
+
+void TGraphWinBase::SetGraphCaption(const char* kind) {
+    if (!m_doc || !m_doc->m_doc) return;
+    const CDoc& d = *m_doc->m_doc;
+    AnsiString caption = " ";
+    caption += Preferences.DocShowFullPath && !d.file_name.empty() ? d.file_name : d.doc_name;
+    caption += " - ";
+    caption += kind;
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+QWidget* TGraphWinBase::AddTopPanel(QVBoxLayout* layout, QToolBar** bar, const char* barName,
+                                    QWidget** strip, const char* stripName, const char* hint,
+                                    const QColor& colour) {
+    auto* top = new QWidget(this);
+    top->setObjectName("TopPanel");
+    top->setFixedHeight(30);
+    *strip = new QWidget(top);
+    (*strip)->setObjectName(stripName);
+    (*strip)->setToolTip(hint);
+    (*strip)->setAutoFillBackground(true);
+    QPalette p = (*strip)->palette();
+    p.setColor(QPalette::Window, colour);
+    (*strip)->setPalette(p);
+    // Behind the tool bar, as wide as its part before the separator.
+    (*strip)->setGeometry(0, 8, 4, 30);
+    *bar = new QToolBar(top);
+    (*bar)->setObjectName(barName);
+    (*strip)->lower();
+    layout->addWidget(top);
+    return top;
+}
+
+QScrollBar* TGraphWinBase::AddHorPanel(QVBoxLayout* layout, QWidget** left) {
+    auto* panel = new QWidget(this);
+    panel->setObjectName("HorPanel");
+    panel->setFixedHeight(16);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    if (left) {
+        *left = new QWidget(panel);
+        (*left)->setObjectName("HorPanelLeft");
+        (*left)->setFixedWidth(0);
+        row->addWidget(*left);
+    }
+    auto* bar = new QScrollBar(Qt::Horizontal, panel);
+    bar->setObjectName("HorScrollBar");
+    bar->setRange(0, 1000);
+    row->addWidget(bar, 1);
+    row->addSpacing(44);
+    layout->addWidget(panel);
+    return bar;
+}
+
+void TGraphWinBase::PaintPlot(const std::function<void(kx9::CCanvas*, TRect)>& draw) {
+    const QSize size = m_paintBox->size().expandedTo(QSize(1, 1));
+    if (m_bitmap.size() != size) m_bitmap = QImage(size, QImage::Format_RGB32);
+    if (m_bitmap.isNull()) return;
+    m_painting = true;
+    {
+        kx9::CCanvas canvas(m_bitmap);
+        try {
+            draw(&canvas, {0, 0, size.width(), size.height()});
+        } catch (...) {
+        }
+    }
+    m_painting = false;
+    m_paintBox->update();
+}
+
+bool TGraphWinBase::PlotImageFits() const {
+    return m_painting || m_bitmap.size() == m_paintBox->size();
 }
 
 void TGraphWinBase::ShowNormal() {

@@ -12,10 +12,17 @@
 #include <functional>
 #include <memory>
 
+class CData;
 class CGuiDoc;
+class CTran;
+class CTrace;
 class CWinSettings;
+class QColor;
 class QMdiArea;
 class QMdiSubWindow;
+class QScrollBar;
+class QToolBar;
+class QVBoxLayout;
 
 namespace kx9 {
 class CCanvas;
@@ -28,6 +35,10 @@ TRect GraphDrawingLimits();
 // The canvas set up as both graph windows draw: background filled, solid grid pen, the graph
 // font at twice its point size. Answers the line height (font height + 2).
 int SetupGraphCanvas(kx9::CCanvas* canvas, TRect rect);
+
+// A run of a trace is drawn: the current run always, a stored run only with the trace's storage
+// switch on and not when the analysis holds that run with its shown flag off.
+bool GraphRunShown(const CTran* tran, const CTrace* trace, const CData* data);
 
 // Shows the plot image and passes its paint and size events to the window.
 class TGraphPaintBox : public QWidget {
@@ -60,12 +71,26 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Places the sub-window (or the window) in the area; call at the end of the constructor.
     void Embed(QMdiArea* area);
+    // The caption: the document's name and the window's kind.
+    void SetGraphCaption(const char* kind);
+    // The top panel with its tool bar and the coloured strip behind it.
+    QWidget* AddTopPanel(QVBoxLayout* layout, QToolBar** bar, const char* barName, QWidget** strip,
+                         const char* stripName, const char* hint, const QColor& colour);
+    // The bottom strip with the horizontal scroll bar (and, given left, the panel before it).
+    QScrollBar* AddHorPanel(QVBoxLayout* layout, QWidget** left);
+    // The full drawing into the plot image at the paint box's size, anything thrown dropped;
+    // then the paint box shows it.
+    void PaintPlot(const std::function<void(kx9::CCanvas*, TRect)>& draw);
+    // The paint event asks for a drawing only when the image no longer fits.
+    bool PlotImageFits() const;
 
     CGuiDoc* m_doc;
     CWinSettings* m_winSettings;
     QImage m_bitmap;
     QMdiSubWindow* m_sub = nullptr;
     bool m_closedByDoc = false;
+    TGraphPaintBox* m_paintBox = nullptr;
+    bool m_painting = false;
 };
 
 // The shell's maker of a document's graph window in the window area: transient or AC.

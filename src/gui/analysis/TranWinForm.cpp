@@ -42,16 +42,6 @@ int TimePixel(double x, double start, double screen, int width) {
     return px > 1e7 ? 10000000 : int(px);
 }
 
-// Runs of a trace that the window draws: the current run, and the stored runs when the trace's
-// storage switch is on and the analysis shows them.
-bool RunShown(const CTran* tran, const CTrace* trace, const CData* data) {
-    if (!data) return false;
-    if (data->run_id == 0) return true;
-    if (!trace->storage) return false;
-    const SStorage* s = tran ? tran->GetStorage(data->run_id) : nullptr;
-    return !s || s->shown;
-}
-
 } // namespace
 
 TTranWinForm::TTranWinForm(QMdiArea* area, CGuiDoc* doc)
@@ -71,23 +61,12 @@ TTranWinForm::TTranWinForm(QMdiArea* area, CGuiDoc* doc)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    TopPanel = new QWidget(this);
-    TopPanel->setObjectName("TopPanel");
-    TopPanel->setFixedHeight(30);
-    TranPanel = new QWidget(TopPanel);
-    TranPanel->setObjectName("TranPanel");
-    TranPanel->setToolTip("Transient");
-    TranPanel->setAutoFillBackground(true);
-    QPalette lime = TranPanel->palette();
-    lime.setColor(QPalette::Window, QColor(0, 255, 0));
-    TranPanel->setPalette(lime);
-    TranMenuToolBar = new QToolBar(TopPanel);
-    TranMenuToolBar->setObjectName("TranMenuToolBar");
-    layout->addWidget(TopPanel);
+    TopPanel = AddTopPanel(layout, &TranMenuToolBar, "TranMenuToolBar", &TranPanel, "TranPanel",
+                           "Transient", QColor(0, 255, 0));
 
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
-    PaintBox = new TGraphPaintBox(this);
+    PaintBox = m_paintBox = new TGraphPaintBox(this);
     PaintBox->setMinimumHeight(126);
     PaintBox->image = &m_bitmap;
     PaintBox->on_paint = [this] { FormPaint(); };
@@ -113,22 +92,7 @@ TTranWinForm::TTranWinForm(QMdiArea* area, CGuiDoc* doc)
     row->addWidget(TranToolBar);
     layout->addLayout(row, 1);
 
-    auto* horPanel = new QWidget(this);
-    horPanel->setObjectName("HorPanel");
-    horPanel->setFixedHeight(16);
-    auto* hrow = new QHBoxLayout(horPanel);
-    hrow->setContentsMargins(0, 0, 0, 0);
-    hrow->setSpacing(0);
-    HorPanelLeft = new QWidget(horPanel);
-    HorPanelLeft->setObjectName("HorPanelLeft");
-    HorPanelLeft->setFixedWidth(0);
-    hrow->addWidget(HorPanelLeft);
-    HorScrollBar = new QScrollBar(Qt::Horizontal, horPanel);
-    HorScrollBar->setObjectName("HorScrollBar");
-    HorScrollBar->setRange(0, 1000);
-    hrow->addWidget(HorScrollBar, 1);
-    hrow->addSpacing(44);
-    layout->addWidget(horPanel);
+    HorScrollBar = AddHorPanel(layout, &HorPanelLeft);
 
     auto* bottom = new QWidget(this);
     bottom->setObjectName("BottomPanel");
@@ -152,10 +116,6 @@ TTranWinForm::TTranWinForm(QMdiArea* area, CGuiDoc* doc)
     brow->addWidget(TranMemoryPanel);
     layout->addWidget(bottom);
 
-    // The lime strip lies behind the tool bar, as wide as the part before its separator.
-    TranPanel->setGeometry(0, 8, 4, 30);
-    TranPanel->lower();
-
     Embed(area);
     SetCaption();
     CTranLock lock(m_tran);
@@ -169,12 +129,7 @@ TTranWinForm::~TTranWinForm() {
 }
 
 void TTranWinForm::SetCaption() {
-    if (!m_doc || !m_doc->m_doc) return;
-    const CDoc& d = *m_doc->m_doc;
-    AnsiString caption = " ";
-    caption += Preferences.DocShowFullPath && !d.file_name.empty() ? d.file_name : d.doc_name;
-    caption += " - Transient";
-    setWindowTitle(QString::fromStdString(caption));
+    SetGraphCaption("Transient");
 }
 
 void TTranWinForm::NewPrefs() {
@@ -199,8 +154,7 @@ void TTranWinForm::DrawPlot(bool clear) {
 
 void TTranWinForm::FormPaint() {
     // The repaint of an exposed window reuses the image when its size still fits.
-    if (m_painting) return;
-    if (m_bitmap.size() == PaintBox->size()) return;
+    if (PlotImageFits()) return;
     CTranLock lock(m_tran);
     TranFormPaint();
 }
@@ -217,19 +171,7 @@ void TTranWinForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TTranWinForm::TranFormPaint() {
-    const QSize size = PaintBox->size().expandedTo(QSize(1, 1));
-    if (m_bitmap.size() != size) m_bitmap = QImage(size, QImage::Format_RGB32);
-    if (m_bitmap.isNull()) return;
-    m_painting = true;
-    {
-        CCanvas canvas(m_bitmap);
-        try {
-            DrawTranPlot(&canvas, {0, 0, size.width(), size.height()});
-        } catch (...) {
-        }
-    }
-    m_painting = false;
-    PaintBox->update();
+    PaintPlot([this](CCanvas* canvas, TRect rect) { DrawTranPlot(canvas, rect); });
     SetScrollBars();
 }
 
@@ -370,7 +312,7 @@ void TTranWinForm::DisplayTrace(CCanvas* canvas, CTrace* trace, int pane) {
     canvas->SetPenWidth(trace->width);
     for (int r = 0; r < trace->GetDataSize(); ++r) {
         CData* data = trace->GetDataAt(r);
-        if (!RunShown(m_tran, trace, data)) continue;
+        if (!GraphRunShown(m_tran, trace, data)) continue;
         canvas->SetPenColor(trace->color);
         DisplayTraceData(canvas, trace, data, pane);
     }

@@ -76,5 +76,4 @@ private:
     int m_lineHeight = 0, m_graphWidth = 1, m_viewHeight = 0;
     TRect m_limits{};
     long m_cacheBuilds = 0;
-    bool m_painting = false;
 };
