@@ -4,6 +4,7 @@
 #include "gui/schematic/VC.h"
 #include "platform/gui/Color.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -118,7 +119,8 @@ TEST(GuiContactSheet, EveryTypeDrawsInsideItsBoxAndXorTwiceRestoresTheBackground
         }
     }
     Preferences = saved;
-    EXPECT_TRUE(sheet.save("gui_contact_sheet.png"));
+    // Beside the test program, whatever folder it is started from.
+    EXPECT_TRUE(sheet.save(QCoreApplication::applicationDirPath() + "/gui_contact_sheet.png"));
     auto join = [](const std::vector<std::string>& v) {
         std::string s;
         for (const std::string& x : v)
