@@ -203,6 +203,9 @@ public:
     // The steps of a drawing object: "new_pct" (its undo id), "edit_pct" (the object with its
     // component's view, before the change) and "del_pct" (the object, before it goes).
     void AddUndo(const char* op, CPct* pct);
+    // A wire that the cursor keys drew and took back again: its "new_pct" step leaves the
+    // current record, and the record goes when nothing is left in it.
+    void UndoRemoveCursLine(CPct* pct);
 
 private:
     void OpenGraph(bool transient, bool open);

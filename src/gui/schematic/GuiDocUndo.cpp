@@ -37,3 +37,21 @@ void CGuiDoc::AddUndo(const char* op, CPct* pct) {
         pct->SerializePct(step, nullptr, true);
     }
 }
+
+void CGuiDoc::UndoRemoveCursLine(CPct* pct) {
+    if (!m_undoRecord || !pct) return;
+    const CSheet* sheet = GetSheet(-1);
+    for (int i = m_undoRecord->ChildCount() - 1; i >= 0; --i) {
+        const CXMLNode* step = m_undoRecord->GetNode(i);
+        if (!step || step->name != "new_pct" ||
+            step->GetAttributeInt("undo_id", -1) != pct->m_undoId)
+            continue;
+        if (sheet && step->GetAttributeInt("sheet_id", -1) != sheet->Id()) continue;
+        m_undoRecord->DeleteNode(i);
+        break;
+    }
+    if (m_undoRecord->ChildCount() > 0) return;
+    CleanUndo();
+    // The record below belongs to an earlier operation; nothing more goes into it.
+    m_undoRecord = nullptr;
+}

@@ -916,41 +916,6 @@ bool CSheet::SerializeSelection(bool write, CXMLNode* node, TPoint offset, bool 
     return true;
 }
 
-bool CSheet::Key(kx9::CCanvas*, unsigned short) {
-    return false;
-}
-bool CSheet::Label(kx9::CCanvas*) {
-    return false;
-}
-bool CSheet::Connect(kx9::CCanvas*) {
-    return false;
-}
-bool CSheet::Ground(kx9::CCanvas*) {
-    return false;
-}
-bool CSheet::Rotate(bool, kx9::CCanvas*, int) {
-    return false;
-}
-bool CSheet::Mirror(bool, kx9::CCanvas*, int) {
-    return false;
-}
-bool CSheet::RotateText(bool, kx9::CCanvas*) {
-    return false;
-}
-bool CSheet::SheetNextView(bool, kx9::CCanvas*) {
-    return false;
-}
-bool CSheet::Enable(bool, kx9::CCanvas*, bool) {
-    return false;
-}
-bool CSheet::Set45degrees(bool, kx9::CCanvas*, bool* is45) {
-    if (is45) *is45 = false;
-    return false;
-}
-bool CSheet::ZoomFitScreen(bool, kx9::CCanvas*, int) {
-    return false;
-}
-void CSheet::DeleteSelected() {}
 bool CSheet::CopySelection(bool) {
     return false;
 }

@@ -14,6 +14,7 @@
 
 class CCmp;
 class CCmps;
+class CElement;
 class CGuiDoc;
 class CPct;
 class CPcts;
@@ -49,6 +50,22 @@ enum SHEET_CURSOR : std::int32_t {
     crPOINT = 36,
     crPOINTPLUS = 37,
 };
+
+// The virtual key codes that CSheet::Key takes (the desktop's codes; letters are 'A' .. 'Z').
+namespace sheet_key {
+enum : unsigned short {
+    kReturn = 13,
+    kEscape = 27,
+    kHome = 36,
+    kDelete = 46,
+    kAdd = 107,      // numeric pad plus
+    kSubtract = 109, // numeric pad minus
+    kDecimal = 110,  // numeric pad point
+    kOemPlus = 187,  // the "=" key of the main keyboard
+    kOemMinus = 189, // the "-" key of the main keyboard
+    kOemPeriod = 190,
+};
+} // namespace sheet_key
 
 // The warning of every editing gesture during an analysis run.
 inline constexpr const char* kSimRunningText =
@@ -107,18 +124,28 @@ public:
     void DrawSheet(kx9::CCanvas* canvas, int index, bool show);
     void SheetIsModified(bool cmps);
 
-    // ---- keys and commands; called with doIt false they only answer whether they can act
+    // ---- keys and commands; called with doIt false they only answer whether they can act.
+    // The key and step functions answer true when the window must repaint.
     bool Key(kx9::CCanvas* canvas, unsigned short key);
+    // One grid step of the cursor: dir 0 right, 1 down, 2 left, 3 up.
+    bool SheetCursStep(kx9::CCanvas* canvas, int dir);
+    // Moves the selected pictures and the selection rectangle by a grid offset.
+    void MoveSelection(kx9::CCanvas* canvas, TPoint offset);
     bool Label(kx9::CCanvas* canvas);
     bool Connect(kx9::CCanvas* canvas);
     bool Ground(kx9::CCanvas* canvas);
+    // The symbol variant of the carried or the one selected component, step +1 or -1.
+    bool PlusMinus(kx9::CCanvas* canvas, int step);
     bool Rotate(bool doIt, kx9::CCanvas* canvas, int turns);
     bool Mirror(bool doIt, kx9::CCanvas* canvas, int kind);
     bool RotateText(bool doIt, kx9::CCanvas* canvas);
     bool SheetNextView(bool doIt, kx9::CCanvas* canvas);
     bool Enable(bool doIt, kx9::CCanvas* canvas, bool enable);
     bool Set45degrees(bool doIt, kx9::CCanvas* canvas, bool* is45);
+    // what 0: the whole sheet; 1: the selection rectangle.
     bool ZoomFitScreen(bool doIt, kx9::CCanvas* canvas, int what);
+    // Selects every picture of this sheet connected to the selected wires and labels.
+    void SheetSelectNet(kx9::CCanvas* canvas);
     void DeleteSelected();
 
     // ---- selection transfer
@@ -147,6 +174,21 @@ private:
     int FindUndoId(int undoId) const;
     void ShowCmp(int index);
     void EndRectSelection() { m_curs->m_rectSelection = false; }
+    // Key helpers.
+    bool EnterKey(kx9::CCanvas* canvas);
+    bool EscapeKey(kx9::CCanvas* canvas);
+    bool LetterKey(kx9::CCanvas* canvas, char letter);
+    // The cursor step of wire mode: one grid unit of wire from the cursor point to next.
+    void StepWire(kx9::CCanvas* canvas, int dir, TPoint next);
+    // A picture's body or a net label lies at the cursor point.
+    bool BodyOrLabelAtCurs() const;
+    // The only selected picture when it is a component picture, else null; index to i.
+    CElement* SelectedElement(int* i) const;
+    // Refuses with the warning during a run.
+    bool RefusedWhileRunning();
+    void EditCmp(const CPct* pct);
+    // Rotate (arg: quarter turns) or mirror (arg: 1 mirror, 0 flip).
+    bool TurnOrMirror(bool doIt, kx9::CCanvas* canvas, bool rotate, int arg);
 
     CGuiDoc* m_doc;
     CCmps* m_cmps;
@@ -171,6 +213,13 @@ private:
     bool m_undoOpen = false;
     bool m_ctrlKey = false;
     bool m_shiftKey = false;
+    // The wire that the arrow keys draw or extend and the undo record that holds its step, so
+    // that the following steps along it add to that record.
+    CXMLNode* m_keyWireRecord = nullptr;
+    std::int32_t m_keyWireRecordPos = -1;
+    std::int32_t m_keyWireRecordSteps = 0;
+    std::int32_t m_keyWireUndoId = 0;
+    bool m_keyWireNew = false;
 };
 
 // Null when the sheet or one of its parts cannot be made.
