@@ -263,6 +263,15 @@ void CSheet::StepWire(kx9::CCanvas* canvas, int dir, TPoint next) {
     CPct* pct = m_pcts->GetAt(selected);
     auto* wire = pct && pct->GetPctType() == PCT_WIRE ? static_cast<CWire*>(pct) : nullptr;
     const bool along = wire && (dir % 2 == 0 ? wire->IsHorizontal() : wire->IsVertical());
+    // The record that now holds the step of the wire the keys work on.
+    auto keep = [this](const CPct* w, bool isNew) {
+        if (!m_doc) return;
+        m_keyWireRecord = m_doc->m_undoRecord;
+        m_keyWireRecordPos = m_doc->m_undoPos;
+        m_keyWireRecordSteps = m_keyWireRecord ? m_keyWireRecord->ChildCount() : 0;
+        m_keyWireUndoId = w->m_undoId;
+        m_keyWireNew = isNew;
+    };
     if (wire && (along || m_ctrlKey) && (wire->m_pos == at || wire->m_pos1 == at)) {
         // One record per run of steps on one wire: a wire these keys drew undoes as a whole
         // through its "new_pct"; any other wire gets its state before the first step.
@@ -295,25 +304,14 @@ void CSheet::StepWire(kx9::CCanvas* canvas, int dir, TPoint next) {
             m_pcts->ArrangePcts();
             const int i = m_pcts->GetUndoId(wire->m_undoId);
             m_pcts->DrawPcts(canvas, m_vc.get(), i, true);
-            if (m_doc) {
-                m_keyWireRecord = m_doc->m_undoRecord;
-                m_keyWireRecordPos = m_doc->m_undoPos;
-                m_keyWireRecordSteps = m_keyWireRecord ? m_keyWireRecord->ChildCount() : 0;
-                m_keyWireUndoId = wire->m_undoId;
-            }
+            keep(wire, m_keyWireNew);
         }
     } else {
         Select(canvas, false, -1);
         const int i = m_pcts->AddLine(at, next);
         if (const CPct* added = m_pcts->GetAt(i)) {
             m_pcts->DrawPcts(canvas, m_vc.get(), i, true);
-            if (m_doc) {
-                m_keyWireRecord = m_doc->m_undoRecord;
-                m_keyWireRecordPos = m_doc->m_undoPos;
-                m_keyWireRecordSteps = m_keyWireRecord ? m_keyWireRecord->ChildCount() : 0;
-                m_keyWireUndoId = added->m_undoId;
-                m_keyWireNew = true;
-            }
+            keep(added, true);
         }
     }
     UpdateExtent();

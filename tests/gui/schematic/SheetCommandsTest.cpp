@@ -222,6 +222,15 @@ struct Fixture {
             return false;
         });
     }
+    // The pictures inside r selected as a block with its rectangle shown.
+    void Block(TRect r) {
+        Do([&](kx9::CCanvas* c) {
+            sheet->Pcts()->SelectInRect(c, sheet->VC(), r, false);
+            sheet->Curs()->m_rectSelection = true;
+            sheet->Curs()->m_selRect = r;
+            return false;
+        });
+    }
     int IndexAt(TPoint p, PCT_TYPE kind) { return sheet->Pcts()->GetLineGrid(p, kind, false); }
     // A resistor R1 placed with Enter, its origin at (4, 5): pins (4, 5) and (6, 5); selected.
     CElement* Resistor() {
@@ -355,35 +364,22 @@ TEST(SheetCommands, EachCommandChangesTheSavedPictures) {
          [](Fixture& f) {
              f.Line({2, 2}, {4, 2});
              f.Line({4, 2}, {4, 3});
-             f.Do([&](kx9::CCanvas* c) {
-                 f.sheet->Pcts()->SelectInRect(c, f.sheet->VC(), {1, 1, 5, 4}, false);
-                 f.sheet->Curs()->m_rectSelection = true;
-                 f.sheet->Curs()->m_selRect = {1, 1, 5, 4};
-                 f.Curs(2, 2, 0);
-                 return f.sheet->Rotate(true, c, 1);
-             });
+             f.Block({1, 1, 5, 4});
+             f.Curs(2, 2, 0);
+             f.Do([&](kx9::CCanvas* c) { return f.sheet->Rotate(true, c, 1); });
          },
          {"wire 2,2 2,4", "wire 1,4 2,4"}},
         {"a block mirrors within its rectangle",
          [](Fixture& f) {
              f.Line({2, 2}, {3, 2});
-             f.Do([&](kx9::CCanvas* c) {
-                 f.sheet->Pcts()->SelectInRect(c, f.sheet->VC(), {1, 1, 5, 4}, false);
-                 f.sheet->Curs()->m_rectSelection = true;
-                 f.sheet->Curs()->m_selRect = {1, 1, 5, 4};
-                 return f.sheet->Mirror(true, c, 1);
-             });
+             f.Block({1, 1, 5, 4});
+             f.Do([&](kx9::CCanvas* c) { return f.sheet->Mirror(true, c, 1); });
          },
          {"wire 3,2 4,2"}},
         {"an arrow key moves a block and the cursor",
          [](Fixture& f) {
              f.Line({2, 2}, {3, 2});
-             f.Do([&](kx9::CCanvas* c) {
-                 f.sheet->Pcts()->SelectInRect(c, f.sheet->VC(), {1, 1, 5, 4}, false);
-                 f.sheet->Curs()->m_rectSelection = true;
-                 f.sheet->Curs()->m_selRect = {1, 1, 5, 4};
-                 return false;
-             });
+             f.Block({1, 1, 5, 4});
              f.Curs(2, 2, 1);
              f.Key(Qt::Key_Down);
          },
@@ -406,6 +402,26 @@ TEST(SheetCommands, EachCommandChangesTheSavedPictures) {
         EXPECT_TRUE(f.doc.m_modified);
         EXPECT_GE(f.Records(), 1);
     }
+}
+
+TEST(SheetCommands, AnArrowKeyMovesTheBlockInOneRecord) {
+    Fixture f;
+    f.Line({2, 2}, {3, 2});
+    f.Line({3, 2}, {3, 4});
+    f.Line({8, 8}, {9, 8});
+    f.doc.ClearUndo();
+    f.Block({1, 1, 5, 5});
+    f.Curs(2, 2, 3);
+    f.Key(Qt::Key_Right);
+    EXPECT_EQ(f.sheet->Curs()->m_dir, 0) << "a new direction only turns the cursor";
+    EXPECT_EQ(f.Records(), 0);
+    f.Key(Qt::Key_Right);
+    EXPECT_EQ(f.Records(), 1);
+    EXPECT_EQ(f.Steps(), (Texts{"edit_pct", "edit_pct"}));
+    EXPECT_EQ(f.sheet->Curs()->m_pos, (TPoint{3, 2}));
+    EXPECT_EQ(f.sheet->Curs()->m_selRect, (TRect{2, 1, 6, 5}));
+    f.UnselectAll();
+    EXPECT_EQ(f.Saved(), (Texts{"wire 3,2 4,2", "wire 4,2 4,4", "wire 8,8 9,8"}));
 }
 
 TEST(SheetCommands, GroundMovesTheCursorOneUnitItsWay) {
