@@ -765,13 +765,15 @@ bool TCirWinForm::EditPaste(bool doIt) {
 }
 
 void TCirWinForm::CursStep(int dir) {
-    // The sheet's cursor step arrives with the sheet commands; until then an arrow key does
-    // nothing but refresh the extent and the bars.
-    (void)dir;
-    if (CSheet* sheet = GetSheet()) {
-        WithCanvas([&](kx9::CCanvas* c) { sheet->DrawSheet(c, -2, true); });
-        SetCirScrollBars();
-    }
+    CSheet* sheet = GetSheet();
+    if (!sheet) return;
+    bool repaint = false;
+    WithCanvas([&](kx9::CCanvas* c) {
+        repaint = sheet->SheetCursStep(c, dir);
+        sheet->DrawSheet(c, -2, true);
+    });
+    SetCirScrollBars();
+    if (repaint) DrawCir();
 }
 
 void TCirWinForm::PlaceLibCmp() {
