@@ -23,12 +23,9 @@
 namespace {
 
 // Document commands that later parts of the editor provide (deleting through the document,
-// undo, the schematic settings, the run gates). Until they exist they answer "not
+// the schematic settings, the run gates). Until they exist they answer "not
 // allowed", so their actions stay disabled.
 bool DocDeleteSelectedPending(CGuiDoc*, bool) {
-    return false;
-}
-bool DocUndoPending(CGuiDoc*, bool /*execute*/, bool /*undo*/) {
     return false;
 }
 bool DocCirSettingsPending(CGuiDoc*, bool) {
@@ -119,10 +116,10 @@ void TCirWinForm::CreateActions() {
             Ctrl(undo ? Qt::Key_Z : Qt::Key_Y), nullptr,
             [this, undo] {
                 m_doc->m_replay = true;
-                DocUndoPending(m_doc, true, undo);
+                m_doc->Undo(true, undo);
                 m_doc->m_replay = false;
             },
-            [this, undo] { return DocUndoPending(m_doc, false, undo); });
+            [this, undo] { return m_doc->Undo(false, undo); });
     AddAction("EditTabAction", "Tab", QKeySequence(Qt::Key_Tab), "",
               [this] { m_doc->SetDisplayMode(-1); });
     for (const char* name : {"EditNextViewAction", "EditNextViewActionVis"})

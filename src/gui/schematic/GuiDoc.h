@@ -18,6 +18,7 @@
 
 class CCmp;
 class CDoc;
+class CParam;
 class CPct;
 class CXMLNode;
 namespace kx9 {
@@ -160,8 +161,9 @@ public:
     // ---- the undo records (see StartUndo below)
     void ClearUndo();
     // The steps of the active sheet as a whole: "newl_sheet" (its id), "rename_sheet" (its id
-    // and the name before the change) and "del_sheet" (its id, name and view, before it goes).
-    void AddUndo(const char* op);
+    // and the name before the change), "del_sheet" (its id, name and view, before it goes) and
+    // "del_sel" (the selection of the active sheet, before it goes).
+    void AddUndo(const char* op) { AddUndo(op, static_cast<CPct*>(nullptr)); }
     // Removes the empty records at the top of the done ones.
     void CleanUndo();
 
@@ -201,11 +203,21 @@ public:
     // current record.
     void StartUndo();
     // The steps of a drawing object: "new_pct" (its undo id), "edit_pct" (the object with its
-    // component's view, before the change) and "del_pct" (the object, before it goes).
+    // component's view, before the change), "del_pct" (the object, before it goes) and
+    // "45_on"/"45_off" (its undo id); with a null object the sheet steps above.
     void AddUndo(const char* op, CPct* pct);
     // A wire that the cursor keys drew and took back again: its "new_pct" step leaves the
     // current record, and the record goes when nothing is left in it.
     void UndoRemoveCursLine(CPct* pct);
+    // The steps of a component: "edit_cmp" and "del_var" (the whole component), "new_var" (its
+    // id), "model_cmp" (its model) and "param_cmp" (the parameter's value; empty without one).
+    void AddUndo(const char* op, CCmp* cmp, const CParam* param);
+    // undo true: undo, false: redo. Not while the transient computes or an AC run exists, nor
+    // while a component is carried for placing; doIt false only answers whether it may run.
+    bool Undo(bool doIt, bool undo);
+    bool Redo(bool doIt) { return Undo(doIt, false); }
+    // Replays one step backwards (undo) or forwards; the first undo stores what redo needs.
+    void UndoNode(CXMLNode* step, bool undo);
 
 private:
     void OpenGraph(bool transient, bool open);

@@ -1,5 +1,5 @@
 // The document's sheet commands, the Sheets dialog, the run state the command gates test, and
-// the undo records that the sheet commands open.
+// the undo records that the sheet commands open (recorded in GuiDocUndo.cpp).
 #include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/Pcts.h"
 #include "gui/schematic/RenameForm.h"
@@ -11,7 +11,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <cstring>
 
 namespace {
 
@@ -131,44 +130,4 @@ int CGuiDoc::CountLabels(int id) const {
     for (int i = 0; i < GetSheetCount(); ++i)
         if (const CPcts* pcts = GetSheetPcts(GetSheet(i))) count += pcts->CountLabels(id);
     return count;
-}
-
-void CGuiDoc::ClearUndo() {
-    if (m_undo) m_undo->ClearNode();
-    m_undoRecord = nullptr;
-    m_undoCount = 0;
-    m_undoPos = -1;
-}
-
-void CGuiDoc::AddUndo(const char* op) {
-    if (!m_undoRecord || !op) return;
-    CXMLNode* step = m_undoRecord->CreateNode(op);
-    CSheet* sheet = GetSheet(-1);
-    if (!step || !sheet) return;
-    if (std::strcmp(op, "newl_sheet") == 0) {
-        step->CreateAttributeInt("sheet_id", sheet->Id());
-    } else if (std::strcmp(op, "rename_sheet") == 0) {
-        step->CreateAttributeInt("sheet_id", sheet->Id());
-        step->CreateAttributeSafe("name", sheet->Name());
-    } else if (std::strcmp(op, "del_sheet") == 0) {
-        // The whole sheet, so that undo can bring it back as it was.
-        step->CreateAttributeInt("sheet_id", sheet->Id());
-        if (CPcts* pcts = sheet->Pcts()) pcts->Select(nullptr, nullptr, true, -1);
-        sheet->SerializeSelection(true, step, TPoint{}, false, TPoint{}, false, false);
-        step->write = true;
-        step->CreateAttributeSafe("name", sheet->Name());
-        if (CVC* vc = sheet->VC()) vc->SerializeVC(step->CreateNode("VC"));
-        if (CCurs* curs = sheet->Curs()) curs->SerializeCurs(step->CreateNode("Curs"));
-    }
-}
-
-void CGuiDoc::CleanUndo() {
-    while (m_undoPos >= 0) {
-        m_undoRecord = m_undo->GetNode(m_undoPos);
-        if (m_undoRecord && m_undoRecord->ChildCount() > 0) return;
-        m_undo->DeleteNode(m_undoPos);
-        --m_undoPos;
-        --m_undoCount;
-    }
-    m_undoRecord = nullptr;
 }

@@ -1,12 +1,351 @@
+// The undo records of a document: recording one step per changed object before the change, and
+// replaying a record backwards (undo) or forwards (redo).
 #include "document/Cmp.h"
 #include "document/Cmps.h"
+#include "document/CustomElemType.h"
 #include "document/Doc.h"
+#include "document/Variable.h"
+#include "gui/schematic/Curs.h"
+#include "gui/schematic/Element.h"
 #include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/Pct.h"
+#include "gui/schematic/Pcts.h"
 #include "gui/schematic/Sheet.h"
+#include "gui/schematic/VC.h"
+#include "values/Formula.h"
+#include "values/Param.h"
 #include "values/XMLNode.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+bool Is(const CXMLNode* step, const char* op) {
+    return step->name == op;
+}
+
+CCmps* DocCmps(const CGuiDoc& doc) {
+    return doc.m_doc ? doc.m_doc->cmps.get() : nullptr;
+}
+
+// Every picture of the sheet as a selection, with its name, view and cursor: what brings a
+// deleted sheet back.
+void WriteSheetState(CSheet* sheet, CXMLNode* node) {
+    if (CPcts* pcts = sheet->Pcts()) pcts->Select(nullptr, nullptr, true, -1);
+    sheet->SerializeSelection(true, node, TPoint{}, false, TPoint{}, false, false);
+    node->write = true;
+    node->CreateAttributeSafe("name", sheet->Name());
+    if (CVC* vc = sheet->VC()) vc->SerializeVC(node->CreateNode("VC"));
+    if (CCurs* curs = sheet->Curs()) curs->SerializeCurs(node->CreateNode("Curs"));
+}
+
+// Reading keeps the stored undo ids; later objects must not be given one of them again.
+void KeepUndoCounter(CPcts* pcts) {
+    for (int i = 0; i < pcts->GetSize(); ++i)
+        pcts->m_undoCounter = std::max(pcts->m_undoCounter, pcts->GetAt(i)->m_undoId);
+}
+
+void Unselect(CSheet* sheet) {
+    if (sheet && sheet->Pcts()) sheet->Pcts()->Select(nullptr, nullptr, false, -1);
+}
+
+// A new sheet (the last one, made active) from a written sheet state, under the given id.
+CSheet* ReadSheetState(CGuiDoc& doc, CXMLNode* node, int id) {
+    CSheet* sheet = doc.m_sheets ? doc.m_sheets->NewSheet() : nullptr;
+    if (!sheet) return nullptr;
+    sheet->SetId(id);
+    node->write = false;
+    sheet->SetName(node->GetAttributeSafe("name", sheet->Name()));
+    if (CXMLNode* vc = node->GetNode("VC", 0)) {
+        vc->write = false;
+        sheet->VC()->SerializeVC(vc);
+    }
+    if (CXMLNode* curs = node->GetNode("Curs", 0)) {
+        curs->write = false;
+        sheet->Curs()->SerializeCurs(curs);
+    }
+    sheet->SerializeSelection(false, node, TPoint{}, false, TPoint{}, false, false);
+    KeepUndoCounter(sheet->Pcts());
+    if (doc.m_cirWin) doc.m_cirWin->UpdateSheetTab();
+    return sheet;
+}
+
+// A picture read from a step (or its redo child), put where the list order wants it with its
+// stored undo id. Nothing when it cannot be read (a component picture whose component is gone).
+void InsertPct(CGuiDoc& doc, CSheet* sheet, CXMLNode* node) {
+    std::unique_ptr<CPct> pct = CPcts::NewPct(node->GetAttribute("type", ""));
+    if (!pct) return;
+    node->write = false;
+    if (!pct->SerializePct(node, DocCmps(doc), true)) return;
+    CPcts* pcts = sheet->Pcts();
+    int k = 0;
+    while (k < pcts->GetSize() && CPcts::ComparePct(pct.get(), pcts->GetAt(k)) > 0)
+        ++k;
+    const int undoId = pct->m_undoId;
+    CPct* added = pct.get();
+    if (pcts->InsertAt(k, std::move(pct)) < 0) return;
+    added->m_undoId = undoId;
+    KeepUndoCounter(pcts);
+}
+
+// The state of a drawing object that edit_pct and its redo restore.
+void WritePctState(CGuiDoc& doc, CPct* pct, CXMLNode* node) {
+    node->write = true;
+    if (pct->m_cmp) node->CreateAttributeInt("view", pct->m_cmp->view);
+    pct->SerializePct(node, DocCmps(doc), true);
+}
+
+void ReadPctState(CGuiDoc& doc, CPct* pct, CXMLNode* node) {
+    node->write = false;
+    if (pct->m_cmp) pct->m_cmp->view = node->GetAttributeInt("view", 0);
+    pct->SerializePct(node, DocCmps(doc), true);
+}
+
+// The formula attributes named prefix, prefix_str, prefix_format and prefix_bit go, so that a
+// later undo writes them afresh.
+void DropFormula(CXMLNode* node, const AnsiString& prefix) {
+    for (int i = node->AttributeCount() - 1; i >= 0; --i) {
+        AnsiString name, value;
+        node->GetAttribute(i, name, value);
+        if (name == prefix || name == prefix + "_str" || name == prefix + "_format" ||
+            name == prefix + "_bit")
+            node->DeleteAttribute(i);
+    }
+}
+
+void SaveFormula(CXMLNode* node, const AnsiString& prefix, CFormula* f) {
+    DropFormula(node, prefix);
+    node->write = true;
+    node->SerializeFormula(prefix, f);
+    node->write = false;
+}
+
+void LoadFormula(CXMLNode* node, const AnsiString& prefix, CFormula* f) {
+    node->write = false;
+    node->SerializeFormula(prefix, f);
+}
+
+// A variable made from the whole component element, added to the list and sorted in.
+void AddVariableFrom(CCmps* cmps, CXMLNode* node) {
+    std::unique_ptr<CCmp> var;
+    try {
+        var = std::make_unique<CVariable>();
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    var->owner = cmps;
+    node->write = false;
+    var->SerializeCmp(node, false, true);
+    cmps->Add(std::move(var));
+    cmps->ArrangeCmps();
+}
+
+void ReplayParam(CGuiDoc& doc, CCmp* cmp, CXMLNode* step, bool undo) {
+    const AnsiString name = step->GetAttributeSafe("param", "");
+    const char* from = undo ? "value" : "revalue";
+    if (cmp->IsVariable()) {
+        CFormula* f = &static_cast<CVariable*>(cmp)->val;
+        if (undo) SaveFormula(step, "revalue", f);
+        LoadFormula(step, from, f);
+    } else {
+        CParamRows rows = cmp->GetParamsList();
+        CParam* param = rows.Find(name);
+        if (!param || !param->value) return;
+        if (param->kind == CParam::kCode) {
+            if (undo) step->SetAttributeSafe("revalue", *param->Text());
+            *param->Text() = step->GetAttributeSafe(from, "");
+        } else if (param->kind == CParam::kFormula) {
+            if (undo) SaveFormula(step, "revalue", param->Formula());
+            LoadFormula(step, from, param->Formula());
+        } else {
+            if (undo) step->SetAttributeSafe("revalue", param->GetText());
+            bool ok = true;
+            CCmps* cmps = DocCmps(doc);
+            param->SetText(step->GetAttributeSafe(from, ""), doc.m_doc.get(), ok, nullptr,
+                           [cmps](const AnsiString& path) -> std::optional<CParam> {
+                               return cmps ? cmps->GetCmpParam(path) : std::nullopt;
+                           });
+        }
+    }
+    const int id = cmp->id;
+    for (int i = 0; i < doc.GetSheetCount(); ++i)
+        if (CSheet* sheet = doc.GetSheet(i)) sheet->SelectCmp(nullptr, id, true);
+}
+
+// The sheet a step names, made active; null when it names none.
+CSheet* StepSheet(CGuiDoc& doc, CXMLNode* step) {
+    const int id = step->GetAttributeInt("sheet_id", -1);
+    if (id < 1) return nullptr;
+    for (int i = 0; i < doc.GetSheetCount(); ++i) {
+        CSheet* sheet = doc.GetSheet(i);
+        if (!sheet || sheet->Id() != id) continue;
+        if (i != doc.GetActiveSheetIndex()) doc.m_sheets->SetActiveSheetIndex(i);
+        return sheet;
+    }
+    return nullptr;
+}
+
+// Replays one step; the sheet whose object list it changed, or null.
+CSheet* Replay(CGuiDoc& doc, CXMLNode* step, bool undo) {
+    step->write = false;
+    CCmps* cmps = DocCmps(doc);
+    CXMLNode* redo = step->GetNode("redo", 0);
+
+    // Component steps name the component by id.
+    if (Is(step, "edit_cmp") || Is(step, "model_cmp") || Is(step, "param_cmp") ||
+        Is(step, "new_var") || Is(step, "del_var")) {
+        if (!cmps) return nullptr;
+        const int id = step->GetAttributeInt("id", 0);
+        if (Is(step, "del_var")) {
+            if (undo)
+                AddVariableFrom(cmps, step);
+            else
+                cmps->DeleteCmp(id);
+            return nullptr;
+        }
+        if (Is(step, "new_var") && !undo) {
+            if (redo) AddVariableFrom(cmps, redo);
+            return nullptr;
+        }
+        CCmp* cmp = cmps->GetCmp(id);
+        if (!cmp) return nullptr;
+        if (Is(step, "new_var")) {
+            if (!redo && (redo = step->CreateNode("redo"))) {
+                redo->write = true;
+                cmp->SerializeCmp(redo, false, true);
+            }
+            cmps->DeleteCmp(id);
+        } else if (Is(step, "model_cmp")) {
+            if (undo) step->SetAttributeInt("remodel", cmp->model);
+            cmp->model = step->GetAttributeInt(undo ? "model" : "remodel", cmp->model);
+        } else if (Is(step, "param_cmp")) {
+            ReplayParam(doc, cmp, step, undo);
+        } else { // edit_cmp
+            if (undo && !redo && (redo = step->CreateNode("redo"))) {
+                redo->write = true;
+                cmp->SerializeCmp(redo, false, true);
+            }
+            CXMLNode* from = undo ? step : redo;
+            CXMLNode* custom = from ? from->GetNode("Custom", 0) : nullptr;
+            if (!custom) return nullptr;
+            custom->write = false;
+            try {
+                cmp->CreateCustom();
+                if (cmp->custom) {
+                    cmp->custom->SerializeCustomElemType(custom);
+                    cmp->UpdateCustom();
+                }
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        return nullptr;
+    }
+
+    // Sheet steps.
+    const int sheetId = step->GetAttributeInt("sheet_id", -1);
+    if ((Is(step, "newl_sheet") && !undo) || (Is(step, "del_sheet") && undo)) {
+        CXMLNode* from = undo ? step : redo;
+        CSheet* sheet = from && sheetId >= 1 ? ReadSheetState(doc, from, sheetId) : nullptr;
+        if (sheet && !undo) Unselect(sheet);
+        return sheet;
+    }
+    CSheet* sheet = StepSheet(doc, step);
+    if (!sheet || !sheet->Pcts()) return nullptr;
+    CPcts* pcts = sheet->Pcts();
+    const int index = pcts->GetUndoId(step->GetAttributeInt("undo_id", 0));
+    CPct* pct = pcts->GetAt(index);
+
+    if (Is(step, "newl_sheet") || Is(step, "del_sheet")) {
+        if (undo && !redo && (redo = step->CreateNode("redo"))) WriteSheetState(sheet, redo);
+        doc.GuiDeleteSheet(true, true);
+        return nullptr;
+    }
+    if (Is(step, "rename_sheet")) {
+        if (undo) step->SetAttributeSafe("rename", sheet->Name());
+        sheet->SetName(step->GetAttributeSafe(undo ? "name" : "rename", sheet->Name()));
+        if (doc.m_cirWin) doc.m_cirWin->UpdateSheetTab();
+    } else if (Is(step, "del_sel")) {
+        if (undo) {
+            sheet->SerializeSelection(false, step, TPoint{}, false, TPoint{}, false, false);
+            KeepUndoCounter(pcts);
+        } else if (CXMLNode* list = step->GetNode("Pcts", 0)) {
+            for (int i = 0; i < list->ChildCount(); ++i)
+                if (CXMLNode* p = list->GetNode(i))
+                    sheet->DeletePct(pcts->GetUndoId(p->GetAttributeInt("undo_id", -1)));
+        }
+    } else if (Is(step, "del_pct")) {
+        if (undo)
+            InsertPct(doc, sheet, step);
+        else
+            sheet->DeletePct(index);
+    } else if (Is(step, "new_pct")) {
+        if (undo) {
+            if (!pct) return sheet;
+            if (!redo && (redo = step->CreateNode("redo"))) {
+                redo->write = true;
+                const PCT_TYPE kind = pct->GetPctType();
+                if (kind == PCT_ELEMENT || kind == PCT_LABEL) {
+                    redo->CreateAttributeBool("sel", true);
+                    pcts->Select(nullptr, nullptr, false, -1);
+                    pct->m_selected = true;
+                    sheet->SerializeSelection(true, redo, TPoint{}, false, TPoint{}, false, false);
+                    pcts->Select(nullptr, nullptr, false, -1);
+                } else {
+                    pct->SerializePct(redo, cmps, true);
+                }
+            }
+            sheet->DeletePct(index);
+        } else if (redo) {
+            redo->write = false;
+            if (redo->GetAttributeBool("sel", false)) {
+                sheet->SerializeSelection(false, redo, TPoint{}, false, TPoint{}, false, false);
+                KeepUndoCounter(pcts);
+            } else {
+                InsertPct(doc, sheet, redo);
+            }
+        }
+        return sheet;
+    } else if (Is(step, "edit_pct")) {
+        if (!pct) return sheet;
+        if (undo) {
+            if (!redo && (redo = step->CreateNode("redo"))) WritePctState(doc, pct, redo);
+            ReadPctState(doc, pct, step);
+        } else if (redo) {
+            ReadPctState(doc, pct, redo);
+        }
+    } else if (Is(step, "45_on") || Is(step, "45_off")) {
+        CElement* elem = dynamic_cast<CElement*>(pct);
+        if (!elem || !elem->m_cmp) return sheet;
+        const bool to45 = Is(step, "45_on") != undo;
+        elem->m_cmp->CalcFunc(nullptr, to45 ? CALC_TO_45 : CALC_FROM_45, 0.0);
+        elem->m_type = elem->m_cmp->type;
+    }
+    if (!undo) Unselect(sheet);
+    return sheet;
+}
+
+void ArrangeTouched(std::vector<CSheet*>& touched, CGuiDoc& doc) {
+    // Objects come back where the list order wants them; a sheet deleted meanwhile is skipped.
+    for (CSheet* sheet : touched)
+        for (int i = 0; i < doc.GetSheetCount(); ++i)
+            if (doc.GetSheet(i) == sheet) {
+                sheet->Pcts()->ArrangePcts();
+                break;
+            }
+    touched.clear();
+}
+
+} // namespace
+
+void CGuiDoc::ClearUndo() {
+    if (m_undo) m_undo->ClearNode();
+    m_undoRecord = nullptr;
+    m_undoCount = 0;
+    m_undoPos = -1;
+}
 
 void CGuiDoc::StartUndo() {
     if (!m_undo) return;
@@ -18,23 +357,48 @@ void CGuiDoc::StartUndo() {
     m_undoCount = m_undoPos + 1;
 }
 
+void CGuiDoc::CleanUndo() {
+    while (m_undoPos >= 0) {
+        m_undoRecord = m_undo->GetNode(m_undoPos);
+        if (m_undoRecord && m_undoRecord->ChildCount() > 0) return;
+        m_undo->DeleteNode(m_undoPos);
+        --m_undoPos;
+        --m_undoCount;
+    }
+    m_undoRecord = nullptr;
+}
+
 void CGuiDoc::AddUndo(const char* op, CPct* pct) {
     if (!m_undoRecord || !op) return;
-    const CSheet* sheet = GetSheet(-1);
+    CSheet* sheet = GetSheet(-1);
     // While a wire is being drawn its legs change on every move; the gesture records itself.
     if (std::strcmp(op, "edit_pct") == 0 && sheet && sheet->MouseState() == 3) return;
     CXMLNode* step = m_undoRecord->CreateNode(op);
-    if (!step || !pct) return;
+    if (!step || !sheet) return;
     step->write = true;
-    if (sheet) step->CreateAttributeInt("sheet_id", sheet->Id());
-    CCmps* cmps = m_doc ? m_doc->cmps.get() : nullptr;
-    if (std::strcmp(op, "new_pct") == 0) {
-        step->CreateAttributeInt("undo_id", pct->m_undoId);
+    const bool known = std::strcmp(op, "new_pct") == 0 || std::strcmp(op, "edit_pct") == 0 ||
+                       std::strcmp(op, "del_pct") == 0 || std::strcmp(op, "45_on") == 0 ||
+                       std::strcmp(op, "45_off") == 0 || std::strcmp(op, "del_sel") == 0 ||
+                       std::strcmp(op, "newl_sheet") == 0 || std::strcmp(op, "rename_sheet") == 0 ||
+                       std::strcmp(op, "del_sheet") == 0;
+    if (!known) return;
+    step->CreateAttributeInt("sheet_id", sheet->Id());
+    if (std::strcmp(op, "rename_sheet") == 0) {
+        step->CreateAttributeSafe("name", sheet->Name());
+    } else if (std::strcmp(op, "del_sheet") == 0) {
+        // The whole sheet, so that undo can bring it back as it was.
+        WriteSheetState(sheet, step);
+    } else if (std::strcmp(op, "del_sel") == 0) {
+        sheet->SerializeSelection(true, step, TPoint{}, false, TPoint{}, false, true);
+    } else if (!pct) {
+        return;
     } else if (std::strcmp(op, "edit_pct") == 0) {
-        if (pct->m_cmp) step->CreateAttributeInt("view", pct->m_cmp->view);
-        pct->SerializePct(step, cmps, true);
+        WritePctState(*this, pct, step);
     } else if (std::strcmp(op, "del_pct") == 0) {
         pct->SerializePct(step, nullptr, true);
+    } else if (std::strcmp(op, "new_pct") == 0 || std::strcmp(op, "45_on") == 0 ||
+               std::strcmp(op, "45_off") == 0) {
+        step->CreateAttributeInt("undo_id", pct->m_undoId);
     }
 }
 
@@ -54,4 +418,83 @@ void CGuiDoc::UndoRemoveCursLine(CPct* pct) {
     CleanUndo();
     // The record below belongs to an earlier operation; nothing more goes into it.
     m_undoRecord = nullptr;
+}
+
+void CGuiDoc::AddUndo(const char* op, CCmp* cmp, const CParam* param) {
+    if (!m_undoRecord || !op) return;
+    CXMLNode* step = m_undoRecord->CreateNode(op);
+    if (!step || !cmp) return;
+    step->write = true;
+    if (std::strcmp(op, "edit_cmp") == 0 || std::strcmp(op, "del_var") == 0) {
+        cmp->SerializeCmp(step, false, true);
+    } else if (std::strcmp(op, "new_var") == 0) {
+        step->CreateAttributeInt("id", cmp->id);
+    } else if (std::strcmp(op, "model_cmp") == 0) {
+        step->CreateAttributeInt("id", cmp->id);
+        step->CreateAttributeInt("model", cmp->model);
+    } else if (std::strcmp(op, "param_cmp") == 0 && param && param->name) {
+        step->CreateAttributeInt("id", cmp->id);
+        step->CreateAttributeSafe("param", param->name);
+        if (param->kind == CParam::kFormula && param->value)
+            step->SerializeFormula("value", param->Formula());
+        else if (param->kind == CParam::kCode && param->value)
+            step->CreateAttributeSafe("value", *param->Text());
+        else
+            step->CreateAttributeSafe("value", param->GetText());
+    }
+}
+
+void CGuiDoc::UndoNode(CXMLNode* step, bool undo) {
+    if (!step) return;
+    CSheet* sheet = Replay(*this, step, undo);
+    std::vector<CSheet*> touched;
+    if (sheet) touched.push_back(sheet);
+    ArrangeTouched(touched, *this);
+}
+
+bool CGuiDoc::Undo(bool doIt, bool undo) {
+    if (!m_undo || IsSimRunning(3)) return false;
+    const bool possible = undo ? m_undoPos >= 0 : m_undoCount > 0 && m_undoPos < m_undoCount - 1;
+    const CSheet* active = GetSheet(-1);
+    const bool placing = active && active->Curs() && active->Curs()->m_elem;
+    if (!possible || placing) return false;
+    if (!doIt) return true;
+
+    Unselect(GetSheet(-1));
+    CXMLNode* record = m_undo->GetNode(undo ? m_undoPos : m_undoPos + 1);
+    if (!record) return false;
+    // Nothing that the replay calls may record into the tree being replayed.
+    CXMLNode* current = m_undoRecord;
+    m_undoRecord = nullptr;
+    std::vector<CSheet*> touched;
+    const int steps = record->ChildCount();
+    for (int k = 0; k < steps; ++k) {
+        CXMLNode* step = record->GetNode(undo ? steps - 1 - k : k);
+        if (!step) continue;
+        CSheet* sheet = Replay(*this, step, undo);
+        if (sheet && std::find(touched.begin(), touched.end(), sheet) == touched.end())
+            touched.push_back(sheet);
+    }
+    ArrangeTouched(touched, *this);
+    if (undo) {
+        --m_undoPos;
+        CleanUndo();
+    } else {
+        ++m_undoPos;
+        m_undoRecord = current;
+    }
+
+    CSheet* sheet = GetSheet(-1);
+    if (sheet) {
+        if (sheet->Pcts()) sheet->Pcts()->DeleteRubberLines();
+        if (m_cirWin) m_cirWin->UpdateSheetTab();
+        sheet->SelectSelectedCmp();
+        sheet->SheetIsModified(true);
+    } else {
+        Modified();
+        SetTranContMode(4);
+        CmpModified();
+    }
+    if (m_cirWin) m_cirWin->DrawCir();
+    return true;
 }

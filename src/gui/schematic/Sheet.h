@@ -85,6 +85,8 @@ public:
     CCurs* Curs() const { return m_curs.get(); }
     CPcts* Pcts() const { return m_pcts.get(); }
     std::int32_t Id() const { return m_id; }
+    // The undo replay gives a sheet it brings back its old id.
+    void SetId(std::int32_t id) { m_id = id; }
     int MouseState() const { return m_mouseState; }
     const TRect& Extent() const { return m_extent; }
 

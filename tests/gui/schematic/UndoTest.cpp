@@ -1,0 +1,438 @@
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "document/Variable.h"
+#include "gui/schematic/Curs.h"
+#include "gui/schematic/Element.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/Pcts.h"
+#include "gui/schematic/Preferences.h"
+#include "gui/schematic/Sheet.h"
+#include "gui/schematic/VC.h"
+#include "platform/gui/Canvas.h"
+#include "values/Formula.h"
+#include "values/Param.h"
+#include "values/XMLNode.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace undo_test {
+namespace {
+
+struct CirWinForUndoTest : CCirWin {
+    int tabs = 0, draws = 0;
+    void SetCaption() override {}
+    void NewPrefs() override {}
+    void DrawCir() override { ++draws; }
+    void SetStatus(const AnsiString&, bool) override {}
+    void UpdateSheetTab() override { ++tabs; }
+};
+
+// A document whose active sheet is driven by the sheet's own mouse handlers over an image:
+// 32 pixels per grid unit, grid (0, 0) at the top left pixel.
+struct UndoFixture {
+    CirWinForUndoTest win;
+    CGuiDoc doc;
+    QImage image{640, 480, QImage::Format_RGB32};
+
+    UndoFixture() {
+        doc.m_cirWin = &win;
+        Show(doc.GetSheet(-1));
+    }
+    ~UndoFixture() {
+        doc.m_tranThread = nullptr;
+        doc.m_tranRunning = false;
+        doc.m_cirWin = nullptr;
+    }
+
+    static void Show(CSheet* sheet) {
+        CVC* vc = sheet->VC();
+        vc->m_size = 32;
+        vc->m_centerX = 10;
+        vc->m_centerY = 7.5;
+        vc->UpdateVC({0, 0, 640, 480});
+    }
+    CSheet* Sheet() { return doc.GetSheet(-1); }
+    static TPoint Px(TPoint g) { return {32 * g.x, 32 * g.y}; }
+
+    void Mouse(TPoint from, const std::vector<TPoint>& path) {
+        kx9::CCanvas canvas(image);
+        CSheet* s = Sheet();
+        s->OnLButtonDown(&canvas, Px(from));
+        for (TPoint p : path)
+            s->OnMouseMove(&canvas, Px(p));
+        s->OnLButtonUp(&canvas, Px(path.empty() ? from : path.back()), false);
+    }
+    void Wire(TPoint a, const std::vector<TPoint>& path) {
+        {
+            kx9::CCanvas canvas(image);
+            Sheet()->SetSheetCursMode(true, &canvas, {0, 0}, 1);
+        }
+        Mouse(a, path);
+        {
+            kx9::CCanvas canvas(image);
+            Sheet()->SetSheetCursMode(true, &canvas, {0, 0}, 0);
+        }
+        UnselectAll();
+    }
+    CCmp* Place(const char* code, TPoint g) {
+        Sheet()->Curs()->SetElem(code);
+        Mouse(g, {});
+        {
+            kx9::CCanvas canvas(image);
+            Sheet()->OnDblClick(&canvas, Px(g));
+        }
+        UnselectAll();
+        CCmps* cmps = doc.m_doc->cmps.get();
+        return cmps->GetCmp(cmps->GetNewCmpId() - 1);
+    }
+    void UnselectAll() {
+        kx9::CCanvas canvas(image);
+        Sheet()->UnselectAll(&canvas);
+    }
+
+    // The saved components and sheets (names, views and pictures; the cursor left out, since
+    // it follows the mouse).
+    std::string Xml() {
+        CXMLNode root("KX9");
+        root.write = true;
+        if (CXMLNode* cmps = root.CreateNode("Cmps")) {
+            cmps->write = true;
+            doc.m_doc->cmps->SerializeCmps(cmps);
+        }
+        for (int i = 0; i < doc.GetSheetCount(); ++i) {
+            CXMLNode* node = root.CreateNode("Sheet");
+            node->write = true;
+            doc.GetSheet(i)->SerializeSheet(node);
+            for (int k = node->ChildCount() - 1; k >= 0; --k)
+                if (node->GetNode(k)->name == "Curs") node->DeleteNode(k);
+        }
+        AnsiString text;
+        root.WriteToString(text);
+        return text;
+    }
+
+    // The saved state with the position of its newest done record: one user operation may
+    // leave several records (every wire leg opens one).
+    struct State {
+        int pos;
+        std::string xml;
+    };
+    std::vector<State> states;
+    void Mark() { states.push_back({doc.m_undoPos, Xml()}); }
+
+    // Undo back to the first state, redo up to the last, checking every state on both ways.
+    void CheckUndoRedo() {
+        for (int i = int(states.size()) - 2; i >= 0; --i) {
+            while (doc.m_undoPos > states[i].pos) {
+                ASSERT_TRUE(doc.Undo(false, true)) << i;
+                ASSERT_TRUE(doc.Undo(true, true)) << i;
+            }
+            EXPECT_EQ(Xml(), states[i].xml) << "after undo to state " << i;
+        }
+        if (states[0].pos < 0) {
+            EXPECT_FALSE(doc.Undo(false, true));
+        }
+        for (std::size_t i = 1; i < states.size(); ++i) {
+            while (doc.m_undoPos < states[i].pos) {
+                ASSERT_TRUE(doc.Redo(false)) << i;
+                ASSERT_TRUE(doc.Redo(true)) << i;
+            }
+            EXPECT_EQ(Xml(), states[i].xml) << "after redo to state " << i;
+        }
+        EXPECT_FALSE(doc.Redo(false));
+    }
+};
+
+TEST(Undo, WiresComponentsAndMovesGoBackAndComeAgain) {
+    UndoFixture f;
+    f.Mark();
+    f.Wire({2, 2}, {{4, 2}, {6, 2}, {6, 4}});
+    f.Mark();
+    ASSERT_NE(f.states[1].xml, f.states[0].xml);
+    CCmp* r = f.Place("R_R", {4, 8});
+    ASSERT_NE(r, nullptr);
+    f.Mark();
+    f.Wire({9, 3}, {{12, 3}});
+    f.Mark();
+    // The resistor dragged by its body two grid units to the right.
+    f.Mouse({4, 8}, {{5, 8}, {6, 8}});
+    f.UnselectAll();
+    f.Mark();
+    ASSERT_NE(f.states[4].xml, f.states[3].xml);
+    f.CheckUndoRedo();
+    // A second round gives the same states: the redo records stored by the first undo serve.
+    f.CheckUndoRedo();
+    EXPECT_GT(f.win.draws, 0);
+}
+
+TEST(Undo, AResistorDroppedOnAWireComesOffWhole) {
+    UndoFixture f;
+    f.Wire({1, 6}, {{9, 6}});
+    const std::string before = f.Xml();
+    const int cmps = f.doc.m_doc->cmps->Count();
+    f.Place("R_R", {4, 6}); // cuts the wire at its pins
+    const std::string after = f.Xml();
+    ASSERT_EQ(f.doc.m_doc->cmps->Count(), cmps + 1);
+    ASSERT_TRUE(f.doc.Undo(true, true));
+    EXPECT_EQ(f.Xml(), before);
+    EXPECT_EQ(f.doc.m_doc->cmps->Count(), cmps);
+    ASSERT_TRUE(f.doc.Redo(true));
+    EXPECT_EQ(f.Xml(), after);
+}
+
+TEST(Undo, ADeletedSelectionAndA45DegreeSwitch) {
+    UndoFixture f;
+    f.Wire({1, 2}, {{9, 2}});
+    CCmp* r = f.Place("R_R", {4, 6});
+    ASSERT_NE(r, nullptr);
+    f.doc.ClearUndo();
+    f.Mark();
+    CSheet* sheet = f.Sheet();
+    CPcts* pcts = sheet->Pcts();
+    // The component picture switched to its 45-degree variant.
+    CElement* elem = nullptr;
+    for (int i = 0; i < pcts->GetSize() && !elem; ++i)
+        elem = dynamic_cast<CElement*>(pcts->GetAt(i));
+    ASSERT_NE(elem, nullptr);
+    f.doc.StartUndo();
+    f.doc.AddUndo("45_on", elem);
+    ASSERT_TRUE(r->CalcFunc(nullptr, CALC_TO_45, 0.0));
+    elem->m_type = r->type;
+    f.Mark();
+    ASSERT_NE(f.states[1].xml, f.states[0].xml);
+    // Everything selected and deleted as one step.
+    pcts->Select(nullptr, nullptr, true, -1);
+    f.doc.StartUndo();
+    f.doc.AddUndo("del_sel");
+    for (int i = pcts->GetSize() - 1; i >= 0; --i)
+        sheet->DeletePct(i);
+    f.Mark();
+    EXPECT_EQ(f.doc.m_doc->cmps->Count(), 0);
+    f.CheckUndoRedo();
+    f.CheckUndoRedo();
+}
+
+TEST(Undo, StepsOfOneRecordReplayInReverse) {
+    UndoFixture f;
+    f.Wire({2, 2}, {{6, 2}});
+    const std::string before = f.Xml();
+    CPct* wire = f.Sheet()->Pcts()->GetAt(0);
+    ASSERT_NE(wire, nullptr);
+    // Two edits of one object in one record: undo must end at the state before the first.
+    f.doc.StartUndo();
+    f.doc.AddUndo("edit_pct", wire);
+    wire->m_pos.y += 1;
+    f.doc.AddUndo("edit_pct", wire);
+    wire->m_pos.x += 3;
+    f.doc.Modified();
+    const std::string after = f.Xml();
+    ASSERT_TRUE(f.doc.Undo(true, true));
+    EXPECT_EQ(f.Xml(), before);
+    // The first undo gave each step a redo child.
+    CXMLNode* record = f.doc.m_undo->GetNode(f.doc.m_undoPos + 1);
+    ASSERT_NE(record, nullptr);
+    for (int i = 0; i < record->ChildCount(); ++i)
+        EXPECT_NE(record->GetNode(i)->GetNode("redo", 0), nullptr);
+    ASSERT_TRUE(f.doc.Redo(true));
+    EXPECT_EQ(f.Xml(), after);
+}
+
+TEST(Undo, AParameterChangeAndAModelChange) {
+    UndoFixture f;
+    CCmp* r = f.Place("R_R", {4, 6});
+    ASSERT_NE(r, nullptr);
+    const int id = r->id;
+    f.doc.ClearUndo();
+    f.Mark();
+    auto set = [&](const char* name, const char* text) {
+        CCmp* cmp = f.doc.m_doc->cmps->GetCmp(id);
+        CParamRows rows = cmp->GetParamsList();
+        CParam* p = rows.Find(name);
+        ASSERT_NE(p, nullptr);
+        f.doc.StartUndo();
+        f.doc.AddUndo("param_cmp", cmp, p);
+        bool ok = false;
+        p->SetText(text, f.doc.m_doc.get(), ok);
+        ASSERT_TRUE(ok) << text;
+        f.doc.Modified();
+        f.Mark();
+    };
+    set("R", "2.2k");
+    ASSERT_NE(f.states[1].xml, f.states[0].xml);
+    set("R", "47");
+    f.CheckUndoRedo();
+    // The value itself, not only its text, comes back.
+    while (f.doc.Undo(true, true)) {
+    }
+    CCmp* cmp = f.doc.m_doc->cmps->GetCmp(id);
+    std::optional<CParam> p = cmp->GetParameter("R");
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(f.doc.Redo(true));
+    p = cmp->GetParameter("R");
+    EXPECT_DOUBLE_EQ(p->GetDoubleValue(), 2200.0);
+
+    // A model change records the old model index and redo takes the newer one.
+    f.doc.StartUndo();
+    f.doc.AddUndo("model_cmp", cmp, nullptr);
+    const int old = cmp->model;
+    cmp->model = old + 7;
+    ASSERT_TRUE(f.doc.Undo(true, true));
+    EXPECT_EQ(cmp->model, old);
+    ASSERT_TRUE(f.doc.Redo(true));
+    EXPECT_EQ(cmp->model, old + 7);
+}
+
+TEST(Undo, VariablesAddedAndRemoved) {
+    UndoFixture f;
+    CCmps* cmps = f.doc.m_doc->cmps.get();
+    f.Mark();
+    const std::string none = f.Xml();
+    const int id = cmps->AddVariable("gain");
+    ASSERT_GT(id, 0);
+    auto* var = static_cast<CVariable*>(cmps->GetCmp(id));
+    var->val.text = "3*2";
+    var->val.value = 6;
+    f.doc.StartUndo();
+    f.doc.AddUndo("new_var", var, nullptr);
+    f.Mark();
+    const std::string added = f.Xml();
+    ASSERT_NE(added, none);
+    // A formula change of the variable.
+    f.doc.StartUndo();
+    CParamRows rows = var->GetParamsList();
+    f.doc.AddUndo("param_cmp", var, rows.Find("Val"));
+    var->val.text = "7";
+    var->val.value = 7;
+    f.Mark();
+    f.doc.StartUndo();
+    f.doc.AddUndo("del_var", var, nullptr);
+    cmps->DeleteCmp(id);
+    f.Mark();
+    EXPECT_EQ(f.states.back().xml, none);
+    f.CheckUndoRedo();
+}
+
+TEST(Undo, SheetsAddedRenamedAndDeleted) {
+    UndoFixture f;
+    f.Sheet()->SetName("Main");
+    f.Wire({2, 2}, {{6, 2}});
+    f.doc.ClearUndo();
+    f.Mark();
+    // A new sheet with a wire and a resistor on it.
+    f.doc.m_sheets->AddSheet("Power");
+    f.doc.StartUndo();
+    f.doc.AddUndo("newl_sheet");
+    UndoFixture::Show(f.Sheet());
+    f.Mark();
+    f.Wire({1, 1}, {{1, 5}});
+    f.Place("R_R", {4, 6});
+    f.Mark();
+    f.doc.StartUndo();
+    f.doc.AddUndo("rename_sheet");
+    f.Sheet()->SetName("Supply");
+    f.Mark();
+    ASSERT_TRUE(f.doc.GuiDeleteSheet(true, false));
+    ASSERT_EQ(f.doc.GetSheetCount(), 1);
+    f.Mark();
+    const int tabs = f.win.tabs;
+    f.CheckUndoRedo();
+    EXPECT_GT(f.win.tabs, tabs);
+}
+
+TEST(Undo, RenameTwiceWithARedoBetweenLeavesTheOldName) {
+    UndoFixture f;
+    f.Sheet()->SetName("Old");
+    f.doc.StartUndo();
+    f.doc.AddUndo("rename_sheet");
+    f.Sheet()->SetName("New");
+    ASSERT_TRUE(f.doc.Undo(true, true));
+    EXPECT_EQ(f.Sheet()->Name(), "Old");
+    ASSERT_TRUE(f.doc.Redo(true));
+    EXPECT_EQ(f.Sheet()->Name(), "New");
+    ASSERT_TRUE(f.doc.Undo(true, true));
+    EXPECT_EQ(f.Sheet()->Name(), "Old");
+    CXMLNode* step = f.doc.m_undo->GetNode(0)->GetNode(0);
+    EXPECT_EQ(step->GetAttributeSafe("rename", ""), "New");
+    EXPECT_EQ(step->GetAttributeSafe("name", ""), "Old");
+}
+
+TEST(Undo, ANewOperationOrASaveDropsTheRedo) {
+    UndoFixture f;
+    f.Wire({2, 2}, {{6, 2}});
+    f.Wire({2, 4}, {{6, 4}});
+    ASSERT_TRUE(f.doc.Undo(true, true));
+    EXPECT_TRUE(f.doc.Redo(false));
+    f.Wire({2, 6}, {{6, 6}});
+    EXPECT_FALSE(f.doc.Redo(false));
+    const std::string three = f.Xml();
+    ASSERT_TRUE(f.doc.Undo(true, true));
+    EXPECT_TRUE(f.doc.Redo(false));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const bool clear = Preferences.DocClearUndo;
+    Preferences.DocClearUndo = false;
+    ASSERT_TRUE(f.doc.SaveGuiDoc(dir.filePath("a.kx9").toStdString()));
+    Preferences.DocClearUndo = clear;
+    EXPECT_FALSE(f.doc.Redo(false));
+    // What was done before the save can still be undone.
+    const std::string saved = f.Xml();
+    ASSERT_NE(saved, three);
+    EXPECT_TRUE(f.doc.Undo(true, true));
+    EXPECT_NE(f.Xml(), saved);
+}
+
+TEST(Undo, RefusedWhileATransientComputesAllowedWhilePaused) {
+    UndoFixture f;
+    f.Wire({2, 2}, {{6, 2}});
+    static int worker = 0;
+    f.doc.m_tranThread = reinterpret_cast<CTranThread*>(&worker);
+    f.doc.m_tranRunning = true;
+    const std::string drawn = f.Xml();
+    EXPECT_FALSE(f.doc.Undo(false, true));
+    EXPECT_FALSE(f.doc.Undo(true, true));
+    EXPECT_EQ(f.Xml(), drawn);
+    f.doc.m_tranRunning = false; // paused: the worker waits
+    EXPECT_TRUE(f.doc.Undo(false, true));
+    ASSERT_TRUE(f.doc.Undo(true, true));
+    EXPECT_NE(f.Xml(), drawn);
+    f.doc.m_tranRunning = true;
+    EXPECT_FALSE(f.doc.Redo(false));
+    f.doc.m_tranRunning = false;
+    EXPECT_TRUE(f.doc.Redo(false));
+    // A component carried for placing is placed or dropped first.
+    f.doc.m_tranThread = nullptr;
+    f.Sheet()->Curs()->SetElem("R_R");
+    EXPECT_FALSE(f.doc.Redo(false));
+    f.Sheet()->Curs()->ClearElem();
+    EXPECT_TRUE(f.doc.Redo(false));
+}
+
+TEST(Undo, StepsThatFindNothingDoNothing) {
+    UndoFixture f;
+    f.Wire({2, 2}, {{6, 2}});
+    const std::string drawn = f.Xml();
+    f.doc.StartUndo();
+    CXMLNode* record = f.doc.m_undoRecord;
+    ASSERT_NE(record, nullptr);
+    CXMLNode* a = record->CreateNode("edit_pct");
+    a->CreateAttributeInt("sheet_id", 99999);
+    a->CreateAttributeInt("undo_id", 1);
+    CXMLNode* b = record->CreateNode("new_pct");
+    b->CreateAttributeInt("sheet_id", f.Sheet()->Id());
+    b->CreateAttributeInt("undo_id", 4242);
+    record->CreateNode("param_cmp")->CreateAttributeInt("id", 777);
+    record->CreateNode("unknown_step");
+    ASSERT_TRUE(f.doc.Undo(true, true));
+    EXPECT_EQ(f.Xml(), drawn);
+    ASSERT_TRUE(f.doc.Redo(true));
+    EXPECT_EQ(f.Xml(), drawn);
+}
+
+} // namespace
+} // namespace undo_test
