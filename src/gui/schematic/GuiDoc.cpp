@@ -53,6 +53,7 @@ CGuiDoc::CGuiDoc() {
 }
 
 CGuiDoc::~CGuiDoc() {
+    if (GuiShell.doc_deleted) GuiShell.doc_deleted(this);
     m_sheets.reset();
     m_messages.clear();
     m_undo.reset();

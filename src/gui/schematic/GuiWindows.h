@@ -87,6 +87,8 @@ struct SGuiShell {
     std::function<bool(CGuiDoc*, bool evenIfRunning)> save_gui_doc_main;
     // The preferences dialog at the schematic view page.
     std::function<void()> edit_preferences;
+    // The preferences dialog at the page of that name ("WarningsTabSheet").
+    std::function<void(const char* page)> edit_preferences_at;
     // The analysis settings window for a document's transient or AC settings, at a page:
     // 0 simulation, 1 add traces, 2 format traces, 3 screen.
     std::function<void(CGuiDoc*, CWinSettings*, int page)> open_settings;
@@ -95,6 +97,8 @@ struct SGuiShell {
     // The Messages window: bound to a document's findings and shown, or hidden.
     std::function<void(CGuiDoc*)> show_messages;
     std::function<void()> hide_messages;
+    // A document is being deleted: windows that hold it without owning it let go of it.
+    std::function<void(CGuiDoc*)> doc_deleted;
 };
 
 extern SGuiShell GuiShell;

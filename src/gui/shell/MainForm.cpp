@@ -5,6 +5,7 @@
 #include "gui/schematic/Preferences.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/CheckUpdatesForm.h"
+#include "gui/shell/MessagesWinForm.h"
 #include "gui/shell/ShellServices.h"
 #include "gui/shell/SubscribeForm.h"
 #include "platform/gui/Monitors.h"
@@ -257,7 +258,10 @@ void TMainForm::CreateSingleForms() {
             form = CheckUpdatesForm = new TCheckUpdatesForm(this);
         else if (f.name == std::string_view("SubscribeForm"))
             form = SubscribeForm = new TSubscribeForm(this);
-        else
+        else if (f.name == std::string_view("MessagesWinForm")) {
+            form = MessagesWinForm = new TMessagesWinForm(this);
+            MessagesWinForm->SetShellHooks();
+        } else
             form = MakePlaceholderForm(this, f.name, f.caption, f.tool);
         form->setObjectName(f.name);
         SingleForms.push_back(form);
@@ -268,6 +272,8 @@ bool TMainForm::SaveLoadPreferences(bool save, const AnsiString& fileName, bool 
                                     bool showError) {
     SPrefsWindows windows;
     windows.placement = &Placement;
+    if (MessagesWinForm)
+        windows.messages = [this](CXMLNode* n) { MessagesWinForm->SerializeMessages(n); };
     if (save) {
         Placement.state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
         if (Placement.state != 2) {

@@ -22,6 +22,7 @@ class QToolBar;
 class QCursor;
 class TAboutForm;
 class TCheckUpdatesForm;
+class TMessagesWinForm;
 class TSubscribeForm;
 
 // The clipping bounds of drawing coordinates: ten desktop sizes around the desktop.
@@ -71,6 +72,7 @@ public:
     TAboutForm* AboutForm = nullptr;
     TCheckUpdatesForm* CheckUpdatesForm = nullptr;
     TSubscribeForm* SubscribeForm = nullptr;
+    TMessagesWinForm* MessagesWinForm = nullptr;
 
     bool SaveLoadPreferences(bool save, const AnsiString& fileName, bool withWindows,
                              bool showError);
