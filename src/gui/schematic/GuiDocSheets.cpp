@@ -106,9 +106,15 @@ bool CGuiDoc::GuiCopySheet(bool doIt) {
 bool CGuiDoc::GuiPasteSheet(bool doIt) {
     if (!SheetGate(true) || !ClipboardHoldsSheet()) return false;
     if (!doIt) return true;
+    const int active = m_sheets->GetActiveSheetIndex();
     CSheet* sheet = m_sheets->NewSheet();
     if (!sheet) return false;
-    sheet->PasteSheet();
+    // A clipboard text that does not read whole leaves no half-filled sheet behind.
+    if (!sheet->PasteSheet()) {
+        m_sheets->DeleteSheet();
+        m_sheets->SetActiveSheetIndex(active);
+        return false;
+    }
     StartUndo();
     AddUndo("newl_sheet");
     if (m_cirWin) m_cirWin->UpdateSheetTab();

@@ -916,14 +916,3 @@ bool CSheet::SerializeSelection(bool write, CXMLNode* node, TPoint offset, bool 
     return true;
 }
 
-bool CSheet::CopySelection(bool) {
-    return false;
-}
-bool CSheet::PasteSelection(bool) {
-    return false;
-}
-void CSheet::PasteSelectionNode(CXMLNode*) {}
-bool CSheet::CopySheet(bool) {
-    return false;
-}
-void CSheet::PasteSheet() {}

@@ -157,7 +157,8 @@ public:
     bool PasteSelection(bool doIt);
     void PasteSelectionNode(CXMLNode* node);
     bool CopySheet(bool doIt);
-    void PasteSheet();
+    // False, with a status message and nothing read, when the clipboard text does not parse.
+    bool PasteSheet();
 
 private:
     bool SimRunning();

@@ -1,0 +1,275 @@
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "gui/schematic/Curs.h"
+#include "gui/schematic/Element.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/LabelDot.h"
+#include "gui/schematic/Pcts.h"
+#include "gui/schematic/Sheet.h"
+#include "gui/schematic/Sheets.h"
+#include "gui/schematic/VC.h"
+#include "gui/schematic/Wire.h"
+#include "support/gui/PrintTypes.h"
+#include "values/XMLNode.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace clipboard_test {
+namespace {
+
+struct CirWinForClipboardTest : CCirWin {
+    AnsiString status;
+    bool warn = false;
+    void SetCaption() override {}
+    void NewPrefs() override {}
+    void DrawCir() override {}
+    void SetStatus(const AnsiString& text, bool w) override {
+        status = text.substr(text.empty() || text[0] != ' ' ? 0 : 1);
+        warn = w;
+    }
+};
+
+using Texts = std::vector<std::string>;
+
+// A document whose first sheet holds a resistor R1 at (0, 0) (pins (2, 0) and (0, 0)), a wire
+// from (2, 0) to (4, 0) and a net label "out" at (4, 0); the clipboard starts empty.
+struct Clip {
+    CirWinForClipboardTest win;
+    CGuiDoc doc;
+    CCmps& cmps = *doc.m_doc->cmps;
+
+    Clip() {
+        doc.m_cirWin = &win;
+        QGuiApplication::clipboard()->clear();
+        CCmp* r = cmps.AddCmp("R_R");
+        auto e = std::make_unique<CElement>();
+        e->SetCmp(r);
+        List().AddPct(std::move(e));
+        List().AddPct(std::make_unique<CWire>(TPoint{2, 0}, TPoint{4, 0}));
+        const int out = cmps.AddLabel("out");
+        List().AddPct(std::make_unique<CLabelDot>(&cmps, out, TPoint{4, 0}));
+        List().ArrangePcts();
+    }
+    ~Clip() {
+        doc.m_cirWin = nullptr;
+        QGuiApplication::clipboard()->clear();
+    }
+    CSheet* Sheet(int i = -1) { return doc.GetSheet(i); }
+    CPcts& List(int i = -1) { return *Sheet(i)->Pcts(); }
+    void SelectAll(int i = -1) { List(i).Select(nullptr, nullptr, true, -1); }
+
+    // The saved pictures of a sheet, one text each: "wire x,y x,y", "cmp NAME#id x,y",
+    // "label NAME#id x,y", "TYPE x,y".
+    Texts Saved(int i = -1) {
+        CXMLNode node("Sheet");
+        Sheet(i)->SerializeSheet(&node);
+        Texts out;
+        CXMLNode* pcts = node.GetNode("Pcts", 0);
+        for (int k = 0; pcts && k < pcts->ChildCount(); ++k) {
+            CXMLNode* p = pcts->GetNode(k);
+            const std::string type = p->GetAttribute("type", "");
+            if (type == "wire") {
+                out.push_back("wire " + p->GetAttribute("p0", "") + " " +
+                              p->GetAttribute("p1", ""));
+                continue;
+            }
+            std::string text = type;
+            if (p->GetAttributeInt("id", -1) >= 0) {
+                const int id = p->GetAttributeInt("id", 0);
+                const CCmp* c = cmps.GetCmp(id);
+                text += " " + (c ? c->name : std::string("?")) + "#" + std::to_string(id);
+            }
+            out.push_back(text + " " + p->GetAttribute("p", ""));
+        }
+        return out;
+    }
+    int SelectedCount(int i = -1) { return List(i).GetSelectedCount(); }
+};
+
+AnsiString ClipText() {
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
+TEST(Clipboard, CopyNeedsASelectionInSelectModeWithNothingCarried) {
+    Clip c;
+    EXPECT_FALSE(c.Sheet()->CopySelection(false));
+    c.SelectAll();
+    EXPECT_TRUE(c.Sheet()->CopySelection(false));
+    c.Sheet()->Curs()->m_mode = CCurs::kWireMode;
+    EXPECT_FALSE(c.Sheet()->CopySelection(false));
+    c.Sheet()->Curs()->m_mode = CCurs::kSelectMode;
+    c.Sheet()->Curs()->SetElem("R_R");
+    EXPECT_FALSE(c.Sheet()->CopySelection(false));
+    c.Sheet()->Curs()->ClearElem();
+    // Asking puts nothing on the clipboard.
+    EXPECT_EQ(ClipText(), "");
+}
+
+TEST(Clipboard, PasteInPlaceRenamesRenumbersAndJoinsTheNetLabel) {
+    Clip c;
+    const int labelId = c.cmps.GetCmp(AnsiString("out"))->id;
+    const int rId = c.cmps.GetCmp(AnsiString("R1"))->id;
+    c.SelectAll();
+    c.Sheet()->Curs()->m_pos = {1, 1};
+    ASSERT_TRUE(c.Sheet()->CopySelection(true));
+    const AnsiString text = ClipText();
+    EXPECT_EQ(text.rfind("<KX9_selection p=\"1,1\" sel=\"", 0), 0u) << text;
+    EXPECT_EQ(text.find("<?xml"), std::string::npos);
+    c.Sheet()->UnselectAll(nullptr);
+    EXPECT_FALSE(c.doc.m_modified);
+
+    // The cursor three grid steps lower: the copy lands three steps below the original.
+    c.Sheet()->Curs()->m_pos = {1, 4};
+    ASSERT_TRUE(c.Sheet()->PasteSelection(false));
+    ASSERT_TRUE(c.Sheet()->PasteSelection(true));
+    const int r2 = c.cmps.GetCmp(AnsiString("R2"))->id;
+    EXPECT_NE(r2, rId);
+    Texts saved = c.Saved();
+    std::sort(saved.begin(), saved.end());
+    const std::string out = "label out#" + std::to_string(labelId);
+    EXPECT_EQ(saved, (Texts{"cmp R1#" + std::to_string(rId) + " 0,0",
+                            "cmp R2#" + std::to_string(r2) + " 0,3", out + " 4,0", out + " 4,3",
+                            "wire 2,0 4,0", "wire 2,3 4,3"}));
+    // One net label component, shown twice; the pasted pictures are selected.
+    EXPECT_EQ(c.cmps.list.size(), 3u);
+    EXPECT_EQ(c.doc.CountLabels(labelId), 2);
+    EXPECT_EQ(c.SelectedCount(), 3);
+    EXPECT_TRUE(c.doc.m_modified);
+    EXPECT_EQ(c.win.status, "");
+
+    // A second paste over the first takes the next free name.
+    c.Sheet()->UnselectAll(nullptr);
+    ASSERT_TRUE(c.Sheet()->PasteSelection(true));
+    EXPECT_NE(c.cmps.GetCmp(AnsiString("R3")), nullptr);
+    EXPECT_EQ(c.doc.CountLabels(labelId), 3);
+}
+
+TEST(Clipboard, PasteIntoAnotherDocumentKeepsNamesAndIds) {
+    Clip from;
+    from.SelectAll();
+    ASSERT_TRUE(from.Sheet()->CopySelection(true));
+    const Texts original = from.Saved();
+    CGuiDoc to;
+    CCmps& cmps = *to.m_doc->cmps;
+    ASSERT_TRUE(to.GetSheet(-1)->PasteSelection(true));
+    EXPECT_EQ(cmps.list.size(), 2u);
+    ASSERT_NE(cmps.GetCmp(AnsiString("R1")), nullptr);
+    EXPECT_EQ(cmps.GetCmp(AnsiString("R1"))->id, from.cmps.GetCmp(AnsiString("R1"))->id);
+    ASSERT_NE(cmps.GetCmp(AnsiString("out")), nullptr);
+    EXPECT_TRUE(cmps.GetCmp(AnsiString("out"))->IsLabel());
+    EXPECT_EQ(to.GetSheet(-1)->Pcts()->GetSize(), 3);
+}
+
+TEST(Clipboard, ABlockCopyPastesAsABlockAtTheCursor) {
+    Clip c;
+    c.SelectAll();
+    CCurs* curs = c.Sheet()->Curs();
+    curs->m_rectSelection = true;
+    curs->m_selRect = {-1, -1, 5, 1};
+    curs->m_pos = {0, 0};
+    ASSERT_TRUE(c.Sheet()->CopySelection(true));
+    c.Sheet()->UnselectAll(nullptr);
+    EXPECT_FALSE(curs->m_rectSelection);
+    curs->m_pos = {10, 2};
+    ASSERT_TRUE(c.Sheet()->PasteSelection(true));
+    EXPECT_TRUE(curs->m_rectSelection);
+    EXPECT_EQ(curs->m_selRect, (TRect{9, 1, 15, 3}));
+}
+
+TEST(Clipboard, PasteNeedsTheSelectionNameAtTheStart) {
+    Clip c;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    EXPECT_FALSE(c.Sheet()->PasteSelection(false));
+    clipboard->setText("a note naming <KX9_selection> further inside");
+    EXPECT_FALSE(c.Sheet()->PasteSelection(false));
+    clipboard->setText("<KX9_sheet name=\"A\" />");
+    EXPECT_FALSE(c.Sheet()->PasteSelection(false));
+    clipboard->setText("<KX9_selection p=\"0,0\" />");
+    EXPECT_TRUE(c.Sheet()->PasteSelection(false));
+    c.Sheet()->Curs()->m_mode = CCurs::kWireMode;
+    EXPECT_FALSE(c.Sheet()->PasteSelection(false));
+}
+
+TEST(Clipboard, AClipboardTextThatDoesNotReadWholeIsRefused) {
+    const char* broken[] = {
+        // cut off inside the components
+        "<KX9_selection p=\"0,0\" sel=\"false\"><Pcts><Pct type=\"wire\" p0=\"0,5\" "
+        "p1=\"3,5\" /></Pcts><Cmps>",
+        // a start tag never closed
+        "<KX9_selection p=\"0,0\"><Pcts><Pct type=\"wire\" p0=\"0,5\" p1=\"3,5\" /><Pct",
+        // more after the element
+        "<KX9_selection p=\"0,0\"><Pcts><Pct type=\"wire\" p0=\"0,5\" p1=\"3,5\" /></Pcts>"
+        "</KX9_selection><Pct type=\"wire\" p0=\"0,6\" p1=\"3,6\" />",
+    };
+    for (const char* text : broken) {
+        SCOPED_TRACE(text);
+        Clip c;
+        const Texts before = c.Saved();
+        QGuiApplication::clipboard()->setText(text);
+        ASSERT_TRUE(c.Sheet()->PasteSelection(false));
+        EXPECT_FALSE(c.Sheet()->PasteSelection(true));
+        EXPECT_EQ(c.Saved(), before);
+        EXPECT_EQ(c.cmps.list.size(), 2u);
+        EXPECT_FALSE(c.doc.m_modified);
+        EXPECT_EQ(c.win.status,
+                  "Clipboard text is not a readable schematic fragment; nothing pasted");
+        EXPECT_TRUE(c.win.warn);
+    }
+}
+
+TEST(Clipboard, ASheetCopiedIsPastedIntoANewSheetWithItsViewAndCursor) {
+    Clip c;
+    CSheet* first = c.Sheet(0);
+    first->VC()->m_size = 24;
+    first->VC()->m_centerX = 7;
+    first->VC()->m_centerY = 3.5;
+    first->Curs()->m_pos = {3, 2};
+    first->Curs()->m_dir = 1;
+    const int labelId = c.cmps.GetCmp(AnsiString("out"))->id;
+    ASSERT_TRUE(c.doc.GuiCopySheet(false));
+    ASSERT_TRUE(c.doc.GuiCopySheet(true));
+    EXPECT_EQ(ClipText().rfind("<KX9_sheet name=\"Sheet1\"><VC ", 0), 0u) << ClipText();
+    // Copying leaves nothing selected.
+    EXPECT_EQ(c.SelectedCount(0), 0);
+
+    ASSERT_TRUE(c.doc.GuiPasteSheet(true));
+    ASSERT_EQ(c.doc.GetSheetCount(), 2);
+    CSheet* pasted = c.Sheet(1);
+    EXPECT_EQ(pasted->VC()->m_size, 24);
+    EXPECT_EQ(pasted->VC()->m_centerX, 7);
+    EXPECT_EQ(pasted->VC()->m_centerY, 3.5);
+    EXPECT_EQ(pasted->Curs()->m_pos, (TPoint{3, 2}));
+    EXPECT_EQ(pasted->Curs()->m_dir, 1);
+    EXPECT_EQ(c.SelectedCount(1), 0);
+    // Same places; the resistor renamed, the label on the one net.
+    const int r2 = c.cmps.GetCmp(AnsiString("R2"))->id;
+    const std::string out = "label out#" + std::to_string(labelId);
+    Texts saved = c.Saved(1);
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved,
+              (Texts{"cmp R2#" + std::to_string(r2) + " 0,0", out + " 4,0", "wire 2,0 4,0"}));
+    EXPECT_EQ(c.doc.CountLabels(labelId), 2);
+    EXPECT_TRUE(c.doc.m_modified);
+}
+
+TEST(Clipboard, ASheetTextThatDoesNotReadWholeAddsNoSheet) {
+    Clip c;
+    QGuiApplication::clipboard()->setText(
+        "<KX9_sheet name=\"A\"><VC /><Pcts><Pct type=\"wire\" p0=\"0,5\" p1=\"3,5\" />");
+    ASSERT_TRUE(c.doc.GuiPasteSheet(false));
+    EXPECT_FALSE(c.doc.GuiPasteSheet(true));
+    EXPECT_EQ(c.doc.GetSheetCount(), 1);
+    EXPECT_EQ(c.doc.GetActiveSheetIndex(), 0);
+    EXPECT_EQ(c.cmps.list.size(), 2u);
+    EXPECT_FALSE(c.doc.m_modified);
+    EXPECT_EQ(c.win.status, "Clipboard text is not a readable schematic fragment; nothing pasted");
+}
+
+} // namespace
+} // namespace clipboard_test
