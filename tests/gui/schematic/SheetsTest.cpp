@@ -423,7 +423,7 @@ TEST(SheetsForm, PasteNeedsASheetOnTheClipboard) {
     EXPECT_FALSE(doc.GuiPasteSheet(false));
     clipboard->setText("text that names <KX9_sheet> further inside");
     EXPECT_FALSE(doc.GuiPasteSheet(false));
-    clipboard->setText("<KX9_sheet name=\"Power\"><VC/></KX9_sheet>");
+    clipboard->setText("<KX9_sheet name=\"Power\"><VC /></KX9_sheet>");
     ASSERT_TRUE(doc.GuiPasteSheet(false));
     doc.m_sheets->AddSheet("B");
     doc.m_sheets->SetActiveSheetIndex(0);
