@@ -126,11 +126,16 @@ TMainForm::TMainForm(const AnsiString& exeFolder, CShellServices* services) : se
 
     CreateActions();
     CreateMenus();
+    ConnectDocCommands();
+    SetDocShellHooks(true);
 }
 
 TMainForm::~TMainForm() {
     GuiShell.make_graph_window = nullptr;
-    if (MainForm == this) MainForm = nullptr;
+    if (MainForm == this) {
+        SetDocShellHooks(false);
+        MainForm = nullptr;
+    }
 }
 
 QAction* TMainForm::AddAction(const char* name, const QString& caption,
@@ -146,11 +151,11 @@ QAction* TMainForm::AddAction(const char* name, const QString& caption,
 }
 
 void TMainForm::CreateActions() {
-    AddAction("FileNewDocAction", "&New", QKeySequence(Qt::CTRL | Qt::Key_N), false);
-    AddAction("FileOpenDocAction", "&Open", QKeySequence(Qt::CTRL | Qt::Key_O), false);
-    AddAction("FileSaveDocAction", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S), false);
-    AddAction("FileSaveDocAsAction", "Save &As...", QKeySequence(), false);
-    AddAction("FileCloseDocAction", "Close", QKeySequence(), false);
+    AddAction("FileNewDocAction", "&New", QKeySequence(Qt::CTRL | Qt::Key_N), true);
+    AddAction("FileOpenDocAction", "&Open", QKeySequence(Qt::CTRL | Qt::Key_O), true);
+    AddAction("FileSaveDocAction", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S), true);
+    AddAction("FileSaveDocAsAction", "Save &As...", QKeySequence(), true);
+    AddAction("FileCloseDocAction", "Close", QKeySequence(), true);
     AddAction("FilePreferencesAction", "Preferences...", QKeySequence(), false);
     connect(AddAction("FileExitAction", "E&xit", QKeySequence(), true), &QAction::triggered, this,
             &QWidget::close);
@@ -217,6 +222,7 @@ void TMainForm::CreateMenus() {
 void TMainForm::UpdateActions() {
     for (auto& [name, action] : Actions)
         action->setEnabled(action->property("kx9Built").toBool());
+    UpdateDocActions();
 }
 
 void TMainForm::CreateSingleForms() {
@@ -347,9 +353,7 @@ void TMainForm::FormShow() {
     FirstTimeTimer->start();
     if (!StartFileName.empty()) {
         const AnsiString name = StartFileName;
-        QTimer::singleShot(0, this, [name] {
-            Err("KX9 vora", "Cannot open documents in this version yet:\n" + name);
-        });
+        QTimer::singleShot(0, this, [this, name] { OpenGuiDocMain(name); });
     }
 }
 

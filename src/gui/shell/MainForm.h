@@ -8,12 +8,15 @@
 #include "platform/Text.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 class CGuiDoc;
 class CShellServices;
+class CWinSettings;
+class QFileDialog;
 class QAction;
 class QMdiArea;
 class QMenu;
@@ -83,6 +86,27 @@ public:
     // Refreshes the enabled and checked states of the actions.
     void UpdateActions();
 
+    // ---- documents (MainFormDocs.cpp)
+    bool CreateNewDoc();
+    // The New command: a new document with its schematic window.
+    void FileNewDoc();
+    bool FileOpenDoc();
+    // 1 when the document was opened, 0 when not (the reason was shown).
+    int OpenGuiDocMain(AnsiString fileName);
+    bool SaveGuiDocMain(CGuiDoc* doc, bool evenIfRunning);
+    bool SaveGuiDocMainAs(CGuiDoc* doc);
+    bool FileClose(bool doIt);
+    void SetAllCaptions();
+    void NewDoc();
+    void ActivateForm(bool activate, CGuiDoc* doc, CWinSettings* ws);
+    void DestroyForm(CGuiDoc* doc, CWinSettings* ws);
+    void DeleteGuiDocMain(CGuiDoc* doc);
+    int GetGuiDocCount() const { return int(GuiDocList.size()); }
+    CGuiDoc* GetGuiDoc(int index) const;
+    // Runs the open or save dialog: the chosen file, empty when cancelled. Tests set it to
+    // answer in place of the user; unset, the dialog runs modally.
+    std::function<AnsiString(QFileDialog&)> RunFileDialog;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -90,6 +114,13 @@ protected:
 private:
     void FormShow();
     void CreateActions();
+    void ConnectDocCommands();
+    void MakeFileDialogs();
+    void SetDocShellHooks(bool set);
+    void UpdateDocActions();
+    void DocsChanged();
+    QFileDialog* OpenFileDialog = nullptr;
+    QFileDialog* SaveDocDialog = nullptr;
     void CreateMenus();
     QAction* AddAction(const char* name, const QString& caption, const QKeySequence& shortcut,
                        bool built);

@@ -1,0 +1,345 @@
+// The main window's document commands (New, Open, Save, Save As, Close), the list of open
+// documents and the active one, and the document windows' calls into the main window.
+
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "gui/schematic/CirWinForm.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/GuiFuncs.h"
+#include "gui/schematic/WinSettings.h"
+#include "gui/shell/AboutForm.h"
+#include "gui/shell/MainForm.h"
+#include "platform/FileExists.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+constexpr int kAllRuns = 1 | 2;
+
+// Dialog filters in "description|patterns|..." form as Qt's name filters.
+QStringList NameFilters(const AnsiString& filter) {
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList result;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        if (const int paren = description.indexOf('('); paren > 0)
+            description = description.left(paren).trimmed();
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        result << description + " (" + patterns + ")";
+    }
+    return result;
+}
+
+AnsiString FolderOf(const AnsiString& fileName) {
+    return std::filesystem::path(fileName).parent_path().string();
+}
+
+bool IsBackupName(const AnsiString& fileName) {
+    return !fileName.empty() && fileName.back() == '~';
+}
+
+bool HasVariable(const CGuiDoc* doc) {
+    const CCmps* cmps = doc->m_doc ? doc->m_doc->cmps.get() : nullptr;
+    if (!cmps) return false;
+    for (int i = 0; i < cmps->Count(); ++i)
+        if (const CCmp* cmp = cmps->GetAt(i); cmp && cmp->IsVariable()) return true;
+    return false;
+}
+
+} // namespace
+
+void TMainForm::MakeFileDialogs() {
+    if (OpenFileDialog) return;
+    OpenFileDialog = new QFileDialog(this, "Open schematic");
+    OpenFileDialog->setObjectName("OpenFileDialog");
+    OpenFileDialog->setDefaultSuffix("kx9");
+    OpenFileDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenFileDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenFileDialog->setNameFilters(
+        NameFilters("All schematic files (*.kx9,*.kx9~)|*.kx9;*.kx9~|kx9 schematic (*.kx9)|*.kx9|"
+                    "kx9 backup (**.kx9~)|*.kx9~|All files (*.*)|*.*"));
+    SaveDocDialog = new QFileDialog(this);
+    SaveDocDialog->setObjectName("SaveDocDialog");
+    SaveDocDialog->setDefaultSuffix("kx9");
+    SaveDocDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDocDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDocDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    SaveDocDialog->setNameFilters(
+        NameFilters("kx9 schematic files (*.kx9)|*.kx9|All files (*.*)|*.*"));
+}
+
+void TMainForm::ConnectDocCommands() {
+    connect(Actions["FileNewDocAction"], &QAction::triggered, this, [this] { FileNewDoc(); });
+    connect(Actions["FileOpenDocAction"], &QAction::triggered, this, [this] { FileOpenDoc(); });
+    connect(Actions["FileSaveDocAction"], &QAction::triggered, this,
+            [this] { SaveGuiDocMain(ActiveGuiDoc, false); });
+    connect(Actions["FileSaveDocAsAction"], &QAction::triggered, this,
+            [this] { SaveGuiDocMainAs(ActiveGuiDoc); });
+    connect(Actions["FileCloseDocAction"], &QAction::triggered, this, [this] { FileClose(true); });
+}
+
+void TMainForm::SetDocShellHooks(bool set) {
+    if (!set) {
+        GuiShell.make_cir_window = nullptr;
+        GuiShell.new_doc = nullptr;
+        GuiShell.activate_form = nullptr;
+        GuiShell.delete_gui_doc_main = nullptr;
+        GuiShell.save_gui_doc_main = nullptr;
+        GuiShell.destroy_form = nullptr;
+        return;
+    }
+    GuiShell.make_cir_window = [this](CGuiDoc* doc) -> CCirWin* {
+        return new TCirWinForm(MdiArea, doc);
+    };
+    GuiShell.new_doc = [this] { NewDoc(); };
+    GuiShell.activate_form = [this](bool activate, CGuiDoc* doc, CWinSettings* ws) {
+        ActivateForm(activate, doc, ws);
+    };
+    GuiShell.delete_gui_doc_main = [this](CGuiDoc* doc) { DeleteGuiDocMain(doc); };
+    GuiShell.save_gui_doc_main = [this](CGuiDoc* doc, bool evenIfRunning) {
+        return SaveGuiDocMain(doc, evenIfRunning);
+    };
+    GuiShell.destroy_form = [this](CGuiDoc* doc, CWinSettings* ws) { DestroyForm(doc, ws); };
+}
+
+void TMainForm::UpdateDocActions() {
+    const bool canSave = ActiveGuiDoc && !ActiveGuiDoc->IsSimRunning(kAllRuns);
+    Actions["FileSaveDocAction"]->setEnabled(canSave);
+    Actions["FileSaveDocAsAction"]->setEnabled(canSave);
+    Actions["FileCloseDocAction"]->setEnabled(FileClose(false));
+}
+
+// What follows every change of the listed or active documents.
+void TMainForm::DocsChanged() {
+    if (GuiShell.hide_messages) GuiShell.hide_messages();
+    UpdateDocActions();
+}
+
+CGuiDoc* TMainForm::GetGuiDoc(int index) const {
+    return index >= 0 && index < GetGuiDocCount() ? GuiDocList[std::size_t(index)] : nullptr;
+}
+
+bool TMainForm::CreateNewDoc() {
+    CGuiDoc* const previous = ActiveGuiDoc;
+    std::unique_ptr<CGuiDoc> doc;
+    try {
+        doc = std::make_unique<CGuiDoc>();
+    } catch (...) {
+        doc.reset();
+    }
+    if (!doc || !doc->IsValid()) {
+        ActiveGuiDoc = nullptr;
+        UpdateDocActions();
+        return false;
+    }
+    auto at = std::find(GuiDocList.begin(), GuiDocList.end(), previous);
+    if (previous && at != GuiDocList.end())
+        GuiDocList.insert(at + 1, doc.get());
+    else
+        GuiDocList.push_back(doc.get());
+    ActiveGuiDoc = doc.release();
+    UpdateDocActions();
+    return true;
+}
+
+void TMainForm::FileNewDoc() {
+    if (!CreateNewDoc()) return;
+    CGuiDoc* doc = ActiveGuiDoc;
+    try {
+        // The window links itself to the document and owns it from here on.
+        auto* form = new TCirWinForm(MdiArea, doc);
+        form->Form()->show();
+    } catch (...) {
+        // Without its window the document cannot stay listed.
+        if (!doc->m_cirWin) DeleteGuiDocMain(doc);
+        Err("New", "Cannot create new document");
+    }
+}
+
+bool TMainForm::FileOpenDoc() {
+    if (AboutForm && AboutForm->IsSplash() && AboutForm->isVisible()) {
+        AboutForm->CloseTimer->stop();
+        AboutForm->close();
+    }
+    MakeFileDialogs();
+    AnsiString folder = m_exeFilePath;
+    if (ActiveGuiDoc && ActiveGuiDoc->m_doc) {
+        const AnsiString own = FolderOf(ActiveGuiDoc->m_doc->file_name);
+        if (!own.empty()) folder = own;
+    }
+    OpenFileDialog->setDirectory(QString::fromStdString(folder));
+    const AnsiString fileName = RunFileDialog ? RunFileDialog(*OpenFileDialog)
+                                : OpenFileDialog->exec() == QDialog::Accepted
+                                    ? OpenFileDialog->selectedFiles().value(0).toStdString()
+                                    : AnsiString();
+    if (!fileName.empty()) OpenGuiDocMain(fileName);
+    return true;
+}
+
+int TMainForm::OpenGuiDocMain(AnsiString fileName) {
+    if (!std::filesystem::path(fileName).has_extension()) fileName += ".kx9";
+    if (!kx9::FileExists(fileName)) {
+        Err("Open", "File not found:\n" + fileName);
+        DocsChanged();
+        return 0;
+    }
+    if (!CreateNewDoc()) {
+        Err("Open", "Cannot create new document");
+        DocsChanged();
+        return 0;
+    }
+    CGuiDoc* doc = ActiveGuiDoc;
+    doc->m_error.clear();
+    bool ok = false;
+    try {
+        ok = doc->OpenGuiDoc(fileName);
+    } catch (...) {
+        ok = false;
+    }
+    if (!doc->m_error.empty()) Err("Open", doc->m_error);
+    if (!ok || !doc->m_cirWin) {
+        // A failed open lists nothing: the half-read document goes with its window, if any.
+        if (auto* form = dynamic_cast<TCirWinForm*>(doc->m_cirWin))
+            delete form->Form();
+        else
+            DeleteGuiDocMain(doc);
+        DocsChanged();
+        return 0;
+    }
+    if (HasVariable(doc))
+        for (QWidget* w : SingleForms)
+            if (w->objectName() == "VarWinForm") w->show();
+    doc->SetCaptions();
+    doc->m_cirWin->UpdateSheetTab();
+    DocsChanged();
+    if (QWidget* form = doc->m_cirWin->Form()) form->show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(doc->m_cirWin->Form()))
+        MdiArea->setActiveSubWindow(sub);
+    activateWindow();
+    return 1;
+}
+
+bool TMainForm::SaveGuiDocMain(CGuiDoc* doc, bool evenIfRunning) {
+    if (!doc || !doc->m_doc) return false;
+    if (!evenIfRunning && doc->IsSimRunning(kAllRuns)) return false;
+    // Text typed into an editor is taken before the document is written.
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    doc->m_error.clear();
+    const AnsiString fileName = doc->m_doc->file_name;
+    if (fileName.empty() || IsBackupName(fileName)) return SaveGuiDocMainAs(doc);
+    const bool ok = doc->SaveGuiDoc(fileName);
+    if (!ok) Err("Save", doc->m_error);
+    SetAllCaptions();
+    return ok;
+}
+
+bool TMainForm::SaveGuiDocMainAs(CGuiDoc* doc) {
+    if (!doc || !doc->m_doc) return false;
+    if (doc->IsSimRunning(kAllRuns)) return false;
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    doc->m_error.clear();
+    MakeFileDialogs();
+    const CDoc& d = *doc->m_doc;
+    SaveDocDialog->setWindowTitle(QString::fromStdString("Save " + d.doc_name + " As"));
+    const AnsiString folder = FolderOf(d.file_name);
+    SaveDocDialog->setDirectory(QString::fromStdString(folder.empty() ? m_exeFilePath : folder));
+    SaveDocDialog->selectFile(QString::fromStdString(d.doc_name));
+    const AnsiString fileName = RunFileDialog ? RunFileDialog(*SaveDocDialog)
+                                : SaveDocDialog->exec() == QDialog::Accepted
+                                    ? SaveDocDialog->selectedFiles().value(0).toStdString()
+                                    : AnsiString();
+    if (fileName.empty()) return false;
+    const bool ok = doc->SaveGuiDoc(fileName);
+    if (!ok) Err("Save", doc->m_error);
+    SetAllCaptions();
+    return ok;
+}
+
+bool TMainForm::FileClose(bool doIt) {
+    if (!ActiveGuiDoc) return false;
+    if (!doIt) return true;
+    CGuiDoc* doc = ActiveGuiDoc;
+    if (doc->IsFreqRunning()) {
+        Err("Close", "Cannot close document: simulation is running");
+        return false;
+    }
+    if (!doc->m_cirWin) return false;
+    QWidget* form = doc->m_cirWin->Form();
+    if (!form) return false;
+    form->show();
+    // The schematic window's close question may still refuse.
+    form->close();
+    return true;
+}
+
+void TMainForm::SetAllCaptions() {
+    DocsChanged();
+    for (CGuiDoc* doc : GuiDocList)
+        doc->SetCaptions();
+}
+
+void TMainForm::NewDoc() {
+    DocsChanged();
+}
+
+void TMainForm::ActivateForm(bool activate, CGuiDoc* doc, CWinSettings* ws) {
+    if (!doc || !doc->m_cirWin) return;
+    if (activate) {
+        if (ws) ActiveWinKind = ws->Kind();
+        if (doc != ActiveGuiDoc &&
+            std::find(GuiDocList.begin(), GuiDocList.end(), doc) != GuiDocList.end()) {
+            ActiveGuiDoc = doc;
+            DocsChanged();
+        }
+    }
+    UpdateDocActions();
+}
+
+void TMainForm::DestroyForm(CGuiDoc* doc, CWinSettings* ws) {
+    if (!doc || !ws) return;
+    if (doc->m_tranWin) {
+        ActiveWinKind = 1;
+        doc->m_tranWin->ShowNormal();
+    } else if (doc->m_cirWin) {
+        ActiveWinKind = 0;
+        if (QWidget* form = doc->m_cirWin->Form()) {
+            form->show();
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(form)) MdiArea->setActiveSubWindow(sub);
+        }
+    }
+    UpdateDocActions();
+}
+
+void TMainForm::DeleteGuiDocMain(CGuiDoc* doc) {
+    if (!doc) return;
+    auto at = std::find(GuiDocList.begin(), GuiDocList.end(), doc);
+    CGuiDoc* neighbour = nullptr;
+    if (at != GuiDocList.end() && GuiDocList.size() > 1)
+        neighbour = at == GuiDocList.begin() ? GuiDocList[1] : *(at - 1);
+    if (at != GuiDocList.end()) GuiDocList.erase(at);
+    // The neighbour's activation may come later (or never, while the program ends): the
+    // active document moves off the one going now.
+    if (ActiveGuiDoc == doc || !neighbour) {
+        ActiveGuiDoc = neighbour;
+        ActiveWinKind = 0;
+    }
+    if (neighbour && neighbour->m_cirWin)
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(neighbour->m_cirWin->Form())) {
+            if (sub->isMinimized()) sub->showNormal();
+            sub->show();
+            MdiArea->setActiveSubWindow(sub);
+        }
+    doc->m_cirWin = nullptr;
+    delete doc;
+    DocsChanged();
+}

@@ -1,0 +1,359 @@
+#include "document/Doc.h"
+#include "gui/schematic/CirWinForm.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/Preferences.h"
+#include "gui/schematic/Sheets.h"
+#include "gui/shell/MainForm.h"
+#include "gui/shell/ShellServices.h"
+#include "support/gui/MessageBoxes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace main_form_docs_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct QuietServices : CShellServices {
+    void CheckUpdates(bool) override {}
+    void SubscriptionPrompt() override {}
+};
+
+class MainFormDocsTest : public ::testing::Test {
+protected:
+    QTemporaryDir config;
+    QTemporaryDir program;
+    QTemporaryDir files;
+    QuietServices services;
+    std::unique_ptr<TMainForm> form;
+    QStringList dialogTitles;
+    AnsiString dialogAnswer; // what the file dialog gives; empty cancels it
+
+    void SetUp() override {
+        Preferences = SPreferences{};
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        QCoreApplication::setApplicationName("kx9");
+    }
+    void TearDown() override {
+        // Unmodified documents go with their windows and leave the list empty.
+        if (form) {
+            for (QMdiSubWindow* sub : form->MdiArea->subWindowList())
+                delete sub;
+            EXPECT_EQ(form->GetGuiDocCount(), 0);
+            EXPECT_EQ(form->ActiveGuiDoc, nullptr);
+        }
+        form.reset();
+        Preferences = SPreferences{};
+    }
+    void Start(const AnsiString& startFile = {}) {
+        form = std::make_unique<TMainForm>(program.path().toStdString() + "/", &services);
+        form->CreateSingleForms();
+        form->StartFileName = startFile;
+        form->RunFileDialog = [this](QFileDialog& dialog) {
+            dialogTitles << dialog.windowTitle();
+            return dialogAnswer;
+        };
+        form->show();
+        QCoreApplication::processEvents();
+    }
+    std::string Path(const char* name) const { return (files.path() + "/" + name).toStdString(); }
+    static void Settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    static AnsiString Name(const CGuiDoc* doc) { return doc->m_doc->doc_name; }
+    static QString Caption(const CGuiDoc* doc) {
+        return static_cast<TCirWinForm*>(doc->m_cirWin)->windowTitle();
+    }
+    void Activate(CGuiDoc* doc) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(doc->m_cirWin->Form());
+        ASSERT_NE(sub, nullptr);
+        form->MdiArea->setActiveSubWindow(sub);
+        QCoreApplication::processEvents();
+    }
+    // A stored document with two sheets, written without the main window.
+    std::string WriteTwoSheetDocument(const char* name) {
+        CGuiDoc doc;
+        doc.m_sheets->AddSheet("Control");
+        const std::string file = Path(name);
+        EXPECT_TRUE(doc.SaveGuiDoc(file));
+        return file;
+    }
+};
+
+TEST_F(MainFormDocsTest, NewDocumentsAreNamedInTurnAndListedAfterTheActiveOne) {
+    Start();
+    EXPECT_FALSE(form->FileClose(false));
+    form->UpdateActions();
+    EXPECT_TRUE(form->Actions["FileNewDocAction"]->isEnabled());
+    EXPECT_FALSE(form->Actions["FileSaveDocAction"]->isEnabled());
+    EXPECT_FALSE(form->Actions["FileCloseDocAction"]->isEnabled());
+
+    for (int i = 0; i < 4; ++i)
+        form->Actions["FileNewDocAction"]->trigger();
+    Settle();
+    ASSERT_EQ(form->GetGuiDocCount(), 4);
+    EXPECT_EQ(form->GetGuiDoc(4), nullptr);
+    EXPECT_EQ(form->GetGuiDoc(-1), nullptr);
+    // Every construction counts: the names run kxN, kxN+1, ...
+    const AnsiString first = Name(form->GetGuiDoc(0));
+    ASSERT_EQ(first.substr(0, 2), "kx");
+    const int n = std::stoi(first.substr(2));
+    for (int i = 0; i < 4; ++i) {
+        CGuiDoc* doc = form->GetGuiDoc(i);
+        EXPECT_EQ(Name(doc), "kx" + std::to_string(n + i));
+        ASSERT_NE(doc->m_cirWin, nullptr);
+        EXPECT_EQ(Caption(doc).toStdString(), " " + Name(doc) + " - Schematic");
+    }
+    EXPECT_EQ(form->ActiveGuiDoc, form->GetGuiDoc(3));
+    EXPECT_EQ(form->MdiArea->subWindowList().size(), 4);
+    EXPECT_TRUE(form->FileClose(false));
+    form->UpdateActions();
+    EXPECT_TRUE(form->Actions["FileSaveDocAction"]->isEnabled());
+    EXPECT_TRUE(form->Actions["FileCloseDocAction"]->isEnabled());
+
+    // Made while the second is active, the new one is listed third.
+    CGuiDoc* second = form->GetGuiDoc(1);
+    Activate(second);
+    EXPECT_EQ(form->ActiveGuiDoc, second);
+    EXPECT_EQ(form->ActiveWinKind, 0);
+    form->FileNewDoc();
+    Settle();
+    ASSERT_EQ(form->GetGuiDocCount(), 5);
+    EXPECT_EQ(form->GetGuiDoc(2), form->ActiveGuiDoc);
+    EXPECT_EQ(Name(form->GetGuiDoc(2)), "kx" + std::to_string(n + 4));
+}
+
+TEST_F(MainFormDocsTest, ClosingMovesTheActiveDocumentToItsNeighbour) {
+    Start();
+    for (int i = 0; i < 3; ++i)
+        form->FileNewDoc();
+    Settle();
+    CGuiDoc* a = form->GetGuiDoc(0);
+    CGuiDoc* b = form->GetGuiDoc(1);
+    CGuiDoc* c = form->GetGuiDoc(2);
+    // The first goes: the second is active at once, before any activation arrives.
+    Activate(a);
+    ASSERT_EQ(form->ActiveGuiDoc, a);
+    EXPECT_TRUE(form->FileClose(true));
+    Settle();
+    EXPECT_EQ(form->GetGuiDocCount(), 2);
+    EXPECT_EQ(form->ActiveGuiDoc, b);
+    // Any other: the one before it.
+    Activate(c);
+    form->FileClose(true);
+    Settle();
+    ASSERT_EQ(form->GetGuiDocCount(), 1);
+    EXPECT_EQ(form->ActiveGuiDoc, b);
+    // The only one: none.
+    form->FileClose(true);
+    Settle();
+    EXPECT_EQ(form->GetGuiDocCount(), 0);
+    EXPECT_EQ(form->ActiveGuiDoc, nullptr);
+    EXPECT_FALSE(form->FileClose(true));
+}
+
+TEST_F(MainFormDocsTest, OpeningAMissingFileReportsItAndLeavesNoDocument) {
+    Start();
+    struct SCase {
+        const char* name;
+        const char* reported;
+    };
+    // Without an extension ".kx9" is added; any other extension stays.
+    for (const SCase& c : {SCase{"absent", "absent.kx9"}, SCase{"absent.txt", "absent.txt"}}) {
+        QString title, text;
+        kx9test::CloseNextMessageBox(&title, &text);
+        EXPECT_EQ(form->OpenGuiDocMain(Path(c.name)), 0);
+        EXPECT_EQ(title, "Open");
+        EXPECT_EQ(text.toStdString(), "File not found:\n" + Path(c.reported));
+        EXPECT_EQ(form->GetGuiDocCount(), 0);
+        EXPECT_EQ(form->ActiveGuiDoc, nullptr);
+    }
+    // A file that is no document: its reason is shown, and no half-read document stays.
+    {
+        std::ofstream(Path("broken.kx9")) << "<KX9><Version ver=\"3\"/></KX9>";
+        QString title, text;
+        kx9test::CloseNextMessageBox(&title, &text);
+        EXPECT_EQ(form->OpenGuiDocMain(Path("broken.kx9")), 0);
+        Settle();
+        EXPECT_EQ(title, "Open");
+        EXPECT_TRUE(text.contains("wrong file format")) << text.toStdString();
+        EXPECT_EQ(form->GetGuiDocCount(), 0);
+        EXPECT_EQ(form->ActiveGuiDoc, nullptr);
+        EXPECT_TRUE(form->MdiArea->subWindowList().isEmpty());
+    }
+    // A failed open beside an open document keeps that one listed and active.
+    form->FileNewDoc();
+    CGuiDoc* kept = form->ActiveGuiDoc;
+    QString title, text;
+    kx9test::CloseNextMessageBox(&title, &text);
+    EXPECT_EQ(form->OpenGuiDocMain(Path("broken.kx9")), 0);
+    Settle();
+    EXPECT_EQ(form->GetGuiDocCount(), 1);
+    EXPECT_EQ(form->ActiveGuiDoc, kept);
+}
+
+TEST_F(MainFormDocsTest, OpenShowsTheStoredDocumentWithItsSheets) {
+    const std::string file = WriteTwoSheetDocument("two.kx9");
+    Start();
+    dialogAnswer = file;
+    EXPECT_TRUE(form->FileOpenDoc());
+    Settle();
+    ASSERT_EQ(dialogTitles, QStringList{"Open schematic"});
+    ASSERT_EQ(form->GetGuiDocCount(), 1);
+    CGuiDoc* doc = form->ActiveGuiDoc;
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(Name(doc), "two");
+    EXPECT_EQ(doc->m_doc->file_name, file);
+    auto* win = static_cast<TCirWinForm*>(doc->m_cirWin);
+    ASSERT_NE(win, nullptr);
+    EXPECT_TRUE(win->Form()->isVisible());
+    EXPECT_EQ(Caption(doc), " two - Schematic");
+    ASSERT_EQ(win->SheetTabControl->count(), 2);
+    EXPECT_EQ(win->SheetTabControl->tabText(0), "Sheet1");
+    EXPECT_EQ(win->SheetTabControl->tabText(1), "Control");
+    // The dialog starts in the active document's folder; cancelling opens nothing.
+    dialogAnswer.clear();
+    form->FileOpenDoc();
+    EXPECT_EQ(fs::path(form->findChild<QFileDialog*>("OpenFileDialog")
+                           ->directory()
+                           .absolutePath()
+                           .toStdString()),
+              fs::path(file).parent_path());
+    EXPECT_EQ(form->GetGuiDocCount(), 1);
+}
+
+TEST_F(MainFormDocsTest, TheCommandLineDocumentIsOpenedAtStart) {
+    const std::string file = WriteTwoSheetDocument("started.kx9");
+    Start(file.substr(0, file.size() - 4)); // the extension is added
+    Settle();
+    ASSERT_EQ(form->GetGuiDocCount(), 1);
+    EXPECT_EQ(Name(form->ActiveGuiDoc), "started");
+}
+
+TEST_F(MainFormDocsTest, SaveAsWritesTheFileAndRenamesTheDocument) {
+    Start();
+    form->FileNewDoc();
+    CGuiDoc* doc = form->ActiveGuiDoc;
+    const AnsiString oldName = Name(doc);
+    // Cancelled: nothing written, nothing renamed.
+    EXPECT_FALSE(form->SaveGuiDocMain(doc, false));
+    ASSERT_EQ(dialogTitles.size(), 1);
+    EXPECT_EQ(dialogTitles[0].toStdString(), "Save " + oldName + " As");
+    EXPECT_EQ(Name(doc), oldName);
+
+    doc->Modified();
+    dialogAnswer = Path("circuit");
+    form->Actions["FileSaveDocAsAction"]->trigger();
+    EXPECT_TRUE(fs::exists(Path("circuit.kx9")));
+    EXPECT_EQ(Name(doc), "circuit");
+    EXPECT_FALSE(doc->m_modified);
+    EXPECT_EQ(Caption(doc), " circuit - Schematic");
+
+    // Save now writes under its own name without asking.
+    fs::remove(Path("circuit.kx9"));
+    dialogTitles.clear();
+    doc->Modified();
+    form->Actions["FileSaveDocAction"]->trigger();
+    EXPECT_TRUE(dialogTitles.isEmpty());
+    EXPECT_TRUE(fs::exists(Path("circuit.kx9")));
+
+    // A document read from a backup is saved through the dialog, never over the backup.
+    fs::copy_file(Path("circuit.kx9"), Path("circuit.kx9~"));
+    doc->m_doc->file_name = Path("circuit.kx9~");
+    const auto before = fs::last_write_time(Path("circuit.kx9~"));
+    dialogAnswer.clear();
+    EXPECT_FALSE(form->SaveGuiDocMain(doc, false));
+    EXPECT_EQ(dialogTitles.size(), 1);
+    EXPECT_EQ(fs::last_write_time(Path("circuit.kx9~")), before);
+}
+
+TEST_F(MainFormDocsTest, FailedSaveShowsItsMessageAndKeepsTheName) {
+    Start();
+    form->FileNewDoc();
+    CGuiDoc* doc = form->ActiveGuiDoc;
+    const AnsiString name = Name(doc);
+    dialogAnswer = Path("missing-folder/circuit.kx9");
+    QString title, text;
+    kx9test::CloseNextMessageBox(&title, &text);
+    EXPECT_FALSE(form->SaveGuiDocMainAs(doc));
+    EXPECT_EQ(title, "Save");
+    EXPECT_EQ(Name(doc), name);
+    EXPECT_TRUE(doc->m_doc->file_name.empty());
+}
+
+TEST_F(MainFormDocsTest, TextPendingInAnEditorIsTakenBeforeTheSave) {
+    Start();
+    form->FileNewDoc();
+    CGuiDoc* doc = form->ActiveGuiDoc;
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    QObject::connect(edit, &QLineEdit::editingFinished,
+                     [doc, edit] { doc->m_title = edit->text().toStdString(); });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    QTest::keyClicks(edit, "Buck stage");
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    dialogAnswer = Path("typed.kx9");
+    EXPECT_TRUE(form->SaveGuiDocMain(doc, false));
+    std::ifstream in(Path("typed.kx9"));
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(doc->m_title, "Buck stage");
+    EXPECT_NE(saved.find("Buck"), std::string::npos);
+}
+
+TEST_F(MainFormDocsTest, CloseAsksAboutChangesAndCancelKeepsTheDocument) {
+    Start();
+    form->FileNewDoc();
+    CGuiDoc* doc = form->ActiveGuiDoc;
+    const AnsiString name = Name(doc);
+    doc->Modified();
+    QString title, text;
+    kx9test::CloseNextMessageBox(&title, &text, QMessageBox::Cancel);
+    EXPECT_TRUE(form->FileClose(true));
+    Settle();
+    EXPECT_EQ(text.toStdString(), "Do you want to save the changes you made to " + name + " ?");
+    ASSERT_EQ(form->GetGuiDocCount(), 1);
+    EXPECT_EQ(form->ActiveGuiDoc, doc);
+
+    // Yes saves through the dialog; a cancelled dialog keeps the document open too.
+    kx9test::CloseNextMessageBox(&title, &text, QMessageBox::Yes);
+    form->FileClose(true);
+    Settle();
+    EXPECT_EQ(dialogTitles.size(), 1);
+    ASSERT_EQ(form->GetGuiDocCount(), 1);
+
+    dialogAnswer = Path("closed.kx9");
+    kx9test::CloseNextMessageBox(&title, &text, QMessageBox::Yes);
+    form->FileClose(true);
+    Settle();
+    EXPECT_TRUE(fs::exists(Path("closed.kx9")));
+    EXPECT_EQ(form->GetGuiDocCount(), 0);
+    EXPECT_EQ(form->ActiveGuiDoc, nullptr);
+
+    // No closes without writing.
+    form->FileNewDoc();
+    form->ActiveGuiDoc->Modified();
+    kx9test::CloseNextMessageBox(&title, &text, QMessageBox::No);
+    form->FileClose(true);
+    Settle();
+    EXPECT_EQ(form->GetGuiDocCount(), 0);
+}
+
+} // namespace
+} // namespace main_form_docs_test
