@@ -540,8 +540,9 @@ TEST_P(CalcVectorElimination, GivesWhatTheRowLoopsGive) {
             EXPECT_EQ(rows.b_flags[i][j], vector.b_flags[i][j]) << i << "," << j;
             const double a = rows.b_matrix[i][j];
             const double b = vector.b_matrix[i][j];
-            if (a != 0 || b != 0)
+            if (a != 0 || b != 0) {
                 EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i << "," << j << ": " << a;
+            }
         }
     }
     // The singular network has infinite unknowns; the others none.
