@@ -3,6 +3,7 @@
 #include "gui/schematic/GuiFuncs.h"
 #include "gui/shell/DesktopServices.h"
 #include "gui/shell/MainForm.h"
+#include "platform/gui/SyncDispatcher.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -11,6 +12,8 @@
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("kx9");
     setApplicationDisplayName("KX9 Circuit Simulator - Vora");
+    // The analysis workers' calls into the main thread run from this event loop.
+    kx9::InstallSyncDispatcher();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
