@@ -118,6 +118,14 @@ void TFreqWinForm::NewTrace() {
     DrawPlot(true);
 }
 
+void TFreqWinForm::DisplayStatus() {
+    FreqProgressBar->setValue(m_doc ? int(m_doc->m_freqProgress.load()) : 0);
+}
+
+void TFreqWinForm::DisplayStatusText(const AnsiString& text) {
+    FreqStatusPanel->setText(QString::fromStdString(text));
+}
+
 void TFreqWinForm::DrawPlot(bool) {
     CTranLock lock(m_tran);
     FreqFormPaint();

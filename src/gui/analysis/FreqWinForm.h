@@ -27,13 +27,16 @@ public:
     void SetCaption() override;
     void NewPrefs() override;
     void NewTrace() override;
+    // The sweep's progress.
+    void DisplayStatus() override;
+    void DisplayStatusText(const AnsiString& text) override;
 
     void FreqFormPaint();
     void DrawFreqPlot(kx9::CCanvas* canvas, TRect rect);
     void DisplayTrace(kx9::CCanvas* canvas, CTrace* trace);
     void DisplayTraceData(kx9::CCanvas* canvas, CTrace* trace, CData* data);
     void SetScrollBars();
-    void DrawPlot(bool);
+    void DrawPlot(bool full) override;
 
     TRect MagnitudeRect() const { return m_magRect; }
     TRect PhaseRect() const { return m_phaseRect; }

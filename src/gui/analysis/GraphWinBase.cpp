@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -51,11 +52,13 @@ TGraphPaintBox::TGraphPaintBox(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TGraphPaintBox::paintEvent(QPaintEvent*) {
+void TGraphPaintBox::paintEvent(QPaintEvent* event) {
     if (on_paint) on_paint();
     if (!image) return;
     QPainter p(this);
-    p.drawImage(0, 0, *image);
+    std::unique_lock<std::mutex> hold;
+    if (image_lock) hold = std::unique_lock(*image_lock);
+    p.drawImage(event->rect(), *image, event->rect());
 }
 
 TGraphWinBase::TGraphWinBase(QMdiArea*, CGuiDoc* doc, CWinSettings* settings)
@@ -71,8 +74,42 @@ TGraphWinBase::~TGraphWinBase() {
 }
 
 void TGraphWinBase::Embed(QMdiArea* area) {
-    if (!area) return;
-    m_sub = area->addSubWindow(this);
+    if (m_paintBox) m_paintBox->image_lock = &m_canvasLock;
+    if (area) m_sub = area->addSubWindow(this);
+    QWidget* form = Form();
+    form->installEventFilter(this);
+    m_formX = form->x();
+    m_formY = form->y();
+}
+
+bool TGraphWinBase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Form() && event->type() == QEvent::Move) {
+        m_formX = Form()->x();
+        m_formY = Form()->y();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TGraphWinBase::InvalidatePlot() {
+    if (m_invalidatePending.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_invalidatePending = false;
+            if (m_paintBox) m_paintBox->update();
+        },
+        Qt::QueuedConnection);
+}
+
+void TGraphWinBase::RequestRepaint() {
+    if (m_repaintPending.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_repaintPending = false;
+            DrawPlot(false);
+        },
+        Qt::QueuedConnection);
 }
 
 void TGraphWinBase::SetGraphCaption(const char* kind) {
@@ -131,17 +168,21 @@ QScrollBar* TGraphWinBase::AddHorPanel(QVBoxLayout* layout, QWidget** left) {
 
 void TGraphWinBase::PaintPlot(const std::function<void(kx9::CCanvas*, TRect)>& draw) {
     const QSize size = m_paintBox->size().expandedTo(QSize(1, 1));
-    if (m_bitmap.size() != size) m_bitmap = QImage(size, QImage::Format_RGB32);
-    if (m_bitmap.isNull()) return;
+    if (m_back.size() != size) m_back = QImage(size, QImage::Format_RGB32);
+    if (m_back.isNull()) return;
     m_painting = true;
     {
-        kx9::CCanvas canvas(m_bitmap);
+        kx9::CCanvas canvas(m_back);
         try {
             draw(&canvas, {0, 0, size.width(), size.height()});
         } catch (...) {
         }
     }
     m_painting = false;
+    {
+        std::lock_guard hold(m_canvasLock);
+        m_bitmap.swap(m_back);
+    }
     m_paintBox->update();
 }
 

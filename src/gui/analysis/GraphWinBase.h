@@ -9,8 +9,10 @@
 
 #include <QImage>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class CData;
 class CGuiDoc;
@@ -46,6 +48,7 @@ public:
     explicit TGraphPaintBox(QWidget* parent);
     std::function<void()> on_paint;
     const QImage* image = nullptr;
+    std::mutex* image_lock = nullptr; // held while the image is shown
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -64,11 +67,22 @@ public:
     void DisplayStatus() override {}
 
     CGuiDoc* Doc() const { return m_doc; }
-    // The plot of the last full drawing.
+    // The plot as the window shows it: the last full drawing with what live drawing added.
+    // Another thread reads or draws on it only under CanvasLock().
     const QImage& PlotImage() const { return m_bitmap; }
+    QImage& ScreenImage() { return m_bitmap; }
+    // The canvas lock: taken after the analysis lock, never before it.
+    std::mutex& CanvasLock() { return m_canvasLock; }
+    // Safe from any thread: the paint box shows the image again, or the plot is drawn anew;
+    // requests made before the main thread served one are served once.
+    void InvalidatePlot();
+    void RequestRepaint();
+    // The window's place on the screen as the main thread saw it last, for any thread.
+    TPoint FormPos() const { return {m_formX.load(), m_formY.load()}; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Places the sub-window (or the window) in the area; call at the end of the constructor.
     void Embed(QMdiArea* area);
     // The caption: the document's name and the window's kind.
@@ -87,6 +101,11 @@ protected:
     CGuiDoc* m_doc;
     CWinSettings* m_winSettings;
     QImage m_bitmap;
+    QImage m_back; // a full drawing is made here, then exchanged with the shown image
+    std::mutex m_canvasLock;
+    std::atomic<bool> m_invalidatePending{false};
+    std::atomic<bool> m_repaintPending{false};
+    std::atomic<int> m_formX{0}, m_formY{0};
     QMdiSubWindow* m_sub = nullptr;
     bool m_closedByDoc = false;
     TGraphPaintBox* m_paintBox = nullptr;

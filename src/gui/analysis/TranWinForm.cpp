@@ -146,6 +146,10 @@ void TTranWinForm::SetMemoryText(const AnsiString& text) {
     TranMemoryPanel->setText(QString::fromStdString(text));
 }
 
+void TTranWinForm::DisplayStatusText(const AnsiString& text) {
+    TranStatusPanel->setText(QString::fromStdString(text));
+}
+
 void TTranWinForm::DrawPlot(bool clear) {
     CTranLock lock(m_tran);
     if (clear && m_traces) m_traces->ClearTracesFastDisplay();
@@ -368,6 +372,8 @@ void TTranWinForm::SetScrollBars() {
 void TTranWinForm::DrawLegend() {
     if (!m_winSettings || m_bitmap.isNull()) return;
     {
+        CTranLock lock(m_tran);
+        std::lock_guard hold(CanvasLock());
         CCanvas canvas(m_bitmap);
         m_winSettings->DrawLegend(&canvas, m_doc, {0, 0, m_bitmap.width(), m_bitmap.height()},
                                   m_traces);
@@ -381,10 +387,11 @@ bool TTranWinForm::DisplayTraceLast(CCanvas* canvas, CTrace* trace, bool final) 
         return false;
     CFastDisplay* fd = &data->fast_display;
     if (!fd->HasRecords()) return true;
-    const QPoint pos = Form()->pos();
-    if (pos.x() != m_lastLeft || pos.y() != m_lastTop) {
-        m_lastLeft = pos.x();
-        m_lastTop = pos.y();
+    // The worker may not ask the widget: the position comes from the main thread's last look.
+    const TPoint pos = FormPos();
+    if (pos.x != m_lastLeft || pos.y != m_lastTop) {
+        m_lastLeft = pos.x;
+        m_lastTop = pos.y;
         return true;
     }
     const double x = trace->live_x * trace->map_x_factor + trace->map_x_offset;

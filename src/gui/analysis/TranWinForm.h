@@ -28,6 +28,7 @@ public:
     void NewPrefs() override;
     void NewTrace() override;
     void SetMemoryText(const AnsiString& text) override;
+    void DisplayStatusText(const AnsiString& text) override;
 
     // The full repaint into the image under the analysis lock, then the scroll bars.
     void TranFormPaint();
@@ -36,9 +37,10 @@ public:
     void DisplayTraceData(kx9::CCanvas* canvas, CTrace* trace, CData* data, int pane);
     void SetScrollBars();
     // clear: every trace's cache is rebuilt for the new scale.
-    void DrawPlot(bool clear);
+    void DrawPlot(bool clear) override;
     void DrawLegend();
-    // Live drawing of a trace's newest point; true when the whole window must be repainted.
+    // Live drawing of a trace's newest point onto the screen image, by the run's worker under
+    // the analysis lock and the canvas lock; true when the whole window must be repainted.
     bool DisplayTraceLast(kx9::CCanvas* canvas, CTrace* trace, bool final);
     void DisplayTraceLastDataPoint(kx9::CCanvas* canvas, CTrace* trace, double t, double y);
 

@@ -59,13 +59,11 @@ CGuiDoc::~CGuiDoc() {
     m_undo.reset();
     m_pauseEvent.reset();
     m_continueEvent.reset();
-    if (m_tranWin) m_tranWin->CloseWindow();
-    m_tranWin.reset();
+    OpenGraph(true, false);
     m_guiTran.reset();
     m_tranSettings.reset();
     m_aws.clear();
-    if (m_freqWin) m_freqWin->CloseWindow();
-    m_freqWin.reset();
+    OpenGraph(false, false);
     m_guiFreq.reset();
     m_freqSettings.reset();
     m_cirSettings.reset();
@@ -155,20 +153,29 @@ void CGuiDoc::UpdateMemoryStatus() {
 
 void CGuiDoc::OpenGraph(bool transient, bool open) {
     std::unique_ptr<CGraphWin>& win = transient ? m_tranWin : m_freqWin;
+    // A run's worker looks at the window pointer under the analysis lock.
+    CTran* tran = m_doc ? (transient ? m_doc->tran.get() : m_doc->freq.get()) : nullptr;
     if (!open) {
         if (!win) return;
-        std::unique_ptr<CGraphWin> closing = std::move(win);
+        std::unique_ptr<CGraphWin> closing;
+        {
+            CTranLock lock(tran);
+            closing = std::move(win);
+        }
         closing->CloseWindow();
         return;
     }
     if (!win) {
         if (!GuiShell.make_graph_window) return;
+        std::unique_ptr<CGraphWin> made;
         try {
-            win = GuiShell.make_graph_window(this, transient);
+            made = GuiShell.make_graph_window(this, transient);
         } catch (...) {
-            win.reset();
+            made.reset();
         }
-        if (!win) return;
+        if (!made) return;
+        CTranLock lock(tran);
+        win = std::move(made);
     }
     win->ShowNormal();
     win->DisplayStatus();
@@ -185,8 +192,14 @@ void CGuiDoc::OpenFreq(bool open) {
 void CGuiDoc::DestroyGuiDocForm(CWinSettings* settings) {
     if (!settings) return;
     // The window is being destroyed by its owner: forget it without deleting it again.
-    if (settings->Kind() == 9) (void)m_freqWin.release();
-    if (settings->Kind() == 1) (void)m_tranWin.release();
+    if (settings->Kind() == 9) {
+        CTranLock lock(m_doc ? m_doc->freq.get() : nullptr);
+        (void)m_freqWin.release();
+    }
+    if (settings->Kind() == 1) {
+        CTranLock lock(m_doc ? m_doc->tran.get() : nullptr);
+        (void)m_tranWin.release();
+    }
     if (GuiShell.destroy_form) GuiShell.destroy_form(this, settings);
 }
 

@@ -58,6 +58,10 @@ public:
     virtual void CloseWindow() = 0;
     // The window whose placement the document stores; null when there is none to take.
     virtual QWidget* Form() { return nullptr; }
+    // The full drawing of the plot; full also rebuilds what depends on the scale.
+    virtual void DrawPlot(bool full) { (void)full; }
+    // The text of the status panel ("Calculating AC response...", or empty).
+    virtual void DisplayStatusText(const AnsiString& text) { (void)text; }
 };
 
 // The hooks of the shell, main thread only.
@@ -70,6 +74,11 @@ struct SGuiShell {
     std::function<void()> create_trace_list;
     std::function<void()> update_active;
     std::function<void()> update_ac_source;
+    // The analysis settings window's fields that follow a run: the transient time fields, the
+    // AC screen fields, and the whole window disabled during an AC run (true) or enabled.
+    std::function<void()> update_tran_hor;
+    std::function<void()> update_freq_screen;
+    std::function<void(bool disabled)> set_settings_disabled;
     // The Components window: refill its list, show a component, open a component's editor.
     std::function<void()> elem_update;
     std::function<void(CCmp*)> elem_select;
