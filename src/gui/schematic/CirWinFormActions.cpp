@@ -22,12 +22,8 @@
 
 namespace {
 
-// Document commands that later parts of the editor provide (deleting through the document,
-// the schematic settings, the run gates). Until they exist they answer "not
-// allowed", so their actions stay disabled.
-bool DocDeleteSelectedPending(CGuiDoc*, bool) {
-    return false;
-}
+// Document commands that later parts of the editor provide (the schematic settings, the run
+// gates). Until they exist they answer "not allowed", so their actions stay disabled.
 bool DocCirSettingsPending(CGuiDoc*, bool) {
     return false;
 }
@@ -105,11 +101,7 @@ void TCirWinForm::CreateActions() {
         [sheet, noRun] { return noRun() && sheet() && sheet()->PasteSelection(false); });
     AddAction(
         "EditDeleteAction", "Delete", QKeySequence(Qt::Key_Delete), nullptr,
-        [this] {
-            DocDeleteSelectedPending(m_doc, true);
-            DrawCir();
-        },
-        [this] { return DocDeleteSelectedPending(m_doc, false); });
+        [this] { m_doc->DeleteSelected(true); }, [this] { return m_doc->DeleteSelected(false); });
     for (const bool undo : {true, false})
         AddAction(
             undo ? "EditUndoAction" : "EditRedoAction", undo ? "Undo" : "Redo",
@@ -567,6 +559,7 @@ void TCirWinForm::WirePicker() {
         CSheet* s = GetSheet();
         if (s) WithCanvas([&](kx9::CCanvas* c) { s->Curs()->DrawCurs(c, s->VC(), true); });
     };
+    h.place_lib_cmp = [this](const AnsiString& file) { return m_doc->PlaceLibCmp(file); };
     h.refill_components = [] {
         if (GuiShell.elem_update) GuiShell.elem_update();
     };

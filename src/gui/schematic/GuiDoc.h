@@ -20,6 +20,8 @@ class CCmp;
 class CDoc;
 class CParam;
 class CPct;
+class CTran;
+class CTrace;
 class CXMLNode;
 namespace kx9 {
 class CCanvas;
@@ -197,6 +199,36 @@ public:
     AnsiString GetNameToDisplay(CCmp* cmp, bool isACSource) const;
     AnsiString GetValueToDisplay(CCmp* cmp) const;
     bool IsACSource(const CCmp* cmp) const;
+
+    // ---- component operations (main thread)
+    // The component of the one selected component or net-label picture of the active sheet;
+    // null when there is none or its id names no component.
+    CCmp* GetOneSelectedCmp() const;
+    // Selects the pictures of component id (on every sheet with allSheets) and draws the
+    // schematic again; a variable is also shown in the Variables window.
+    void SelectCmp(int id, bool allSheets);
+    // The component editor of a custom symbol; id below 0: the selected component. found
+    // tells whether the component is one the editor applies to.
+    bool EditCmp(bool doIt, int id, bool recordUndo, bool* found);
+    // The schematic window's Delete: drops a carried component, else deletes the selection.
+    bool DeleteSelected(bool doIt);
+    // Adds or removes the attachment of cmp (null: the selected component) after asking.
+    void AttachmentExecute(CCmp* cmp);
+    // The file an attachment of cmp's model is made from; lookUp resolves it as a run would
+    // (empty when found nowhere). Empty for a model without attachment.
+    AnsiString GetCmpFileName(CCmp* cmp, bool lookUp) const;
+    // Pastes the component of a library component file at the active sheet's cursor; false
+    // with the reason in the error text.
+    bool PlaceLibCmp(const AnsiString& fileName);
+    // The id of the new variable, or -1 (no name, a name in use, during a run).
+    int AddVariable(const AnsiString& name);
+    void RemoveVariable(CCmp* variable);
+    void DeleteVariables();
+    // Completes a trace of the settings window and adds it to its analysis (the trace's
+    // transient flag tells which); the trace as added, or null.
+    CTrace* AddTrace(std::unique_ptr<CTrace> trace, int kind, int cmpId, const AnsiString& name);
+    // The first trace colour of the preferences that none of the last seven traces uses.
+    TColor GetNewTraceColor(const CTran* analysis) const;
 
     // Undo: a user operation opens a record (dropping the undone ones above the position), and
     // each change appends one step to it before it is made; nothing is recorded without a

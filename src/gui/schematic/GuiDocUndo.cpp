@@ -170,9 +170,7 @@ void ReplayParam(CGuiDoc& doc, CCmp* cmp, CXMLNode* step, bool undo) {
                            });
         }
     }
-    const int id = cmp->id;
-    for (int i = 0; i < doc.GetSheetCount(); ++i)
-        if (CSheet* sheet = doc.GetSheet(i)) sheet->SelectCmp(nullptr, id, true);
+    doc.SelectCmp(cmp->id, true);
 }
 
 // The sheet a step names, made active; null when it names none.

@@ -10,6 +10,7 @@
 
 class CCmp;
 class CGuiDoc;
+class CTrace;
 class CWinSettings;
 class QAction;
 class QWidget;
@@ -108,6 +109,20 @@ struct SGuiShell {
     std::function<void()> hide_messages;
     // A document is being deleted: windows that hold it without owning it let go of it.
     std::function<void(CGuiDoc*)> doc_deleted;
+    // The Variables window: made visible, with variable id of the document selected.
+    std::function<void(CGuiDoc*, int id)> select_var;
+    // The component editor of a custom symbol, shown modally; true when it closed with OK.
+    // recordUndo: the editor records an "edit_cmp" step before it writes the symbol.
+    std::function<bool(CGuiDoc*, CCmp*, bool recordUndo)> edit_cmp_form;
+    // The Components window's parameter list: its rebuilding held (true) or released while a
+    // component applies its symbol, and its values shown again when the window is visible.
+    std::function<void(bool hold)> elem_params_hold;
+    std::function<void()> elem_update_params;
+    // The analysis settings window: shows the transient (true) or AC analysis of a document,
+    // switching only when it shows the other one, at that analysis' own page; and takes a
+    // trace just added to that analysis into its data.
+    std::function<void(CGuiDoc*, bool transient)> settings_show_analysis;
+    std::function<void(CTrace*, bool transient)> settings_add_trace;
 };
 
 extern SGuiShell GuiShell;

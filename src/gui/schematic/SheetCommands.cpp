@@ -632,13 +632,8 @@ void CSheet::DeleteSelected() {
     if (RefusedWhileRunning()) return;
     if (m_doc) {
         m_doc->StartUndo();
-        // The step holds the selection as the clipboard writes it, so that undo reads it back.
-        if (CXMLNode* step =
-                m_doc->m_undoRecord ? m_doc->m_undoRecord->CreateNode("del_sel") : nullptr) {
-            step->write = true;
-            step->CreateAttributeInt("sheet_id", m_id);
-            SerializeSelection(true, step, {}, false, {}, false, true);
-        }
+        // The step holds the selection of the active sheet, which this is.
+        m_doc->AddUndo("del_sel");
     }
     for (int i = m_pcts->GetSize() - 1; i >= 0; --i)
         if (m_pcts->GetAt(i)->m_selected) DeletePct(i);
