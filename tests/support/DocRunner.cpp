@@ -4,6 +4,7 @@
 #include "document/Cmps.h"
 #include "document/Convert.h"
 #include "document/Doc.h"
+#include "document/FreqSweep.h"
 #include "document/Trace.h"
 #include "document/Traces.h"
 #include "document/Tran.h"
@@ -170,75 +171,20 @@ void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
     result.error = calc.GetError();
 }
 
-// Steps 1 to 12 of the AC run worker; the failing frequency, -1 before any, in failed_at.
+// The AC sweep as the AC run worker computes it, without its window; the failing frequency,
+// -1 before any, in failed_at.
 bool SweepSteps(CDoc& doc, double& failed_at) {
     CCalc& calc = *doc.calc;
     const SAcSettings& s = calc.ac_settings;
-    if (s.from > s.to) {
-        calc.SetError("To < From");
+    if (const AnsiString why = kx9::freq::CheckSweepSettings(s); !why.empty()) {
+        calc.SetError(why.c_str());
         return false;
-    }
-    if (s.scale == 0 && s.from <= 0) {
-        calc.SetError("From <= 0");
-        return false;
-    }
-    if (s.scale == 0 && s.to <= 0) {
-        calc.SetError("To < = 0");
-        return false;
-    }
-    if (s.type != 0) {
-        calc.SetError("Only the AC sweep is computed");
-        return false;
-    }
-    calc.run_cmps.clear();
-    if (!calc.InitCmps(doc.cmps.get())) return false;
-    calc.NodeChange();
-    if (!calc.CreateMatr()) return false;
-    bool needs_source = false;
-    {
-        CTranLock lock(doc.freq.get());
-        needs_source = doc.freq->traces->InitTraces(&calc);
-        const AnsiString order_error = doc.freq->traces->CreateRecalcOrder();
-        if (!order_error.empty()) {
-            calc.SetError(order_error.c_str());
-            return false;
-        }
     }
     int node = 0;
-    CCmp* source = s.id > 0 ? doc.cmps->GetCmp(s.id) : nullptr;
-    if (needs_source) {
-        if (!source) {
-            calc.SetError("No AC source");
-            return false;
-        }
-        if (source->node_count < 1 || source->nodes[0] < 0) {
-            calc.SetError("AC source is disabled");
-            return false;
-        }
-    }
-    if (source) {
-        std::int32_t first = -1;
-        std::int32_t second = -1;
-        std::int32_t extra = -1;
-        double r = 0.0;
-        source->GetTraceNodes(&calc, TRACE_V, first, second, extra, r);
-        node = extra < 0 ? 0 : extra;
-    }
-    if (s.dcop) {
-        calc.transient = true;
-        const int r = calc.calc_steady_state();
-        calc.transient = false;
-        if (r != 0) return false;
-    }
-    if (!calc.Linearize()) return false;
-    const int n = s.points;
-    for (int i = 0; i < n; ++i) {
+    if (!kx9::freq::PrepareSweep(doc, node) || !kx9::freq::LinearizeSweep(calc)) return false;
+    for (int i = 0; i < s.points; ++i) {
         calc.ResetTimeout();
-        double f = s.from;
-        if (n > 1 && s.scale != 0)
-            f = s.from + i * (s.to - s.from) / (n - 1);
-        else if (n > 1)
-            f = std::exp(std::log(s.from) + i * (std::log(s.to) - std::log(s.from)) / (n - 1));
+        const double f = kx9::freq::SweepFrequency(s, i);
         if (!calc.CalcFreq(f, node) || !doc.freq->AddFreqPoint(f)) {
             failed_at = f;
             return false;
@@ -247,7 +193,6 @@ bool SweepSteps(CDoc& doc, double& failed_at) {
     return true;
 }
 
-// The AC sweep as the AC run worker computes it, without its window.
 void RunSweep(CDoc& doc, RunResult& result) {
     CCalc& calc = *doc.calc;
     {
@@ -263,17 +208,10 @@ void RunSweep(CDoc& doc, RunResult& result) {
     double failed_at = -1.0;
     const bool ok = SweepSteps(doc, failed_at);
     if (source) source->model = saved_model;
-    for (const auto& cmp : doc.cmps->list) {
-        if (!cmp) continue;
-        cmp->ClearCmp();
-        cmp->CalcFunc(&calc, CALC_CLEAR, 0);
-    }
-    calc.ClearCalc();
+    kx9::freq::EndSweep(doc);
     if (!ok && calc.GetError().empty()) calc.SetError("Unknown error");
     AnsiString error = calc.GetError();
-    if (!error.empty())
-        error = failed_at >= 0 ? "AC error:\nf = " + sprintf3(failed_at, 6) + "\n" + error
-                               : "AC error:\n" + error;
+    if (!error.empty()) error = kx9::freq::SweepErrorText(error, failed_at);
     result.ok = ok;
     result.error = error;
 }

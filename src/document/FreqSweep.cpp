@@ -1,0 +1,98 @@
+#include "document/FreqSweep.h"
+
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "document/Trace.h"
+#include "document/Traces.h"
+#include "document/Tran.h"
+#include "solver/Calc.h"
+#include "values/NumText.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace kx9::freq {
+
+AnsiString CheckSweepSettings(const SAcSettings& s) {
+    if (s.from > s.to) return "To < From";
+    if (s.scale == 0 && s.from <= 0) return "From <= 0";
+    if (s.scale == 0 && s.to <= 0) return "To < = 0";
+    if (s.type != 0) return "Only the AC sweep is computed";
+    return {};
+}
+
+double SweepFrequency(const SAcSettings& s, int i) {
+    const int n = s.points;
+    if (n <= 1) return s.from;
+    if (s.scale != 0) return s.from + i * (s.to - s.from) / (n - 1);
+    return std::exp(std::log(s.from) + i * (std::log(s.to) - std::log(s.from)) / (n - 1));
+}
+
+bool PrepareSweep(CDoc& doc, int& node) {
+    node = 0;
+    CCalc& calc = *doc.calc;
+    calc.run_cmps.clear();
+    if (!calc.InitCmps(doc.cmps.get())) return false;
+    calc.NodeChange();
+    if (!calc.CreateMatr()) return false;
+    bool needsSource = false;
+    {
+        CTranLock lock(doc.freq.get());
+        needsSource = doc.freq->traces->InitTraces(&calc);
+        const AnsiString orderError = doc.freq->traces->CreateRecalcOrder();
+        if (!orderError.empty()) {
+            calc.SetError(orderError.c_str());
+            return false;
+        }
+    }
+    const int id = calc.ac_settings.id;
+    CCmp* source = id > 0 ? doc.cmps->GetCmp(id) : nullptr;
+    if (needsSource) {
+        if (!source) {
+            calc.SetError("No AC source");
+            return false;
+        }
+        if (source->node_count < 1 || source->nodes[0] < 0) {
+            calc.SetError("AC source is disabled");
+            return false;
+        }
+    }
+    if (source) {
+        std::int32_t first = -1;
+        std::int32_t second = -1;
+        std::int32_t extra = -1;
+        double r = 0.0;
+        source->GetTraceNodes(&calc, TRACE_V, first, second, extra, r);
+        node = extra < 0 ? 0 : extra;
+    }
+    return true;
+}
+
+bool LinearizeSweep(CCalc& calc) {
+    if (calc.ac_settings.dcop) {
+        calc.transient = true;
+        const int r = calc.calc_steady_state();
+        calc.transient = false;
+        if (r != 0) return false;
+    }
+    return calc.Linearize();
+}
+
+void EndSweep(CDoc& doc) {
+    CCalc& calc = *doc.calc;
+    if (doc.cmps)
+        for (const auto& cmp : doc.cmps->list) {
+            if (!cmp) continue;
+            cmp->ClearCmp();
+            cmp->CalcFunc(&calc, CALC_CLEAR, 0);
+        }
+    calc.ClearCalc();
+}
+
+AnsiString SweepErrorText(const AnsiString& text, double failedAt) {
+    if (failedAt >= 0) return "AC error:\nf = " + sprintf3(failedAt, 6) + "\n" + text;
+    return "AC error:\n" + text;
+}
+
+} // namespace kx9::freq

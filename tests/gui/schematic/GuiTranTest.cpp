@@ -1,0 +1,301 @@
+#include "gui/schematic/GuiTran.h"
+
+#include "document/Doc.h"
+#include "document/Trace.h"
+#include "document/Traces.h"
+#include "document/Tran.h"
+#include "gui/analysis/GraphWinBase.h"
+#include "gui/analysis/Scale.h"
+#include "gui/analysis/TranWinForm.h"
+#include "gui/analysis/WinSettings.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/Preferences.h"
+#include "platform/Clock.h"
+#include "solver/Calc.h"
+#include "solver/Data.h"
+#include "support/TestTraces.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMdiArea>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace gui_tran_test {
+namespace {
+
+constexpr TColor kTrace = 0x3070F0; // no other part of the plot has it
+
+TColor At(const QImage& img, int x, int y) {
+    const QRgb p = img.pixel(x, y);
+    return TColor(qRed(p) | qGreen(p) << 8 | qBlue(p) << 16);
+}
+
+// Pixels of colour c in the columns [x0, x1) of the image's middle half (where the tests'
+// traces lie, below the legend), read under the window's canvas lock.
+int CountColumns(TTranWinForm* win, TColor c, int x0, int x1) {
+    std::lock_guard hold(win->CanvasLock());
+    const QImage& img = win->PlotImage();
+    int n = 0;
+    for (int y = img.height() / 4; y < img.height() * 3 / 4; ++y)
+        for (int x = std::max(0, x0); x < std::min(img.width(), x1); ++x)
+            n += At(img, x, y) == c;
+    return n;
+}
+
+class GuiTranTest : public ::testing::Test {
+protected:
+    QMdiArea area;
+    std::unique_ptr<CGuiDoc> doc = std::make_unique<CGuiDoc>();
+    int timer = Preferences.TranUpdateStatusTimer;
+
+    void SetUp() override {
+        area.resize(900, 700);
+        area.show();
+        GuiShell.make_graph_window = [this](CGuiDoc* d, bool transient) {
+            return MakeGraphWindow(&area, d, transient);
+        };
+        doc->m_tranSettings->names = false;
+    }
+    void TearDown() override {
+        doc.reset();
+        GuiShell.make_graph_window = nullptr;
+        Preferences.TranUpdateStatusTimer = timer;
+    }
+    CTran& Tran() { return *doc->m_doc->tran; }
+    CTraces& TranTraces() { return *Tran().traces; }
+    CGuiTran& Run() { return *doc->m_guiTran; }
+    CTrace* TranTrace(TColor color) {
+        CTrace* t = kx9test::AddTrace(TranTraces(), TRACE_V, 1, "V(x)");
+        t->color = color;
+        t->scale = 1.0;
+        t->mid = 0.0;
+        return t;
+    }
+    TTranWinForm* OpenTran() {
+        doc->OpenTran(true);
+        auto* win = dynamic_cast<TTranWinForm*>(doc->m_tranWin.get());
+        EXPECT_NE(win, nullptr);
+        win->Form()->resize(700, 400);
+        QApplication::processEvents();
+        win->DrawPlot(true);
+        return win;
+    }
+    // The main thread serves the repaint requests a worker made.
+    static void Serve() {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+};
+
+TEST_F(GuiTranTest, NineTracesTakeThePreferenceColoursInTurn) {
+    for (int i = 0; i < 9; ++i)
+        TranTrace(0x010101);
+    Run().NewPrefs(false);
+    EXPECT_EQ(TranTraces().GetAt(8)->color, 0x010101);
+    Run().NewPrefs(true);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(TranTraces().GetAt(i)->color, TColor(Preferences.TranTraceColor[i])) << i;
+    EXPECT_EQ(TranTraces().GetAt(8)->color, TColor(Preferences.TranTraceColor[0]));
+}
+
+TEST_F(GuiTranTest, CreateRunMakesTheCurrentRunFirstAndASecondCallOnlyShowsIt) {
+    auto stored = std::make_unique<SStorage>();
+    stored->id = 1;
+    stored->name = "Old";
+    Tran().AddStorage(std::move(stored));
+    TTranWinForm* win = OpenTran();
+    EXPECT_EQ(Run().CurrentRun(), -1);
+
+    Run().CreateRun();
+    ASSERT_EQ(Tran().GetStorageSize(), 2);
+    const SStorage* first = Tran().GetStorageAt(0);
+    EXPECT_EQ(first->id, 0);
+    EXPECT_EQ(first->name, "Run");
+    EXPECT_TRUE(first->shown);
+    EXPECT_EQ(Tran().GetStorageAt(1)->id, 1);
+    EXPECT_EQ(Run().CurrentRun(), 0);
+
+    // A mark on the screen image survives the second call: it draws nothing.
+    Tran().GetStorage(0)->shown = false;
+    {
+        std::lock_guard hold(win->CanvasLock());
+        win->ScreenImage().setPixel(5, 5, qRgb(1, 2, 3));
+    }
+    Run().CreateRun();
+    EXPECT_EQ(Tran().GetStorageSize(), 2);
+    EXPECT_TRUE(Tran().GetStorage(0)->shown);
+    EXPECT_EQ(win->PlotImage().pixel(5, 5), qRgb(1, 2, 3));
+}
+
+TEST_F(GuiTranTest, CalcMinMaxYOverTheCurrentRunOnly) {
+    CTrace* t = TranTrace(kTrace);
+    CData* data = t->CreateRunData(true);
+    data->compress = false;
+    for (int i = 0; i <= 10; ++i)
+        data->AddDataPoint(i * 0.1, std::sin(i * 0.7));
+    Run().CreateRun();
+
+    Run().CalcMinMaxY(t, std::nan(""), 1.0, false, false);
+    EXPECT_TRUE(std::isnan(t->min_y));
+    EXPECT_TRUE(std::isnan(t->max_y));
+
+    Run().CalcMinMaxY(t, 0.0, 1.0, false, false);
+    double lo = 1e9, hi = -1e9;
+    for (int i = 0; i <= 10; ++i) {
+        lo = std::min(lo, std::sin(i * 0.7));
+        hi = std::max(hi, std::sin(i * 0.7));
+    }
+    EXPECT_DOUBLE_EQ(t->min_y, lo);
+    EXPECT_DOUBLE_EQ(t->max_y, hi);
+
+    // The current run's record hidden: no extent.
+    Tran().GetStorage(0)->shown = false;
+    Run().CalcMinMaxY(t, 0.0, 1.0, false, false);
+    EXPECT_TRUE(std::isnan(t->min_y));
+}
+
+TEST_F(GuiTranTest, DeletingSelectedTracesMarksTheDocumentOnlyForComponentTraces) {
+    CTrace* expr = TranTrace(kTrace);
+    expr->cmp_id = -1;
+    expr->selected = true;
+    TranTrace(kTrace)->cmp_id = 2; // not selected: stays
+    Run().DeleteSelectedTraces();
+    EXPECT_EQ(TranTraces().Count(), 1);
+    EXPECT_FALSE(doc->m_modified);
+
+    CTrace* a = TranTrace(kTrace);
+    CTrace* b = TranTrace(kTrace);
+    a->selected = b->selected = true; // two in a row: the walk goes on at the same place
+    Run().DeleteSelectedTraces();
+    ASSERT_EQ(TranTraces().Count(), 1);
+    EXPECT_EQ(TranTraces().GetAt(0)->cmp_id, 2);
+    EXPECT_TRUE(doc->m_modified);
+}
+
+TEST_F(GuiTranTest, StatusPacingAdvancesFromItsDueTimeAndRestartsAfterAPause) {
+    Preferences.TranUpdateStatusTimer = 500;
+    Run().SetNextStatusTime(1000);
+    EXPECT_FALSE(Run().StatusDue(1000));
+    EXPECT_TRUE(Run().StatusDue(1001));
+    EXPECT_EQ(Run().NextStatusTime(), 1500); // from the due time, not from now
+    EXPECT_FALSE(Run().StatusDue(1400));
+    EXPECT_TRUE(Run().StatusDue(1700));
+    EXPECT_EQ(Run().NextStatusTime(), 2000);
+    // Ten seconds later (a pause): one refresh, then the pace of a new start.
+    EXPECT_TRUE(Run().StatusDue(12000));
+    EXPECT_EQ(Run().NextStatusTime(), 12500);
+    EXPECT_FALSE(Run().StatusDue(12001));
+}
+
+TEST_F(GuiTranTest, AddFreqPointStoresEveryPointAndAsksForRedrawsOnlyWithAWindow) {
+    CTraces& traces = *doc->m_doc->freq->traces;
+    CTrace* t = kx9test::AddTrace(traces, TRACE_V, 1, "V(x)");
+    t->node1 = 0;
+    t->node2 = 1;
+    CCalc& calc = *doc->m_doc->calc;
+    calc.y = {0.0, 0.5};
+    calc.y_imag = {0.0, 0.0};
+    CGuiTran& freq = *doc->m_guiFreq;
+    freq.CreateRun();
+    traces.CreateRunData(true);
+
+    freq.SetNextStatusTime(0); // long due
+    bool redraw = true;
+    for (double f : {10.0, 100.0, 1000.0}) {
+        EXPECT_TRUE(freq.AddFreqPoint(f, redraw));
+        EXPECT_FALSE(redraw) << f;
+    }
+    ASSERT_EQ(t->current_run->GetCount(), 3);
+    double f = 0.0, a = 0.0, b = 0.0;
+    t->current_run->GetFreqDataAt(2, &f, &a, &b);
+    EXPECT_EQ(f, 1000.0);
+    EXPECT_DOUBLE_EQ(a, 0.5);
+
+    doc->OpenFreq(true);
+    ASSERT_TRUE(doc->m_freqWin);
+    freq.SetNextStatusTime(kx9::ClockMs() - 1);
+    EXPECT_TRUE(freq.AddFreqPoint(2000.0, redraw));
+    EXPECT_TRUE(redraw);
+    EXPECT_TRUE(freq.AddFreqPoint(3000.0, redraw));
+    EXPECT_FALSE(redraw); // paced: the next one is half a second away
+}
+
+TEST_F(GuiTranTest, AMovedLastPointIsDrawnAgainAndItsMarkerWaitsUntilItStops) {
+    CTrace* t = TranTrace(kTrace);
+    t->simple_dp = true;
+    CData* data = t->CreateRunData(true);
+    data->compress = true;
+    doc->m_tranSettings->scale->SetTranTime(0.0, 1.0);
+    Run().CreateRun();
+    TTranWinForm* win = OpenTran();
+    ASSERT_TRUE(data->fast_display.HasRecords());
+    const auto step = [&](double time, double y) {
+        {
+            CTranLock lock(&Tran());
+            data->AddDataPoint(time, y);
+        }
+        Run().DrawLastTran();
+    };
+    const auto markers = [&] { return data->fast_display.markers.size(); };
+
+    step(0.0, 0.0);
+    EXPECT_EQ(markers(), 1u);
+    step(0.1, 0.0); // a repeated value: a new point that will move
+    EXPECT_EQ(markers(), 1u);
+    EXPECT_TRUE(data->IsMerging());
+    step(0.2, 0.0); // moved, not added
+    EXPECT_EQ(data->GetCount(), 2);
+    EXPECT_DOUBLE_EQ(t->live_x, 0.2);
+    EXPECT_EQ(markers(), 1u);
+    step(0.3, 0.5); // the moved point stops at 0.2; both get their markers
+    EXPECT_EQ(data->GetCount(), 3);
+    EXPECT_DOUBLE_EQ(t->live_x, 0.3);
+    EXPECT_EQ(markers(), 3u);
+    Serve();
+    (void)win;
+}
+
+TEST_F(GuiTranTest, ARunDrawnFromAWorkerShowsItsPointsAsTheyArrive) {
+    CTrace* t = TranTrace(kTrace);
+    t->width = 2;
+    CData* data = t->CreateRunData(true);
+    data->compress = false;
+    doc->m_tranSettings->scale->SetTranTime(0.0, 1.0);
+    Run().CreateRun();
+    TTranWinForm* win = OpenTran();
+    const int w = win->GraphRect().right;
+    ASSERT_GT(w, 400);
+    EXPECT_EQ(CountColumns(win, kTrace, 0, w), 0);
+
+    const int points = 400;
+    const auto compute = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            {
+                CTranLock lock(&Tran());
+                data->AddDataPoint(double(i) / points, 0.3 * std::sin(i * 0.05));
+            }
+            Run().DrawLastTran();
+        }
+    };
+    // First half of the screen.
+    std::thread(compute, 0, points / 2).join();
+    Serve();
+    EXPECT_GT(CountColumns(win, kTrace, 10, w / 2 - 10), w / 2 - 20);
+    EXPECT_EQ(CountColumns(win, kTrace, w / 2 + 10, w), 0);
+
+    // The rest, while the main thread keeps painting.
+    std::thread worker(compute, points / 2, points);
+    while (!data->GetCount() || data->GetCount() < points)
+        QApplication::processEvents();
+    worker.join();
+    Run().FlushLastTran();
+    Serve();
+    EXPECT_GT(CountColumns(win, kTrace, w / 2 + 10, w - 10), w / 2 - 20);
+}
+
+} // namespace
+} // namespace gui_tran_test
