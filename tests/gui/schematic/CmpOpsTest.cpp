@@ -7,6 +7,7 @@
 #include "document/Traces.h"
 #include "document/Tran.h"
 #include "gui/schematic/CirWinForm.h"
+#include "gui/schematic/CmpPicker.h"
 #include "gui/schematic/Curs.h"
 #include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/Pct.h"
@@ -16,6 +17,7 @@
 #include "gui/schematic/VC.h"
 #include "solver/Signal.h"
 #include "support/TempFolder.h"
+#include "support/gui/SheetDriver.h"
 #include "values/Param.h"
 #include "values/XMLNode.h"
 
@@ -71,31 +73,18 @@ struct Boxes {
     }
 };
 
-// A document whose active sheet is driven by its own mouse handlers over an image: 32 pixels
-// per grid unit, grid (0, 0) at the top left pixel.
-struct Fixture {
+// A document whose active sheet is driven by the sheet's own mouse handlers over an image.
+struct Fixture : kx9test::SheetDriver {
     SGuiShell savedShell = GuiShell;
     CountingCirWin win;
-    CGuiDoc doc;
-    QImage image{640, 480, QImage::Format_RGB32};
     static inline int fakeWorker = 0;
 
-    Fixture() {
-        doc.m_cirWin = &win;
-        CVC* vc = Sheet()->VC();
-        vc->m_size = 32;
-        vc->m_centerX = 10;
-        vc->m_centerY = 7.5;
-        vc->UpdateVC({0, 0, 640, 480});
-    }
+    Fixture() { doc.m_cirWin = &win; }
     ~Fixture() {
         SetRunning(0);
         doc.m_cirWin = nullptr;
         GuiShell = savedShell;
     }
-    CSheet* Sheet() { return doc.GetSheet(-1); }
-    CCmps* Cmps() { return doc.m_doc->cmps.get(); }
-    static TPoint Px(TPoint g) { return {32 * g.x, 32 * g.y}; }
 
     // 0 idle, 1 the transient computes, 2 the transient paused (worker waiting), 3 an AC run.
     void SetRunning(int state) {
@@ -104,57 +93,10 @@ struct Fixture {
         doc.m_tranRunning = state == 1;
         doc.m_freqThread = state == 3 ? reinterpret_cast<CFreqThread*>(&fakeWorker) : nullptr;
     }
-    void Mouse(TPoint from, const std::vector<TPoint>& path) {
-        kx9::CCanvas canvas(image);
-        CSheet* s = Sheet();
-        s->OnLButtonDown(&canvas, Px(from));
-        for (TPoint p : path)
-            s->OnMouseMove(&canvas, Px(p));
-        s->OnLButtonUp(&canvas, Px(path.empty() ? from : path.back()), false);
-    }
-    void Wire(TPoint a, TPoint b) {
-        {
-            kx9::CCanvas canvas(image);
-            Sheet()->SetSheetCursMode(true, &canvas, {0, 0}, 1);
-        }
-        Mouse(a, {b});
-        {
-            kx9::CCanvas canvas(image);
-            Sheet()->SetSheetCursMode(true, &canvas, {0, 0}, 0);
-        }
-        UnselectAll();
-    }
-    CCmp* Place(const char* code, TPoint g) {
-        Sheet()->Curs()->SetElem(code);
-        Mouse(g, {});
-        {
-            kx9::CCanvas canvas(image);
-            Sheet()->OnDblClick(&canvas, Px(g));
-        }
-        UnselectAll();
-        return Cmps()->GetCmp(Cmps()->GetNewCmpId() - 1);
-    }
-    void UnselectAll() {
-        kx9::CCanvas canvas(image);
-        Sheet()->UnselectAll(&canvas);
-    }
+    void Wire(TPoint a, TPoint b) { SheetDriver::Wire(a, {b}); }
     void SelectAt(TPoint g) {
         UnselectAll();
         Mouse(g, {});
-    }
-    // The saved components and sheets (the cursor left out: it follows the mouse).
-    std::string Xml() {
-        CXMLNode root("KX9");
-        if (CXMLNode* cmps = root.CreateNode("Cmps")) Cmps()->SerializeCmps(cmps);
-        for (int i = 0; i < doc.GetSheetCount(); ++i) {
-            CXMLNode* node = root.CreateNode("Sheet");
-            doc.GetSheet(i)->SerializeSheet(node);
-            for (int k = node->ChildCount() - 1; k >= 0; --k)
-                if (node->GetNode(k)->name == "Curs") node->DeleteNode(k);
-        }
-        AnsiString text;
-        root.WriteToString(text);
-        return text;
     }
     // The names of the "Cmp" children of the saved components.
     std::vector<std::string> SavedNames() {
@@ -303,6 +245,13 @@ protected:
         EXPECT_TRUE(f.doc.SaveGuiDoc(Path(name)));
         return ReadBytes(Path(name));
     }
+    // A resistor with a wire at its left pin, in group "g1".
+    static constexpr const char* kDivider =
+        "<?xml version=\"1.0\"?>\r\n<KX9_library_component>\r\n<Version major=\"3\" />\r\n"
+        "<Cmp p=\"2,3\"><Pcts><Pct type=\"wire\" p=\"0,0\" p1=\"2,0\" />"
+        "<Pct type=\"cmp\" id=\"7\" p=\"2,0\" /></Pcts>"
+        "<Cmps><Cmp type=\"R_R\" id=\"7\" name=\"R1\" model=\"R\" r=\"1k\" group=\"g1\" "
+        "/></Cmps></Cmp>\r\n</KX9_library_component>\r\n";
 };
 
 TEST_F(CmpOpsFiles, DeleteAndUndoGiveTheIdenticalFile) {
@@ -634,12 +583,7 @@ TEST_F(CmpOpsFiles, FileAndDllAttachments) {
 
 TEST_F(CmpOpsFiles, LibraryComponentPlacedAtTheCursor) {
     Fixture f;
-    WriteBytes(Path("divider.kxc"),
-               "<?xml version=\"1.0\"?>\r\n<KX9_library_component>\r\n<Version major=\"3\" />\r\n"
-               "<Cmp p=\"2,3\"><Pcts><Pct type=\"wire\" p=\"0,0\" p1=\"2,0\" />"
-               "<Pct type=\"cmp\" id=\"7\" p=\"2,0\" /></Pcts>"
-               "<Cmps><Cmp type=\"R_R\" id=\"7\" name=\"R1\" model=\"R\" r=\"1k\" group=\"g1\" "
-               "/></Cmps></Cmp>\r\n</KX9_library_component>\r\n");
+    WriteBytes(Path("divider.kxc"), kDivider);
     WriteBytes(Path("nocmp.kxc"), "<KX9_library_component><Version /></KX9_library_component>");
     WriteBytes(Path("broken.kxc"), "<KX9_library_component><Cmp><Pcts>");
     const std::string empty = f.Xml();
@@ -675,6 +619,19 @@ TEST_F(CmpOpsFiles, LibraryComponentPlacedAtTheCursor) {
     EXPECT_EQ(f.Xml(), empty);
     ASSERT_TRUE(f.doc.Redo(true));
     EXPECT_EQ(f.Cmps()->Count(), 1);
+}
+
+// The component bar's library entries reach the document through the schematic window.
+TEST_F(CmpOpsFiles, TheBarPlacesALibraryComponentThroughTheWindow) {
+    WriteBytes(Path("divider.kxc"), kDivider);
+    auto* doc = new CGuiDoc;
+    TCirWinForm win(nullptr, doc);
+    ASSERT_NE(win.SelectCmpPanel, nullptr);
+    ASSERT_TRUE(bool(win.SelectCmpPanel->hooks.place_lib_cmp));
+    EXPECT_TRUE(win.SelectCmpPanel->hooks.place_lib_cmp(Path("divider.kxc")));
+    ASSERT_EQ(doc->m_doc->cmps->Count(), 1);
+    EXPECT_EQ(doc->m_doc->cmps->GetAt(0)->file_name, "divider");
+    EXPECT_FALSE(win.SelectCmpPanel->hooks.place_lib_cmp(Path("missing.kxc")));
 }
 
 // ---- traces

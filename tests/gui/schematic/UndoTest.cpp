@@ -10,6 +10,7 @@
 #include "gui/schematic/Sheet.h"
 #include "gui/schematic/VC.h"
 #include "platform/gui/Canvas.h"
+#include "support/gui/SheetDriver.h"
 #include "values/Formula.h"
 #include "values/Param.h"
 #include "values/XMLNode.h"
@@ -33,88 +34,15 @@ struct CirWinForUndoTest : CCirWin {
     void UpdateSheetTab() override { ++tabs; }
 };
 
-// A document whose active sheet is driven by the sheet's own mouse handlers over an image:
-// 32 pixels per grid unit, grid (0, 0) at the top left pixel.
-struct UndoFixture {
+// A document whose active sheet is driven by the sheet's own mouse handlers over an image.
+struct UndoFixture : kx9test::SheetDriver {
     CirWinForUndoTest win;
-    CGuiDoc doc;
-    QImage image{640, 480, QImage::Format_RGB32};
 
-    UndoFixture() {
-        doc.m_cirWin = &win;
-        Show(doc.GetSheet(-1));
-    }
+    UndoFixture() { doc.m_cirWin = &win; }
     ~UndoFixture() {
         doc.m_tranThread = nullptr;
         doc.m_tranRunning = false;
         doc.m_cirWin = nullptr;
-    }
-
-    static void Show(CSheet* sheet) {
-        CVC* vc = sheet->VC();
-        vc->m_size = 32;
-        vc->m_centerX = 10;
-        vc->m_centerY = 7.5;
-        vc->UpdateVC({0, 0, 640, 480});
-    }
-    CSheet* Sheet() { return doc.GetSheet(-1); }
-    static TPoint Px(TPoint g) { return {32 * g.x, 32 * g.y}; }
-
-    void Mouse(TPoint from, const std::vector<TPoint>& path) {
-        kx9::CCanvas canvas(image);
-        CSheet* s = Sheet();
-        s->OnLButtonDown(&canvas, Px(from));
-        for (TPoint p : path)
-            s->OnMouseMove(&canvas, Px(p));
-        s->OnLButtonUp(&canvas, Px(path.empty() ? from : path.back()), false);
-    }
-    void Wire(TPoint a, const std::vector<TPoint>& path) {
-        {
-            kx9::CCanvas canvas(image);
-            Sheet()->SetSheetCursMode(true, &canvas, {0, 0}, 1);
-        }
-        Mouse(a, path);
-        {
-            kx9::CCanvas canvas(image);
-            Sheet()->SetSheetCursMode(true, &canvas, {0, 0}, 0);
-        }
-        UnselectAll();
-    }
-    CCmp* Place(const char* code, TPoint g) {
-        Sheet()->Curs()->SetElem(code);
-        Mouse(g, {});
-        {
-            kx9::CCanvas canvas(image);
-            Sheet()->OnDblClick(&canvas, Px(g));
-        }
-        UnselectAll();
-        CCmps* cmps = doc.m_doc->cmps.get();
-        return cmps->GetCmp(cmps->GetNewCmpId() - 1);
-    }
-    void UnselectAll() {
-        kx9::CCanvas canvas(image);
-        Sheet()->UnselectAll(&canvas);
-    }
-
-    // The saved components and sheets (names, views and pictures; the cursor left out, since
-    // it follows the mouse).
-    std::string Xml() {
-        CXMLNode root("KX9");
-        root.write = true;
-        if (CXMLNode* cmps = root.CreateNode("Cmps")) {
-            cmps->write = true;
-            doc.m_doc->cmps->SerializeCmps(cmps);
-        }
-        for (int i = 0; i < doc.GetSheetCount(); ++i) {
-            CXMLNode* node = root.CreateNode("Sheet");
-            node->write = true;
-            doc.GetSheet(i)->SerializeSheet(node);
-            for (int k = node->ChildCount() - 1; k >= 0; --k)
-                if (node->GetNode(k)->name == "Curs") node->DeleteNode(k);
-        }
-        AnsiString text;
-        root.WriteToString(text);
-        return text;
     }
 
     // The saved state with the position of its newest done record: one user operation may
