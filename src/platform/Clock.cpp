@@ -1,14 +1,43 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <limits>
 
 namespace kx9 {
 
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+const SteadyClock::time_point& ClockStart() {
+    static const SteadyClock::time_point start = SteadyClock::now();
+    return start;
+}
+
+} // namespace
+
 std::int64_t ClockMs() {
-    using clock = std::chrono::steady_clock;
-    static const clock::time_point start = clock::now();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - ClockStart())
+        .count();
+}
+
+std::int64_t CoarseClockMs() {
+#if defined(__linux__) && defined(CLOCK_MONOTONIC_COARSE)
+    // The steady clock is CLOCK_MONOTONIC here; its coarse form reads the last tick's
+    // time without asking the clock hardware.
+    const std::int64_t start =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(ClockStart().time_since_epoch())
+            .count();
+    timespec ts{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) == 0) {
+        const std::int64_t now = std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        // Just after the first call the last tick may lie before the start.
+        return std::max<std::int64_t>(0, (now - start) / 1000000);
+    }
+#endif
+    return ClockMs();
 }
 
 int MulDiv(int a, int b, int c) {

@@ -9,6 +9,11 @@ namespace kx9 {
 // Milliseconds since the first call in this process, from a steady clock.
 std::int64_t ClockMs();
 
+// The same milliseconds from the clock's last tick: a few times cheaper to read,
+// at most one tick (a few milliseconds) behind ClockMs and never ahead of it.
+// For time-outs of whole seconds that are polled at every step.
+std::int64_t CoarseClockMs();
+
 // Product a * b divided by c in 64 bits, rounded half away from zero;
 // -1 when c is 0 or the result does not fit in 32 bits.
 int MulDiv(int a, int b, int c);

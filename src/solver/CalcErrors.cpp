@@ -35,11 +35,11 @@ void CCalc::SetUnknownError(const char* code) {
 }
 
 void CCalc::ResetTimeout() {
-    clock_stamp = kx9::ClockMs();
+    clock_stamp = kx9::CoarseClockMs();
 }
 
 bool CCalc::IsTimeout() const {
     const int limit = doc ? doc->timeout : 0;
     if (limit < 1) return false;
-    return (kx9::ClockMs() - clock_stamp) / 1000 > limit;
+    return (kx9::CoarseClockMs() - clock_stamp) / 1000 > limit;
 }

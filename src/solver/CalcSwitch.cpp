@@ -145,7 +145,7 @@ int CCalc::_calc_ic(bool step, int variant, int unlimited) {
             return 6;
         }
         const int limit = doc->timeout;
-        if (limit >= 1 && (kx9::ClockMs() - clock_stamp) / 1000 > limit) {
+        if (limit >= 1 && (kx9::CoarseClockMs() - clock_stamp) / 1000 > limit) {
             error_text = "Time-out while calculating switching ";
             error_text +=
                 trigger_cmp ? "triggered by " + trigger_cmp->GetFullName() : ": reason unknown";

@@ -57,7 +57,7 @@ bool CCalc::CheckStepSettings() {
 }
 
 bool CCalc::sim_execute() {
-    clock_stamp = kx9::ClockMs();
+    clock_stamp = kx9::CoarseClockMs();
     ClearError();
     const int bits = commands.load();
     if (bits == 2) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -110,6 +111,48 @@ TEST(CLocale, GeneralTextIsPrintfsText) {
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+TEST(CLocale, GeneralTextIsPrintfsTextAtEveryPrecisionOnTableNumbers) {
+    // The numbers tables hold (time grids, values from 1e-13 to 1e24 with every mantissa),
+    // exact ties at each precision, powers of ten and their neighbours, 2^53 and beyond: every
+    // precision, against printf.
+    std::vector<double> values = {0.5, 1.5, 2.5, 0.25, 0.125, 0.375, 9.5, 99.5, 0.95, 0.05};
+    for (const double v : {999999.5, 1e-5, 1e-4, 9.9999e-5, 1e15, 1e16, 1e17, 1e21, 1e22, 1e23})
+        values.push_back(v);
+    for (const double v :
+         {9007199254740992.0, 9007199254740993.0, 18014398509481990.0, 123456789012345678901.0,
+          0.1 + 0.2, 2.4999999999999999e-07, 6.0, 1.05, 1e-13})
+        values.push_back(v);
+    for (int d = -14; d <= 24; d++) {
+        const double p = std::pow(10.0, d);
+        values.push_back(p);
+        values.push_back(std::nextafter(p, 0.0));
+        values.push_back(std::nextafter(p, 1e300));
+        values.push_back(-p * 9.999999999999999);
+    }
+    double t = 0;
+    for (int i = 0; i < 2000; i++) {
+        t += 1e-6 / 4; // a grid summed step by step, as a run's times are
+        values.push_back(t);
+        values.push_back(i * 1e-6);
+        values.push_back(i / 64.0);
+    }
+    std::uint64_t bits = 0x2545f4914f6cdd1du;
+    for (int i = 0; i < 3000; i++) {
+        bits = bits * 6364136223846793005u + 1442695040888963407u;
+        const double mantissa = 1.0 + double(bits >> 11) / 9007199254740992.0;
+        const int exponent = int((bits >> 3) % 125) - 45; // 2^-45 to 2^79
+        values.push_back((i % 2 ? -1 : 1) * std::ldexp(mantissa, exponent));
+    }
+    for (int precision = 1; precision <= 17; precision++) {
+        for (const double v : values) {
+            char text[kx9::kGeneralTextMax];
+            const std::size_t n = kx9::FormatGeneralC(text, v, precision);
+            ASSERT_EQ(std::string(text, n), kx9::FormatC("%.*g", precision, v))
+                << "precision " << precision;
+        }
+    }
+}
+
 TEST(Clock, MulDivRoundsHalfAwayFromZero) {
     EXPECT_EQ(kx9::MulDiv(10, 3, 4), 8);  // 7.5
     EXPECT_EQ(kx9::MulDiv(-10, 3, 4), -8);
@@ -124,6 +167,21 @@ TEST(Clock, ClockMsIsWallTime) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const auto t1 = kx9::ClockMs();
     EXPECT_GE(t1 - t0, 25); // a sleep spends no CPU time, but wall time passes
+}
+
+TEST(Clock, CoarseClockFollowsClockMsWithinATick) {
+    // Never ahead of ClockMs, and behind it by one tick at most (ticks are 1 to 10 ms).
+    for (int i = 0; i < 200; i++) {
+        const auto fine_before = kx9::ClockMs();
+        const auto coarse = kx9::CoarseClockMs();
+        const auto fine_after = kx9::ClockMs();
+        ASSERT_LE(coarse, fine_after);
+        ASSERT_GE(coarse, fine_before - 20);
+        if (i % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    const auto t0 = kx9::CoarseClockMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_GE(kx9::CoarseClockMs() - t0, 40);
 }
 
 } // namespace

@@ -77,10 +77,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, CalcTimeout,
 TEST(CalcErrors, ResetTimeoutTakesTheWallClock) {
     CDoc doc;
     CCalc calc(&doc);
-    const std::int64_t before = kx9::ClockMs();
+    const std::int64_t before = kx9::CoarseClockMs();
     calc.ResetTimeout();
     EXPECT_GE(calc.clock_stamp, before);
-    EXPECT_LE(calc.clock_stamp, kx9::ClockMs());
+    EXPECT_LE(calc.clock_stamp, kx9::CoarseClockMs());
 }
 
 TEST(CalcErrors, TraceErrorsNameTheTraceByItsDisplayName) {
