@@ -2,6 +2,7 @@
 
 #include "document/Trace.h"
 #include "document/Tran.h"
+#include "platform/Prefault.h"
 #include "solver/DataValues.h"
 #include "values/Compare.h"
 
@@ -210,6 +211,7 @@ bool CData::AllocateChunk() {
     std::unique_ptr<std::byte[]> chunk(new (std::nothrow) std::byte[bytes]);
     if (!chunk) return false;
     current_chunk_ = chunk.get();
+    prefaulted_blocks_ = 0;
     chunks_.push_back(std::move(chunk));
     own_bytes_ += bytes;
     AddMemory(bytes);
@@ -254,6 +256,7 @@ CDataBlock* CData::NewBlock() {
                 chunks_.push_back(std::move(reused));
             }
             current_chunk_ = oldest;
+            prefaulted_blocks_ = kDataChunkBlocks; // its pages are in use already
             dropped_ = true;
             if (blocks_.empty()) last_point_ = nullptr;
             // The reading position may now lie beyond the points.
@@ -263,8 +266,18 @@ CDataBlock* CData::NewBlock() {
     }
     block->index_in_chunk = blocks_cut_++;
     block->chunk = current_chunk_;
-    block->data = current_chunk_ + std::size_t(block->index_in_chunk) * kDataBlockPoints *
-                                       std::size_t(bytes_per_point_);
+    const std::size_t block_bytes = std::size_t(kDataBlockPoints) * std::size_t(bytes_per_point_);
+    block->data = current_chunk_ + std::size_t(block->index_in_chunk) * block_bytes;
+    if (block->index_in_chunk >= prefaulted_blocks_) {
+        // The next blocks of a fresh chunk come in with one request, as many as were cut
+        // from it before (at least 16 kB): far fewer page faults, and a chunk's pages are
+        // resident only once at least half of them hold points.
+        const int k = block->index_in_chunk;
+        const int least = std::max(1, int(16384 / block_bytes));
+        const int end = std::min(kDataChunkBlocks, k + std::max(k, least));
+        kx9::PrefaultPages(block->data, std::size_t(end - k) * block_bytes);
+        prefaulted_blocks_ = end;
+    }
     if (blocks_cut_ == kDataChunkBlocks) current_chunk_ = nullptr;
     CDataBlock* result = block.get();
     blocks_.push_back(std::move(block));

@@ -301,6 +301,7 @@ private:
     std::deque<std::unique_ptr<std::byte[]>> chunks_; // oldest first
     std::byte* current_chunk_ = nullptr;
     int blocks_cut_ = 0;
+    int prefaulted_blocks_ = 0; // blocks of the current chunk whose pages were asked in
     double x_zero_ = 0.0;
     double x_step_ = 1.0;
     double y_zero_ = 0.0;

@@ -1,0 +1,66 @@
+#include "platform/Prefault.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace prefault_test {
+
+namespace {
+
+TEST(Prefault, KeepsTheContentsAndRefusesNothingToDo) {
+    // An unaligned span inside a larger block, with data on both sides of it and in it.
+    const std::size_t size = 3 << 20;
+    std::unique_ptr<std::byte[]> block(new std::byte[size]);
+    for (std::size_t i = 0; i < size; i += 997)
+        block[i] = std::byte(i * 7 % 251);
+    const bool done = kx9::PrefaultPages(block.get() + 123, size - 4000);
+    for (std::size_t i = 0; i < size; i += 997)
+        ASSERT_EQ(block[i], std::byte(i * 7 % 251)) << i;
+    EXPECT_FALSE(kx9::PrefaultPages(nullptr, 4096));
+    EXPECT_FALSE(kx9::PrefaultPages(block.get(), 0));
+#if defined(__linux__)
+    // Linux has the request from 5.14 on; an older system says no and nothing changed.
+    if (!done) GTEST_SKIP() << "the system does not prefault pages";
+#else
+    EXPECT_FALSE(done);
+#endif
+}
+
+#if defined(__linux__)
+TEST(Prefault, MakesFreshPagesResident) {
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::size_t pages = 64;
+    void* map = mmap(nullptr, pages * std::size_t(page), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(mincore(map, pages * std::size_t(page), resident.data()), 0);
+    int before = 0;
+    for (unsigned char r : resident)
+        before += r & 1;
+    EXPECT_EQ(before, 0); // fresh anonymous memory comes in on first use
+    // From the middle of page 3 to the middle of page 40: pages 3 to 40 come in.
+    auto* bytes = static_cast<std::byte*>(map);
+    const bool done = kx9::PrefaultPages(bytes + 3 * page + page / 2, std::size_t(37 * page));
+    ASSERT_EQ(mincore(map, pages * std::size_t(page), resident.data()), 0);
+    if (done) {
+        for (std::size_t k = 0; k < pages; k++)
+            EXPECT_EQ(resident[k] & 1, k >= 3 && k <= 40 ? 1 : 0) << "page " << k;
+        EXPECT_EQ(bytes[5 * page], std::byte(0)); // fresh pages read as zeros
+    }
+    munmap(map, pages * std::size_t(page));
+    if (!done) GTEST_SKIP() << "the system does not prefault pages";
+}
+#endif
+
+} // namespace
+
+} // namespace prefault_test
