@@ -499,11 +499,14 @@ TEST_F(CmpOpsFiles, FileAndDllAttachments) {
     // A file source without file name: one blank; with a file: its lines.
     CCmp* v = f.Cmps()->AddCmp("V_V");
     v->model = MODEL_FILE;
+    int paramUpdates = 0;
+    GuiShell.elem_update_params = [&] { ++paramUpdates; };
     {
         Boxes boxes;
         f.doc.AttachmentExecute(v);
     }
     EXPECT_EQ(v->attachment, " ");
+    EXPECT_EQ(paramUpdates, 1); // the Components window shows the new attachment
     v->attachment.clear();
     WriteBytes(Path("wave.txt"), "0 1\r\n1 2\n");
     v->GetSignal()->m_file = Path("wave.txt");
