@@ -50,6 +50,15 @@ struct CAW {
 class CTranThread;
 class CFreqThread;
 
+// Where the main window's navigation bar shows a document, in bar coordinates before
+// scrolling: its whole group, its close icon, and the window settings of its icons by window
+// kind (0, 1 and 9 used). Only the main window writes and reads it.
+struct SNavigationBar {
+    TRect ItemRect{};
+    TRect CloseRect{};
+    CWinSettings* Win[15]{};
+};
+
 class CGuiDoc {
 public:
     std::unique_ptr<CDoc> m_doc;
@@ -85,6 +94,7 @@ public:
     std::atomic<std::int32_t> m_freqProgress{0}; // per mille, written by the AC worker
     std::int32_t m_phase = 2;
     double m_phaseRatio = 0.6;
+    SNavigationBar m_navigationBar;
 
     // Without a document core (its factory failed) the object has none of its later parts;
     // the creator deletes it.

@@ -6,6 +6,7 @@
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/CheckUpdatesForm.h"
 #include "gui/shell/MessagesWinForm.h"
+#include "gui/shell/MoreWindowsForm.h"
 #include "gui/shell/ShellServices.h"
 #include "gui/shell/SubscribeForm.h"
 #include "platform/gui/Monitors.h"
@@ -102,9 +103,20 @@ TMainForm::TMainForm(const AnsiString& exeFolder, CShellServices* services) : se
 
     setMinimumWidth(600);
     resize(Placement.width, Placement.height);
-    MdiArea = new QMdiArea(this);
+    // The top panel (tool bar and navigation bar) above the window area.
+    auto* client = new QWidget(this);
+    client->setObjectName("MainClient");
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    MainPanel = new QWidget(client);
+    MainPanel->setObjectName("MainPanel");
+    MainPanel->setFixedHeight(32);
+    column->addWidget(MainPanel);
+    MdiArea = new QMdiArea(client);
     MdiArea->setBackground(QColor(184, 215, 240));
-    setCentralWidget(MdiArea);
+    column->addWidget(MdiArea, 1);
+    setCentralWidget(client);
     GuiShell.make_graph_window = [area = MdiArea](CGuiDoc* doc, bool transient) {
         return MakeGraphWindow(area, doc, transient);
     };
@@ -126,11 +138,14 @@ TMainForm::TMainForm(const AnsiString& exeFolder, CShellServices* services) : se
 
     CreateActions();
     CreateMenus();
+    CreateNavigationControls();
     ConnectDocCommands();
     SetDocShellHooks(true);
 }
 
 TMainForm::~TMainForm() {
+    for (const QMetaObject::Connection& c : navConnections_)
+        disconnect(c);
     GuiShell.make_graph_window = nullptr;
     if (MainForm == this) {
         SetDocShellHooks(false);
@@ -203,6 +218,7 @@ void TMainForm::CreateMenus() {
           "WindowShowTranAction", "WindowShowACAction", "", "WindowTileHorizontalAction",
           "WindowTileVerticalAction", "WindowCascadeAction"})
         AddMenuItem(window, name);
+    CreateWindowMenuEntries(window);
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction(Actions["HelpHelpAction"]);
     help->addSeparator();
@@ -211,7 +227,8 @@ void TMainForm::CreateMenus() {
     for (QMenu* menu : Menus)
         connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
 
-    MainToolBar = addToolBar("Tools");
+    MainToolBar = new QToolBar("Tools", MainPanel);
+    MainToolBar->setObjectName("MainToolBar");
     MainToolBar->setMovable(false);
     for (const char* name :
          {"FileNewDocAction", "FileOpenDocAction", "FileSaveDocAction", "FilePreferencesAction", "",
@@ -267,7 +284,9 @@ void TMainForm::CreateSingleForms() {
         else if (f.name == std::string_view("MessagesWinForm")) {
             form = MessagesWinForm = new TMessagesWinForm(this);
             MessagesWinForm->SetShellHooks();
-        } else
+        } else if (f.name == std::string_view("MoreWindowsForm"))
+            form = MoreWindowsForm = new TMoreWindowsForm(this);
+        else
             form = MakePlaceholderForm(this, f.name, f.caption, f.tool);
         form->setObjectName(f.name);
         SingleForms.push_back(form);
@@ -337,6 +356,7 @@ void TMainForm::FormShow() {
     } else {
         setWindowState(Qt::WindowMaximized);
     }
+    NavigationChanged(false);
     Preferences.HelpFileName = m_hlpFileName;
     if (!services_->RegisterFileTypes() && !FirstRun && Q && Preferences.AppShowRegistry) {
         QMessageBox box(this);

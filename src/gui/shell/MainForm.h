@@ -7,7 +7,9 @@
 #include "gui/shell/Prefs.h"
 #include "platform/Text.h"
 
+#include <QImage>
 #include <QMainWindow>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +28,10 @@ class QCursor;
 class TAboutForm;
 class TCheckUpdatesForm;
 class TMessagesWinForm;
+class TMoreWindowsForm;
+namespace kx9 {
+class CCanvas;
+}
 class TSubscribeForm;
 
 // The clipping bounds of drawing coordinates: ten desktop sizes around the desktop.
@@ -76,6 +82,7 @@ public:
     TCheckUpdatesForm* CheckUpdatesForm = nullptr;
     TSubscribeForm* SubscribeForm = nullptr;
     TMessagesWinForm* MessagesWinForm = nullptr;
+    TMoreWindowsForm* MoreWindowsForm = nullptr;
 
     bool SaveLoadPreferences(bool save, const AnsiString& fileName, bool withWindows,
                              bool showError);
@@ -103,6 +110,46 @@ public:
     void DeleteGuiDocMain(CGuiDoc* doc);
     int GetGuiDocCount() const { return int(GuiDocList.size()); }
     CGuiDoc* GetGuiDoc(int index) const;
+    // ---- navigation bar and window list (MainFormNav.cpp)
+    static constexpr int kNavSlots = 15;
+    static constexpr int kNavButtonWidth = 20;
+    static constexpr int kNavHeight = 30;
+    QWidget* MainPanel = nullptr;
+    QWidget* NavigationLeftPaintBox = nullptr; // Tag 0
+    QWidget* NavigationPaintBox = nullptr;
+    QWidget* NavigationRightPaintBox = nullptr; // Tag 1
+    // The bar's icons: k the icon of window kind k when it is the active window, 16 + k
+    // otherwise, 15 the close icon; a null image is not drawn.
+    std::vector<QImage> NBImageList;
+    // Lays the groups out; showActive scrolls the active document's group into view.
+    void CreateNavigationBar(bool showActive);
+    // Paints the bar and both scroll buttons into their images and shows them.
+    void DrawNavigationBar();
+    void DrawNavigationItem(kx9::CCanvas* canvas, CGuiDoc* doc, CWinSettings* ws);
+    void NavigationPaintBoxPaint();
+    void NavigationScrollPaintBoxPaint(QWidget* sender);
+    // Positions in the bar's client pixels.
+    void NavigationPaintBoxMouseMove(QPoint pos);
+    void ShowNavigationHint(int id, const AnsiString& text);
+    void NavigationPaintBoxMouseDown(Qt::MouseButton button, QPoint pos);
+    void NavigationScrollPaintBoxMouseDown(QWidget* sender, Qt::MouseButton button);
+    // The painted bar and buttons, as last drawn.
+    const QImage& NavigationImage() const { return navImage_; }
+    const QImage& NavigationButtonImage(bool right) const {
+        return right ? navRightImage_ : navLeftImage_;
+    }
+    // The Window menu's entries Win1 to Win9 (Tag 1 to 9) and "More Windows..." (Tag 10).
+    std::array<QAction*, 9> WinActions{};
+    QAction* WinMore = nullptr;
+    void CreateWindowList();
+    // Brings the n-th window (from 1) of the enumeration forward; always true.
+    bool ShowWindowList(int n);
+    void WinMoreClick();
+    // The window in a slot of the document's navigation record; null when none.
+    QWidget* GetTileForm(CGuiDoc* doc, int slot) const;
+    // A document window's caption as the window list shows it.
+    static QString WindowCaption(const QWidget* form);
+
     // Runs the open or save dialog: the chosen file, empty when cancelled. Tests set it to
     // answer in place of the user; unset, the dialog runs modally.
     std::function<AnsiString(QFileDialog&)> RunFileDialog;
@@ -122,6 +169,21 @@ private:
     QFileDialog* OpenFileDialog = nullptr;
     QFileDialog* SaveDocDialog = nullptr;
     void CreateMenus();
+    void CreateNavigationControls();
+    void CreateWindowMenuEntries(QMenu* window);
+    void NavigationChanged(bool showActive);
+    void GraphWindowActivated(QWidget* sub);
+    // Window-level keys give way to a focused document window that has the same key.
+    void UpdateShortcutOwners(QWidget* focus);
+    void ShowDocWindow(QWidget* form, bool restore);
+    // The document windows in list order, each document's by slot; with their settings.
+    std::vector<QWidget*> EnumerateWindows(std::vector<CWinSettings*>* settings) const;
+    QImage navImage_;
+    QImage navLeftImage_;
+    QImage navRightImage_;
+    bool navPainting_ = false;
+    QPoint navPointer_;
+    std::vector<QMetaObject::Connection> navConnections_;
     QAction* AddAction(const char* name, const QString& caption, const QKeySequence& shortcut,
                        bool built);
     CShellServices* services_;

@@ -122,6 +122,7 @@ void TMainForm::UpdateDocActions() {
 // What follows every change of the listed or active documents.
 void TMainForm::DocsChanged() {
     if (GuiShell.hide_messages) GuiShell.hide_messages();
+    NavigationChanged(false);
     UpdateDocActions();
 }
 
@@ -148,6 +149,7 @@ bool TMainForm::CreateNewDoc() {
     else
         GuiDocList.push_back(doc.get());
     ActiveGuiDoc = doc.release();
+    NavigationChanged(false);
     UpdateDocActions();
     return true;
 }
@@ -302,6 +304,7 @@ void TMainForm::ActivateForm(bool activate, CGuiDoc* doc, CWinSettings* ws) {
             DocsChanged();
         }
     }
+    NavigationChanged(true);
     UpdateDocActions();
 }
 
@@ -317,6 +320,7 @@ void TMainForm::DestroyForm(CGuiDoc* doc, CWinSettings* ws) {
             if (auto* sub = qobject_cast<QMdiSubWindow*>(form)) MdiArea->setActiveSubWindow(sub);
         }
     }
+    NavigationChanged(false);
     UpdateDocActions();
 }
 

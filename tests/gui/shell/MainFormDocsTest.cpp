@@ -5,6 +5,7 @@
 #include "gui/schematic/Sheets.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/ShellServices.h"
+#include "support/gui/MainFormFixture.h"
 #include "support/gui/MessageBoxes.h"
 
 #include <QAction>
@@ -26,54 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct QuietServices : CShellServices {
-    void CheckUpdates(bool) override {}
-    void SubscriptionPrompt() override {}
-};
-
-class MainFormDocsTest : public ::testing::Test {
+class MainFormDocsTest : public kx9test::MainFormFixture {
 protected:
-    QTemporaryDir config;
-    QTemporaryDir program;
-    QTemporaryDir files;
-    QuietServices services;
-    std::unique_ptr<TMainForm> form;
-    QStringList dialogTitles;
-    AnsiString dialogAnswer; // what the file dialog gives; empty cancels it
-
-    void SetUp() override {
-        Preferences = SPreferences{};
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        QCoreApplication::setApplicationName("kx9");
-    }
-    void TearDown() override {
-        // Unmodified documents go with their windows and leave the list empty.
-        if (form) {
-            for (QMdiSubWindow* sub : form->MdiArea->subWindowList())
-                delete sub;
-            EXPECT_EQ(form->GetGuiDocCount(), 0);
-            EXPECT_EQ(form->ActiveGuiDoc, nullptr);
-        }
-        form.reset();
-        Preferences = SPreferences{};
-    }
-    void Start(const AnsiString& startFile = {}) {
-        form = std::make_unique<TMainForm>(program.path().toStdString() + "/", &services);
-        form->CreateSingleForms();
-        form->StartFileName = startFile;
-        form->RunFileDialog = [this](QFileDialog& dialog) {
-            dialogTitles << dialog.windowTitle();
-            return dialogAnswer;
-        };
-        form->show();
-        QCoreApplication::processEvents();
-    }
-    std::string Path(const char* name) const { return (files.path() + "/" + name).toStdString(); }
-    static void Settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
     static AnsiString Name(const CGuiDoc* doc) { return doc->m_doc->doc_name; }
     static QString Caption(const CGuiDoc* doc) {
         return static_cast<TCirWinForm*>(doc->m_cirWin)->windowTitle();

@@ -274,10 +274,32 @@ TEST_F(MainFormTest, MenusShowTheirCommandsWithTheirShortcuts) {
     EXPECT_EQ(texts(form->Menus[0]),
               (QStringList{"&New|Ctrl+N", "&Open|Ctrl+O", "-", "&Save|Ctrl+S", "Save &As...|", "-",
                            "Close|", "-", "Preferences...|", "-", "E&xit|"}));
-    EXPECT_EQ(texts(form->Menus[1]),
-              (QStringList{"Components|F3", "Variables|F4", "Settings|F10", "-",
-                           "Show Schematic|F2", "Show Transient|F5", "Show AC|F8", "-",
-                           "Tile &Horizontally|", "&Tile Vertically|", "&Cascade|"}));
+    EXPECT_EQ(texts(form->Menus[1]), (QStringList{"Components|F3",
+                                                  "Variables|F4",
+                                                  "Settings|F10",
+                                                  "-",
+                                                  "Show Schematic|F2",
+                                                  "Show Transient|F5",
+                                                  "Show AC|F8",
+                                                  "-",
+                                                  "Tile &Horizontally|",
+                                                  "&Tile Vertically|",
+                                                  "&Cascade|",
+                                                  "-",
+                                                  "Win1|",
+                                                  "Win2|",
+                                                  "Win3|",
+                                                  "Win4|",
+                                                  "Win5|",
+                                                  "Win6|",
+                                                  "Win7|",
+                                                  "Win8|",
+                                                  "Win9|",
+                                                  "More Windows...|"}));
+    // The window entries show only while there are windows to list.
+    for (QAction* a : form->WinActions)
+        EXPECT_FALSE(a->isVisible());
+    EXPECT_FALSE(form->WinMore->isVisible());
     EXPECT_EQ(texts(form->Menus[2]), (QStringList{"Help|F1", "-", "About...|"}));
     form->UpdateActions();
     // What later versions provide stays disabled; the document commands that need a document

@@ -1,0 +1,74 @@
+#pragma once
+// A main window for tests of the shell: its own program and settings folders, no update check
+// or prompt, and file dialogs answered by the test (dialogAnswer; empty cancels) with their
+// titles kept in turn.
+
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/Preferences.h"
+#include "gui/shell/MainForm.h"
+#include "gui/shell/ShellServices.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace kx9test {
+
+struct QuietShellServices : CShellServices {
+    void CheckUpdates(bool) override {}
+    void SubscriptionPrompt() override {}
+};
+
+class MainFormFixture : public ::testing::Test {
+protected:
+    QTemporaryDir config;
+    QTemporaryDir program;
+    QTemporaryDir files;
+    QuietShellServices services;
+    std::unique_ptr<TMainForm> form;
+    QStringList dialogTitles;
+    AnsiString dialogAnswer;
+
+    void SetUp() override {
+        Preferences = SPreferences{};
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        QCoreApplication::setApplicationName("kx9");
+    }
+    void TearDown() override {
+        // Unmodified documents go with their windows and leave the list empty.
+        if (form) {
+            for (QMdiSubWindow* sub : form->MdiArea->subWindowList())
+                delete sub;
+            Settle();
+            EXPECT_EQ(form->GetGuiDocCount(), 0);
+            EXPECT_EQ(form->ActiveGuiDoc, nullptr);
+        }
+        form.reset();
+        Preferences = SPreferences{};
+    }
+    void Start(const AnsiString& startFile = {}) {
+        form = std::make_unique<TMainForm>(program.path().toStdString() + "/", &services);
+        form->CreateSingleForms();
+        form->StartFileName = startFile;
+        form->RunFileDialog = [this](QFileDialog& dialog) {
+            dialogTitles << dialog.windowTitle();
+            return dialogAnswer;
+        };
+        form->show();
+        QCoreApplication::processEvents();
+    }
+    std::string Path(const char* name) const { return (files.path() + "/" + name).toStdString(); }
+    static void Settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace kx9test
