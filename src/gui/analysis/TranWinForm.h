@@ -29,6 +29,9 @@ public:
     void NewTrace() override;
     void SetMemoryText(const AnsiString& text) override;
     void DisplayStatusText(const AnsiString& text) override;
+    // The progress panel: stopped, running (blinking green with the time), pausing, or paused;
+    // then the memory panel.
+    void DisplayStatus() override;
 
     // The full repaint into the image under the analysis lock, then the scroll bars.
     void TranFormPaint();
@@ -38,7 +41,7 @@ public:
     void SetScrollBars();
     // clear: every trace's cache is rebuilt for the new scale.
     void DrawPlot(bool clear) override;
-    void DrawLegend();
+    void DrawLegend() override;
     // Live drawing of a trace's newest point onto the screen image, by the run's worker under
     // the analysis lock and the canvas lock; true when the whole window must be repainted.
     bool DisplayTraceLast(kx9::CCanvas* canvas, CTrace* trace, bool final);
@@ -78,4 +81,5 @@ private:
     int m_lineHeight = 0, m_graphWidth = 1, m_viewHeight = 0;
     TRect m_limits{};
     long m_cacheBuilds = 0;
+    bool m_blink = true;
 };

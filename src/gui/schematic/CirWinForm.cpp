@@ -34,7 +34,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSplitter>
@@ -634,27 +633,8 @@ void TCirWinForm::showEvent(QShowEvent* event) {
 
 // ---- closing
 
-bool TCirWinForm::CloseQuery() {
-    if (!m_doc) return true;
-    if (m_doc->IsFreqRunning()) {
-        Err("Close", "Cannot close: simulation is running");
-        return false;
-    }
-    if (!m_doc->m_modified) return true;
-    OutBeep();
-    const AnsiString name = m_doc->m_doc ? m_doc->m_doc->doc_name : AnsiString();
-    const AnsiString text = "Do you want to save the changes you made to " + name + " ?";
-    QMessageBox box(QMessageBox::Warning, "KX9",
-                    QString::fromStdString(std::string(kx9::CutCaption(text.substr(0, 255)))),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-    const int answer = box.exec();
-    if (answer == QMessageBox::Cancel) return false;
-    if (answer == QMessageBox::No) return true;
-    return GuiShell.save_gui_doc_main && GuiShell.save_gui_doc_main(m_doc, false);
-}
-
 void TCirWinForm::closeEvent(QCloseEvent* event) {
-    if (!CloseQuery()) {
+    if (m_doc && !m_doc->GuiDocMainCloseQuery()) {
         event->ignore();
         return;
     }

@@ -173,7 +173,6 @@ private:
     void SheetTabRightPress(QPoint at);
     void BringToFront();
     bool Running(int mask = 3) const;
-    bool CloseQuery();
 
     CGuiDoc* m_doc;
     CWinSettings* m_winSettings;

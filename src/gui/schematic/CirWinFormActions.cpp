@@ -22,13 +22,24 @@
 
 namespace {
 
-// Document commands that later parts of the editor provide (the schematic settings, the run
-// gates). Until they exist they answer "not allowed", so their actions stay disabled.
-bool DocCirSettingsPending(CGuiDoc*, bool) {
-    return false;
-}
 enum class ERun { TranStart, TranStop, TranPause, TranContinue, ACStart, ACStop };
-bool DocRunPending(CGuiDoc*, ERun, bool) {
+// The run commands through the document's gates.
+bool DocRun(CGuiDoc* doc, ERun run, bool doIt) {
+    if (!doc) return false;
+    switch (run) {
+    case ERun::TranStart:
+        return doc->TransientStart(doIt);
+    case ERun::TranStop:
+        return doc->TransientStop(doIt);
+    case ERun::TranPause:
+        return doc->TransientPause(doIt);
+    case ERun::TranContinue:
+        return doc->TransientContinue(doIt);
+    case ERun::ACStart:
+        return doc->ACStart(doIt);
+    case ERun::ACStop:
+        return doc->ACStop(doIt);
+    }
     return false;
 }
 
@@ -221,8 +232,8 @@ void TCirWinForm::CreateActions() {
     };
     for (const SRunRow& r : runs)
         AddAction(
-            r.name, r.caption, {}, r.hint, [this, run = r.run] { DocRunPending(m_doc, run, true); },
-            [this, run = r.run] { return DocRunPending(m_doc, run, false); });
+            r.name, r.caption, {}, r.hint, [this, run = r.run] { DocRun(m_doc, run, true); },
+            [this, run = r.run] { return DocRun(m_doc, run, false); });
 
     // ---- sheets
     struct SSheetRow {
@@ -253,8 +264,7 @@ void TCirWinForm::CreateActions() {
     }
     AddAction(
         "CirSettingsAction", "Settings...", {}, "Schematic settings",
-        [this] { DocCirSettingsPending(m_doc, true); },
-        [this] { return DocCirSettingsPending(m_doc, false); });
+        [this] { m_doc->CirSettings(true); }, [this] { return m_doc->CirSettings(false); });
     AddAction(
         "CirCheckAction", "Check schematic", {}, nullptr, [this] { m_doc->CirCheck(true); },
         [this] { return m_doc->CirCheck(false); });

@@ -170,6 +170,32 @@ public:
     bool IsTranRunning();
     bool IsFreqRunning() const { return m_freqThread != nullptr; }
 
+    // ---- run control: the gates answer with false whether the command is allowed now, and
+    // with true carry it out and answer whether they did
+    bool TransientStart(bool doIt);
+    bool TransientStop(bool doIt);
+    bool TransientPause(bool doIt);
+    bool TransientContinue(bool doIt);
+    bool ACStart(bool doIt);
+    bool ACStop(bool doIt);
+    // The schematic settings dialog, refused during a run.
+    bool CirSettings(bool doIt);
+    // A transient run from time 0: window > 0 opens the transient window, < 0 closes it, 0
+    // leaves it as it is. A paused or finished worker is stopped first.
+    void StartTran(int window);
+    // Ends the transient worker and waits for it; false when there was none.
+    bool StopTran(bool noRedraw);
+    void PauseTran();
+    // A paused or finished screen goes on; false unless a worker exists and is not running.
+    bool ContinueTran(bool keepWindow);
+    // The running flag with the displays that follow it; the worker calls it through a
+    // synchronous call.
+    void SetTranRunning(bool running);
+    void UpdateTranStatus();
+    // Whether the schematic window may close: refused during an AC run, a transient run is
+    // stopped, and changes are offered for saving (Yes, No, Cancel).
+    bool GuiDocMainCloseQuery();
+
     // ---- the undo records (see StartUndo below)
     void ClearUndo();
     // The steps of the active sheet as a whole: "newl_sheet" (its id), "rename_sheet" (its id

@@ -63,6 +63,8 @@ public:
     virtual void DrawPlot(bool full) { (void)full; }
     // The text of the status panel ("Calculating AC response...", or empty).
     virtual void DisplayStatusText(const AnsiString& text) { (void)text; }
+    // The transient window's legend.
+    virtual void DrawLegend() {}
 };
 
 // The hooks of the shell, main thread only.
@@ -123,6 +125,10 @@ struct SGuiShell {
     // trace just added to that analysis into its data.
     std::function<void(CGuiDoc*, bool transient)> settings_show_analysis;
     std::function<void(CTrace*, bool transient)> settings_add_trace;
+    // The Components and Variables windows in their running (read-only) mode, or editable.
+    std::function<void(bool running)> set_running_forms;
+    // The schematic settings dialog bound to a document, shown modally; true when accepted.
+    std::function<bool(CGuiDoc*)> edit_cir_settings;
 };
 
 extern SGuiShell GuiShell;

@@ -1,0 +1,219 @@
+#include "gui/analysis/TranThread.h"
+
+#include "document/Doc.h"
+#include "document/Traces.h"
+#include "document/Tran.h"
+#include "gui/analysis/CustomErrorForm.h"
+#include "gui/analysis/Scale.h"
+#include "gui/analysis/TranAdvancedForm.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/GuiFuncs.h"
+#include "platform/Random.h"
+#include "solver/Calc.h"
+#include "values/Compare.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <algorithm>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+constexpr auto kContinueSlice = std::chrono::milliseconds(100);
+
+// t lies at or past the end of the screen, within the comparison tolerance.
+bool ReachedEnd(double t, double end) {
+    return CompareValues(t, end) >= 0;
+}
+
+} // namespace
+
+CTranThread::CTranThread(CGuiDoc* doc)
+    : m_guiDoc(doc), m_doc(doc->m_doc.get()), m_calc(m_doc ? m_doc->calc.get() : nullptr),
+      m_guiTran(doc->m_guiTran.get()), m_tran(m_doc ? m_doc->tran.get() : nullptr) {
+    FreeOnTerminate = false;
+}
+
+void CTranThread::Sync(void (CTranThread::*method)()) {
+    if (Terminated()) return;
+    kx9::Synchronize([this, method] {
+        // A call queued just before the stop runs inside the document's wait: the stopped
+        // run shows nothing more.
+        if (Terminated()) return;
+        try {
+            (this->*method)();
+        } catch (...) {
+            // Nothing the windows throw reaches the worker.
+        }
+    });
+}
+
+bool CTranThread::WaitForContinue() {
+    m_calc->OnPause();
+    for (;;) {
+        if (Terminated()) return false;
+        if (m_guiDoc->m_continueEvent->Wait(kContinueSlice)) break;
+    }
+    m_guiDoc->m_continueEvent->Reset();
+    return true;
+}
+
+void CTranThread::Execute() {
+    if (!m_calc || !m_tran) return;
+    // Runs started in the same second still differ: every start moves the shared counter on.
+    int counter = rand_counter.load();
+    kx9::SRandC(static_cast<unsigned>(std::time(nullptr)) + static_cast<unsigned>(counter));
+    const int step = kx9::RandC() % 123;
+    while (!rand_counter.compare_exchange_weak(counter, (counter + step) % 65536)) {
+    }
+
+    CScale* scale = m_guiDoc->m_tranSettings ? m_guiDoc->m_tranSettings->scale.get() : nullptr;
+    m_screenStart = m_calc->tran_start;
+    m_screenWidth = m_calc->tran_screen;
+    kx9::CEvent& pauseEvent = *m_guiDoc->m_pauseEvent;
+
+    bool stopped = false;
+    while (!stopped && !Terminated()) {
+        if (!m_calc->sim_execute()) break;
+        m_time = m_calc->t;
+        bool paused = false;
+        bool nextScreen = false;
+        if (m_calc->run_state == 1) {
+            // Before the first point: nothing to draw, and a pause is honoured at once.
+            if (!pauseEvent.IsSet()) continue;
+            paused = true;
+        } else {
+            if (m_guiTran->DrawLastTran()) Sync(&CTranThread::SyncDisplayStatus);
+            if (scale) {
+                // The user may zoom or scroll the window during the run; the window changes the
+                // scale under the analysis lock.
+                CTranLock lock(m_tran);
+                if (scale->start != m_screenStart || scale->screen != m_screenWidth)
+                    if (m_tran->traces) m_tran->traces->ClearTracesFastDisplay();
+                m_screenStart = scale->start;
+                m_screenWidth = scale->screen;
+            }
+            paused = pauseEvent.IsSet();
+        }
+        if (paused) {
+            m_calc->GetCurState();
+            pauseEvent.Reset();
+            Sync(&CTranThread::SyncRequestedPauseDone);
+        }
+        bool wait = paused;
+        if (ReachedEnd(m_calc->t, m_screenStart + m_screenWidth)) {
+            m_calc->GetCurState();
+            Sync(&CTranThread::SyncSetTranNotRunning);
+            nextScreen = true;
+            Sync(&CTranThread::SyncUpdateScreen);
+            wait = true;
+        }
+        if (wait && !WaitForContinue()) stopped = true;
+        if (!stopped && nextScreen) Sync(&CTranThread::SyncCreateNextScreen);
+    }
+
+    m_calc->sim_stop();
+    pauseEvent.Reset();
+    if (Terminated()) return; // the document's StopTran deletes the thread
+    Sync(&CTranThread::SyncSetTranNotRunning);
+    Sync(&CTranThread::SyncUpdateScreen);
+    if (!m_calc->GetError().empty()) Sync(&CTranThread::SyncShowErr);
+    Sync(&CTranThread::SyncHandOver);
+}
+
+void CTranThread::SyncRequestedPauseDone() {
+    {
+        CTranLock lock(m_tran);
+        m_guiDoc->SetTranRunning(false);
+        if (m_guiDoc->m_tranWin) m_guiDoc->m_tranWin->DrawLegend();
+        m_guiTran->DataChanged();
+    }
+    if (m_guiDoc->m_cirWin) m_guiDoc->m_cirWin->DrawCir();
+}
+
+void CTranThread::SyncSetTranNotRunning() {
+    m_guiDoc->SetTranRunning(false);
+}
+
+void CTranThread::SyncUpdateScreen() {
+    CTranLock lock(m_tran);
+    m_guiTran->FlushLastTran();
+    m_guiTran->DrawTran(true);
+    if (m_guiDoc->m_tranWin) m_guiDoc->m_tranWin->DrawLegend();
+    m_guiTran->DataChanged();
+}
+
+void CTranThread::SyncCreateNextScreen() {
+    CScale* scale = m_guiDoc->m_tranSettings ? m_guiDoc->m_tranSettings->scale.get() : nullptr;
+    if (!scale) return;
+    CTranLock lock(m_tran);
+    const double s = scale->start;
+    const double w = std::max(1e-9 * s, scale->screen);
+    const double t = m_calc->t;
+    m_screenStart = s;
+    m_screenWidth = w;
+    if (t > s + 1000 * w) {
+        m_screenStart = t;
+    } else if (t > s + 100 * w) {
+        const int k = static_cast<int>((t - s) / w);
+        m_screenStart = s + (k - 2) * w;
+    } else if (w > 0) {
+        while (ReachedEnd(t, m_screenStart + w))
+            m_screenStart += w;
+    }
+    // Only the start moves; the next pass takes the scale's own width back.
+    scale->start = m_screenStart;
+    if (GuiShell.update_tran_hor) GuiShell.update_tran_hor();
+    m_guiTran->DrawTran(true);
+}
+
+void CTranThread::SyncShowErr() {
+    if (m_calc->error_kind != 1) {
+        Err("Transient error", m_calc->GetError());
+        return;
+    }
+    // The dialogs are made at start-up; without them (a test, an early failure) a local one
+    // serves.
+    std::unique_ptr<TCustomErrorForm> localForm;
+    TCustomErrorForm* form = CustomErrorForm;
+    if (!form) {
+        localForm = std::make_unique<TCustomErrorForm>(nullptr);
+        form = localForm.get();
+    }
+    form->setWindowTitle("Transient error");
+    form->CustomErrorMemo->clear();
+    form->CustomErrorMemo->setPlainText(QString::fromStdString(m_calc->GetError()));
+    for (const char* line : {"", "Check and modify schematic to resolve switching", "OR",
+                             "select 'Ignore No solution error' in Advanced settings."})
+        form->CustomErrorMemo->append(line);
+    form->CustomErrorMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    form->AdvancedSettingsBtn->setVisible(true);
+    if (form->exec() == 4) {
+        std::unique_ptr<TTranAdvancedForm> localAdvanced;
+        TTranAdvancedForm* advanced = TranAdvancedForm;
+        if (!advanced) {
+            localAdvanced = std::make_unique<TTranAdvancedForm>(nullptr);
+            advanced = localAdvanced.get();
+        }
+        advanced->m_guiDoc = m_guiDoc;
+        advanced->PageControl->setCurrentWidget(advanced->TransientTabSheet);
+        advanced->exec();
+    }
+    form->AdvancedSettingsBtn->setVisible(false);
+    m_calc->error_kind = 0;
+}
+
+void CTranThread::SyncDisplayStatus() {
+    if (m_guiDoc->m_tranWin) m_guiDoc->m_tranWin->DisplayStatus();
+}
+
+void CTranThread::SyncHandOver() {
+    // Runs on the main thread, where StopTran runs too: either StopTran has told the thread to
+    // terminate and deletes it, or the thread is handed over here and StopTran finds none.
+    if (Terminated()) return;
+    FreeOnTerminate = true;
+    if (m_guiDoc->m_tranThread == this) m_guiDoc->m_tranThread = nullptr;
+    m_guiDoc->UpdateTranStatus();
+}

@@ -1,0 +1,200 @@
+// The document's run control on the main thread: the gates of the run commands, the start,
+// stop, pause and continue of the transient worker, the displays that follow its state, and
+// the close question of the schematic window.
+#include "document/Doc.h"
+#include "document/Traces.h"
+#include "document/Tran.h"
+#include "gui/analysis/Scale.h"
+#include "gui/analysis/TranThread.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/GuiFuncs.h"
+#include "gui/schematic/Preferences.h"
+#include "platform/Clock.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/SyncDispatcher.h"
+#include "solver/Calc.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <memory>
+#include <new>
+
+namespace {
+
+void SetRunningForms(bool running) {
+    if (GuiShell.set_running_forms) GuiShell.set_running_forms(running);
+}
+
+} // namespace
+
+// ---- gates
+
+bool CGuiDoc::TransientStart(bool doIt) {
+    if (!m_doc || IsSimRunning(3)) return false;
+    if (doIt) StartTran(1);
+    return true;
+}
+
+bool CGuiDoc::TransientStop(bool doIt) {
+    if (!m_tranThread || IsFreqRunning()) return false;
+    return !doIt || StopTran(false);
+}
+
+bool CGuiDoc::TransientPause(bool doIt) {
+    if (!IsTranRunning() || m_pauseEvent->IsSet() || IsFreqRunning()) return false;
+    if (doIt) PauseTran();
+    return true;
+}
+
+bool CGuiDoc::TransientContinue(bool doIt) {
+    if (!m_tranThread || IsTranRunning() || IsFreqRunning()) return false;
+    return !doIt || ContinueTran(false);
+}
+
+bool CGuiDoc::CirSettings(bool doIt) {
+    if (!m_doc || IsSimRunning(3)) return false;
+    if (!doIt) return true;
+    // The dialog belongs to the shell; without it nothing is shown and nothing done.
+    return GuiShell.edit_cir_settings && GuiShell.edit_cir_settings(this);
+}
+
+// The AC gates until the AC run's document side exists: nothing to start or stop.
+bool CGuiDoc::ACStart(bool) {
+    return false;
+}
+
+bool CGuiDoc::ACStop(bool) {
+    return false;
+}
+
+// ---- the transient run
+
+void CGuiDoc::StartTran(int window) {
+    if (!m_doc || IsTranRunning()) return;
+    // The worker's calls into the main thread run from the event loop.
+    kx9::InstallSyncDispatcher();
+    StopTran(false);
+    CheckForRun(false);
+    if (Preferences.DocAutoSaveOnStart && m_modified && GuiShell.save_gui_doc_main)
+        GuiShell.save_gui_doc_main(this, false);
+    CCalc* calc = m_doc->calc.get();
+    CTran* tran = m_doc->tran.get();
+    calc->sim_start();
+    if (m_tranSettings && m_tranSettings->scale)
+        m_tranSettings->scale->SetTranTime(calc->tran_start, calc->tran_screen);
+    tran->truncated = false;
+    if (window > 0) OpenTran(true);
+    if (window < 0) OpenTran(false);
+    if (m_tranWin) m_tranWin->DisplayStatusText("");
+    if (GuiShell.update_tran_hor) GuiShell.update_tran_hor();
+    m_guiTran->CreateRun();
+    {
+        CTranLock lock(tran);
+        if (tran->traces) tran->traces->CreateRunData(true);
+    }
+    m_guiTran->DrawTran(true);
+
+    std::unique_ptr<CTranThread> thread;
+    try {
+        thread = std::make_unique<CTranThread>(this);
+    } catch (const std::bad_alloc&) {
+    }
+    if (thread) {
+        m_tranThread = thread.get();
+        m_tranRunning = true;
+        UpdateTranStatus();
+        SetRunningForms(true);
+        m_guiTran->SetNextStatusTime(kx9::ClockMs());
+        if (thread->Resume()) {
+            (void)thread.release(); // the document's until StopTran or the hand-over
+            return;
+        }
+        m_tranThread = nullptr;
+        m_tranRunning = false;
+        SetRunningForms(false);
+        UpdateTranStatus();
+    }
+    if (m_tranWin) m_tranWin->DisplayStatusText("");
+    Err("", "Can't create Transient Thread");
+}
+
+bool CGuiDoc::StopTran(bool noRedraw) {
+    if (!m_tranThread) return false;
+    m_pauseEvent->Reset();
+    CCalc* calc = m_doc->calc.get();
+    calc->terminate = true;
+    {
+        // The wait serves the worker's pending synchronous calls, which see the request to
+        // terminate and do nothing.
+        std::unique_ptr<CTranThread> thread(m_tranThread);
+        thread->Terminate();
+        thread->WaitFor();
+    }
+    m_tranThread = nullptr;
+    m_doc->tran->truncated = false;
+    if (m_tranWin) m_tranWin->DisplayStatusText("");
+    m_guiTran->DataChanged();
+    UpdateTranStatus();
+    if (!noRedraw && m_cirWin) m_cirWin->DrawCir();
+    m_tranRunning = false;
+    UpdateTranStatus();
+    SetRunningForms(false);
+    return true;
+}
+
+void CGuiDoc::PauseTran() {
+    m_pauseEvent->Set();
+    m_doc->calc->pause = true;
+    UpdateTranStatus();
+}
+
+bool CGuiDoc::ContinueTran(bool keepWindow) {
+    if (!m_tranThread || m_tranRunning) return false;
+    CCalc* calc = m_doc->calc.get();
+    calc->pause = false;
+    if (!keepWindow) OpenTran(true);
+    m_guiTran->CreateRun();
+    {
+        CTran* tran = m_doc->tran.get();
+        CTranLock lock(tran);
+        if (tran->traces) tran->traces->CreateRunData(false);
+    }
+    // Edited while paused: the continued run takes the checked circuit.
+    if (calc->commands.load() & 4) CheckForRun(false);
+    SetTranRunning(true);
+    m_continueEvent->Set();
+    return true;
+}
+
+void CGuiDoc::SetTranRunning(bool running) {
+    m_tranRunning = running;
+    UpdateTranStatus();
+    SetRunningForms(running);
+}
+
+void CGuiDoc::UpdateTranStatus() {
+    UpdateMemoryStatus();
+    if (m_tranWin) m_tranWin->DisplayStatus();
+}
+
+// ---- closing
+
+bool CGuiDoc::GuiDocMainCloseQuery() {
+    if (IsFreqRunning()) {
+        Err("Close", "Cannot close: simulation is running");
+        return false;
+    }
+    if (m_tranThread) StopTran(false);
+    if (!m_modified) return true;
+    OutBeep();
+    const AnsiString name = m_doc ? m_doc->doc_name : AnsiString();
+    const AnsiString text = "Do you want to save the changes you made to " + name + " ?";
+    QWidget* parent = m_cirWin ? m_cirWin->Form() : nullptr;
+    QMessageBox box(QMessageBox::Warning, "KX9",
+                    QString::fromStdString(std::string(kx9::CutCaption(text))),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    const int answer = box.exec();
+    if (answer == QMessageBox::Yes)
+        return GuiShell.save_gui_doc_main && GuiShell.save_gui_doc_main(this, false);
+    return answer == QMessageBox::No;
+}

@@ -1,0 +1,628 @@
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "document/Trace.h"
+#include "document/Traces.h"
+#include "document/Tran.h"
+#include "gui/analysis/CustomErrorForm.h"
+#include "gui/analysis/GraphWinBase.h"
+#include "gui/analysis/Scale.h"
+#include "gui/analysis/TranAdvancedForm.h"
+#include "gui/analysis/TranThread.h"
+#include "gui/analysis/TranWinForm.h"
+#include "gui/analysis/WinSettings.h"
+#include "gui/schematic/Element.h"
+#include "gui/schematic/Ground.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/Pcts.h"
+#include "gui/schematic/Preferences.h"
+#include "gui/schematic/Sheet.h"
+#include "gui/schematic/Wire.h"
+#include "models/ElemC.h"
+#include "models/ElemR.h"
+#include "models/ElemV.h"
+#include "solver/Calc.h"
+#include "solver/Data.h"
+#include "support/TestTraces.h"
+#include "support/gui/MessageBoxes.h"
+#include "values/NumText.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <chrono>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace tran_run_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kTau = 1e-3; // 1 kOhm and 1 uF
+
+// An RC low-pass on a sheet: V1 (1 V) drives R1 into C1, which starts discharged. Every
+// connection is a wire with its corner below the parts, so no wire runs through a pin.
+struct SRcDoc {
+    std::unique_ptr<CGuiDoc> doc = std::make_unique<CGuiDoc>();
+    CCmp* v = nullptr;
+    CCmp* r = nullptr;
+    CCmp* c = nullptr;
+    CTrace* trace = nullptr;
+    int corner = 40;
+
+    SRcDoc(double screen, double step) {
+        CCmps& cmps = *doc->m_doc->cmps;
+        CElement* ev = Place(cmps, "V_V", {0, 0}, &v);
+        CElement* er = Place(cmps, "R_R", {20, 0}, &r);
+        CElement* ec = Place(cmps, "C_C", {40, 0}, &c);
+        static_cast<CElemV*>(v)->m_v.SetVal(1.0);
+        static_cast<CElemR*>(r)->m_r.SetVal(1000.0);
+        static_cast<CElemC*>(c)->m_c.SetVal(1e-6);
+        static_cast<CElemC*>(c)->m_ic.SetVal(0.0);
+        Connect(ev->GetPctPinPoint(1), er->GetPctPinPoint(1));
+        Connect(er->GetPctPinPoint(0), ec->GetPctPinPoint(1));
+        Ground(ev->GetPctPinPoint(0));
+        Ground(ec->GetPctPinPoint(0));
+        doc->GetSheet(0)->Pcts()->ArrangePcts();
+        doc->m_doc->screen = screen;
+        doc->m_doc->step = step;
+        trace = kx9test::AddTrace(*doc->m_doc->tran->traces, TRACE_V, c->id, "V(C1)");
+        doc->m_tranSettings->names = false;
+    }
+
+    CElement* Place(CCmps& cmps, const char* code, TPoint p, CCmp** cmp) {
+        *cmp = cmps.AddCmp(code);
+        auto e = std::make_unique<CElement>();
+        e->m_pos = p;
+        e->m_dir = 0;
+        e->SetCmp(*cmp);
+        CElement* raw = e.get();
+        doc->GetSheet(0)->Pcts()->AddPct(std::move(e));
+        return raw;
+    }
+    void Add(std::unique_ptr<CPct> pct) { doc->GetSheet(0)->Pcts()->AddPct(std::move(pct)); }
+    void Connect(TPoint a, TPoint b) {
+        const int y = corner++;
+        Add(std::make_unique<CWire>(a, TPoint{a.x, y}));
+        Add(std::make_unique<CWire>(TPoint{a.x, y}, TPoint{b.x, y}));
+        Add(std::make_unique<CWire>(TPoint{b.x, y}, b));
+    }
+    void Ground(TPoint p) { Add(std::make_unique<CGround>(p, 1)); }
+
+    CData* Run() const { return trace->current_run; }
+    // The newest point of the trace, read under the analysis lock.
+    bool Last(double& t, double& y) const {
+        CTranLock lock(doc->m_doc->tran.get());
+        CData* data = Run();
+        return data && data->GetCount() > 0 && data->GetDataAt(data->GetCount() - 1, &t, &y, false);
+    }
+    bool Past(double time) const {
+        double t = 0, y = 0;
+        return Last(t, y) && t > time;
+    }
+    // Paused or at the end of a screen: the worker waits for Continue.
+    bool Waiting() const { return doc->m_tranThread && !doc->m_tranRunning; }
+};
+
+double Exact(double t) {
+    return 1.0 - std::exp(-t / kTau);
+}
+
+// The event loop runs meanwhile, and with it the workers' synchronous calls.
+bool WaitUntil(const std::function<bool()>& ready, int ms = 20000) {
+    return QTest::qWaitFor(ready, ms);
+}
+
+class TranRun : public ::testing::Test {
+protected:
+    QMdiArea area;
+    int statusTimer = Preferences.TranUpdateStatusTimer;
+    bool autoSave = Preferences.DocAutoSaveOnStart;
+
+    void SetUp() override {
+        area.resize(800, 600);
+        area.show();
+        GuiShell.make_graph_window = [this](CGuiDoc* d, bool transient) {
+            return MakeGraphWindow(&area, d, transient);
+        };
+        Preferences.TranUpdateStatusTimer = 100;
+        Preferences.DocAutoSaveOnStart = false;
+    }
+    void TearDown() override {
+        GuiShell.make_graph_window = nullptr;
+        GuiShell.save_gui_doc_main = nullptr;
+        Preferences.TranUpdateStatusTimer = statusTimer;
+        Preferences.DocAutoSaveOnStart = autoSave;
+        // Threads that handed themselves over are gone before the next test.
+        EXPECT_TRUE(WaitUntil([] { return kx9::CThread::Alive() == 0; }, 5000));
+    }
+    static TTranWinForm* Win(const SRcDoc& rc) {
+        return dynamic_cast<TTranWinForm*>(rc.doc->m_tranWin.get());
+    }
+    static QString Progress(const SRcDoc& rc) { return Win(rc)->TranProgressPanel->text(); }
+    static QString ProgressHint(const SRcDoc& rc) { return Win(rc)->TranProgressPanel->toolTip(); }
+};
+
+TEST_F(TranRun, TheCircuitIsConnectedAsDrawn) {
+    SRcDoc rc(1e-3, 1e-5);
+    rc.doc->DoDotsVerifyNodes(1, true);
+    EXPECT_EQ(rc.v->nodes[0], 0);
+    EXPECT_EQ(rc.c->nodes[0], 0);
+    EXPECT_GT(rc.v->nodes[1], 0);
+    EXPECT_EQ(rc.v->nodes[1], rc.r->nodes[1]);
+    EXPECT_GT(rc.r->nodes[0], 0);
+    EXPECT_EQ(rc.r->nodes[0], rc.c->nodes[1]);
+    EXPECT_NE(rc.r->nodes[0], rc.r->nodes[1]);
+}
+
+TEST_F(TranRun, GatesFollowIdleRunningPausingAndPaused) {
+    SRcDoc rc(100.0, 1e-5); // a screen that lasts far longer than the test
+    CGuiDoc& d = *rc.doc;
+    struct SGates {
+        bool start, stop, pause, cont, settings, sheets, check;
+    };
+    auto gates = [&d] {
+        return SGates{d.TransientStart(false),    d.TransientStop(false), d.TransientPause(false),
+                      d.TransientContinue(false), d.CirSettings(false),   d.CirSheets(false),
+                      d.CirCheck(false)};
+    };
+    auto expect = [&](SGates want, const char* state) {
+        const SGates got = gates();
+        EXPECT_EQ(got.start, want.start) << state;
+        EXPECT_EQ(got.stop, want.stop) << state;
+        EXPECT_EQ(got.pause, want.pause) << state;
+        EXPECT_EQ(got.cont, want.cont) << state;
+        EXPECT_EQ(got.settings, want.settings) << state;
+        EXPECT_EQ(got.sheets, want.sheets) << state;
+        EXPECT_EQ(got.check, want.check) << state;
+    };
+    expect({true, false, false, false, true, true, true}, "idle");
+    EXPECT_FALSE(d.TransientStop(true));
+    EXPECT_FALSE(d.TransientContinue(true));
+
+    ASSERT_TRUE(d.TransientStart(true));
+    ASSERT_NE(d.m_tranThread, nullptr);
+    EXPECT_TRUE(d.IsTranRunning());
+    expect({false, true, true, false, false, false, false}, "running");
+    {
+        // The worker waits at the analysis lock, so the pause is still pending here.
+        CTranLock lock(d.m_doc->tran.get());
+        ASSERT_TRUE(d.TransientPause(true));
+        EXPECT_TRUE(d.m_pauseEvent->IsSet());
+        EXPECT_TRUE(d.m_doc->calc->pause);
+        expect({false, true, false, false, false, false, false}, "pausing");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
+    EXPECT_FALSE(d.m_pauseEvent->IsSet());
+    expect({true, true, false, true, true, true, true}, "paused");
+
+    // With an AC run the transient commands are all refused.
+    CFreqThread* const fakeFreq = reinterpret_cast<CFreqThread*>(&rc);
+    d.m_freqThread = fakeFreq;
+    expect({false, false, false, false, false, false, false}, "AC busy");
+    d.m_freqThread = nullptr;
+
+    ASSERT_TRUE(d.TransientContinue(true));
+    EXPECT_TRUE(d.IsTranRunning());
+    EXPECT_FALSE(d.m_doc->calc->pause);
+    expect({false, true, true, false, false, false, false}, "running again");
+    ASSERT_TRUE(d.TransientStop(true));
+    EXPECT_EQ(d.m_tranThread, nullptr);
+    EXPECT_FALSE(d.m_tranRunning);
+    expect({true, false, false, false, true, true, true}, "stopped");
+}
+
+TEST_F(TranRun, ARunComputesOneScreenThenTheNextAfterContinue) {
+    SRcDoc rc(1e-3, 1e-5);
+    CGuiDoc& d = *rc.doc;
+    d.StartTran(1);
+    ASSERT_NE(Win(rc), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
+    // The screen is done: the worker waits with the points of one screen.
+    double t = 0, y = 0;
+    ASSERT_TRUE(rc.Last(t, y));
+    EXPECT_NEAR(t, 1e-3, 1e-5);
+    EXPECT_NEAR(y, Exact(t), 1e-4);
+    {
+        CTranLock lock(d.m_doc->tran.get());
+        CData* data = rc.Run();
+        ASSERT_GT(data->GetCount(), 50);
+        for (int i = 0; i < data->GetCount(); i++) {
+            double ti = 0, yi = 0;
+            ASSERT_TRUE(data->GetDataAt(i, &ti, &yi, false));
+            EXPECT_NEAR(yi, Exact(ti), 1e-4) << ti;
+        }
+    }
+    EXPECT_EQ(Progress(rc), " t= " + QString::fromStdString(sprintf3(d.m_doc->calc->t, 6)));
+    EXPECT_EQ(ProgressHint(rc), "Paused");
+    EXPECT_DOUBLE_EQ(d.m_tranSettings->scale->start, 0.0);
+
+    ASSERT_TRUE(d.ContinueTran(false));
+    EXPECT_EQ(ProgressHint(rc), "Running");
+    ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
+    // The scale moved on to the second screen, which the worker has computed too.
+    EXPECT_NEAR(d.m_tranSettings->scale->start, 1e-3, 1e-12);
+    ASSERT_TRUE(rc.Last(t, y));
+    EXPECT_NEAR(t, 2e-3, 1e-5);
+    EXPECT_NEAR(y, Exact(t), 1e-4);
+
+    const auto before = Clock::now();
+    ASSERT_TRUE(d.StopTran(false));
+    EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(200));
+    EXPECT_EQ(ProgressHint(rc), "Stopped");
+    EXPECT_EQ(Progress(rc), "");
+    // The points stay after the stop.
+    ASSERT_TRUE(rc.Last(t, y));
+    EXPECT_NEAR(t, 2e-3, 1e-5);
+}
+
+TEST_F(TranRun, PauseShowsPausingThenPausedAndContinueRunsOn) {
+    SRcDoc rc(100.0, 1e-5);
+    CGuiDoc& d = *rc.doc;
+    d.StartTran(1);
+    ASSERT_TRUE(WaitUntil([&] {
+        double t = 0, y = 0;
+        return rc.Last(t, y) && t > 1e-4;
+    }));
+    EXPECT_EQ(ProgressHint(rc), "Running");
+    EXPECT_TRUE(Progress(rc).startsWith(" t= "));
+    {
+        CTranLock lock(d.m_doc->tran.get());
+        d.PauseTran();
+        EXPECT_EQ(Progress(rc), "Pausing...");
+        EXPECT_EQ(ProgressHint(rc), "Pausing...");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
+    EXPECT_EQ(ProgressHint(rc), "Paused");
+    double t1 = 0, y1 = 0;
+    ASSERT_TRUE(rc.Last(t1, y1));
+    EXPECT_EQ(Progress(rc), " t= " + QString::fromStdString(sprintf3(d.m_doc->calc->t, 6)));
+    // Paused means paused: no step is taken meanwhile.
+    QTest::qWait(30);
+    double t2 = 0, y2 = 0;
+    ASSERT_TRUE(rc.Last(t2, y2));
+    EXPECT_EQ(t1, t2);
+    EXPECT_DOUBLE_EQ(d.m_tranSettings->scale->start, 0.0);
+
+    ASSERT_TRUE(d.TransientContinue(true));
+    ASSERT_TRUE(WaitUntil([&] {
+        double t = 0, y = 0;
+        return rc.Last(t, y) && t > t1 + 1e-4;
+    }));
+    double t3 = 0, y3 = 0;
+    ASSERT_TRUE(rc.Last(t3, y3));
+    EXPECT_NEAR(y3, Exact(t3), 1e-4);
+    const auto before = Clock::now();
+    ASSERT_TRUE(d.StopTran(false));
+    EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(200));
+}
+
+TEST_F(TranRun, NextScreenFollowsTheSolversTime) {
+    struct SCase {
+        double start, width, t, next;
+    };
+    const SCase cases[] = {
+        {0, 1e-3, 0.5e-3, 0},     // still inside: the screen stays
+        {0, 1e-3, 1e-3, 1e-3},    // at the end: one screen on
+        {0, 1e-3, 2.5e-3, 2e-3},  // whole screens until t lies inside
+        {0, 1e-3, 0.5005, 0.498}, // over 100 screens ahead: two behind the one holding t
+        {0, 1e-3, 2.0, 2.0},      // over 1000 screens ahead: the screen starts at t
+        {1e6, 1e-6, 1e6 + 2.5e-3, 1e6 + 2e-3}, // the step is at least 1e-9 of the start
+    };
+    SRcDoc rc(1e-3, 1e-5);
+    CGuiDoc& d = *rc.doc;
+    CScale& scale = *d.m_tranSettings->scale;
+    CTranThread worker(&d); // never resumed: its main-thread side alone
+    for (const SCase& c : cases) {
+        scale.start = c.start;
+        scale.screen = c.width;
+        d.m_doc->calc->t = c.t;
+        worker.SyncCreateNextScreen();
+        EXPECT_NEAR(scale.start, c.next, std::fabs(c.next) * 1e-12 + 1e-15) << c.t;
+        EXPECT_EQ(scale.screen, c.width) << c.t;
+        EXPECT_EQ(worker.ScreenStart(), scale.start);
+        EXPECT_EQ(worker.ScreenWidth(), std::max(c.width, 1e-9 * c.start));
+    }
+}
+
+TEST_F(TranRun, StopWhileWaitingAtTheScreenEndIsPromptAndSilent) {
+    SRcDoc rc(1e-3, 1e-5);
+    CGuiDoc& d = *rc.doc;
+    d.StartTran(0);
+    ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
+    QTest::qWait(20);
+    // An error written while the run is being stopped is never shown.
+    d.m_doc->calc->error_text = "late";
+    int boxes = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&boxes] {
+        if (QApplication::activeModalWidget()) {
+            boxes++;
+            QApplication::activeModalWidget()->close();
+        }
+    });
+    watch.start(1);
+    const auto before = Clock::now();
+    ASSERT_TRUE(d.StopTran(false));
+    EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(200));
+    QTest::qWait(20);
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(d.m_tranThread, nullptr);
+}
+
+TEST_F(TranRun, AThousandStartsAndStopsNeverHang) {
+    SRcDoc rc(1e-3, 1e-5);
+    CGuiDoc& d = *rc.doc;
+    const auto before = Clock::now();
+    for (int i = 0; i < 1000; i++) {
+        d.StartTran(-1);
+        ASSERT_NE(d.m_tranThread, nullptr) << i;
+        // Stops land before the first step, during steps, at the screen end and inside the
+        // worker's synchronous calls.
+        if (i % 4 == 1) QCoreApplication::processEvents();
+        if (i % 4 == 2) d.UpdateTranStatus();
+        if (i % 16 == 3) WaitUntil([&] { return rc.Waiting(); }, 2000);
+        ASSERT_TRUE(d.StopTran(i % 2 == 0)) << i;
+        ASSERT_EQ(d.m_tranThread, nullptr) << i;
+    }
+    EXPECT_LT(Clock::now() - before, std::chrono::seconds(120));
+    EXPECT_FALSE(d.m_tranRunning);
+}
+
+TEST_F(TranRun, StopsDuringStatusRefreshesOfAnOpenWindowNeverHang) {
+    SRcDoc rc(100.0, 1e-5);
+    CGuiDoc& d = *rc.doc;
+    Preferences.TranUpdateStatusTimer = 100;
+    d.OpenTran(true);
+    for (int i = 0; i < 200; i++) {
+        d.StartTran(0);
+        // The status refresh is due at once: the worker's first synchronous call races the
+        // stop.
+        d.m_guiTran->SetNextStatusTime(0);
+        for (int k = 0; k < i % 3; k++) {
+            d.UpdateTranStatus();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(d.StopTran(false)) << i;
+    }
+    EXPECT_EQ(ProgressHint(rc), "Stopped");
+}
+
+TEST_F(TranRun, ThreeDocumentsRunAtOnce) {
+    std::vector<std::unique_ptr<SRcDoc>> docs;
+    for (int i = 0; i < 3; i++)
+        docs.push_back(std::make_unique<SRcDoc>(1e-3 * (i + 1), 1e-5));
+    for (auto& rc : docs)
+        rc->doc->StartTran(1);
+    for (auto& rc : docs)
+        EXPECT_TRUE(rc->doc->IsTranRunning());
+    for (int i = 0; i < 3; i++) {
+        SRcDoc& rc = *docs[std::size_t(i)];
+        ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); })) << i;
+        double t = 0, y = 0;
+        ASSERT_TRUE(rc.Last(t, y));
+        EXPECT_NEAR(t, 1e-3 * (i + 1), 1e-5) << i;
+        EXPECT_NEAR(y, Exact(t), 1e-4) << i;
+    }
+    for (auto& rc : docs)
+        ASSERT_TRUE(rc->doc->ContinueTran(true));
+    for (auto& rc : docs)
+        ASSERT_TRUE(WaitUntil([&] { return rc->Waiting(); }));
+    for (int i = 0; i < 3; i++) {
+        double t = 0, y = 0;
+        ASSERT_TRUE(docs[std::size_t(i)]->Last(t, y));
+        EXPECT_NEAR(t, 2e-3 * (i + 1), 1e-5) << i;
+        EXPECT_NEAR(y, Exact(t), 1e-4) << i;
+    }
+    // A document deleted with its run still waiting stops the run first.
+    docs[1].reset();
+    for (auto& rc : docs)
+        if (rc) EXPECT_TRUE(rc->doc->StopTran(false));
+}
+
+TEST_F(TranRun, EditingWhilePausedChecksTheSchematicAtContinue) {
+    SRcDoc rc(100.0, 1e-5);
+    CGuiDoc& d = *rc.doc;
+    d.StartTran(0);
+    ASSERT_TRUE(WaitUntil([&] { return rc.Past(1e-4); }));
+    {
+        CTranLock lock(d.m_doc->tran.get());
+        d.PauseTran();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
+    // Editing commands are open while paused.
+    EXPECT_TRUE(d.CirCheck(false));
+    EXPECT_TRUE(d.GuiInsertSheet(false));
+    // A finding that only a new check replaces.
+    d.AddMessage("marker");
+    ASSERT_TRUE(d.ContinueTran(true));
+    EXPECT_EQ(d.GetMessagesCount(), 1); // nothing was edited: no check
+    ASSERT_TRUE(WaitUntil([&] { return rc.Past(2e-4); }));
+    {
+        CTranLock lock(d.m_doc->tran.get());
+        d.PauseTran();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
+    // A resistor added while paused, with the command bit every edit sets.
+    CElement* e = rc.Place(*d.m_doc->cmps, "R_R", {60, 0}, &rc.r);
+    rc.Connect(e->GetPctPinPoint(0), TPoint{40, 0});
+    d.SetTranContMode(4);
+    ASSERT_TRUE(d.ContinueTran(true));
+    for (int i = 0; i < d.GetMessagesCount(); i++)
+        EXPECT_NE(d.GetMessageW(i)->text, "marker");
+    // The added resistor got its nets from that check.
+    EXPECT_GT(rc.r->nodes[1], 0);
+    // The continued run rebuilt its circuit and goes on.
+    double t0 = 0, y0 = 0;
+    ASSERT_TRUE(rc.Last(t0, y0));
+    EXPECT_GE(t0, 2e-4); // the points before the pause stay
+    ASSERT_TRUE(WaitUntil([&] { return rc.Past(t0 + 1e-4); }));
+    EXPECT_TRUE(d.StopTran(false));
+}
+
+TEST_F(TranRun, CloseQuestions) {
+    SRcDoc rc(100.0, 1e-5);
+    CGuiDoc& d = *rc.doc;
+    int saves = 0;
+    bool saveAnswer = true;
+    GuiShell.save_gui_doc_main = [&](CGuiDoc* doc, bool) {
+        EXPECT_EQ(doc, &d);
+        saves++;
+        return saveAnswer;
+    };
+    // Unmodified, with a paused run: the run stops, no question.
+    d.StartTran(0);
+    {
+        CTranLock lock(d.m_doc->tran.get());
+        d.PauseTran();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
+    d.m_modified = false;
+    EXPECT_TRUE(d.GuiDocMainCloseQuery());
+    EXPECT_EQ(d.m_tranThread, nullptr);
+
+    // An AC run refuses the close.
+    d.m_freqThread = reinterpret_cast<CFreqThread*>(&rc);
+    QString title, text;
+    kx9test::CloseNextMessageBox(&title, &text);
+    EXPECT_FALSE(d.GuiDocMainCloseQuery());
+    d.m_freqThread = nullptr;
+    EXPECT_EQ(title, "Close");
+    EXPECT_EQ(text, "Cannot close: simulation is running");
+
+    // Modified: Yes saves (and answers how the save went), No closes, Cancel stays.
+    d.m_modified = true;
+    const QString question = QString::fromStdString("Do you want to save the changes you made to " +
+                                                    d.m_doc->doc_name + " ?");
+    struct SAnswer {
+        QMessageBox::StandardButton button;
+        bool saved, result;
+    };
+    for (const SAnswer a :
+         {SAnswer{QMessageBox::Cancel, false, false}, SAnswer{QMessageBox::No, false, true},
+          SAnswer{QMessageBox::Yes, true, true}}) {
+        title.clear();
+        text.clear();
+        saves = 0;
+        kx9test::CloseNextMessageBox(&title, &text, a.button);
+        EXPECT_EQ(d.GuiDocMainCloseQuery(), a.result) << a.button;
+        EXPECT_EQ(title, "KX9");
+        EXPECT_EQ(text, question);
+        EXPECT_EQ(saves, a.saved ? 1 : 0);
+    }
+    saveAnswer = false; // a save that fails keeps the window open
+    kx9test::CloseNextMessageBox(&title, &text, QMessageBox::Yes);
+    EXPECT_FALSE(d.GuiDocMainCloseQuery());
+}
+
+TEST_F(TranRun, AFailedRunShowsItsErrorAndHandsItselfOver) {
+    SRcDoc rc(1e-3, -1.0); // a negative step fails at the first stage
+    CGuiDoc& d = *rc.doc;
+    QString title, text;
+    kx9test::CloseNextMessageBox(&title, &text);
+    d.StartTran(1);
+    ASSERT_TRUE(WaitUntil([&] { return d.m_tranThread == nullptr; }));
+    EXPECT_EQ(title, "Transient error");
+    EXPECT_EQ(text, "Transient error:\nt=0\nThe time step must be a positive number");
+    EXPECT_FALSE(d.m_tranRunning);
+    EXPECT_FALSE(d.StopTran(false));
+    EXPECT_EQ(ProgressHint(rc), "Stopped");
+    EXPECT_TRUE(d.TransientStart(false));
+    ASSERT_TRUE(WaitUntil([] { return kx9::CThread::Alive() == 0; }));
+
+    // The time of the failure is written with six significant digits.
+    CCalc& calc = *d.m_doc->calc;
+    calc.t = 0.00123456789;
+    calc.error_text = "No solution";
+    calc.sim_stop();
+    EXPECT_EQ(calc.GetError(), "Transient error:\nt=1.23457e-3\nNo solution");
+}
+
+// The next modal dialog of type T, once it is shown, gets f and is closed by it.
+template <class T>
+void OnNextDialog(std::function<void(T*)> f) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(2);
+    QObject::connect(timer, &QTimer::timeout, [timer, f] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        f(dialog);
+    });
+    timer->start();
+}
+
+TEST_F(TranRun, ASwitchingFailureShowsTheCustomDialogWithItsAdvancedSettingsButton) {
+    SRcDoc rc(1e-3, 1e-5);
+    CGuiDoc& d = *rc.doc;
+    auto form = std::make_unique<TCustomErrorForm>();
+    CustomErrorForm = form.get();
+    CTranThread worker(&d);
+    CCalc& calc = *d.m_doc->calc;
+
+    for (const bool advanced : {true, false}) {
+        calc.error_kind = 1;
+        calc.error_text = "Transient error:\nt=0.001\nNo solution";
+        QString caption, memo;
+        bool buttonShown = false;
+        QString page;
+        OnNextDialog<TCustomErrorForm>([&, advanced](TCustomErrorForm* f) {
+            caption = f->windowTitle();
+            memo = f->CustomErrorMemo->toPlainText();
+            buttonShown = f->AdvancedSettingsBtn->isVisible();
+            if (advanced) {
+                OnNextDialog<TTranAdvancedForm>([&](TTranAdvancedForm* a) {
+                    page = a->PageControl->currentWidget()->objectName();
+                    if (a->PageControl->currentWidget() == a->TransientTabSheet)
+                        page = "TransientTabSheet";
+                    a->reject();
+                });
+                f->AdvancedSettingsBtn->click();
+            } else {
+                f->OkBtn->click();
+            }
+        });
+        worker.SyncShowErr();
+        EXPECT_EQ(caption, "Transient error");
+        EXPECT_EQ(memo, "Transient error:\nt=0.001\nNo solution\n\nCheck and modify schematic to "
+                        "resolve switching\nOR\nselect 'Ignore No solution error' in Advanced "
+                        "settings.");
+        EXPECT_TRUE(buttonShown);
+        EXPECT_EQ(page, advanced ? "TransientTabSheet" : "");
+        EXPECT_FALSE(form->AdvancedSettingsBtn->isVisible());
+        EXPECT_EQ(calc.error_kind, 0);
+    }
+
+    // Any other error: the plain box.
+    calc.error_kind = 0;
+    calc.error_text = "Transient error:\nt=0\nbad";
+    QString title, text;
+    kx9test::CloseNextMessageBox(&title, &text);
+    worker.SyncShowErr();
+    EXPECT_EQ(title, "Transient error");
+    EXPECT_EQ(text, "Transient error:\nt=0\nbad");
+    CustomErrorForm = nullptr;
+}
+
+TEST(CustomErrorForm, LayoutAsItsCallersFindIt) {
+    TCustomErrorForm form;
+    EXPECT_EQ(form.windowTitle(), "KX9");
+    EXPECT_EQ(form.size(), QSize(404, 195));
+    EXPECT_EQ(form.OkBtn->text(), "OK");
+    EXPECT_TRUE(form.OkBtn->isDefault());
+    EXPECT_EQ(form.AdvancedSettingsBtn->text(), "Advanced settings...");
+    EXPECT_TRUE(form.AdvancedSettingsBtn->isHidden());
+    EXPECT_TRUE(form.DoNotShowCheckBox->isHidden());
+    EXPECT_EQ(form.CustomErrorMemo->geometry(), QRect(72, 8, 328, 129));
+}
+
+} // namespace
+} // namespace tran_run_test
