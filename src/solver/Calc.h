@@ -26,6 +26,8 @@ class CSparseLU;
 // Process-wide counter mixed into the seed of the random generator at every
 // run start, so that runs started in the same second differ.
 extern std::atomic<int> rand_counter;
+// Seeds the random generator from the calendar time and the counter, and moves the counter on.
+void SeedRunRandom();
 
 // The component output that drives an unknown.
 struct SDriver {

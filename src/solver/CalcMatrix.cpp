@@ -28,6 +28,15 @@ void Release(std::vector<T>& v) {
 
 std::atomic<int> rand_counter{0};
 
+void SeedRunRandom() {
+    // Documents starting runs at once each take the counter and move it on.
+    int counter = rand_counter.load();
+    kx9::SRandC(static_cast<unsigned>(std::time(nullptr)) + static_cast<unsigned>(counter));
+    const int step = kx9::RandC() % 123;
+    while (!rand_counter.compare_exchange_weak(counter, (counter + step) % 65536)) {
+    }
+}
+
 CCalc::CCalc(CDoc* owner) : doc(owner) {
     if (doc) run_zero = doc->zero;
     freq_vars.CreateFreqVarlist();
@@ -68,12 +77,7 @@ void CCalc::InitCalc(bool transient_run) {
         ac_settings.fsh = doc->ac_fsh;
         ac_settings.step = doc->step;
     }
-    // Documents starting runs at once each take the counter and move it on.
-    int counter = rand_counter.load();
-    kx9::SRandC(static_cast<unsigned>(std::time(nullptr)) + static_cast<unsigned>(counter));
-    const int step = kx9::RandC() % 123;
-    while (!rand_counter.compare_exchange_weak(counter, (counter + step) % 65536)) {
-    }
+    SeedRunRandom();
     freq_vars.SetFreqVarlist(0.0);
     // Every model is released and initialised again by the run.
     if (doc->cmps)

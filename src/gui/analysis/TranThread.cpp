@@ -8,7 +8,6 @@
 #include "gui/analysis/TranAdvancedForm.h"
 #include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/GuiFuncs.h"
-#include "platform/Random.h"
 #include "solver/Calc.h"
 #include "values/Compare.h"
 
@@ -16,7 +15,6 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <algorithm>
-#include <ctime>
 #include <memory>
 
 namespace {
@@ -62,12 +60,8 @@ bool CTranThread::WaitForContinue() {
 
 void CTranThread::Execute() {
     if (!m_calc || !m_tran) return;
-    // Runs started in the same second still differ: every start moves the shared counter on.
-    int counter = rand_counter.load();
-    kx9::SRandC(static_cast<unsigned>(std::time(nullptr)) + static_cast<unsigned>(counter));
-    const int step = kx9::RandC() % 123;
-    while (!rand_counter.compare_exchange_weak(counter, (counter + step) % 65536)) {
-    }
+    // Runs started in the same second still differ.
+    SeedRunRandom();
 
     CScale* scale = m_guiDoc->m_tranSettings ? m_guiDoc->m_tranSettings->scale.get() : nullptr;
     m_screenStart = m_calc->tran_start;
