@@ -1,6 +1,8 @@
 #include "gui/shell/MainForm.h"
 
+#include "gui/analysis/CustomErrorForm.h"
 #include "gui/analysis/GraphWinBase.h"
+#include "gui/analysis/TranAdvancedForm.h"
 #include "gui/schematic/GuiFuncs.h"
 #include "gui/schematic/Preferences.h"
 #include "gui/shell/AboutForm.h"
@@ -147,6 +149,9 @@ TMainForm::~TMainForm() {
     for (const QMetaObject::Connection& c : navConnections_)
         disconnect(c);
     GuiShell.make_graph_window = nullptr;
+    // The single windows go with this window.
+    if (CustomErrorForm && CustomErrorForm->parent() == this) CustomErrorForm = nullptr;
+    if (TranAdvancedForm && TranAdvancedForm->parent() == this) TranAdvancedForm = nullptr;
     if (MainForm == this) {
         SetDocShellHooks(false);
         MainForm = nullptr;
@@ -286,6 +291,10 @@ void TMainForm::CreateSingleForms() {
             MessagesWinForm->SetShellHooks();
         } else if (f.name == std::string_view("MoreWindowsForm"))
             form = MoreWindowsForm = new TMoreWindowsForm(this);
+        else if (f.name == std::string_view("CustomErrorForm"))
+            form = CustomErrorForm = new TCustomErrorForm(this);
+        else if (f.name == std::string_view("TranAdvancedForm"))
+            form = TranAdvancedForm = new TTranAdvancedForm(this);
         else
             form = MakePlaceholderForm(this, f.name, f.caption, f.tool);
         form->setObjectName(f.name);
