@@ -55,6 +55,7 @@ CGuiDoc::CGuiDoc() {
 CGuiDoc::~CGuiDoc() {
     // No worker outlives the document it reads.
     if (m_tranThread) StopTran(true);
+    if (m_freqThread) StopFreq();
     if (GuiShell.doc_deleted) GuiShell.doc_deleted(this);
     m_sheets.reset();
     m_messages.clear();

@@ -287,6 +287,18 @@ public:
     // Replays one step backwards (undo) or forwards; the first undo stores what redo needs.
     void UndoNode(CXMLNode* step, bool undo);
 
+    // ---- the AC run
+    // Starts the sweep's worker: closeWindow closes the AC window, else it is opened. A
+    // transient worker is stopped first.
+    void StartFreq(bool closeWindow);
+    // Ends the AC worker and waits for it (serving its synchronous calls meanwhile).
+    void StopFreq();
+    // The displays that follow the AC run's state; the worker calls it at its end through a
+    // synchronous call.
+    void SetFreqRunning(bool running);
+    // The AC window's progress, when it is open.
+    void UpdateFreqStatus();
+
 private:
     void OpenGraph(bool transient, bool open);
     bool SheetGate(bool placingMatters);

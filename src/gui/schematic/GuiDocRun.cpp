@@ -58,15 +58,6 @@ bool CGuiDoc::CirSettings(bool doIt) {
     return GuiShell.edit_cir_settings && GuiShell.edit_cir_settings(this);
 }
 
-// The AC gates until the AC run's document side exists: nothing to start or stop.
-bool CGuiDoc::ACStart(bool) {
-    return false;
-}
-
-bool CGuiDoc::ACStop(bool) {
-    return false;
-}
-
 // ---- the transient run
 
 void CGuiDoc::StartTran(int window) {

@@ -1,0 +1,124 @@
+#include "gui/analysis/FreqThread.h"
+
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "document/ElemType.h"
+#include "document/FreqSweep.h"
+#include "document/Tran.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/GuiFuncs.h"
+#include "gui/schematic/GuiTran.h"
+#include "platform/Clock.h"
+#include "solver/Calc.h"
+
+CFreqThread::CFreqThread(CGuiDoc* doc)
+    : m_guiDoc(doc), m_doc(doc->m_doc.get()), m_calc(m_doc->calc.get()),
+      m_guiTran(doc->m_guiFreq.get()), m_tran(m_guiTran->Tran()) {}
+
+void CFreqThread::Sync(const std::function<void()>& fn) {
+    if (!Terminated()) kx9::Synchronize(fn);
+}
+
+void CFreqThread::SwitchSource() {
+    const int id = m_calc->ac_settings.id;
+    CCmp* source = id > 0 && m_doc->cmps ? m_doc->cmps->GetCmp(id) : nullptr;
+    if (!source) return;
+    m_sourceId = id;
+    m_savedModel = source->model;
+    source->model = MODEL_SIN;
+}
+
+void CFreqThread::RestoreSource() {
+    if (m_sourceId <= 0) return;
+    // The component list cannot change during the run; look the source up again all the same.
+    if (CCmp* source = m_doc->cmps ? m_doc->cmps->GetCmp(m_sourceId) : nullptr)
+        source->model = m_savedModel;
+    m_sourceId = 0;
+}
+
+bool CFreqThread::Sweep(double& failedAt) {
+    const SAcSettings& s = m_calc->ac_settings;
+    if (const AnsiString why = kx9::freq::CheckSweepSettings(s); !why.empty()) {
+        m_calc->SetError(why.c_str());
+        return false;
+    }
+    // The source's model and the schematic check change what the main thread draws, so both
+    // happen there; the check then numbers the nodes with the source in its AC model.
+    kx9::Synchronize([this] {
+        SwitchSource();
+        m_guiDoc->CheckForRun(true);
+    });
+    if (Terminated()) return true;
+    int node = 0;
+    if (!kx9::freq::PrepareSweep(*m_doc, node)) return false;
+    if (Terminated()) return true;
+    if (!kx9::freq::LinearizeSweep(*m_calc)) return false;
+    const int n = s.points;
+    m_calc->ResetTimeout();
+    for (int i = 0; i < n; ++i) {
+        const double f = kx9::freq::SweepFrequency(s, i);
+        if (!m_calc->CalcFreq(f, node)) {
+            failedAt = f;
+            return false;
+        }
+        m_guiDoc->m_freqProgress = kx9::MulDiv(1000, i + 1, n);
+        bool redraw = false;
+        if (!m_guiTran->AddFreqPoint(f, redraw)) {
+            failedAt = f;
+            return false;
+        }
+        if (Terminated()) return true;
+        if (redraw) Sync([this] { SyncDrawFreq(); });
+        m_calc->ResetTimeout();
+    }
+    return true;
+}
+
+void CFreqThread::Execute() {
+    m_calc->InitCalc(false);
+    m_calc->ResetTimeout();
+    double failedAt = -1.0;
+    const bool ok = Sweep(failedAt);
+    m_guiDoc->m_freqProgress = 0;
+    Sync([this] { SyncEndFreq(); });
+    // Also when stopped: the main thread's wait runs this call.
+    kx9::Synchronize([this] { RestoreSource(); });
+    kx9::freq::EndSweep(*m_doc);
+    if (Terminated()) return;
+    if (!ok && m_calc->GetError().empty()) m_calc->SetError("Unknown error");
+    if (!m_calc->GetError().empty()) {
+        m_calc->error_text = kx9::freq::SweepErrorText(m_calc->GetError(), failedAt);
+        Sync([this] { SyncShowErr(); });
+    }
+    // The hand-over, and the displays that follow the run's end, in one call: once the
+    // document has let go of the worker it may be closed, so the worker touches it no more.
+    Sync([this] {
+        if (Terminated()) return;
+        FreeOnTerminate = true;
+        m_guiDoc->m_freqThread = nullptr;
+        m_guiDoc->SetFreqRunning(false);
+    });
+}
+
+void CFreqThread::SyncDrawFreq() {
+    CTranLock lock(m_tran);
+    CGraphWin* win = m_guiDoc->m_freqWin.get();
+    if (!win) return;
+    win->DisplayStatus();
+    win->DrawPlot(false);
+}
+
+void CFreqThread::SyncEndFreq() {
+    CTranLock lock(m_tran);
+    CGraphWin* win = m_guiDoc->m_freqWin.get();
+    if (!win) return;
+    m_guiTran->DrawTran(true);
+    m_guiTran->DataChanged();
+    win->DisplayStatusText("");
+    win->DisplayStatus();
+}
+
+void CFreqThread::SyncShowErr() {
+    Err("AC error", m_calc->GetError());
+}

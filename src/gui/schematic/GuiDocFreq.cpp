@@ -1,0 +1,127 @@
+// The AC side of a document's run control: starting the sweep's worker, stopping it, the
+// displays that follow its state, and the two AC command gates.
+
+#include "document/Doc.h"
+#include "document/Traces.h"
+#include "document/Tran.h"
+#include "gui/analysis/FreqThread.h"
+#include "gui/analysis/Scale.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/GuiFuncs.h"
+#include "gui/schematic/Preferences.h"
+#include "platform/Clock.h"
+#include "platform/gui/SyncDispatcher.h"
+#include "solver/Calc.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <memory>
+#include <new>
+
+namespace {
+
+// The AC window's frequency axis for the document's AC settings: a single point is centred on
+// From (a decade either side on a logarithmic axis, 0 to twice From on a linear one); the axis
+// never runs backwards or collapses.
+void SetFreqAxis(CScale& scale, const CDoc& doc) {
+    const bool log = doc.ac_scale == 0;
+    double left = doc.ac_from;
+    double right = doc.ac_to;
+    if (doc.ac_points == 1) {
+        left = log ? doc.ac_from / 10 : 0.0;
+        right = log ? doc.ac_from * 10 : 2 * doc.ac_from;
+    }
+    if (!(left < right)) right = left + 1;
+    scale.hlog = log;
+    scale.left = left;
+    scale.right = right;
+}
+
+} // namespace
+
+bool CGuiDoc::ACStart(bool doIt) {
+    if (!m_doc || IsTranRunning() || IsFreqRunning()) return false;
+    if (doIt) StartFreq(false);
+    return true;
+}
+
+bool CGuiDoc::ACStop(bool doIt) {
+    if (!IsFreqRunning()) return false;
+    if (doIt) StopFreq();
+    return true;
+}
+
+void CGuiDoc::StartFreq(bool closeWindow) {
+    if (!m_doc || IsFreqRunning()) return;
+    // The worker's calls into the main thread run from the event loop.
+    kx9::InstallSyncDispatcher();
+    if (Preferences.DocAutoSaveOnStart && m_modified && GuiShell.save_gui_doc_main)
+        GuiShell.save_gui_doc_main(this, false);
+    m_freqProgress = 0;
+    StopTran(false);
+    CheckForRun(true);
+    OpenFreq(!closeWindow);
+    if (m_freqSettings && m_freqSettings->scale) SetFreqAxis(*m_freqSettings->scale, *m_doc);
+    if (GuiShell.update_freq_screen) GuiShell.update_freq_screen();
+    m_guiFreq->CreateRun();
+    {
+        CTranLock lock(m_doc->freq.get());
+        m_doc->freq->traces->CreateRunData(true);
+    }
+    m_guiFreq->DrawTran(true);
+
+    std::unique_ptr<CFreqThread> worker(new (std::nothrow) CFreqThread(this));
+    if (!worker) {
+        if (m_freqWin) m_freqWin->DisplayStatusText("");
+        Err("", "Can't create AC Thread");
+        return;
+    }
+    m_freqThread = worker.get();
+    SetFreqRunning(true);
+    UpdateFreqStatus();
+    m_guiFreq->SetNextStatusTime(kx9::ClockMs());
+    if (!worker->Resume()) {
+        // Nothing ran: the document forgets the worker as if it had never been made.
+        m_freqThread = nullptr;
+        worker.reset();
+        SetFreqRunning(false);
+        if (m_freqWin) m_freqWin->DisplayStatusText("");
+        Err("", "Can't create AC Thread");
+        return;
+    }
+    // The pointer owns it from here: StopFreq deletes it, or it deletes itself after its
+    // hand-over.
+    (void)worker.release();
+}
+
+void CGuiDoc::StopFreq() {
+    if (QApplication::instance()) QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_doc && m_doc->calc) m_doc->calc->terminate = true;
+    if (CFreqThread* worker = m_freqThread) {
+        worker->Terminate();
+        worker->WaitFor();
+        // A worker that handed itself over while we waited has cleared the pointer and frees
+        // itself; only one that did not is ours to delete.
+        if (m_freqThread == worker) {
+            m_freqThread = nullptr;
+            delete worker;
+        }
+    }
+    SetFreqRunning(false);
+    if (QApplication::instance()) QApplication::restoreOverrideCursor();
+}
+
+void CGuiDoc::SetFreqRunning(bool running) {
+    if (m_freqWin) m_freqWin->DisplayStatus();
+    if (GuiShell.set_running_forms) GuiShell.set_running_forms(running);
+    if (running) {
+        if (m_freqWin) m_freqWin->DisplayStatusText("Calculating AC response...");
+        return;
+    }
+    if (m_freqWin) m_freqWin->DisplayStatusText("");
+    if (GuiShell.set_settings_disabled) GuiShell.set_settings_disabled(false);
+}
+
+void CGuiDoc::UpdateFreqStatus() {
+    if (m_freqWin) m_freqWin->DisplayStatus();
+}

@@ -1,0 +1,302 @@
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "document/ElemType.h"
+#include "document/Trace.h"
+#include "document/Traces.h"
+#include "document/Tran.h"
+#include "gui/analysis/FreqThread.h"
+#include "gui/analysis/FreqWinForm.h"
+#include "gui/analysis/GraphWinBase.h"
+#include "gui/analysis/Scale.h"
+#include "gui/analysis/WinSettings.h"
+#include "gui/schematic/Element.h"
+#include "gui/schematic/Ground.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/Pcts.h"
+#include "gui/schematic/Preferences.h"
+#include "gui/schematic/Sheet.h"
+#include "gui/schematic/Wire.h"
+#include "models/ElemC.h"
+#include "models/ElemR.h"
+#include "models/ElemV.h"
+#include "solver/Calc.h"
+#include "solver/Data.h"
+#include "support/TestTraces.h"
+#include "support/gui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace freq_run_test {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRC = 1e-3; // 1 kOhm and 1 uF
+
+// An RC low-pass on a sheet, its source V1 the AC source and V(C1) the AC trace. Every
+// connection is a wire with its corner below the parts, so no wire runs through a pin.
+struct SAcDoc {
+    std::unique_ptr<CGuiDoc> doc = std::make_unique<CGuiDoc>();
+    CCmp* v = nullptr;
+    CCmp* c = nullptr;
+    CTrace* trace = nullptr;
+    CElement* source = nullptr; // V1's picture
+    CElement* output = nullptr; // C1's
+    int corner = 40;
+
+    SAcDoc() {
+        CCmps& cmps = *doc->m_doc->cmps;
+        CCmp* r = nullptr;
+        CElement* ev = source = Place("V_V", {0, 0}, &v);
+        CElement* er = Place("R_R", {20, 0}, &r);
+        CElement* ec = output = Place("C_C", {40, 0}, &c);
+        static_cast<CElemV*>(v)->m_v.SetVal(1.0);
+        static_cast<CElemR*>(r)->m_r.SetVal(1000.0);
+        static_cast<CElemC*>(c)->m_c.SetVal(1e-6);
+        Connect(ev->GetPctPinPoint(1), er->GetPctPinPoint(1));
+        Connect(er->GetPctPinPoint(0), ec->GetPctPinPoint(1));
+        Ground(ev->GetPctPinPoint(0));
+        Ground(ec->GetPctPinPoint(0));
+        doc->GetSheet(0)->Pcts()->ArrangePcts();
+        (void)cmps;
+        CDoc& d = *doc->m_doc;
+        d.ac_source = v->id;
+        Sweep(10.0, 1000.0, 3, 0);
+        trace = kx9test::AddTrace(*d.freq->traces, TRACE_V, c->id, "V(C1)");
+        doc->m_freqSettings->names = false;
+    }
+    void Sweep(double from, double to, int points, int scale) {
+        CDoc& d = *doc->m_doc;
+        d.ac_from = from;
+        d.ac_to = to;
+        d.ac_points = points;
+        d.ac_scale = scale;
+    }
+    CElement* Place(const char* code, TPoint p, CCmp** cmp) {
+        *cmp = doc->m_doc->cmps->AddCmp(code);
+        auto e = std::make_unique<CElement>();
+        e->m_pos = p;
+        e->SetCmp(*cmp);
+        CElement* raw = e.get();
+        doc->GetSheet(0)->Pcts()->AddPct(std::move(e));
+        return raw;
+    }
+    void Add(std::unique_ptr<CPct> pct) { doc->GetSheet(0)->Pcts()->AddPct(std::move(pct)); }
+    void Connect(TPoint a, TPoint b) {
+        const int y = corner++;
+        Add(std::make_unique<CWire>(a, TPoint{a.x, y}));
+        Add(std::make_unique<CWire>(TPoint{a.x, y}, TPoint{b.x, y}));
+        Add(std::make_unique<CWire>(TPoint{b.x, y}, b));
+    }
+    void Ground(TPoint p) { Add(std::make_unique<CGround>(p, 1)); }
+
+    // The stored frequencies and magnitudes of the trace, read under the analysis lock.
+    std::vector<std::pair<double, double>> Points() const {
+        CTranLock lock(doc->m_doc->freq.get());
+        std::vector<std::pair<double, double>> out;
+        const CData* data = trace->current_run;
+        for (int i = 0; data && i < data->GetCount(); ++i) {
+            double f = 0, a = 0, b = 0;
+            data->GetFreqDataAt(i, &f, &a, &b);
+            out.emplace_back(f, a);
+        }
+        return out;
+    }
+    TFreqWinForm* Window() const { return dynamic_cast<TFreqWinForm*>(doc->m_freqWin.get()); }
+};
+
+double Magnitude(double f) {
+    const double w = 2 * kPi * f * kRC;
+    return 1 / std::sqrt(1 + w * w);
+}
+
+// The event loop runs meanwhile, and with it the worker's synchronous calls.
+bool WaitUntil(const std::function<bool()>& ready, int ms = 20000) {
+    return QTest::qWaitFor(ready, ms);
+}
+
+class FreqRun : public ::testing::Test {
+protected:
+    QMdiArea area;
+    int statusTimer = Preferences.TranUpdateStatusTimer;
+    SAcDoc ac;
+    QString title, text;
+    std::vector<QPointer<QTimer>> boxTimers;
+
+    // The next message box is answered with OK and its title and text kept.
+    void ExpectBox() {
+        title.clear();
+        text.clear();
+        boxTimers.emplace_back(kx9test::CloseNextMessageBox(&title, &text));
+    }
+
+    void SetUp() override {
+        area.resize(800, 600);
+        area.show();
+        GuiShell.make_graph_window = [this](CGuiDoc* d, bool transient) {
+            return MakeGraphWindow(&area, d, transient);
+        };
+        Preferences.TranUpdateStatusTimer = 100;
+    }
+    void TearDown() override {
+        // A box that never came must not be answered into a later test's strings.
+        for (const QPointer<QTimer>& t : boxTimers)
+            delete t.data();
+        ac.doc.reset();
+        GuiShell.make_graph_window = nullptr;
+        Preferences.TranUpdateStatusTimer = statusTimer;
+        WaitUntil([] { return kx9::CThread::Alive() == 0; });
+    }
+    // Starts the sweep and waits until the worker has handed itself over and ended.
+    bool RunToEnd() {
+        if (!ac.doc->ACStart(true)) return false;
+        return WaitUntil([this] { return !ac.doc->m_freqThread && kx9::CThread::Alive() == 0; });
+    }
+};
+
+TEST_F(FreqRun, SweepsStoreThePointsAtTheirFrequencies) {
+    struct Case {
+        double from, to;
+        int points, scale;
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {10.0, 1000.0, 3, 0, {10.0, 100.0, 1000.0}},
+        {0.0, 1.0, 3, 1, {0.0, 0.5, 1.0}},
+        {200.0, 200.0, 1, 0, {200.0}},
+    };
+    const std::int32_t model = ac.v->model;
+    for (const Case& k : cases) {
+        ac.Sweep(k.from, k.to, k.points, k.scale);
+        ASSERT_TRUE(RunToEnd());
+        const auto points = ac.Points();
+        ASSERT_EQ(points.size(), k.expected.size()) << k.from;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_NEAR(points[i].first, k.expected[i], 1e-9 * k.expected[i]) << i;
+            EXPECT_NEAR(points[i].second, Magnitude(k.expected[i]), 1e-9) << i;
+        }
+        EXPECT_EQ(ac.v->model, model);
+        EXPECT_EQ(ac.doc->m_freqProgress.load(), 0);
+        TFreqWinForm* win = ac.Window();
+        ASSERT_NE(win, nullptr);
+        EXPECT_TRUE(win->FreqStatusPanel->text().isEmpty());
+    }
+    EXPECT_TRUE(title.isEmpty());
+}
+
+TEST_F(FreqRun, TheStatusShowsTheRunAndTheGatesFollowIt) {
+    const std::int32_t model = ac.v->model;
+    EXPECT_TRUE(ac.doc->ACStart(false));
+    EXPECT_FALSE(ac.doc->ACStop(false));
+    ac.Sweep(1.0, 1e6, 2000000, 0);
+    ASSERT_TRUE(ac.doc->ACStart(true));
+    TFreqWinForm* win = ac.Window();
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(win->FreqStatusPanel->text(), "Calculating AC response...");
+    EXPECT_FALSE(ac.doc->ACStart(false));
+    EXPECT_TRUE(ac.doc->ACStop(false));
+    EXPECT_FALSE(ac.doc->TransientStart(false));
+    // Progress reaches the window while the sweep runs.
+    EXPECT_TRUE(WaitUntil([&] { return win->FreqProgressBar->value() > 0; }));
+
+    // Stopped in the middle: quickly, silently, the source's model given back.
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ac.doc->ACStop(true));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_EQ(ac.doc->m_freqThread, nullptr);
+    EXPECT_EQ(ac.v->model, model);
+    EXPECT_TRUE(win->FreqStatusPanel->text().isEmpty());
+    const std::size_t kept = ac.Points().size();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, 2000000u);
+    EXPECT_TRUE(ac.doc->ACStart(false));
+    EXPECT_FALSE(ac.doc->ACStop(false));
+}
+
+TEST_F(FreqRun, NoPointsComputeNothingAndShowNoMessage) {
+    ExpectBox();
+    ac.Sweep(10.0, 1000.0, 0, 0);
+    ASSERT_TRUE(RunToEnd());
+    QTest::qWait(20);
+    EXPECT_TRUE(ac.Points().empty());
+    EXPECT_TRUE(title.isEmpty()) << text.toStdString();
+}
+
+TEST_F(FreqRun, ErrorsAreShownUnderTheirTitle) {
+    const std::int32_t model = ac.v->model;
+    // A logarithmic sweep from 0 fails before the source is touched.
+    ExpectBox();
+    ac.Sweep(0.0, 1000.0, 3, 0);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(title, "AC error");
+    EXPECT_EQ(text, "AC error:\nFrom <= 0");
+    EXPECT_EQ(ac.v->model, model);
+
+    // A capacitor of NaN farads beside the output: no valid solution at the first frequency.
+    CCmp* c2 = nullptr;
+    CElement* e = ac.Place("C_C", {60, 0}, &c2);
+    static_cast<CElemC*>(c2)->m_c.SetVal(std::numeric_limits<double>::quiet_NaN());
+    ac.Connect(e->GetPctPinPoint(1), ac.output->GetPctPinPoint(1));
+    ac.Ground(e->GetPctPinPoint(0));
+    ac.doc->GetSheet(0)->Pcts()->ArrangePcts();
+    ExpectBox();
+    ac.Sweep(10.0, 1000.0, 3, 0);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(title, "AC error");
+    EXPECT_TRUE(text.startsWith("AC error:\nf = 10\n")) << text.toStdString();
+    EXPECT_GT(text.size(), QString("AC error:\nf = 10\n").size());
+    EXPECT_EQ(ac.v->model, model);
+    EXPECT_TRUE(ac.Points().empty());
+}
+
+TEST_F(FreqRun, TheFrequencyAxisFollowsTheSweep) {
+    struct Case {
+        double from, to;
+        int points, scale;
+        bool log;
+        double left, right;
+    };
+    const std::vector<Case> cases = {
+        {1000.0, 5000.0, 1, 0, true, 100.0, 10000.0}, {1000.0, 5000.0, 1, 1, false, 0.0, 2000.0},
+        {10.0, 1000.0, 3, 0, true, 10.0, 1000.0},     {500.0, 500.0, 3, 1, false, 500.0, 501.0},
+        {700.0, 500.0, 3, 1, false, 700.0, 701.0},
+    };
+    ExpectBox(); // the last case fails: "To < From"
+    for (const Case& k : cases) {
+        ac.Sweep(k.from, k.to, k.points, k.scale);
+        ASSERT_TRUE(RunToEnd());
+        const CScale& s = *ac.doc->m_freqSettings->scale;
+        EXPECT_EQ(s.hlog, k.log) << k.from << " " << k.points;
+        EXPECT_DOUBLE_EQ(s.left, k.left) << k.from << " " << k.points;
+        EXPECT_DOUBLE_EQ(s.right, k.right) << k.from << " " << k.points;
+    }
+    EXPECT_EQ(text, "AC error:\nTo < From");
+}
+
+TEST_F(FreqRun, StartFreqCanCloseTheWindowAndClosingItDuringARunIsSafe) {
+    ac.doc->StartFreq(true);
+    EXPECT_EQ(ac.Window(), nullptr);
+    ASSERT_TRUE(WaitUntil([this] { return !ac.doc->m_freqThread; }));
+    EXPECT_EQ(ac.Points().size(), 3u);
+
+    ac.Sweep(1.0, 1e6, 200000, 0);
+    ASSERT_TRUE(ac.doc->ACStart(true));
+    ASSERT_TRUE(WaitUntil([this] { return ac.Points().size() > 10; }));
+    ac.doc->OpenFreq(false); // the worker goes on without its window
+    ASSERT_TRUE(WaitUntil([this] { return !ac.doc->m_freqThread; }, 60000));
+    EXPECT_EQ(ac.Points().size(), 200000u);
+}
+
+} // namespace
+} // namespace freq_run_test
