@@ -18,8 +18,11 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 TRect GraphDrawingLimits() {
@@ -91,12 +94,42 @@ bool TGraphWinBase::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TGraphWinBase::InvalidatePlot() {
+    {
+        std::lock_guard hold(m_canvasLock);
+        InvalidateColumns(INT_MIN / 2, INT_MAX / 2);
+    }
+}
+
+void TGraphWinBase::InvalidateColumns(int left, int right) {
+    if (right <= left) return;
+    if (m_dirtyRight < m_dirtyLeft) {
+        m_dirtyLeft = left;
+        m_dirtyRight = right;
+    } else {
+        m_dirtyLeft = std::min(m_dirtyLeft, left);
+        m_dirtyRight = std::max(m_dirtyRight, right);
+    }
     if (m_invalidatePending.exchange(true)) return;
+    // A screen shows no more than a frame in this time: the points a worker draws meanwhile
+    // wait for one repaint of the columns they touched, which holds the canvas lock the worker
+    // draws under.
+    constexpr int kFrameMs = 15;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            m_invalidatePending = false;
-            if (m_paintBox) m_paintBox->update();
+            QTimer::singleShot(kFrameMs, this, [this] {
+                int left = 0, right = -1;
+                {
+                    std::lock_guard hold(m_canvasLock);
+                    m_invalidatePending = false;
+                    std::swap(left, m_dirtyLeft);
+                    std::swap(right, m_dirtyRight);
+                }
+                if (!m_paintBox || right <= left) return;
+                left = std::max(left, 0);
+                right = std::min(right, m_paintBox->width());
+                if (right > left) m_paintBox->update(left, 0, right - left, m_paintBox->height());
+            });
         },
         Qt::QueuedConnection);
 }
@@ -181,9 +214,20 @@ void TGraphWinBase::PaintPlot(const std::function<void(kx9::CCanvas*, TRect)>& d
     m_painting = false;
     {
         std::lock_guard hold(m_canvasLock);
+        DropLiveCanvas();
         m_bitmap.swap(m_back);
     }
     m_paintBox->update();
+}
+
+kx9::CCanvas* TGraphWinBase::LiveCanvas() {
+    if (!m_liveCanvas && !m_bitmap.isNull())
+        m_liveCanvas = std::make_unique<kx9::CCanvas>(m_bitmap);
+    return m_liveCanvas.get();
+}
+
+void TGraphWinBase::DropLiveCanvas() {
+    m_liveCanvas.reset();
 }
 
 bool TGraphWinBase::PlotImageFits() const {

@@ -73,10 +73,17 @@ public:
     QImage& ScreenImage() { return m_bitmap; }
     // The canvas lock: taken after the analysis lock, never before it.
     std::mutex& CanvasLock() { return m_canvasLock; }
+    // The canvas that live drawing paints the shown image with, kept from one step of a run to
+    // the next (beginning a painter costs more than a step's drawing); used and dropped only
+    // under both locks. A full drawing drops it before it replaces the image.
+    kx9::CCanvas* LiveCanvas();
+    void DropLiveCanvas();
     // Safe from any thread: the paint box shows the image again, or the plot is drawn anew;
     // requests made before the main thread served one are served once.
     void InvalidatePlot();
     void RequestRepaint();
+    // The same for the columns [left, right) of the image only; called under the canvas lock.
+    void InvalidateColumns(int left, int right);
     // The window's place on the screen as the main thread saw it last, for any thread.
     TPoint FormPos() const { return {m_formX.load(), m_formY.load()}; }
 
@@ -103,7 +110,9 @@ protected:
     QImage m_bitmap;
     QImage m_back; // a full drawing is made here, then exchanged with the shown image
     std::mutex m_canvasLock;
+    std::unique_ptr<kx9::CCanvas> m_liveCanvas; // on m_bitmap, so declared after it
     std::atomic<bool> m_invalidatePending{false};
+    int m_dirtyLeft = 0, m_dirtyRight = -1; // columns to show again; under the canvas lock
     std::atomic<bool> m_repaintPending{false};
     std::atomic<int> m_formX{0}, m_formY{0};
     QMdiSubWindow* m_sub = nullptr;

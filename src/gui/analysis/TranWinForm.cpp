@@ -374,6 +374,7 @@ void TTranWinForm::DrawLegend() {
     {
         CTranLock lock(m_tran);
         std::lock_guard hold(CanvasLock());
+        DropLiveCanvas(); // one painter on the image at a time
         CCanvas canvas(m_bitmap);
         m_winSettings->DrawLegend(&canvas, m_doc, {0, 0, m_bitmap.width(), m_bitmap.height()},
                                   m_traces);

@@ -143,24 +143,48 @@ bool CGuiTran::AddFreqPoint(double f, bool& redraw) {
 
 bool CGuiTran::DrawLastTran() {
     if (!m_tran) return false;
-    bool repaint = false;
     {
         CTranLock lock(m_tran);
         TTranWinForm* win = TranWindow();
         if (!win) return false;
-        {
+        // Steps that add nothing a trace must draw leave the canvas alone.
+        bool drawing = false;
+        for (const auto& t : m_traces->traces)
+            if (t && t->cmp_id >= 0 && (t->not_drawn > 0 || t->live_merging)) drawing = true;
+        if (drawing) {
+            bool repaint = false;
             std::lock_guard canvasLock(win->CanvasLock());
-            kx9::CCanvas canvas(win->ScreenImage());
+            kx9::CCanvas* canvas = win->LiveCanvas();
+            // The columns the step drew on: from each trace's last drawn point to its new one,
+            // widened by the columns the cache redraws, the pen and the markers.
+            double from = HUGE_VAL, to = -HUGE_VAL;
+            const auto seen = [&](const CTrace& t) {
+                if (!t.line_continued) return;
+                const double x = t.live_x * t.map_x_factor + t.map_x_offset;
+                from = std::min(from, x);
+                to = std::max(to, x);
+            };
             for (const bool selected : {false, true})
                 for (const auto& t : m_traces->traces)
-                    if (t && t->cmp_id >= 0 && t->selected == selected &&
-                        DisplayLastTranTrace(t.get(), &canvas))
-                        repaint = true;
+                    if (t && t->cmp_id >= 0 && t->selected == selected) {
+                        seen(*t);
+                        if (DisplayLastTranTrace(t.get(), canvas)) repaint = true;
+                        seen(*t);
+                    }
+            if (repaint) {
+                win->RequestRepaint();
+            } else if (from <= to) {
+                constexpr double kMargin = 24;
+                const double limit = 1e7;
+                win->InvalidateColumns(int(std::clamp(from - kMargin, -limit, limit)),
+                                       int(std::clamp(to + kMargin, -limit, limit)));
+            }
+        } else {
+            // What DisplayLastTranTrace would note of a trace without new points.
+            for (const auto& t : m_traces->traces)
+                if (t && t->cmp_id >= 0)
+                    if (const CData* data = t->GetData(0)) t->live_merging = data->IsMerging();
         }
-        if (repaint)
-            win->RequestRepaint();
-        else
-            win->InvalidatePlot();
     }
     return StatusDue(kx9::ClockMs());
 }
@@ -183,7 +207,7 @@ bool CGuiTran::DisplayLastTranTrace(CTrace* trace, kx9::CCanvas* canvas) {
         trace->live_x = t;
         trace->live_y = y;
         trace->line_continued = true;
-        if (m_currentRun != 0 || !win) continue;
+        if (m_currentRun != 0 || !win || !canvas) continue;
         answer = win->DisplayTraceLast(canvas, trace, false);
         if (trace->plot && trace->simple_dp && !(i == n - 1 && moving))
             win->DisplayTraceLastDataPoint(canvas, trace, t, y);
@@ -199,8 +223,7 @@ void CGuiTran::FlushLastTran() {
     bool repaint = false;
     {
         std::lock_guard canvasLock(win->CanvasLock());
-        kx9::CCanvas canvas(win->ScreenImage());
-        repaint = FlushLastTranTrace(&canvas);
+        repaint = FlushLastTranTrace(win->LiveCanvas());
         // Scroll bars are widgets of the main thread, which this is.
         if (!repaint) win->SetScrollBars();
     }
@@ -212,7 +235,7 @@ void CGuiTran::FlushLastTran() {
 
 bool CGuiTran::FlushLastTranTrace(kx9::CCanvas* canvas) {
     TTranWinForm* win = TranWindow();
-    if (!win || !m_traces) return false;
+    if (!win || !m_traces || !canvas) return false;
     for (const bool selected : {false, true})
         for (const auto& t : m_traces->traces)
             if (t && t->cmp_id >= 0 && t->selected == selected &&
