@@ -23,6 +23,7 @@
 #include "solver/Data.h"
 #include "support/TestTraces.h"
 #include "support/gui/MessageBoxes.h"
+#include "support/gui/RcSheet.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -44,32 +45,11 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRC = 1e-3; // 1 kOhm and 1 uF
 
-// An RC low-pass on a sheet, its source V1 the AC source and V(C1) the AC trace. Every
-// connection is a wire with its corner below the parts, so no wire runs through a pin.
-struct SAcDoc {
-    std::unique_ptr<CGuiDoc> doc = std::make_unique<CGuiDoc>();
-    CCmp* v = nullptr;
-    CCmp* c = nullptr;
+// The RC low-pass, its source V1 the AC source and V(C1) the AC trace.
+struct SAcDoc : kx9test::SRcSheet {
     CTrace* trace = nullptr;
-    CElement* source = nullptr; // V1's picture
-    CElement* output = nullptr; // C1's
-    int corner = 40;
 
     SAcDoc() {
-        CCmps& cmps = *doc->m_doc->cmps;
-        CCmp* r = nullptr;
-        CElement* ev = source = Place("V_V", {0, 0}, &v);
-        CElement* er = Place("R_R", {20, 0}, &r);
-        CElement* ec = output = Place("C_C", {40, 0}, &c);
-        static_cast<CElemV*>(v)->m_v.SetVal(1.0);
-        static_cast<CElemR*>(r)->m_r.SetVal(1000.0);
-        static_cast<CElemC*>(c)->m_c.SetVal(1e-6);
-        Connect(ev->GetPctPinPoint(1), er->GetPctPinPoint(1));
-        Connect(er->GetPctPinPoint(0), ec->GetPctPinPoint(1));
-        Ground(ev->GetPctPinPoint(0));
-        Ground(ec->GetPctPinPoint(0));
-        doc->GetSheet(0)->Pcts()->ArrangePcts();
-        (void)cmps;
         CDoc& d = *doc->m_doc;
         d.ac_source = v->id;
         Sweep(10.0, 1000.0, 3, 0);
@@ -83,24 +63,6 @@ struct SAcDoc {
         d.ac_points = points;
         d.ac_scale = scale;
     }
-    CElement* Place(const char* code, TPoint p, CCmp** cmp) {
-        *cmp = doc->m_doc->cmps->AddCmp(code);
-        auto e = std::make_unique<CElement>();
-        e->m_pos = p;
-        e->SetCmp(*cmp);
-        CElement* raw = e.get();
-        doc->GetSheet(0)->Pcts()->AddPct(std::move(e));
-        return raw;
-    }
-    void Add(std::unique_ptr<CPct> pct) { doc->GetSheet(0)->Pcts()->AddPct(std::move(pct)); }
-    void Connect(TPoint a, TPoint b) {
-        const int y = corner++;
-        Add(std::make_unique<CWire>(a, TPoint{a.x, y}));
-        Add(std::make_unique<CWire>(TPoint{a.x, y}, TPoint{b.x, y}));
-        Add(std::make_unique<CWire>(TPoint{b.x, y}, b));
-    }
-    void Ground(TPoint p) { Add(std::make_unique<CGround>(p, 1)); }
-
     // The stored frequencies and magnitudes of the trace, read under the analysis lock.
     std::vector<std::pair<double, double>> Points() const {
         CTranLock lock(doc->m_doc->freq.get());
@@ -247,9 +209,9 @@ TEST_F(FreqRun, ErrorsAreShownUnderTheirTitle) {
     CCmp* c2 = nullptr;
     CElement* e = ac.Place("C_C", {60, 0}, &c2);
     static_cast<CElemC*>(c2)->m_c.SetVal(std::numeric_limits<double>::quiet_NaN());
-    ac.Connect(e->GetPctPinPoint(1), ac.output->GetPctPinPoint(1));
+    ac.Connect(e->GetPctPinPoint(1), ac.ec->GetPctPinPoint(1));
     ac.Ground(e->GetPctPinPoint(0));
-    ac.doc->GetSheet(0)->Pcts()->ArrangePcts();
+    ac.Arrange();
     ExpectBox();
     ac.Sweep(10.0, 1000.0, 3, 0);
     ASSERT_TRUE(RunToEnd());

@@ -24,6 +24,7 @@
 #include "solver/Data.h"
 #include "support/TestTraces.h"
 #include "support/gui/MessageBoxes.h"
+#include "support/gui/RcSheet.h"
 #include "values/NumText.h"
 
 #include <QApplication>
@@ -47,54 +48,16 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kTau = 1e-3; // 1 kOhm and 1 uF
 
-// An RC low-pass on a sheet: V1 (1 V) drives R1 into C1, which starts discharged. Every
-// connection is a wire with its corner below the parts, so no wire runs through a pin.
-struct SRcDoc {
-    std::unique_ptr<CGuiDoc> doc = std::make_unique<CGuiDoc>();
-    CCmp* v = nullptr;
-    CCmp* r = nullptr;
-    CCmp* c = nullptr;
+// The RC low-pass with V(C1) as its transient trace.
+struct SRcDoc : kx9test::SRcSheet {
     CTrace* trace = nullptr;
-    int corner = 40;
 
     SRcDoc(double screen, double step) {
-        CCmps& cmps = *doc->m_doc->cmps;
-        CElement* ev = Place(cmps, "V_V", {0, 0}, &v);
-        CElement* er = Place(cmps, "R_R", {20, 0}, &r);
-        CElement* ec = Place(cmps, "C_C", {40, 0}, &c);
-        static_cast<CElemV*>(v)->m_v.SetVal(1.0);
-        static_cast<CElemR*>(r)->m_r.SetVal(1000.0);
-        static_cast<CElemC*>(c)->m_c.SetVal(1e-6);
-        static_cast<CElemC*>(c)->m_ic.SetVal(0.0);
-        Connect(ev->GetPctPinPoint(1), er->GetPctPinPoint(1));
-        Connect(er->GetPctPinPoint(0), ec->GetPctPinPoint(1));
-        Ground(ev->GetPctPinPoint(0));
-        Ground(ec->GetPctPinPoint(0));
-        doc->GetSheet(0)->Pcts()->ArrangePcts();
         doc->m_doc->screen = screen;
         doc->m_doc->step = step;
         trace = kx9test::AddTrace(*doc->m_doc->tran->traces, TRACE_V, c->id, "V(C1)");
         doc->m_tranSettings->names = false;
     }
-
-    CElement* Place(CCmps& cmps, const char* code, TPoint p, CCmp** cmp) {
-        *cmp = cmps.AddCmp(code);
-        auto e = std::make_unique<CElement>();
-        e->m_pos = p;
-        e->m_dir = 0;
-        e->SetCmp(*cmp);
-        CElement* raw = e.get();
-        doc->GetSheet(0)->Pcts()->AddPct(std::move(e));
-        return raw;
-    }
-    void Add(std::unique_ptr<CPct> pct) { doc->GetSheet(0)->Pcts()->AddPct(std::move(pct)); }
-    void Connect(TPoint a, TPoint b) {
-        const int y = corner++;
-        Add(std::make_unique<CWire>(a, TPoint{a.x, y}));
-        Add(std::make_unique<CWire>(TPoint{a.x, y}, TPoint{b.x, y}));
-        Add(std::make_unique<CWire>(TPoint{b.x, y}, b));
-    }
-    void Ground(TPoint p) { Add(std::make_unique<CGround>(p, 1)); }
 
     CData* Run() const { return trace->current_run; }
     // The newest point of the trace, read under the analysis lock.
@@ -451,7 +414,7 @@ TEST_F(TranRun, EditingWhilePausedChecksTheSchematicAtContinue) {
     }
     ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
     // A resistor added while paused, with the command bit every edit sets.
-    CElement* e = rc.Place(*d.m_doc->cmps, "R_R", {60, 0}, &rc.r);
+    CElement* e = rc.Place("R_R", {60, 0}, &rc.r);
     rc.Connect(e->GetPctPinPoint(0), TPoint{40, 0});
     d.SetTranContMode(4);
     ASSERT_TRUE(d.ContinueTran(true));
