@@ -192,7 +192,9 @@ int TMainForm::OpenGuiDocMain(AnsiString fileName) {
     if (!std::filesystem::path(fileName).has_extension()) fileName += ".kx9";
     if (!kx9::FileExists(fileName)) {
         Err("Open", "File not found:\n" + fileName);
-        DocsChanged();
+        // No document changed: the Messages window stays as it is.
+        NavigationChanged(false);
+        UpdateDocActions();
         return 0;
     }
     if (!CreateNewDoc()) {

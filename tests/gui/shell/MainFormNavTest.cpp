@@ -8,6 +8,7 @@
 #include "gui/shell/MoreWindowsForm.h"
 #include "gui/shell/ShellServices.h"
 #include "support/gui/MainFormFixture.h"
+#include "support/gui/MessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -512,6 +513,15 @@ TEST_F(MainFormNavTest, MessagesWindowIsHiddenWhenTheActiveDocumentChanges) {
     Click(At({Nav(a).ItemRect.left, 2, IconRect(a, 0).left, 29}));
     EXPECT_EQ(form->ActiveGuiDoc, a);
     EXPECT_FALSE(messages->isVisible());
+    // A file that is not there changes no document and keeps it.
+    GuiShell.show_messages(a);
+    Settle();
+    QString title, text;
+    kx9test::CloseNextMessageBox(&title, &text);
+    EXPECT_EQ(form->OpenGuiDocMain(Path("absent.kx9")), 0);
+    EXPECT_EQ(title, "Open");
+    EXPECT_TRUE(messages->isVisible());
+    EXPECT_EQ(form->GetGuiDocCount(), 2);
 }
 
 TEST_F(MainFormNavTest, CtrlSSavesOnceWhereverTheFocusIs) {
