@@ -300,25 +300,29 @@ void CCalc::gauss_forward_vector() {
     char** F = b_flags.data();
     int* cols = work_cols.data();
     double* effective = work_pivot.data();
+    // Rows that take no further part: the excluded ones and the pivot rows.
     char* done = work_done.data();
-    std::fill(work_done.begin(), work_done.begin() + n, 0);
+    bool any_excluded = false;
+    for (int r = 0; r < n; r++) {
+        done[r] = excluded[r] != 0;
+        any_excluded |= r > 0 && excluded[r];
+    }
     for (int c = 1; c < n; c++) {
         if (excluded[c]) continue;
-        // find_pivot's choice: a row above c takes part while it has not been a pivot row.
+        // find_pivot's choice: the first row of the largest magnitude among the rows that
+        // still take part, or the first of them holding a NaN; without branches on the data.
         int p = 0;
+        int nan_row = 0;
         double best = 0;
         for (int r = 1; r < n; r++) {
-            if (excluded[r] || done[r] || B[r][c] == 0) continue;
             const double m = std::fabs(B[r][c]);
-            if (std::isnan(m)) {
-                p = r;
-                break;
-            }
-            if (m > best) {
-                best = m;
-                p = r;
-            }
+            const bool open = !done[r];
+            const bool take = open & (m > best);
+            best = take ? m : best;
+            p = take ? r : p;
+            nan_row = (nan_row == 0) & open & (m != m) ? r : nan_row;
         }
+        if (nan_row != 0) p = nan_row;
         if (p == 0) continue;
         if (p != c) {
             std::swap(B[p], B[c]);
@@ -326,13 +330,26 @@ void CCalc::gauss_forward_vector() {
         }
         double* pivot = B[c];
         char* pivot_flags = F[c];
-        for (int j = 1; j < n; j++)
-            if (!excluded[j]) pivot_flags[j] = pivot[j] != 0;
+        if (any_excluded) {
+            for (int j = 1; j < n; j++)
+                if (!excluded[j]) pivot_flags[j] = pivot[j] != 0;
+        } else {
+            for (int j = 1; j < n; j++)
+                pivot_flags[j] = pivot[j] != 0;
+        }
         done[c] = 1;
         const double v = pivot[c];
         if (v != 1) {
-            for (int j = 1; j < n; j++)
-                if (pivot_flags[j]) pivot[j] /= v;
+            if (!any_excluded && !std::isnan(v)) {
+                // Every flag matches its entry, so dividing the zeros as well changes at
+                // most their sign, and the loop needs no test. Left of c the row holds only
+                // the zeros the earlier steps left.
+                for (int j = c + 1; j < n; j++)
+                    pivot[j] = pivot[j] / v;
+            } else {
+                for (int j = 1; j < n; j++)
+                    if (pivot_flags[j]) pivot[j] /= v;
+            }
             pivot[0] /= v;
             pivot[c] = 1;
         }
@@ -344,19 +361,19 @@ void CCalc::gauss_forward_vector() {
         for (int j = c + 1; j < n; j++) {
             const bool takes_part = pivot_flags[j] && !excluded[j];
             effective[j] = takes_part ? pivot[j] : 0.0;
-            if (!takes_part) continue;
-            cols[count++] = j;
-            lo = std::min(lo, j);
-            hi = j;
-            const double m = std::fabs(pivot[j]);
-            if (!(m <= largest)) largest = m;
+            cols[count] = j;
+            count += takes_part;
+            lo = takes_part & (lo == n) ? j : lo;
+            hi = takes_part ? j : hi;
+            const double m = takes_part ? std::fabs(pivot[j]) : 0.0;
+            largest = m <= largest ? largest : m;
         }
         // A few columns far apart are done one by one; the rows whose products may not be
         // finite too, by the rule itself.
         const bool by_vector = count > 0 && 3 * count >= hi - lo + 1;
         int vector_rows = 0;
         for (int r = 1; r < n; r++) {
-            if (r == c || excluded[r] || done[r]) continue;
+            if (done[r]) continue;
             double* row = B[r];
             const double f = row[c];
             if (f == 0) continue;
@@ -378,7 +395,7 @@ void CCalc::gauss_forward_vector() {
                                run_zero, lo, hi + 1);
     }
     for (int r = 1; r < n; r++) {
-        if (excluded[r] || done[r]) continue;
+        if (done[r]) continue;
         const double* row = B[r];
         char* flags = F[r];
         for (int j = 1; j < n; j++)
