@@ -369,6 +369,11 @@ public:
     // SOLVE_DENSE always the dense one, SOLVE_SPARSE the sparse one wherever it may.
     enum { SOLVE_AUTO, SOLVE_DENSE, SOLVE_SPARSE };
     int solve_path = SOLVE_AUTO;
+    // The memory statistic of the matrices made anew from what they hold now: the arrays
+    // by size, the entry rows by the entries they hold, the dense copies when made, the
+    // sparse factors and the kept trapezoidal matrix. The stamping pass and the
+    // factorisations call it; it tells the analysis only when the bytes changed.
+    void RecountMatrixBytes();
     static constexpr int kSparseFrom = 60;
     // The entry rows are kept from this many unknowns on (AllocMatr reads it): the
     // dense benchmark keeps dense rows at any size.

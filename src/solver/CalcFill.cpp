@@ -35,6 +35,8 @@ bool CCalc::FillMatr() {
             for (int i = 1; i < unknown_count; i++)
                 if (!excluded[i] && !RowHasB(i)) SetRowFlags(i, false);
     }
+    // The entry rows grow with the stamps they take.
+    if (sparse_rows) RecountMatrixBytes();
     return CreateYz();
 }
 

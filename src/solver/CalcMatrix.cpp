@@ -13,6 +13,7 @@
 #include <ctime>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -126,6 +127,26 @@ void CCalc::CountMatrixBytes(std::int64_t bytes) {
     }
 }
 
+void CCalc::RecountMatrixBytes() {
+    if (unknown_count < 1) return;
+    const std::int64_t n = unknown_count;
+    const std::int64_t m = total_count;
+    // Without dense copies the entry rows stand for the 18 n^2 bytes of the dense rows.
+    std::int64_t bytes = matrix_block.empty() ? 80 * m + 67 * n : MatrixBytes(n, m);
+    const auto held = [](const auto& v) {
+        return std::int64_t(v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type));
+    };
+    for (const std::vector<SSparseRow>* rows : {&b_rows, &c_rows}) {
+        bytes += held(*rows);
+        for (const SSparseRow& row : *rows)
+            bytes += held(row.cols) + held(row.values) + held(row.flags);
+    }
+    if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
+    bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +
+             held(c_values_) + held(sparse_work_) + held(sparse_in_) + held(sparse_pairs_);
+    if (bytes != matrix_bytes) CountMatrixBytes(bytes);
+}
+
 void CCalc::DeleteMatr() {
     Release(matrix_block);
     Release(flag_block);
@@ -215,7 +236,7 @@ bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
             error_text = "No enough memory";
             return false;
         }
-        CountMatrixBytes(80 * m + 67 * n);
+        RecountMatrixBytes();
         return true;
     }
     if (!AllocDense()) {
@@ -261,7 +282,7 @@ bool CCalc::MakeDense() {
             error_text = "No enough memory";
             return false;
         }
-        CountMatrixBytes(MatrixBytes(unknown_count, total_count));
+        RecountMatrixBytes();
     } else {
         std::fill(matrix_block.begin(), matrix_block.end(), 0.0);
         std::fill(flag_block.begin(), flag_block.end(), 0);

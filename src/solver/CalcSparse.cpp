@@ -61,7 +61,9 @@ bool CCalc::FactorActiveB() {
         }
         lu.EndColumn();
     }
-    return lu.Factor(kPivotMargin * run_zero);
+    const bool factored = lu.Factor(kPivotMargin * run_zero);
+    RecountMatrixBytes();
+    return factored;
 }
 
 bool CCalc::sparse_gauss() {
@@ -109,6 +111,7 @@ bool CCalc::sparse_start_transient() {
     }
     tran_sparse_ = true;
     sparse_solves++;
+    RecountMatrixBytes();
     return true;
 }
 

@@ -27,6 +27,11 @@ void CSparseLU::Release() {
     if (klu_->symbolic) klu_free_symbolic(&klu_->symbolic, &klu_->common);
 }
 
+std::size_t CSparseLU::Bytes() const {
+    return klu_->common.memusage + sizeof(int) * (starts_.capacity() + rows_.capacity()) +
+           sizeof(double) * values_.capacity();
+}
+
 void CSparseLU::Clear(int n) {
     Release();
     n_ = n;

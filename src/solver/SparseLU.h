@@ -2,6 +2,7 @@
 // A sparse LU factorisation of a square matrix given by columns, kept while the
 // matrix is unchanged, so that every solve with it costs about its non-zero count.
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
     // b := A^-T b: the factors of a matrix given by rows solve with the matrix itself.
     void SolveTransposed(double* b);
     int Size() const { return n_; }
+    // Bytes held: the matrix being built and the factors.
+    std::size_t Bytes() const;
     void Release();
 
 private:
