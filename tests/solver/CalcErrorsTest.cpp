@@ -4,8 +4,11 @@
 #include "document/Tran.h"
 #include "platform/Clock.h"
 #include "solver/Calc.h"
+#include "support/DocRunner.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
 
 namespace calc_errors_test {
 
@@ -81,6 +84,28 @@ TEST(CalcErrors, ResetTimeoutTakesTheWallClock) {
     calc.ResetTimeout();
     EXPECT_GE(calc.clock_stamp, before);
     EXPECT_LE(calc.clock_stamp, kx9::CoarseClockMs());
+}
+
+TEST(CalcErrors, SwitchingSearchTimesOutOnWholeSecondsPastTheStepsStamp) {
+    // A diode circuit at its initial-condition search, its step stamped 3 s ago with a
+    // 1 s limit: the search stops at its first pass; 1.5 s ago is 1 whole second, no
+    // time-out, and the search finds its states.
+    std::string error;
+    std::unique_ptr<CDoc> doc =
+        kx9test::LoadDocument(std::string(KX9_TEST_DATA_DIR) + "/RectifiedLadder.kx9", error);
+    ASSERT_TRUE(doc) << error;
+    CCalc& calc = *doc->calc;
+    calc.sim_start();
+    ASSERT_TRUE(calc.sim_execute()) << calc.GetError();
+    ASSERT_EQ(calc.run_state, 1);
+    doc->timeout = 1;
+    calc.clock_stamp = kx9::CoarseClockMs() - 3000;
+    EXPECT_EQ(calc.calc_ic(false), 4);
+    EXPECT_EQ(calc.GetError(), "Time-out while calculating switching : reason unknown");
+    calc.ClearError();
+    calc.clock_stamp = kx9::CoarseClockMs() - 1500;
+    EXPECT_EQ(calc.calc_ic(false), 0) << calc.GetError();
+    calc.sim_stop();
 }
 
 TEST(CalcErrors, TraceErrorsNameTheTraceByItsDisplayName) {
