@@ -15,6 +15,14 @@ struct TPoint {
     friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
+inline TPoint Add(TPoint a, TPoint b) {
+    return {a.x + b.x, a.y + b.y};
+}
+
+inline TPoint Sub(TPoint a, TPoint b) {
+    return {a.x - b.x, a.y - b.y};
+}
+
 // A rectangle: left, top, right and bottom edges.
 struct TRect {
     std::int32_t left = 0;

@@ -22,14 +22,6 @@
 
 namespace {
 
-TPoint Add(TPoint a, TPoint b) {
-    return {a.x + b.x, a.y + b.y};
-}
-
-TPoint Sub(TPoint a, TPoint b) {
-    return {a.x - b.x, a.y - b.y};
-}
-
 int IndexOf(const CPcts& pcts, const CPct* pct) {
     for (int i = 0; i < pcts.GetSize(); ++i)
         if (pcts.GetAt(i) == pct) return i;

@@ -24,10 +24,6 @@ TPoint StepOffset(int dir) {
     return kSteps[((dir % 4) + 4) % 4];
 }
 
-TPoint Add(TPoint a, TPoint b) {
-    return {a.x + b.x, a.y + b.y};
-}
-
 // The 45-degree twin of a type code: the other code, and whether code is the 45-degree one.
 bool Twin45(std::string_view code, bool& is45) {
     static constexpr const char* kTwins[][2] = {

@@ -46,9 +46,6 @@ void TextAxes(int textDir, TPoint& u, TPoint& v) {
     }
 }
 
-TPoint Add(TPoint a, TPoint b) {
-    return {a.x + b.x, a.y + b.y};
-}
 TPoint Scale(TPoint u, int k) {
     return {u.x * k, u.y * k};
 }
