@@ -907,4 +907,3 @@ bool CSheet::SerializeSelection(bool write, CXMLNode* node, TPoint offset, bool 
     m_cmps->ArrangeCmps();
     return true;
 }
-
