@@ -154,6 +154,8 @@ void TTranWinForm::DrawPlot(bool clear) {
     CTranLock lock(m_tran);
     if (clear && m_traces) m_traces->ClearTracesFastDisplay();
     TranFormPaint();
+    // The settings window shows the time fields of the scale just drawn.
+    if (GuiShell.update_tran_hor) GuiShell.update_tran_hor();
 }
 
 void TTranWinForm::FormPaint() {

@@ -186,6 +186,22 @@ TEST_F(FreqRun, TheStatusShowsTheRunAndTheGatesFollowIt) {
     EXPECT_FALSE(ac.doc->ACStop(false));
 }
 
+TEST_F(FreqRun, ManyStopsAtAnyMomentNeverHangAndAlwaysGiveTheModelBack) {
+    const std::int32_t model = ac.v->model;
+    ac.Sweep(1.0, 1e6, 100000, 0);
+    Preferences.TranUpdateStatusTimer = 100;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(ac.doc->ACStart(true)) << i;
+        // Now at once, now after the worker has made a few calls into the main thread.
+        if (i % 4 == 1) QApplication::processEvents();
+        if (i % 4 == 2) QTest::qWait(1);
+        ASSERT_TRUE(ac.doc->ACStop(true)) << i;
+        ASSERT_EQ(ac.doc->m_freqThread, nullptr);
+        ASSERT_EQ(ac.v->model, model) << i;
+    }
+    EXPECT_TRUE(WaitUntil([] { return kx9::CThread::Alive() == 0; }));
+}
+
 TEST_F(FreqRun, NoPointsComputeNothingAndShowNoMessage) {
     ExpectBox();
     ac.Sweep(10.0, 1000.0, 0, 0);
