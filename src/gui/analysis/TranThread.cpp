@@ -40,11 +40,13 @@ void CTranThread::Sync(void (CTranThread::*method)()) {
         // A call queued just before the stop runs inside the document's wait: the stopped
         // run shows nothing more.
         if (Terminated()) return;
+        m_serving = true;
         try {
             (this->*method)();
         } catch (...) {
             // Nothing the windows throw reaches the worker.
         }
+        m_serving = false;
     });
 }
 

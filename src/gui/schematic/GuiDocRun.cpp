@@ -30,13 +30,13 @@ void SetRunningForms(bool running) {
 // ---- gates
 
 bool CGuiDoc::TransientStart(bool doIt) {
-    if (!m_doc || IsSimRunning(3)) return false;
+    if (!m_doc || IsSimRunning(3) || (m_tranThread && m_tranThread->Serving())) return false;
     if (doIt) StartTran(1);
     return true;
 }
 
 bool CGuiDoc::TransientStop(bool doIt) {
-    if (!m_tranThread || IsFreqRunning()) return false;
+    if (!m_tranThread || m_tranThread->Serving() || IsFreqRunning()) return false;
     return !doIt || StopTran(false);
 }
 
@@ -65,6 +65,7 @@ void CGuiDoc::StartTran(int window) {
     // The worker's calls into the main thread run from the event loop.
     kx9::InstallSyncDispatcher();
     StopTran(false);
+    if (m_tranThread) return; // its worker waits for a call that runs below this one
     CheckForRun(false);
     if (Preferences.DocAutoSaveOnStart && m_modified && GuiShell.save_gui_doc_main)
         GuiShell.save_gui_doc_main(this, false);
@@ -111,6 +112,9 @@ void CGuiDoc::StartTran(int window) {
 
 bool CGuiDoc::StopTran(bool noRedraw) {
     if (!m_tranThread) return false;
+    // Called from inside one of the worker's synchronous calls (an error box's event loop):
+    // the worker cannot end before that call returns, so waiting here would never end.
+    if (m_tranThread->Serving()) return false;
     m_pauseEvent->Reset();
     CCalc* calc = m_doc->calc.get();
     calc->terminate = true;
@@ -175,7 +179,7 @@ bool CGuiDoc::GuiDocMainCloseQuery() {
         Err("Close", "Cannot close: simulation is running");
         return false;
     }
-    if (m_tranThread) StopTran(false);
+    if (m_tranThread && !StopTran(false)) return false;
     if (!m_modified) return true;
     OutBeep();
     const AnsiString name = m_doc ? m_doc->doc_name : AnsiString();

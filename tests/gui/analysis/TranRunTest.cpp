@@ -489,9 +489,26 @@ TEST_F(TranRun, AFailedRunShowsItsErrorAndHandsItselfOver) {
     SRcDoc rc(1e-3, -1.0); // a negative step fails at the first stage
     CGuiDoc& d = *rc.doc;
     QString title, text;
-    kx9test::CloseNextMessageBox(&title, &text);
+    // While the box is up the worker waits for it: the run cannot be stopped or restarted
+    // from inside it.
+    bool refusedInside = false;
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(2);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        refusedInside = d.m_tranThread && !d.TransientStop(false) && !d.StopTran(false) &&
+                        !d.TransientStart(false) && !d.GuiDocMainCloseQuery();
+        title = box->windowTitle();
+        text = box->text();
+        timer->stop();
+        timer->deleteLater();
+        box->button(QMessageBox::Ok)->click();
+    });
+    timer->start();
     d.StartTran(1);
     ASSERT_TRUE(WaitUntil([&] { return d.m_tranThread == nullptr; }));
+    EXPECT_TRUE(refusedInside);
     EXPECT_EQ(title, "Transient error");
     EXPECT_EQ(text, "Transient error:\nt=0\nThe time step must be a positive number");
     EXPECT_FALSE(d.m_tranRunning);
