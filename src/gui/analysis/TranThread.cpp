@@ -40,13 +40,13 @@ void CTranThread::Sync(void (CTranThread::*method)()) {
         // A call queued just before the stop runs inside the document's wait: the stopped
         // run shows nothing more.
         if (Terminated()) return;
-        m_serving = true;
+        m_guiDoc->m_tranSyncCall = true;
         try {
             (this->*method)();
         } catch (...) {
             // Nothing the windows throw reaches the worker.
         }
-        m_serving = false;
+        m_guiDoc->m_tranSyncCall = false;
     });
 }
 

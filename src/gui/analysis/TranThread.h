@@ -24,9 +24,6 @@ public:
     double Time() const { return m_time.load(); }
     double ScreenStart() const { return m_screenStart; }
     double ScreenWidth() const { return m_screenWidth; }
-    // Main thread: one of the Sync methods is running (a modal error box, say). The worker
-    // waits for it, so nothing below it on the main thread may wait for the worker.
-    bool Serving() const { return m_serving; }
 
     // Main thread, through Synchronize.
     void SyncRequestedPauseDone();
@@ -58,5 +55,4 @@ private:
     double m_screenStart = 0;
     double m_screenWidth = 0;
     std::atomic<double> m_time{0};
-    bool m_serving = false; // main thread only
 };

@@ -87,6 +87,9 @@ public:
     std::int32_t m_parentCmpId = 0;
     CTranThread* m_tranThread = nullptr;
     bool m_tranRunning = false;
+    // Main thread: one of the transient worker's synchronous calls is running (a modal error
+    // box, say); the worker waits for it, so nothing may wait for the worker meanwhile.
+    bool m_tranSyncCall = false;
     std::unique_ptr<kx9::CEvent> m_pauseEvent;
     std::unique_ptr<kx9::CEvent> m_continueEvent;
     std::vector<std::unique_ptr<CAW>> m_aws;

@@ -30,13 +30,13 @@ void SetRunningForms(bool running) {
 // ---- gates
 
 bool CGuiDoc::TransientStart(bool doIt) {
-    if (!m_doc || IsSimRunning(3) || (m_tranThread && m_tranThread->Serving())) return false;
+    if (!m_doc || IsSimRunning(3) || m_tranSyncCall) return false;
     if (doIt) StartTran(1);
     return true;
 }
 
 bool CGuiDoc::TransientStop(bool doIt) {
-    if (!m_tranThread || m_tranThread->Serving() || IsFreqRunning()) return false;
+    if (!m_tranThread || m_tranSyncCall || IsFreqRunning()) return false;
     return !doIt || StopTran(false);
 }
 
@@ -114,7 +114,7 @@ bool CGuiDoc::StopTran(bool noRedraw) {
     if (!m_tranThread) return false;
     // Called from inside one of the worker's synchronous calls (an error box's event loop):
     // the worker cannot end before that call returns, so waiting here would never end.
-    if (m_tranThread->Serving()) return false;
+    if (m_tranSyncCall) return false;
     m_pauseEvent->Reset();
     CCalc* calc = m_doc->calc.get();
     calc->terminate = true;
