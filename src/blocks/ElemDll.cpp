@@ -289,14 +289,29 @@ void CElemDll::Release() {
     }
 }
 
+namespace {
+
+AttachedDllConsent ConsentCallback() {
+    std::lock_guard lock(consent_mutex);
+    return consent_callback;
+}
+
+} // namespace
+
+AnsiString CElemDll::LibraryKey(const CDoc* doc, const CCmp& block) {
+    const auto* dll = dynamic_cast<const CElemDll*>(&block);
+    if (!dll || block.model != MODEL_DLL) return {};
+    if (!block.attachment.empty())
+        return "attached " + std::to_string(block.attachment.size()) + " " +
+               std::to_string(std::hash<std::string>{}(block.attachment));
+    if (dll->m_dll.empty()) return {};
+    return FindLibrary(doc, dll->m_dll);
+}
+
 bool CElemDll::WriteTempFile(CCalc* calc) {
     bool agreed = false;
     {
-        AttachedDllConsent ask;
-        {
-            std::lock_guard lock(consent_mutex);
-            ask = consent_callback;
-        }
+        const AttachedDllConsent ask = ConsentCallback();
         if (!ask)
             return calc->SetCmpError(
                 this, "Attachment : attached DLLs run only after the user agreed to run them");
@@ -346,6 +361,8 @@ bool CElemDll::LoadLibrary(CCalc* calc) {
         if (m_dll.empty()) return calc->SetCmpError(this, "No dll file name");
         file = FindLibrary(calc->doc, m_dll);
         if (file.empty()) return calc->SetCmpError(this, ("Can't find " + m_dll).c_str());
+        if (const AttachedDllConsent ask = ConsentCallback(); ask && !ask(calc->doc, *this))
+            return calc->SetCmpError(this, (m_dll + " : the user refused to run the DLL").c_str());
     }
     const AnsiString what = attached ? AnsiString("Attachment") : m_dll;
     if (IsForeignObject(file))

@@ -13,7 +13,8 @@
 // with C linkage. A non-zero result stops the run with its code.
 //
 // A library attached to the document is native code from a file: it is written to a private
-// folder of this process and run only when the consent callback agrees.
+// folder of this process and run only when the consent callback agrees. A library the block
+// names by its file goes through the same callback when one is set.
 
 #include "blocks/CodeBlock.h"
 #include "models/ElemBase.h"
@@ -24,11 +25,12 @@
 class CDoc;
 
 // Asked on the analysis thread before a library attached to a document is written out and
-// loaded: true when the user agreed to run it. The application asks the user once per session
-// of the document and answers later calls from that answer.
+// loaded, and before a named library file is loaded: true when the user agreed to run it. The
+// application asks the user on its own thread before the run starts and answers these calls
+// from that answer (see CElemDll::LibraryKey).
 using AttachedDllConsent = std::function<bool(const CDoc* doc, const CCmp& block)>;
-// Set by the application at start-up (an empty function removes it). Without one, attached
-// libraries are refused.
+// Set by the application (an empty function removes it). Without one, attached libraries are
+// refused and named library files load unasked (the command line names its files itself).
 void SetAttachedDllConsent(AttachedDllConsent consent);
 
 class CElemDll : public CCodeBlock {
@@ -68,6 +70,10 @@ public:
     // beside the document and then in its library folders (never from the working folder); a
     // ".dll" name also with ".so", a name without extension with ".so". Empty when not found.
     static AnsiString FindLibrary(const CDoc* doc, const AnsiString& name);
+    // What a run of the block would load, for remembering a consent: the attachment's size and
+    // hash, or the named file as FindLibrary finds it. Empty when the component is no DLL
+    // block or its named file is found nowhere (the run then fails before loading anything).
+    static AnsiString LibraryKey(const CDoc* doc, const CCmp& block);
     // Whether the file is a shared object of another machine class than this program.
     static bool IsForeignObject(const AnsiString& file);
 

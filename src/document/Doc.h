@@ -11,6 +11,7 @@
 #include <complex>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CCalc;
 class CCmp;
@@ -87,6 +88,10 @@ public:
     // main thread and the document's worker.
     FuncList func_list;
     void clear_func_list() { func_list.Clear(); }
+
+    // The libraries the user agreed to run in this session of the document (CElemDll's
+    // LibraryKey); never stored. Written only while no worker of the document exists.
+    std::vector<AnsiString> agreed_libraries;
 
     // The defaults; makes the component list, the solver, the transient and the AC analysis,
     // in that order. Throws std::bad_alloc when it cannot.

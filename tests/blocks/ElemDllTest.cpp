@@ -304,6 +304,55 @@ TEST_F(DllBlock, BlocksNamingOneFileShareItsInstance) {
     EXPECT_EQ(std::fabs(Var(a, "y3") - Var(b, "y3")), 1.0);
 }
 
+TEST_F(DllBlock, NamedLibraryGoesThroughTheConsentOnceOneIsSet) {
+    std::vector<AnsiString> asked;
+    {
+        CDoc fresh;
+        fresh.step = 1e-5;
+        SetAttachedDllConsent([&asked](const CDoc* d, const CCmp& b) {
+            asked.push_back(CElemDll::LibraryKey(d, b));
+            return false;
+        });
+        auto* block = static_cast<CElemDll*>(fresh.cmps->AddCmp("X_DLL"));
+        block->name = "X1";
+        for (int i = 0; i < 6; i++)
+            block->nodes[static_cast<std::size_t>(i)] = i + 1;
+        block->m_dll = kGood;
+        block->m_main = "Calc";
+        EXPECT_FALSE(fresh.calc->sim_start() && RunTo(*fresh.calc, 1e-4));
+        EXPECT_EQ(fresh.calc->GetError(), "X1 : " + kGood + " : the user refused to run the DLL\n");
+    }
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], CElemDll::FindLibrary(&doc, kGood));
+    SetAttachedDllConsent([](const CDoc*, const CCmp&) { return true; });
+    Source(1.0);
+    CElemDll* a = AddBlock(kGood, "Calc");
+    Probe(2);
+    ASSERT_TRUE(Run(1e-4)) << calc.GetError();
+    EXPECT_DOUBLE_EQ(Var(a, "y1"), 2.0);
+    calc.sim_stop();
+}
+
+TEST_F(DllBlock, LibraryKeyTellsTheLoadedCodeApart) {
+    CElemDll* a = AddBlock("", "Calc", "", "X1");
+    CElemDll* b = AddBlock("", "Calc", "", "X2");
+    const std::string hex = Hex(ReadBytes(kGood));
+    a->attachment = hex;
+    b->attachment = hex;
+    EXPECT_NE(CElemDll::LibraryKey(&doc, *a), "");
+    EXPECT_EQ(CElemDll::LibraryKey(&doc, *a), CElemDll::LibraryKey(&doc, *b));
+    b->attachment = Hex(ReadBytes(kFaulty));
+    EXPECT_NE(CElemDll::LibraryKey(&doc, *a), CElemDll::LibraryKey(&doc, *b));
+    b->attachment.clear();
+    EXPECT_EQ(CElemDll::LibraryKey(&doc, *b), ""); // no file named
+    b->m_dll = Path("missing.so");
+    EXPECT_EQ(CElemDll::LibraryKey(&doc, *b), ""); // found nowhere
+    b->m_dll = kGood;
+    EXPECT_EQ(CElemDll::LibraryKey(&doc, *b), CElemDll::FindLibrary(&doc, kGood));
+    const CCmp* r = AddCmp<CTestR>(*doc.cmps, "R1", 1, 0, 1.0);
+    EXPECT_EQ(CElemDll::LibraryKey(&doc, *r), "");
+}
+
 TEST_F(DllBlock, ContinuedInitialisationKeepsTheLoadedLibrary) {
     GoodCounters counters;
     const double inits = counters(kInits), exits = counters(kExits);

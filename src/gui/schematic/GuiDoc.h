@@ -95,6 +95,9 @@ public:
     std::vector<std::unique_ptr<CAW>> m_aws;
     CFreqThread* m_freqThread = nullptr;
     std::atomic<std::int32_t> m_freqProgress{0}; // per mille, written by the AC worker
+    // The native libraries the user last refused to run, so that the same set is not asked
+    // again in this session.
+    std::vector<AnsiString> m_refusedLibraries;
     std::int32_t m_phase = 2;
     double m_phaseRatio = 0.6;
     SNavigationBar m_navigationBar;
@@ -290,6 +293,10 @@ public:
     // Replays one step backwards (undo) or forwards; the first undo stores what redo needs.
     void UndoNode(CXMLNode* step, bool undo);
 
+    // Before a run starts: the native libraries it would load (attached, or named by DLL
+    // blocks) need the user's agreement, asked once for a set and kept for the session. False
+    // when the run must not start; the status line says why.
+    bool AgreeToRunLibraries();
     // ---- the AC run
     // Starts the sweep's worker: closeWindow closes the AC window, else it is opened. A
     // transient worker is stopped first.

@@ -59,6 +59,7 @@ void CGuiDoc::StartFreq(bool closeWindow) {
         GuiShell.save_gui_doc_main(this, false);
     m_freqProgress = 0;
     StopTran(false);
+    if (!AgreeToRunLibraries()) return;
     CheckForRun(true);
     OpenFreq(!closeWindow);
     if (m_freqSettings && m_freqSettings->scale) SetFreqAxis(*m_freqSettings->scale, *m_doc);

@@ -66,6 +66,7 @@ void CGuiDoc::StartTran(int window) {
     kx9::InstallSyncDispatcher();
     StopTran(false);
     if (m_tranThread) return; // its worker waits for a call that runs below this one
+    if (!AgreeToRunLibraries()) return;
     CheckForRun(false);
     if (Preferences.DocAutoSaveOnStart && m_modified && GuiShell.save_gui_doc_main)
         GuiShell.save_gui_doc_main(this, false);
@@ -146,6 +147,9 @@ void CGuiDoc::PauseTran() {
 bool CGuiDoc::ContinueTran(bool keepWindow) {
     if (!m_tranThread || m_tranRunning) return false;
     CCalc* calc = m_doc->calc.get();
+    // Edited while paused: a library new to the run needs the user's agreement first (the
+    // waiting worker reads nothing of it until the continue event).
+    if ((calc->commands.load() & 4) && !AgreeToRunLibraries()) return false;
     calc->pause = false;
     if (!keepWindow) OpenTran(true);
     m_guiTran->CreateRun();
