@@ -43,11 +43,12 @@ bool DocRun(CGuiDoc* doc, ERun run, bool doIt) {
     return false;
 }
 
-// The component of the one selected component or label picture of the active sheet.
-CCmp* OneSelectedCmp(CSheet* sheet) {
-    if (!sheet) return nullptr;
-    const CPct* pct = sheet->Pcts()->GetAt(sheet->Pcts()->GetSelectedElemLabel());
-    return pct ? pct->m_cmp : nullptr;
+// The attachment command applies to the one selected component when its model takes an
+// attachment or it carries one; never while an analysis computes (the run reads it).
+bool CanAttachSelected(CGuiDoc* doc) {
+    const CCmp* cmp = doc->GetOneSelectedCmp();
+    return cmp && !cmp->enciphered && !doc->IsSimRunning(3) &&
+           (cmp->CanAttach() || !cmp->attachment.empty());
 }
 
 QKeySequence Ctrl(Qt::Key key) {
@@ -443,8 +444,12 @@ void TCirWinForm::CreateMenus() {
         QAction* a = EditComponentMenu->addAction(item);
         if (item == std::string_view("Edit component..."))
             connect(a, &QAction::triggered, this, [this] {
-                if (CCmp* cmp = OneSelectedCmp(GetSheet()); cmp && GuiShell.elem_edit)
-                    GuiShell.elem_edit(cmp);
+                if (m_doc->EditCmp(false, -1, true, nullptr))
+                    m_doc->EditCmp(true, -1, true, nullptr);
+            });
+        else if (item == std::string_view("Attachment"))
+            connect(a, &QAction::triggered, this, [this] {
+                if (CanAttachSelected(m_doc)) m_doc->AttachmentExecute(nullptr);
             });
         else
             a->setEnabled(false);
@@ -463,10 +468,12 @@ void TCirWinForm::CreateMenus() {
                    "EditUndoAction", "EditRedoAction"});
     connect(EditMenu, &QMenu::aboutToShow, this, [this] {
         CSheet* s = GetSheet();
-        const bool one = s && s->Curs()->m_mode == CCurs::kSelectMode && OneSelectedCmp(s);
+        const bool one = s && s->Curs()->m_mode == CCurs::kSelectMode && m_doc->GetOneSelectedCmp();
         EditComponentMenu->menuAction()->setVisible(one);
         EditAddTraceMenu->menuAction()->setVisible(one);
-        EditComponentMenu->actions()[1]->setEnabled(one && bool(GuiShell.elem_edit));
+        EditComponentMenu->actions()[1]->setEnabled(one &&
+                                                    m_doc->EditCmp(false, -1, true, nullptr));
+        EditComponentMenu->actions()[3]->setEnabled(one && CanAttachSelected(m_doc));
     });
 
     ViewMenu = CirMainMenu->addMenu("&View");

@@ -9,6 +9,7 @@
 #include "gui/schematic/CirWinForm.h"
 #include "gui/schematic/CmpPicker.h"
 #include "gui/schematic/Curs.h"
+#include "gui/schematic/Element.h"
 #include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/Pct.h"
 #include "gui/schematic/Pcts.h"
@@ -580,6 +581,96 @@ TEST_F(CmpOpsFiles, FileAndDllAttachments) {
     }
     EXPECT_EQ(v->attachment, "");
     EXPECT_EQ(r->attachment, "");
+}
+
+// The component menu's "Edit component..." and "Attachment" run the document's commands,
+// enabled by their gates.
+TEST_F(CmpOpsFiles, TheWindowsComponentMenuEditsAndAttaches) {
+    const SGuiShell saved = GuiShell;
+    auto* doc = new CGuiDoc;
+    TCirWinForm win(nullptr, doc);
+    win.resize(800, 600);
+    win.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+    doc->m_doc->file_name = Path("main.kx9");
+    WriteBytes(Path("filter.so"), std::string("\x00\xAB\x7F", 3));
+    CSheet* sheet = doc->GetSheet(-1);
+    auto place = [&](const char* code, TPoint p) {
+        CCmp* cmp = doc->m_doc->cmps->AddCmp(code);
+        auto e = std::make_unique<CElement>();
+        e->m_pos = p;
+        e->m_dir = 0;
+        e->SetCmp(cmp);
+        sheet->Pcts()->AddPct(std::move(e));
+        return cmp;
+    };
+    auto* dll = dynamic_cast<CElemDll*>(place("X_DLL", {10, 10}));
+    ASSERT_NE(dll, nullptr);
+    ASSERT_NE(dll->custom, nullptr);
+    dll->m_dll = "filter.dll";
+    CCmp* r = place("R_R", {40, 10});
+    QAction* edit = win.EditComponentMenu->actions()[1];
+    QAction* attach = win.EditComponentMenu->actions()[3];
+    ASSERT_EQ(edit->text(), "Edit component...");
+    ASSERT_EQ(attach->text(), "Attachment");
+    auto select = [&](const CCmp* cmp) {
+        for (int i = 0; i < sheet->Pcts()->GetSize(); ++i)
+            sheet->Pcts()->GetAt(i)->m_selected = cmp && sheet->Pcts()->GetAt(i)->m_cmp == cmp;
+        emit win.EditMenu->aboutToShow();
+    };
+    select(nullptr);
+    EXPECT_FALSE(win.EditComponentMenu->menuAction()->isVisible());
+    select(r); // neither a custom symbol nor a model with attachment
+    EXPECT_TRUE(win.EditComponentMenu->menuAction()->isVisible());
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_FALSE(attach->isEnabled());
+    select(dll);
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_TRUE(attach->isEnabled());
+
+    int edits = 0;
+    GuiShell.edit_cmp_form = [&](CGuiDoc* d, CCmp* cmp, bool recordUndo) {
+        ++edits;
+        EXPECT_EQ(d, doc);
+        EXPECT_EQ(cmp, dll);
+        EXPECT_TRUE(recordUndo);
+        return false;
+    };
+    edit->trigger();
+    EXPECT_EQ(edits, 1);
+    {
+        Boxes boxes;
+        attach->trigger();
+        EXPECT_EQ(boxes.seen.size(), 1u);
+    }
+    EXPECT_EQ(dll->attachment, "00AB7F");
+
+    // While the transient computes both are disabled and do nothing; paused they work again.
+    static int fake;
+    doc->m_tranThread = reinterpret_cast<CTranThread*>(&fake);
+    doc->m_tranRunning = true;
+    select(dll);
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_FALSE(attach->isEnabled());
+    {
+        Boxes boxes;
+        attach->trigger();
+        edit->trigger();
+        EXPECT_TRUE(boxes.seen.empty());
+    }
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(dll->attachment, "00AB7F");
+    doc->m_tranRunning = false;
+    select(dll);
+    EXPECT_TRUE(attach->isEnabled());
+    {
+        Boxes boxes; // removing: one question, Yes
+        attach->trigger();
+        EXPECT_EQ(boxes.seen.size(), 1u);
+    }
+    EXPECT_EQ(dll->attachment, "");
+    doc->m_tranThread = nullptr;
+    GuiShell = saved;
 }
 
 // ---- library components
