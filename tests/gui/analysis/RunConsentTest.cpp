@@ -20,6 +20,18 @@ namespace run_consent_test {
 
 namespace {
 
+struct StatusWin : CCirWin {
+    AnsiString status;
+    bool warn = false;
+    void SetCaption() override {}
+    void NewPrefs() override {}
+    void DrawCir() override {}
+    void SetStatus(const AnsiString& text, bool w) override {
+        status = text;
+        warn = w;
+    }
+};
+
 // The RC circuit with two DLL blocks beside it: X1 names a file, X2 carries an attachment.
 // Neither is a loadable library, so a run that gets as far as loading fails with the loader's
 // error and never with a refusal.
@@ -29,6 +41,7 @@ protected:
     CElemDll* named = nullptr;
     CElemDll* attached = nullptr;
     AnsiString file;
+    StatusWin win;
     bool autoSave = Preferences.DocAutoSaveOnStart;
 
     void SetUp() override {
@@ -46,8 +59,10 @@ protected:
         attached->attachment = "00AB7F";
         attached->m_main = "Calc";
         rc.Arrange();
+        rc.doc->m_cirWin = &win;
     }
     void TearDown() override {
+        rc.doc->m_cirWin = nullptr;
         rc.doc->StopTran(false);
         rc.doc->StopFreq();
         SetAttachedDllConsent({});
@@ -85,6 +100,8 @@ TEST_F(RunConsent, NoRefusesTheStartAndIsRemembered) {
     EXPECT_TRUE(asked.endsWith("Run these libraries?"));
     EXPECT_TRUE(NoWorker());
     EXPECT_TRUE(Doc().m_doc->agreed_libraries.empty());
+    EXPECT_EQ(win.status, "Not started: running its libraries was refused");
+    EXPECT_TRUE(win.warn);
     EXPECT_TRUE(Doc().TransientStart(false));
 
     // The same libraries: refused again without a question, for the AC run too.
