@@ -5,6 +5,7 @@
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
+#include "document/SubCir.h"
 #include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/GuiWindows.h"
 #include "platform/gui/MessageBox.h"
@@ -18,16 +19,26 @@ struct SRunLibrary {
     AnsiString line; // what the question names
 };
 
-// The libraries of the enabled DLL blocks, also inside subcircuits loaded by an earlier run.
-void CollectLibraries(const CDoc* doc, const CCmps* cmps, const AnsiString& prefix,
+// The libraries of the enabled DLL blocks, also inside subcircuits: the list an earlier run
+// loaded, else the attachment read for this look alone (a subcircuit from a file is read by
+// the run; its blocks are refused there unless agreed to before).
+void CollectLibraries(CDoc* doc, const CCmps* cmps, const AnsiString& prefix, int depth,
                       std::vector<SRunLibrary>& out) {
-    if (!cmps) return;
+    if (!cmps || depth > CSubCir::kMaxDepth) return;
     for (const auto& owned : cmps->list) {
-        const CCmp* cmp = owned.get();
+        CCmp* cmp = owned.get();
         if (!cmp || cmp->IsDisabled()) continue;
         const AnsiString name = prefix + cmp->name;
-        if (cmp->model == MODEL_SUBCIR)
-            CollectLibraries(doc, cmp->subcir.m_cmps.get(), name + ".", out);
+        if (cmp->model == MODEL_SUBCIR) {
+            CSubCir& sub = cmp->subcir;
+            if (sub.m_cmps) {
+                CollectLibraries(doc, sub.m_cmps.get(), name + ".", depth + 1, out);
+            } else if (!cmp->attachment.empty()) {
+                if (sub.LoadAttachment(doc))
+                    CollectLibraries(doc, sub.m_cmps.get(), name + ".", depth + 1, out);
+                sub.ClearSubCir();
+            }
+        }
         AnsiString key = CElemDll::LibraryKey(doc, *cmp);
         if (key.empty()) continue;
         AnsiString line =
@@ -57,7 +68,7 @@ bool CGuiDoc::AgreeToRunLibraries() {
     if (!m_doc) return false;
     InstallLibraryConsent();
     std::vector<SRunLibrary> libraries;
-    CollectLibraries(m_doc.get(), m_doc->cmps.get(), "", libraries);
+    CollectLibraries(m_doc.get(), m_doc->cmps.get(), "", 0, libraries);
     std::vector<AnsiString> keys;
     for (const SRunLibrary& l : libraries)
         if (!Contains(keys, l.key)) keys.push_back(l.key);

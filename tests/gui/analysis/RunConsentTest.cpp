@@ -1,6 +1,9 @@
 #include "blocks/ElemDll.h"
+#include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
+#include "document/ElemType.h"
+#include "document/SubCir.h"
 #include "gui/analysis/FreqThread.h"
 #include "gui/analysis/TranThread.h"
 #include "gui/schematic/GuiDoc.h"
@@ -9,6 +12,7 @@
 #include "platform/Thread.h"
 #include "solver/Calc.h"
 #include "support/TempFolder.h"
+#include "support/XmlText.h"
 #include "support/gui/MessageBoxes.h"
 #include "support/gui/RcSheet.h"
 
@@ -157,6 +161,24 @@ TEST_F(RunConsent, ALibraryAddedWhilePausedIsAskedAtContinue) {
     EXPECT_TRUE(asked.contains("other.so")) << asked.toStdString();
     EXPECT_FALSE(Doc().m_tranRunning);
     EXPECT_FALSE(Doc().m_continueEvent->IsSet());
+}
+
+TEST_F(RunConsent, ABlockInsideAnAttachedSubcircuitIsNamed) {
+    CDoc inner;
+    auto* block = static_cast<CElemDll*>(inner.cmps->AddCmp("X_DLL"));
+    block->name = "X9";
+    block->m_dll = file;
+    block->m_main = "Calc";
+    CXMLNode cmps("Cmps");
+    ASSERT_TRUE(inner.cmps->SerializeCmps(&cmps));
+    CCmp* sub = Doc().m_doc->cmps->AddCmp("R_R");
+    sub->model = MODEL_SUBCIR;
+    sub->attachment = "<KX9><Doc><Cir>" + kx9test::OneLine(cmps) + "</Cir></Doc></KX9>";
+    const QString asked = Answer(QMessageBox::No, [this] { Doc().StartTran(0); });
+    const std::string line = sub->name + ".X9: " + CElemDll::FindLibrary(Doc().m_doc.get(), file);
+    EXPECT_TRUE(asked.contains(QString::fromStdString(line))) << asked.toStdString();
+    EXPECT_EQ(sub->subcir.m_cmps, nullptr); // read for the question alone
+    EXPECT_TRUE(NoWorker());
 }
 
 TEST_F(RunConsent, ACircuitWithoutLibrariesAsksNothing) {
