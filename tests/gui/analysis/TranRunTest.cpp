@@ -386,8 +386,11 @@ TEST_F(TranRun, ThreeDocumentsRunAtOnce) {
     }
     // A document deleted with its run still waiting stops the run first.
     docs[1].reset();
-    for (auto& rc : docs)
-        if (rc) EXPECT_TRUE(rc->doc->StopTran(false));
+    for (auto& rc : docs) {
+        if (rc) {
+            EXPECT_TRUE(rc->doc->StopTran(false));
+        }
+    }
 }
 
 TEST_F(TranRun, EditingWhilePausedChecksTheSchematicAtContinue) {
