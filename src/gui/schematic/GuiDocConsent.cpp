@@ -11,6 +11,8 @@
 #include "platform/gui/MessageBox.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -19,9 +21,19 @@ struct SRunLibrary {
     AnsiString line; // what the question names
 };
 
+// The text of the subcircuit file a run would read; empty when there is none.
+AnsiString SubcircuitFileText(const CDoc* doc, const AnsiString& file) {
+    if (file.empty()) return {};
+    const AnsiString full = doc->GetFullFileName(file, ".kx9");
+    if (full.empty()) return {};
+    std::ifstream in(full, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return in ? text.str() : AnsiString();
+}
+
 // The libraries of the enabled DLL blocks, also inside subcircuits: the list an earlier run
-// loaded, else the attachment read for this look alone (a subcircuit from a file is read by
-// the run; its blocks are refused there unless agreed to before).
+// loaded, else the attachment or file read for this look alone.
 void CollectLibraries(CDoc* doc, const CCmps* cmps, const AnsiString& prefix, int depth,
                       std::vector<SRunLibrary>& out) {
     if (!cmps || depth > CSubCir::kMaxDepth) return;
@@ -33,10 +45,14 @@ void CollectLibraries(CDoc* doc, const CCmps* cmps, const AnsiString& prefix, in
             CSubCir& sub = cmp->subcir;
             if (sub.m_cmps) {
                 CollectLibraries(doc, sub.m_cmps.get(), name + ".", depth + 1, out);
-            } else if (!cmp->attachment.empty()) {
-                if (sub.LoadAttachment(doc))
+            } else {
+                // A subcircuit file is read as if it were attached, for this look alone.
+                const bool fromFile = cmp->attachment.empty();
+                if (fromFile) cmp->attachment = SubcircuitFileText(doc, sub.m_file);
+                if (!cmp->attachment.empty() && sub.LoadAttachment(doc))
                     CollectLibraries(doc, sub.m_cmps.get(), name + ".", depth + 1, out);
                 sub.ClearSubCir();
+                if (fromFile) cmp->attachment.clear();
             }
         }
         AnsiString key = CElemDll::LibraryKey(doc, *cmp);

@@ -163,7 +163,7 @@ TEST_F(RunConsent, ALibraryAddedWhilePausedIsAskedAtContinue) {
     EXPECT_FALSE(Doc().m_continueEvent->IsSet());
 }
 
-TEST_F(RunConsent, ABlockInsideAnAttachedSubcircuitIsNamed) {
+TEST_F(RunConsent, ABlockInsideASubcircuitIsNamed) {
     CDoc inner;
     auto* block = static_cast<CElemDll*>(inner.cmps->AddCmp("X_DLL"));
     block->name = "X9";
@@ -178,6 +178,24 @@ TEST_F(RunConsent, ABlockInsideAnAttachedSubcircuitIsNamed) {
     const std::string line = sub->name + ".X9: " + CElemDll::FindLibrary(Doc().m_doc.get(), file);
     EXPECT_TRUE(asked.contains(QString::fromStdString(line))) << asked.toStdString();
     EXPECT_EQ(sub->subcir.m_cmps, nullptr); // read for the question alone
+    EXPECT_TRUE(NoWorker());
+
+    // The same subcircuit from a file beside the document, its block naming another library.
+    Doc().m_doc->file_name = Path("main.kx9");
+    block->m_dll = Path("third.so");
+    WriteBytes(block->m_dll, "third");
+    CXMLNode again("Cmps");
+    ASSERT_TRUE(inner.cmps->SerializeCmps(&again));
+    WriteBytes(Path("inner.kx9"),
+               "<KX9><Doc><Cir>" + kx9test::OneLine(again) + "</Cir></Doc></KX9>");
+    sub->attachment.clear();
+    sub->subcir.m_file = "inner";
+    const QString fromFile = Answer(QMessageBox::No, [this] { Doc().StartTran(0); });
+    const std::string third =
+        sub->name + ".X9: " + CElemDll::FindLibrary(Doc().m_doc.get(), Path("third.so"));
+    EXPECT_TRUE(fromFile.contains(QString::fromStdString(third))) << fromFile.toStdString();
+    EXPECT_EQ(sub->attachment, "");
+    EXPECT_EQ(sub->subcir.m_cmps, nullptr);
     EXPECT_TRUE(NoWorker());
 }
 
