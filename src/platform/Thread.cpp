@@ -14,9 +14,9 @@ const std::thread::id g_mainThread = std::this_thread::get_id();
 std::atomic<int> g_alive{0};
 
 struct SCall {
-    const std::function<void()>* fn;
+    const std::function<void()>* fn = nullptr;
     bool done = false;
-    std::exception_ptr error;
+    std::exception_ptr error{};
 };
 
 // The queue of synchronous calls. Its condition wakes a main-thread WaitFor both for a new call
