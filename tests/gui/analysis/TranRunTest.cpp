@@ -344,7 +344,7 @@ TEST_F(TranRun, StopsDuringStatusRefreshesOfAnOpenWindowNeverHang) {
     CGuiDoc& d = *rc.doc;
     Preferences.TranUpdateStatusTimer = 100;
     d.OpenTran(true);
-    for (int i = 0; i < 200; i++) {
+    for (int i = 0; i < 1000; i++) {
         d.StartTran(0);
         // The status refresh is due at once: the worker's first synchronous call races the
         // stop.
