@@ -15,6 +15,7 @@
 #include "support/XmlText.h"
 #include "support/gui/MessageBoxes.h"
 #include "support/gui/RcSheet.h"
+#include "support/gui/StatusCirWin.h"
 
 #include <QTest>
 #include <QTimer>
@@ -23,18 +24,6 @@
 namespace run_consent_test {
 
 namespace {
-
-struct StatusWin : CCirWin {
-    AnsiString status;
-    bool warn = false;
-    void SetCaption() override {}
-    void NewPrefs() override {}
-    void DrawCir() override {}
-    void SetStatus(const AnsiString& text, bool w) override {
-        status = text;
-        warn = w;
-    }
-};
 
 // The RC circuit with two DLL blocks beside it: X1 names a file, X2 carries an attachment.
 // Neither is a loadable library, so a run that gets as far as loading fails with the loader's
@@ -45,7 +34,7 @@ protected:
     CElemDll* named = nullptr;
     CElemDll* attached = nullptr;
     AnsiString file;
-    StatusWin win;
+    kx9test::StatusCirWin win;
     bool autoSave = Preferences.DocAutoSaveOnStart;
 
     void SetUp() override {

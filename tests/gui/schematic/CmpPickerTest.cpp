@@ -5,6 +5,7 @@
 #include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/LibCmps.h"
 #include "support/TempFolder.h"
+#include "support/gui/StatusCirWin.h"
 #include "values/XMLNode.h"
 
 #include <QCoreApplication>
@@ -44,23 +45,12 @@ int ItemIndexOf(const TCmpPicker& picker, const std::string& code) {
     return -1;
 }
 
-struct CirWinForPickerTest : CCirWin {
-    AnsiString status;
-    bool warn = false;
-    void SetCaption() override {}
-    void NewPrefs() override {}
-    void DrawCir() override {}
-    void SetStatus(const AnsiString& text, bool w) override {
-        status = text;
-        warn = w;
-    }
-};
 
 // A bar of a fixed size, shown offscreen, with hooks that record what the sheet was asked.
 class CmpPickerTest : public ::testing::Test {
 protected:
     CGuiDoc doc;
-    CirWinForPickerTest win;
+    kx9test::StatusCirWin win;
     std::unique_ptr<TCmpPicker> picker;
     std::vector<std::string> calls;
     AnsiString carried;
