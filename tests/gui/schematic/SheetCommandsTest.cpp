@@ -13,6 +13,7 @@
 #include "gui/schematic/Wire.h"
 #include "platform/gui/DrawSurface.h"
 #include "support/gui/PrintTypes.h"
+#include "support/gui/SheetBox.h"
 #include "values/XMLNode.h"
 
 #include <QApplication>
@@ -49,48 +50,10 @@ struct CirWinForCommandsTest : CCirWin {
 // A paint box over the sheet (32 pixels per grid unit, grid (0, 0) at the top left) that passes
 // keys on as the schematic window does: the arrows step the cursor, the rest go to Key with the
 // desktop's key codes, and the modifiers reach the sheet first.
-class KeyBox : public kx9::CDrawSurface {
+class KeyBox : public kx9test::SheetBoxBase {
 public:
-    explicit KeyBox(CSheet* sheet) : m_sheet(sheet) {
-        SetBackground(Preferences.CirBckColor);
-        setFocusPolicy(Qt::StrongFocus);
-        resize(640, 480);
-        CVC* vc = m_sheet->VC();
-        vc->m_size = 32;
-        vc->m_centerX = 10;
-        vc->m_centerY = 7.5;
-        vc->UpdateVC({0, 0, 640, 480});
-        show();
-        Repaint();
-    }
+    explicit KeyBox(CSheet* sheet) : SheetBoxBase(sheet) { setFocusPolicy(Qt::StrongFocus); }
 
-    void Repaint() {
-        ScreenImage().fill(QColor(0, 0, 0));
-        kx9::CCanvas canvas(ScreenImage());
-        m_sheet->DrawSheet(&canvas, -1, true);
-        m_sheet->Curs()->DrawCurs(&canvas, m_sheet->VC(), true);
-        if (m_sheet->Pcts()->m_linePointCount > 0)
-            m_sheet->Pcts()->DrawLinePoints(&canvas, m_sheet->VC(), true);
-    }
-    void RequestRepaint() {
-        if (m_busy)
-            m_pending = true;
-        else
-            Repaint();
-    }
-    bool With(const std::function<bool(kx9::CCanvas*)>& f) {
-        m_busy = true;
-        m_pending = false;
-        bool result = false;
-        {
-            kx9::CCanvas canvas(ScreenImage());
-            result = f(&canvas);
-            m_pending = result || m_pending;
-        }
-        m_busy = false;
-        if (m_pending) Repaint();
-        return result;
-    }
     bool lastResult = false;
 
 protected:
@@ -164,10 +127,6 @@ private:
             return 0;
         }
     }
-
-    CSheet* m_sheet;
-    bool m_busy = false;
-    bool m_pending = false;
 };
 
 void CirWinForCommandsTest::DrawCir() {

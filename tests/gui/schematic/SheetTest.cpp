@@ -12,6 +12,7 @@
 #include "gui/schematic/Wire.h"
 #include "platform/gui/DrawSurface.h"
 #include "support/gui/PrintTypes.h"
+#include "support/gui/SheetBox.h"
 #include "values/Param.h"
 #include "values/XMLNode.h"
 
@@ -45,52 +46,10 @@ struct CirWinForSheetTest : CCirWin {
     void SetMouseCursor(int id) override { pointer = id; }
 };
 
-// A paint box over the sheet: 32 pixels per grid unit with grid (0, 0) at the top left pixel,
-// so that grid point (x, y) lies at pixel (32 x, 32 y) and one picture unit is one pixel.
-class SheetBox : public kx9::CDrawSurface {
+// The sheet's paint box with the mouse passed on as the schematic window does.
+class SheetBox : public kx9test::SheetBoxBase {
 public:
-    explicit SheetBox(CSheet* sheet) : m_sheet(sheet) {
-        SetBackground(Preferences.CirBckColor);
-        setMouseTracking(true);
-        resize(640, 480);
-        CVC* vc = m_sheet->VC();
-        vc->m_size = 32;
-        vc->m_centerX = 10;
-        vc->m_centerY = 7.5;
-        vc->UpdateVC({0, 0, 640, 480});
-        show();
-        Repaint();
-    }
-
-    // A repaint asked for while an event draws waits for the event's end, as the window's
-    // paint event would.
-    void RequestRepaint() {
-        if (m_busy)
-            m_pending = true;
-        else
-            Repaint();
-    }
-
-    // Everything drawn again as the window's full repaint does.
-    void Repaint() {
-        ScreenImage().fill(QColor(0, 0, 0));
-        kx9::CCanvas canvas(ScreenImage());
-        m_sheet->DrawSheet(&canvas, -1, true);
-        m_sheet->Curs()->DrawCurs(&canvas, m_sheet->VC(), true);
-        if (m_sheet->Pcts()->m_linePointCount > 0)
-            m_sheet->Pcts()->DrawLinePoints(&canvas, m_sheet->VC(), true);
-    }
-
-    void With(const std::function<void(kx9::CCanvas*)>& f) {
-        m_busy = true;
-        m_pending = false;
-        {
-            kx9::CCanvas canvas(ScreenImage());
-            f(&canvas);
-        }
-        m_busy = false;
-        if (m_pending) Repaint();
-    }
+    explicit SheetBox(CSheet* sheet) : SheetBoxBase(sheet) { setMouseTracking(true); }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
@@ -120,22 +79,13 @@ private:
     }
     // The modifier keys first, then the event with a canvas; a repaint when it asks for one.
     void Handle(QMouseEvent* e, const std::function<bool(kx9::CCanvas*)>& f) {
-        m_busy = true;
-        m_pending = false;
-        {
-            kx9::CCanvas canvas(ScreenImage());
+        With([&](kx9::CCanvas* canvas) {
             if (e->type() != QEvent::MouseButtonRelease)
-                m_sheet->SetCtrlKey(&canvas, At(e), e->modifiers() & Qt::ControlModifier,
+                m_sheet->SetCtrlKey(canvas, At(e), e->modifiers() & Qt::ControlModifier,
                                     e->modifiers() & Qt::ShiftModifier);
-            m_pending = f(&canvas) || m_pending;
-        }
-        m_busy = false;
-        if (m_pending) Repaint();
+            return f(canvas);
+        });
     }
-
-    CSheet* m_sheet;
-    bool m_busy = false;
-    bool m_pending = false;
 };
 
 void CirWinForSheetTest::DrawCir() {

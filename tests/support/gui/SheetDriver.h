@@ -10,6 +10,7 @@
 #include "gui/schematic/Sheet.h"
 #include "gui/schematic/VC.h"
 #include "platform/gui/Canvas.h"
+#include "support/gui/SheetBox.h"
 #include "values/XMLNode.h"
 
 #include <QImage>
@@ -24,13 +25,7 @@ struct SheetDriver {
 
     SheetDriver() { Show(doc.GetSheet(-1)); }
 
-    static void Show(CSheet* sheet) {
-        CVC* vc = sheet->VC();
-        vc->m_size = 32;
-        vc->m_centerX = 10;
-        vc->m_centerY = 7.5;
-        vc->UpdateVC({0, 0, 640, 480});
-    }
+    static void Show(CSheet* sheet) { ShowAt32Pixels(sheet); }
     CSheet* Sheet() { return doc.GetSheet(-1); }
     CCmps* Cmps() { return doc.m_doc->cmps.get(); }
     static TPoint Px(TPoint g) { return {32 * g.x, 32 * g.y}; }
