@@ -22,6 +22,7 @@
 #include "solver/Calc.h"
 #include "solver/Data.h"
 #include "support/TestTraces.h"
+#include "support/gui/GraphArea.h"
 #include "support/gui/MessageBoxes.h"
 #include "support/gui/RcSheet.h"
 
@@ -90,7 +91,7 @@ bool WaitUntil(const std::function<bool()>& ready, int ms = 20000) {
 
 class FreqRun : public ::testing::Test {
 protected:
-    QMdiArea area;
+    kx9test::GraphArea area{800, 600};
     int statusTimer = Preferences.TranUpdateStatusTimer;
     SAcDoc ac;
     QString title, text;
@@ -103,20 +104,12 @@ protected:
         boxTimers.emplace_back(kx9test::CloseNextMessageBox(&title, &text));
     }
 
-    void SetUp() override {
-        area.resize(800, 600);
-        area.show();
-        GuiShell.make_graph_window = [this](CGuiDoc* d, bool transient) {
-            return MakeGraphWindow(&area, d, transient);
-        };
-        Preferences.TranUpdateStatusTimer = 100;
-    }
+    void SetUp() override { Preferences.TranUpdateStatusTimer = 100; }
     void TearDown() override {
         // A box that never came must not be answered into a later test's strings.
         for (const QPointer<QTimer>& t : boxTimers)
             delete t.data();
         ac.doc.reset();
-        GuiShell.make_graph_window = nullptr;
         Preferences.TranUpdateStatusTimer = statusTimer;
         WaitUntil([] { return kx9::CThread::Alive() == 0; });
     }

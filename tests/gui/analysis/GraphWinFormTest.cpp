@@ -13,6 +13,7 @@
 #include "platform/gui/Canvas.h"
 #include "solver/Data.h"
 #include "support/TestTraces.h"
+#include "support/gui/GraphArea.h"
 #include "values/NumText.h"
 
 #include <QApplication>
@@ -50,7 +51,7 @@ int Count(const QImage& img, TColor c, TRect r) {
 // A document in a window area with the graph preferences the tests rely on.
 class GraphWinTest : public ::testing::Test {
 protected:
-    QMdiArea area;
+    kx9test::GraphArea area{900, 700};
     std::unique_ptr<CGuiDoc> doc = std::make_unique<CGuiDoc>();
     int vertSize = Preferences.TranVertSize;
     TColor grid = Preferences.TranGridColor;
@@ -58,17 +59,11 @@ protected:
     void SetUp() override {
         Preferences.TranVertSize = 150;
         Preferences.TranGridColor = kGrid;
-        area.resize(900, 700);
-        area.show();
-        GuiShell.make_graph_window = [this](CGuiDoc* d, bool transient) {
-            return MakeGraphWindow(&area, d, transient);
-        };
         doc->m_tranSettings->names = false;
         doc->m_freqSettings->names = false;
     }
     void TearDown() override {
         doc.reset();
-        GuiShell.make_graph_window = nullptr;
         Preferences.TranVertSize = vertSize;
         Preferences.TranGridColor = grid;
     }

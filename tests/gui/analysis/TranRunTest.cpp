@@ -23,6 +23,7 @@
 #include "solver/Calc.h"
 #include "solver/Data.h"
 #include "support/TestTraces.h"
+#include "support/gui/GraphArea.h"
 #include "support/gui/MessageBoxes.h"
 #include "support/gui/RcSheet.h"
 #include "values/NumText.h"
@@ -85,21 +86,15 @@ bool WaitUntil(const std::function<bool()>& ready, int ms = 20000) {
 
 class TranRun : public ::testing::Test {
 protected:
-    QMdiArea area;
+    kx9test::GraphArea area{800, 600};
     int statusTimer = Preferences.TranUpdateStatusTimer;
     bool autoSave = Preferences.DocAutoSaveOnStart;
 
     void SetUp() override {
-        area.resize(800, 600);
-        area.show();
-        GuiShell.make_graph_window = [this](CGuiDoc* d, bool transient) {
-            return MakeGraphWindow(&area, d, transient);
-        };
         Preferences.TranUpdateStatusTimer = 100;
         Preferences.DocAutoSaveOnStart = false;
     }
     void TearDown() override {
-        GuiShell.make_graph_window = nullptr;
         GuiShell.save_gui_doc_main = nullptr;
         Preferences.TranUpdateStatusTimer = statusTimer;
         Preferences.DocAutoSaveOnStart = autoSave;

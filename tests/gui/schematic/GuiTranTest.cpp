@@ -14,6 +14,7 @@
 #include "solver/Calc.h"
 #include "solver/Data.h"
 #include "support/TestTraces.h"
+#include "support/gui/GraphArea.h"
 
 #include <QApplication>
 #include <QImage>
@@ -48,21 +49,13 @@ int CountColumns(TTranWinForm* win, TColor c, int x0, int x1) {
 
 class GuiTranTest : public ::testing::Test {
 protected:
-    QMdiArea area;
+    kx9test::GraphArea area{900, 700};
     std::unique_ptr<CGuiDoc> doc = std::make_unique<CGuiDoc>();
     int timer = Preferences.TranUpdateStatusTimer;
 
-    void SetUp() override {
-        area.resize(900, 700);
-        area.show();
-        GuiShell.make_graph_window = [this](CGuiDoc* d, bool transient) {
-            return MakeGraphWindow(&area, d, transient);
-        };
-        doc->m_tranSettings->names = false;
-    }
+    void SetUp() override { doc->m_tranSettings->names = false; }
     void TearDown() override {
         doc.reset();
-        GuiShell.make_graph_window = nullptr;
         Preferences.TranUpdateStatusTimer = timer;
     }
     CTran& Tran() { return *doc->m_doc->tran; }
