@@ -166,6 +166,19 @@ void CThread::WaitFor() {
     if (m_thread.joinable()) m_thread.join();
 }
 
+void CThread::SyncUnlessTerminated(const std::function<void()>& fn, bool* running) {
+    if (Terminated()) return;
+    Synchronize([this, &fn, running] {
+        if (Terminated()) return;
+        if (running) *running = true;
+        try {
+            fn();
+        } catch (...) {
+        }
+        if (running) *running = false;
+    });
+}
+
 int CThread::Alive() {
     return g_alive;
 }

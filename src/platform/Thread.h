@@ -60,6 +60,12 @@ public:
 protected:
     virtual void Execute() = 0;
 
+    // A synchronous call that a worker told to terminate no longer makes: skipped when the
+    // request came before it was queued or before it runs (a call queued just before a stop
+    // runs inside the owner's WaitFor). While fn runs, *running is true, so the owner can
+    // refuse to wait for this worker from inside it. Nothing fn throws reaches the worker.
+    void SyncUnlessTerminated(const std::function<void()>& fn, bool* running = nullptr);
+
 private:
     static void Run(CThread* self);
     std::mutex m_startMutex;

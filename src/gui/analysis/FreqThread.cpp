@@ -17,7 +17,7 @@ CFreqThread::CFreqThread(CGuiDoc* doc)
       m_guiTran(doc->m_guiFreq.get()), m_tran(m_guiTran->Tran()) {}
 
 void CFreqThread::Sync(const std::function<void()>& fn) {
-    if (!Terminated()) kx9::Synchronize(fn);
+    SyncUnlessTerminated(fn, &m_guiDoc->m_freqSyncCall);
 }
 
 void CFreqThread::SwitchSource() {
@@ -94,7 +94,6 @@ void CFreqThread::Execute() {
     // The hand-over, and the displays that follow the run's end, in one call: once the
     // document has let go of the worker it may be closed, so the worker touches it no more.
     Sync([this] {
-        if (Terminated()) return;
         FreeOnTerminate = true;
         m_guiDoc->m_freqThread = nullptr;
         m_guiDoc->SetFreqRunning(false);

@@ -29,7 +29,7 @@ private:
     // The sweep up to its last point; false on a failure, with the solver's error text and
     // the failing frequency (-1 before any).
     bool Sweep(double& failedAt);
-    // A synchronous call that a stopped worker no longer makes.
+    // A synchronous call that a stopped worker no longer makes, tested again when it runs.
     void Sync(const std::function<void()>& fn);
     void SyncDrawFreq();
     void SyncEndFreq();

@@ -35,19 +35,8 @@ CTranThread::CTranThread(CGuiDoc* doc)
 }
 
 void CTranThread::Sync(void (CTranThread::*method)()) {
-    if (Terminated()) return;
-    kx9::Synchronize([this, method] {
-        // A call queued just before the stop runs inside the document's wait: the stopped
-        // run shows nothing more.
-        if (Terminated()) return;
-        m_guiDoc->m_tranSyncCall = true;
-        try {
-            (this->*method)();
-        } catch (...) {
-            // Nothing the windows throw reaches the worker.
-        }
-        m_guiDoc->m_tranSyncCall = false;
-    });
+    // The stopped run shows nothing more.
+    SyncUnlessTerminated([this, method] { (this->*method)(); }, &m_guiDoc->m_tranSyncCall);
 }
 
 bool CTranThread::WaitForContinue() {

@@ -94,6 +94,8 @@ public:
     std::unique_ptr<kx9::CEvent> m_continueEvent;
     std::vector<std::unique_ptr<CAW>> m_aws;
     CFreqThread* m_freqThread = nullptr;
+    // Main thread: one of the AC worker's synchronous calls is running (its error box, say).
+    bool m_freqSyncCall = false;
     std::atomic<std::int32_t> m_freqProgress{0}; // per mille, written by the AC worker
     // The native libraries the user last refused to run, so that the same set is not asked
     // again in this session.

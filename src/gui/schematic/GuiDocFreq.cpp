@@ -46,7 +46,7 @@ bool CGuiDoc::ACStart(bool doIt) {
 }
 
 bool CGuiDoc::ACStop(bool doIt) {
-    if (!IsFreqRunning()) return false;
+    if (!IsFreqRunning() || m_freqSyncCall) return false;
     if (doIt) StopFreq();
     return true;
 }
@@ -96,6 +96,9 @@ void CGuiDoc::StartFreq(bool closeWindow) {
 }
 
 void CGuiDoc::StopFreq() {
+    // From inside one of the worker's synchronous calls the worker cannot end before the call
+    // returns, so waiting for it here would never end.
+    if (m_freqSyncCall) return;
     if (QApplication::instance()) QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_doc && m_doc->calc) m_doc->calc->terminate = true;
     if (CFreqThread* worker = m_freqThread) {

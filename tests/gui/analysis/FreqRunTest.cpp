@@ -29,8 +29,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -229,6 +231,35 @@ TEST_F(FreqRun, ErrorsAreShownUnderTheirTitle) {
     EXPECT_GT(text.size(), QString("AC error:\nf = 10\n").size());
     EXPECT_EQ(ac.v->model, model);
     EXPECT_TRUE(ac.Points().empty());
+}
+
+// While the error box is up the worker waits for it: the sweep cannot be stopped from inside
+// the box (the wait would never end), and ends by itself once the box is closed.
+TEST_F(FreqRun, TheErrorBoxCannotStopItsOwnSweep) {
+    CGuiDoc& d = *ac.doc;
+    bool refusedInside = false;
+    bool stillThere = false;
+    auto* timer = new QTimer(qApp);
+    boxTimers.emplace_back(timer);
+    timer->setInterval(2);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        refusedInside = d.m_freqThread && !d.ACStop(false);
+        d.StopFreq();
+        stillThere = d.m_freqThread != nullptr;
+        title = box->windowTitle();
+        timer->stop();
+        timer->deleteLater();
+        box->button(QMessageBox::Ok)->click();
+    });
+    timer->start();
+    ac.Sweep(0.0, 1000.0, 3, 0);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(title, "AC error");
+    EXPECT_TRUE(refusedInside);
+    EXPECT_TRUE(stillThere);
+    EXPECT_FALSE(d.IsFreqRunning());
 }
 
 TEST_F(FreqRun, TheFrequencyAxisFollowsTheSweep) {
