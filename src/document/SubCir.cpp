@@ -91,28 +91,46 @@ std::unique_ptr<CCmps> NewInnerList(const CCmp* owner, CDoc* doc) {
 } // namespace
 
 bool CSubCir::LoadSubCir(CCalc* calc) {
+    AnsiString error;
+    if (!ReadSubCir(calc ? calc->doc : nullptr, error)) return Fail(calc, m_owner, error);
+    return true;
+}
+
+bool CSubCir::ReadSubCir(CDoc* doc, AnsiString& error) {
     std::unique_ptr<CXMLNode> root;
     try {
         root = std::make_unique<CXMLNode>("KX9");
     } catch (const std::bad_alloc&) {
-        return Fail(calc, m_owner, "Wrong file format");
+        error = "Wrong file format";
+        return false;
     }
     if (m_owner->attachment.empty()) {
-        const CDoc* doc = calc ? calc->doc : nullptr;
         const AnsiString full = doc ? doc->GetFullFileName(m_file, ".kx9") : AnsiString();
-        if (full.empty() || !kx9::FileExists(full))
-            return Fail(calc, m_owner, "Can't open file " + m_file);
-        if (!root->ReadFromFile(full)) return Fail(calc, m_owner, root->GetNodeError());
+        if (full.empty() || !kx9::FileExists(full)) {
+            error = "Can't open file " + m_file;
+            return false;
+        }
+        if (!root->ReadFromFile(full)) {
+            error = root->GetNodeError();
+            return false;
+        }
     } else {
         root->ExecuteNode(m_owner->attachment, 0);
         root->write = false;
     }
-    if (const CXMLNode* doc = root->GetNode("Doc", 0); doc && doc->AttributeExists("Encr1"))
-        return Fail(calc, m_owner, "Encrypted subcircuit not allowed");
+    if (const CXMLNode* d = root->GetNode("Doc", 0); d && d->AttributeExists("Encr1")) {
+        error = "Encrypted subcircuit not allowed";
+        return false;
+    }
     bool converted = false;
-    if (!ConvertToVer3(root.get(), converted)) return Fail(calc, m_owner, ConvertToVer3_str);
-    if (const char* message = ReadInnerList(*root, calc ? calc->doc : nullptr))
-        return Fail(calc, m_owner, message);
+    if (!ConvertToVer3(root.get(), converted)) {
+        error = ConvertToVer3_str;
+        return false;
+    }
+    if (const char* message = ReadInnerList(*root, doc)) {
+        error = message;
+        return false;
+    }
     m_saved_nodes = m_cmps->SaveNodes();
     return true;
 }

@@ -52,6 +52,9 @@ public:
     // Reads the subcircuit document (the owner's attachment, else the file m_file) into m_cmps;
     // false with the message reported against the owner.
     bool LoadSubCir(CCalc* calc);
+    // The same read for doc outside a run: false with the message in error. The caller
+    // releases the list with ClearSubCir.
+    bool ReadSubCir(CDoc* doc, AnsiString& error);
     // Reads the owner's attachment into m_cmps for a lookup or a command outside a run, without
     // messages; the caller releases it with ClearSubCir.
     bool LoadAttachment(CDoc* doc);

@@ -11,8 +11,6 @@
 #include "platform/gui/MessageBox.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -20,17 +18,6 @@ struct SRunLibrary {
     AnsiString key;
     AnsiString line; // what the question names
 };
-
-// The text of the subcircuit file a run would read; empty when there is none.
-AnsiString SubcircuitFileText(const CDoc* doc, const AnsiString& file) {
-    if (file.empty()) return {};
-    const AnsiString full = doc->GetFullFileName(file, ".kx9");
-    if (full.empty()) return {};
-    std::ifstream in(full, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return in ? text.str() : AnsiString();
-}
 
 // The libraries of the enabled DLL blocks, also inside subcircuits: the list an earlier run
 // loaded, else the attachment or file read for this look alone.
@@ -46,13 +33,12 @@ void CollectLibraries(CDoc* doc, const CCmps* cmps, const AnsiString& prefix, in
             if (sub.m_cmps) {
                 CollectLibraries(doc, sub.m_cmps.get(), name + ".", depth + 1, out);
             } else {
-                // A subcircuit file is read as if it were attached, for this look alone.
-                const bool fromFile = cmp->attachment.empty();
-                if (fromFile) cmp->attachment = SubcircuitFileText(doc, sub.m_file);
-                if (!cmp->attachment.empty() && sub.LoadAttachment(doc))
+                // Read as the run will read it (attachment or file, older versions converted),
+                // for this look alone.
+                AnsiString error;
+                if (sub.ReadSubCir(doc, error))
                     CollectLibraries(doc, sub.m_cmps.get(), name + ".", depth + 1, out);
                 sub.ClearSubCir();
-                if (fromFile) cmp->attachment.clear();
             }
         }
         AnsiString key = CElemDll::LibraryKey(doc, *cmp);

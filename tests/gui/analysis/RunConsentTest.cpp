@@ -162,7 +162,8 @@ TEST_F(RunConsent, ABlockInsideASubcircuitIsNamed) {
     ASSERT_TRUE(inner.cmps->SerializeCmps(&cmps));
     CCmp* sub = Doc().m_doc->cmps->AddCmp("R_R");
     sub->model = MODEL_SUBCIR;
-    sub->attachment = "<KX9><Doc><Cir>" + kx9test::OneLine(cmps) + "</Cir></Doc></KX9>";
+    sub->attachment =
+        "<KX9><Version ver=\"3\" /><Doc><Cir>" + kx9test::OneLine(cmps) + "</Cir></Doc></KX9>";
     const QString asked = Answer(QMessageBox::No, [this] { Doc().StartTran(0); });
     const std::string line = sub->name + ".X9: " + CElemDll::FindLibrary(Doc().m_doc.get(), file);
     EXPECT_TRUE(asked.contains(QString::fromStdString(line))) << asked.toStdString();
@@ -175,8 +176,8 @@ TEST_F(RunConsent, ABlockInsideASubcircuitIsNamed) {
     WriteBytes(block->m_dll, "third");
     CXMLNode again("Cmps");
     ASSERT_TRUE(inner.cmps->SerializeCmps(&again));
-    WriteBytes(Path("inner.kx9"),
-               "<KX9><Doc><Cir>" + kx9test::OneLine(again) + "</Cir></Doc></KX9>");
+    WriteBytes(Path("inner.kx9"), "<KX9><Version ver=\"3\" /><Doc><Cir>" + kx9test::OneLine(again) +
+                                      "</Cir></Doc></KX9>");
     sub->attachment.clear();
     sub->subcir.m_file = "inner";
     const QString fromFile = Answer(QMessageBox::No, [this] { Doc().StartTran(0); });
@@ -184,6 +185,20 @@ TEST_F(RunConsent, ABlockInsideASubcircuitIsNamed) {
         sub->name + ".X9: " + CElemDll::FindLibrary(Doc().m_doc.get(), Path("third.so"));
     EXPECT_TRUE(fromFile.contains(QString::fromStdString(third))) << fromFile.toStdString();
     EXPECT_EQ(sub->attachment, "");
+    EXPECT_EQ(sub->subcir.m_cmps, nullptr);
+    EXPECT_TRUE(NoWorker());
+
+    // A subcircuit file of an older version is read as the run reads it, converted.
+    block->m_dll = Path("fourth.so");
+    WriteBytes(block->m_dll, "fourth");
+    CXMLNode older("Cmps");
+    ASSERT_TRUE(inner.cmps->SerializeCmps(&older));
+    WriteBytes(Path("old.kx9"), "<KX9><Doc><Calc />" + kx9test::OneLine(older) + "</Doc></KX9>");
+    sub->subcir.m_file = "old";
+    const QString fromOld = Answer(QMessageBox::No, [this] { Doc().StartTran(0); });
+    const std::string fourth =
+        sub->name + ".X9: " + CElemDll::FindLibrary(Doc().m_doc.get(), Path("fourth.so"));
+    EXPECT_TRUE(fromOld.contains(QString::fromStdString(fourth))) << fromOld.toStdString();
     EXPECT_EQ(sub->subcir.m_cmps, nullptr);
     EXPECT_TRUE(NoWorker());
 }
