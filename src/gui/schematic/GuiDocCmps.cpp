@@ -20,6 +20,7 @@
 #include "gui/schematic/Sheet.h"
 #include "platform/FileExists.h"
 #include "solver/Signal.h"
+#include "values/Compare.h"
 #include "values/ErrStr.h"
 #include "values/TextFile.h"
 #include "values/XMLNode.h"
@@ -33,16 +34,12 @@ namespace {
 
 constexpr std::int32_t kVariableTypeId = 4;
 
-// Every byte as two upper-case hexadecimal digits, high digit first.
+// Every byte as two upper-case hexadecimal digits, as the library block reads them back.
 AnsiString HexText(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    AnsiString text;
-    text.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
+    AnsiString text(bytes.size() * 2 + 1, '\0');
+    bin_to_hex(reinterpret_cast<const unsigned char*>(bytes.data()), text.data(),
+               static_cast<int>(bytes.size()));
+    text.pop_back(); // the terminating zero
     return text;
 }
 
