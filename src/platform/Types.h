@@ -32,3 +32,8 @@ struct TRect {
 
     friend bool operator==(const TRect&, const TRect&) = default;
 };
+
+// p lies in r, its edges included.
+inline bool InsideClosed(const TRect& r, TPoint p) {
+    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+}

@@ -31,10 +31,6 @@ CWire* AsWire(CPct* p) {
     return p && p->GetPctType() == PCT_WIRE ? static_cast<CWire*>(p) : nullptr;
 }
 
-bool Contains(const TRect& r, TPoint p) {
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
 // The objects of one list by the points of their pins.
 class CPinIndex {
 public:
@@ -213,7 +209,7 @@ int CPcts::GetTextRect(TPoint screen, int* which, TRect* r, bool selectedOnly) c
         if (selectedOnly && !p->m_selected) continue;
         for (int k = 0; k < 2; ++k) {
             const TRect& t = p->m_textRect[k];
-            if (t == TRect{} || !Contains(t, screen)) continue;
+            if (t == TRect{} || !InsideClosed(t, screen)) continue;
             if (which) *which = k;
             if (r) *r = t;
             return i;

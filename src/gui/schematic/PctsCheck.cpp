@@ -69,16 +69,12 @@ namespace {
 
 enum EWarning { kWarnNotConnected = 0, kWarnOverlap = 1, kWarnFloating = 2 };
 
-bool Inside(const TRect& r, TPoint p) {
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
 bool Intersect(const TRect& a, const TRect& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
 bool WireMeets(const CWire& w, const TRect& r) {
-    if (w.IsDiagonal()) return Inside(r, w.m_pos) || Inside(r, w.m_pos1);
+    if (w.IsDiagonal()) return InsideClosed(r, w.m_pos) || InsideClosed(r, w.m_pos1);
     return Intersect(NormalRect(w.m_pos, w.m_pos1), r);
 }
 
@@ -200,7 +196,7 @@ void CPcts::ReportOverlaps(int i, const AnsiString& name, TRect rect, int sheetI
         const CPct* k = m_pcts[j].get();
         const PCT_TYPE t = k->GetPctType();
         if (t == PCT_LABEL) {
-            if (!Inside(rect, k->m_pos)) continue;
+            if (!InsideClosed(rect, k->m_pos)) continue;
             if (ground)
                 report(CmpName(k), "Overlapping label and ground");
             else
@@ -218,7 +214,7 @@ void CPcts::ReportOverlaps(int i, const AnsiString& name, TRect rect, int sheetI
                 return;
             }
             for (int p = 0; p < k->GetPctPinCount(); ++p)
-                if (Inside(rect, k->GetPctPinPoint(p))) {
+                if (InsideClosed(rect, k->GetPctPinPoint(p))) {
                     pair(k);
                     break;
                 }
