@@ -18,22 +18,34 @@ CSparseLU::~CSparseLU() {
     Release();
 }
 
-void CSparseLU::Release() {
-    if (numeric_) {
-        auto* numeric = static_cast<klu_numeric*>(numeric_);
-        klu_free_numeric(&numeric, &klu_->common);
-        numeric_ = nullptr;
-    }
+void CSparseLU::FreeFactors() {
+    if (!numeric_) return;
+    auto* numeric = static_cast<klu_numeric*>(numeric_);
+    klu_free_numeric(&numeric, &klu_->common);
+    numeric_ = nullptr;
+}
+
+void CSparseLU::FreeAnalysis() {
     if (klu_->symbolic) klu_free_symbolic(&klu_->symbolic, &klu_->common);
+    std::vector<int>().swap(analysed_starts_);
+    std::vector<int>().swap(analysed_rows_);
+}
+
+void CSparseLU::Release() {
+    FreeFactors();
+    FreeAnalysis();
 }
 
 std::size_t CSparseLU::Bytes() const {
-    return klu_->common.memusage + sizeof(int) * (starts_.capacity() + rows_.capacity()) +
+    return klu_->common.memusage +
+           sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
+                          analysed_rows_.capacity()) +
            sizeof(double) * values_.capacity();
 }
 
 void CSparseLU::Clear(int n) {
-    Release();
+    // The analysis stays for the next matrix, which mostly has the same pattern.
+    FreeFactors();
     n_ = n;
     starts_.clear();
     rows_.clear();
@@ -42,22 +54,30 @@ void CSparseLU::Clear(int n) {
 }
 
 bool CSparseLU::Factor(double min_ratio) {
-    Release();
+    FreeFactors();
     if (n_ < 1 || static_cast<int>(starts_.size()) != n_ + 1) return false;
     klu_common& common = klu_->common;
-    klu_->symbolic = klu_analyze(n_, starts_.data(), rows_.data(), &common);
-    if (!klu_->symbolic) return false;
+    // The ordering depends on the pattern alone: the same pattern gets the same one.
+    if (!klu_->symbolic || starts_ != analysed_starts_ || rows_ != analysed_rows_) {
+        FreeAnalysis();
+        analyses_++;
+        klu_->symbolic = klu_analyze(n_, starts_.data(), rows_.data(), &common);
+        if (!klu_->symbolic) return false;
+        analysed_starts_ = starts_;
+        analysed_rows_ = rows_;
+    }
     klu_numeric* numeric =
         klu_factor(starts_.data(), rows_.data(), values_.data(), klu_->symbolic, &common);
     if (!numeric || common.status != KLU_OK) {
         if (numeric) klu_free_numeric(&numeric, &common);
-        Release();
+        // A singular matrix leaves the analysis sound; an error (no memory) does not.
+        if (common.status < KLU_OK) FreeAnalysis();
         return false;
     }
     numeric_ = numeric;
     // The ratio of the smallest to the largest pivot magnitude.
     if (!klu_rcond(klu_->symbolic, numeric, &common) || !(common.rcond > min_ratio)) {
-        Release();
+        FreeFactors();
         return false;
     }
     return true;

@@ -1,6 +1,8 @@
 #pragma once
 // A sparse LU factorisation of a square matrix given by columns, kept while the
 // matrix is unchanged, so that every solve with it costs about its non-zero count.
+// The symbolic analysis (ordering, block form) is kept while the size and the
+// pattern of the columns handed in stay those it was made for.
 
 #include <cstddef>
 #include <memory>
@@ -32,16 +34,25 @@ public:
     // b := A^-T b: the factors of a matrix given by rows solve with the matrix itself.
     void SolveTransposed(double* b);
     int Size() const { return n_; }
-    // Bytes held: the matrix being built and the factors.
+    // Bytes held: the matrix being built, the kept analysis and the factors.
     std::size_t Bytes() const;
+    // Frees the factors and the kept analysis.
     void Release();
+    // The symbolic analyses made so far.
+    long long Analyses() const { return analyses_; }
 
 private:
     int n_ = 0;
     std::vector<int> starts_;
     std::vector<int> rows_;
     std::vector<double> values_;
+    // The pattern the kept analysis was made for.
+    std::vector<int> analysed_starts_;
+    std::vector<int> analysed_rows_;
+    long long analyses_ = 0;
     struct SKlu;
     std::unique_ptr<SKlu> klu_;
     void* numeric_ = nullptr;
+    void FreeFactors();
+    void FreeAnalysis();
 };

@@ -2,12 +2,15 @@
 // switching ones among them: the same points, the same values to rounding.
 
 #include "solver/Calc.h"
+#include "solver/SparseLU.h"
 #include "support/DocRunner.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace calc_sparse_test {
 namespace {
@@ -76,6 +79,144 @@ TEST(CalcSparseChoice, ByTheNumberOfUnknowns) {
     ASSERT_TRUE(small.ok) << small.error;
     EXPECT_GT(big.sparse_solves, 0);
     EXPECT_EQ(small.sparse_solves, 0);
+}
+
+// The factors alone. A dense matrix is handed over by columns, its non-zero entries as the
+// pattern; the right-hand side is A x for a known x in small integers, so exact.
+using Matrix = std::vector<std::vector<double>>;
+
+void Load(CSparseLU& lu, const Matrix& a) {
+    const int n = static_cast<int>(a.size());
+    lu.Clear(n);
+    for (int j = 0; j < n; j++) {
+        for (int i = 0; i < n; i++)
+            if (a[i][j] != 0) lu.Add(i, a[i][j]);
+        lu.EndColumn();
+    }
+}
+
+std::vector<double> Known(int n) {
+    std::vector<double> x(n);
+    for (int i = 0; i < n; i++)
+        x[i] = i % 2 ? -(i + 1) : i + 1;
+    return x;
+}
+
+// A x, or A^T x.
+std::vector<double> Times(const Matrix& a, const std::vector<double>& x, bool transposed) {
+    const std::size_t n = a.size();
+    std::vector<double> b(n, 0.0);
+    for (std::size_t i = 0; i < n; i++)
+        for (std::size_t j = 0; j < n; j++)
+            b[i] += (transposed ? a[j][i] : a[i][j]) * x[j];
+    return b;
+}
+
+struct SSolved {
+    std::vector<double> x;  // A^-1 (A known)
+    std::vector<double> xt; // A^-T (A^T known)
+};
+
+SSolved SolveBoth(CSparseLU& lu, const Matrix& a) {
+    const std::vector<double> known = Known(static_cast<int>(a.size()));
+    SSolved r{Times(a, known, false), Times(a, known, true)};
+    lu.Solve(r.x.data());
+    lu.SolveTransposed(r.xt.data());
+    return r;
+}
+
+void ExpectKnown(const SSolved& r) {
+    const std::vector<double> known = Known(static_cast<int>(r.x.size()));
+    for (std::size_t i = 0; i < known.size(); i++) {
+        EXPECT_NEAR(r.x[i], known[i], 1e-12 * std::fabs(known[i])) << "x" << i;
+        EXPECT_NEAR(r.xt[i], known[i], 1e-12 * std::fabs(known[i])) << "x" << i << " transposed";
+    }
+}
+
+// The factors of a kept analysis against those of a fresh one: the same bits.
+void ExpectAsFresh(const SSolved& kept, const Matrix& a) {
+    CSparseLU fresh;
+    Load(fresh, a);
+    ASSERT_TRUE(fresh.Factor(1e-12));
+    const SSolved r = SolveBoth(fresh, a);
+    ASSERT_EQ(kept.x.size(), r.x.size());
+    EXPECT_EQ(std::memcmp(kept.x.data(), r.x.data(), r.x.size() * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(kept.xt.data(), r.xt.data(), r.xt.size() * sizeof(double)), 0);
+}
+
+// Factors a, solves with the known answer and checks the analyses made so far.
+SSolved FactorKnown(CSparseLU& lu, const Matrix& a, long long analyses) {
+    SCOPED_TRACE(testing::Message() << "analysis " << analyses);
+    Load(lu, a);
+    EXPECT_FALSE(lu.Factored());
+    EXPECT_TRUE(lu.Factor(1e-12));
+    EXPECT_EQ(lu.Analyses(), analyses);
+    const SSolved r = SolveBoth(lu, a);
+    ExpectKnown(r);
+    return r;
+}
+
+const Matrix kBand = {
+    {4, 1, 0, 0, 2}, {1, 5, 1, 0, 0}, {0, 1, 6, 1, 0}, {0, 0, 1, 7, 1}, {3, 0, 0, 1, 8}};
+// The same pattern, a tiny first pivot: the rows are exchanged this time.
+const Matrix kBandPivoted = {
+    {1e-9, 2, 0, 0, -1}, {1, 3, 2, 0, 0}, {0, -1, 5, 2, 0}, {0, 0, 3, 4, 1}, {6, 0, 0, 2, 9}};
+const Matrix kOther = {
+    {0, 2, 0, 0, 1}, {3, 0, 1, 0, 0}, {0, 0, 4, 0, 2}, {1, 0, 0, 5, 0}, {0, 1, 0, 1, 6}};
+const Matrix kSmall = {{2, 1, 0}, {0, 3, 1}, {1, 0, 4}};
+
+TEST(SparseLU, SamePatternKeepsTheAnalysisOtherPatternsRedoIt) {
+    CSparseLU lu;
+    ExpectAsFresh(FactorKnown(lu, kBand, 1), kBand);
+    ExpectAsFresh(FactorKnown(lu, kBandPivoted, 1), kBandPivoted);
+    // The same size with other entries, then another size.
+    FactorKnown(lu, kOther, 2);
+    FactorKnown(lu, kSmall, 3);
+    // One entry more in a column is another pattern too.
+    Matrix more = kSmall;
+    more[2][1] = 5;
+    FactorKnown(lu, more, 4);
+}
+
+TEST(SparseLU, FailedFactorsLeaveNoAnalysisForAnotherPattern) {
+    CSparseLU lu;
+    // Rows 0 and 1 are proportional.
+    const Matrix singular = {{1, 2, 0, 0}, {2, 4, 0, 0}, {0, 0, 1, 1}, {0, 0, 0, 3}};
+    Load(lu, singular);
+    EXPECT_FALSE(lu.Factor(1e-12));
+    EXPECT_FALSE(lu.Factored());
+    Matrix sound = singular;
+    sound[1][1] = 5;
+    FactorKnown(lu, sound, 1);
+
+    // Refused for a small pivot, then another pattern of the same size.
+    const Matrix nearly = {{1, 1, 0, 0, 0},
+                           {1, 1 + 1e-10, 0, 0, 0},
+                           {0, 0, 2, 0, 0},
+                           {0, 0, 1, 3, 0},
+                           {0, 0, 0, 1, 4}};
+    Load(lu, nearly);
+    EXPECT_FALSE(lu.Factor(1e-6));
+    EXPECT_EQ(lu.Analyses(), 2);
+    ExpectAsFresh(FactorKnown(lu, kOther, 3), kOther);
+}
+
+TEST(SparseLU, ReleaseFreesTheKeptAnalysis) {
+    CSparseLU lu;
+    Load(lu, kBand);
+    const std::size_t built = lu.Bytes();
+    ASSERT_TRUE(lu.Factor(1e-12));
+    const std::size_t factored = lu.Bytes();
+    EXPECT_GT(factored, built);
+    // A new matrix drops the factors and keeps the analysis, which is counted.
+    Load(lu, kBand);
+    EXPECT_GT(lu.Bytes(), built);
+    EXPECT_LT(lu.Bytes(), factored);
+    lu.Release();
+    EXPECT_EQ(lu.Bytes(), built);
+    ASSERT_TRUE(lu.Factor(1e-12));
+    EXPECT_EQ(lu.Analyses(), 2);
+    ExpectKnown(SolveBoth(lu, kBand));
 }
 
 } // namespace
