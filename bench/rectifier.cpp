@@ -1,7 +1,8 @@
-// Stored semiconductor circuits, each run for 10,000 periods: a diode rectifier with a capacitor
-// filter on a 10 kHz square-wave source, and a buck converter switched at 100 kHz (switch, free-
-// wheeling diode, inductor, capacitor, resistive load). Accepted steps per second and
-// switching-state searches per second.
+// Stored semiconductor circuits: a diode rectifier with a capacitor filter on a 10 kHz
+// square-wave source and a buck converter switched at 100 kHz (switch, freewheeling diode,
+// inductor, capacitor, resistive load), each run for 10,000 periods; a voltage multiplier of 50
+// stages (100 diodes, about 300 unknowns in the sparse factors) on a 10 kHz sine, run for 20
+// periods. Accepted steps per second and switching-state searches per second.
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
@@ -39,7 +40,8 @@ public:
     long long searches = 0;
 };
 
-void StoredRun(benchmark::State& state, const char* path, double period) {
+void StoredRun(benchmark::State& state, const char* path, double period,
+               double periods = kPeriods) {
     long long accepted = 0;
     long long searches = 0;
     for (auto _ : state) {
@@ -65,7 +67,7 @@ void StoredRun(benchmark::State& state, const char* path, double period) {
             state.SkipWithError("run does not start");
             return;
         }
-        while (calc.t < kPeriods * period)
+        while (calc.t < periods * period)
             if (!calc.sim_execute()) {
                 state.SkipWithError(calc.GetError().c_str());
                 return;
@@ -88,7 +90,13 @@ void Buck(benchmark::State& state) {
     StoredRun(state, KX9_SOURCE_DIR "/examples/Buck.kx9", 10e-6);
 }
 
+// bench/make-multipliers writes it.
+void Multiplier(benchmark::State& state) {
+    StoredRun(state, KX9_SOURCE_DIR "/bench/data/Multiplier50.kx9", 100e-6, 20);
+}
+
 BENCHMARK(Rectifier)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Buck)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Multiplier)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
