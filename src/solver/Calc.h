@@ -218,6 +218,10 @@ public:
     bool FlagsMatchValues() const;
     // The vector loops may serve gauss (the tests compare the two ways).
     bool vector_elimination = true;
+    // Doubles a vector of those loops, at most the widest the processor has (2, 4 or 8; 1
+    // without vector registers); 0 takes the widest. Every width gives the same results.
+    int vector_width = 0;
+    static int WidestVector();
     void gauss_complex(double* re, double* im);
     void calc_infinity_error();
     void sum_A(double** A, char** F, double f, int src, int dst);

@@ -5,6 +5,7 @@
 
 #include "solver/Calc.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -100,36 +101,76 @@ KX9_INLINE void SubtractScaledRowsBy(double* const* rows, const double* fs, int 
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-// Four doubles a vector where the processor has them, chosen when the program runs.
-__attribute__((target("avx2,no-fma"))) void SubtractScaledRowsWide(double* const* rows,
-                                                                   const double* fs, int count,
-                                                                   const double* p, double zero,
-                                                                   int from, int to) {
+typedef double V8 __attribute__((vector_size(64)));
+typedef long long I8 __attribute__((vector_size(64)));
+
+// The widest vectors the processor has: eight doubles, four or two.
+int Widest() {
+    static const int width = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
+                                 ? 8
+                             : __builtin_cpu_supports("avx2") ? 4
+                                                              : 2;
+    return width;
+}
+
+// Eight doubles a vector over whole vectors, the last few columns four at a time and one by
+// one: the columns are independent, so the split changes nothing.
+__attribute__((target("avx512f,avx512dq"))) void SubtractScaledRows8(double* const* rows,
+                                                                     const double* fs, int count,
+                                                                     const double* p, double zero,
+                                                                     int from, int to) {
+    const int mid = from + (to - from) / 8 * 8;
+    if (mid > from) SubtractScaledRowsBy<V8, I8, 8>(rows, fs, count, p, zero, from, mid);
+    SubtractScaledRowsBy<V4, I4, 4>(rows, fs, count, p, zero, mid, to);
+}
+
+__attribute__((target("avx2,no-fma"))) void SubtractScaledRows4(double* const* rows,
+                                                                const double* fs, int count,
+                                                                const double* p, double zero,
+                                                                int from, int to) {
     SubtractScaledRowsBy<V4, I4, 4>(rows, fs, count, p, zero, from, to);
 }
 
 void SubtractScaledRows(double* const* rows, const double* fs, int count, const double* p,
-                        double zero, int from, int to) {
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide)
-        SubtractScaledRowsWide(rows, fs, count, p, zero, from, to);
-    else
+                        double zero, int from, int to, int width) {
+    switch (width) {
+    case 8:
+        SubtractScaledRows8(rows, fs, count, p, zero, from, to);
+        break;
+    case 4:
+        SubtractScaledRows4(rows, fs, count, p, zero, from, to);
+        break;
+    default:
         SubtractScaledRowsBy<V2, I2, 2>(rows, fs, count, p, zero, from, to);
+        break;
+    }
 }
 #elif defined(__GNUC__)
+int Widest() {
+    return 2;
+}
+
 void SubtractScaledRows(double* const* rows, const double* fs, int count, const double* p,
-                        double zero, int from, int to) {
+                        double zero, int from, int to, int) {
     SubtractScaledRowsBy<V2, I2, 2>(rows, fs, count, p, zero, from, to);
 }
 #else
+int Widest() {
+    return 1;
+}
+
 void SubtractScaledRows(double* const* rows, const double* fs, int count, const double* p,
-                        double zero, int from, int to) {
+                        double zero, int from, int to, int) {
     SubtractScaledRowsBy<double, long long, 1>(rows, fs, count, p, zero, from, to);
 }
 #endif
 #undef KX9_INLINE
 
 } // namespace
+
+int CCalc::WidestVector() {
+    return Widest();
+}
 
 void CCalc::sum_A(double** A, char** F, double f, int src, int dst) {
     for (int j = 1; j < unknown_count; j++) {
@@ -279,12 +320,23 @@ void CCalc::gauss_forward() {
 
 bool CCalc::FlagsMatchValues() const {
     const int n = unknown_count;
+    bool any_excluded = false;
+    for (int i = 1; i < n; i++)
+        any_excluded |= excluded[i] != 0;
     for (int i = 1; i < n; i++) {
         if (excluded[i]) continue;
         const double* row = b_matrix[i];
         const char* flags = b_flags[i];
-        for (int j = 1; j < n; j++)
-            if (!excluded[j] && (flags[j] != 0) != (row[j] != 0)) return false;
+        // Without a branch in the loop, so that it runs in vector registers.
+        bool differ = false;
+        if (any_excluded) {
+            for (int j = 1; j < n; j++)
+                differ |= !excluded[j] & ((flags[j] != 0) != (row[j] != 0));
+        } else {
+            for (int j = 1; j < n; j++)
+                differ |= (flags[j] != 0) != (row[j] != 0);
+        }
+        if (differ) return false;
     }
     return true;
 }
@@ -300,12 +352,17 @@ void CCalc::gauss_forward_vector() {
     char** F = b_flags.data();
     int* cols = work_cols.data();
     double* effective = work_pivot.data();
-    // Rows that take no further part: the excluded ones and the pivot rows.
-    char* done = work_done.data();
+    const int width = vector_width > 0 ? std::min(vector_width, Widest()) : Widest();
+    // The rows that still take part (neither excluded nor pivot rows), in order: the pivot
+    // search takes the first of the largest.
+    int* open = work_free.data();
+    int open_count = 0;
     bool any_excluded = false;
-    for (int r = 0; r < n; r++) {
-        done[r] = excluded[r] != 0;
-        any_excluded |= r > 0 && excluded[r];
+    for (int r = 1; r < n; r++) {
+        if (excluded[r])
+            any_excluded = true;
+        else
+            open[open_count++] = r;
     }
     for (int c = 1; c < n; c++) {
         if (excluded[c]) continue;
@@ -314,13 +371,13 @@ void CCalc::gauss_forward_vector() {
         int p = 0;
         int nan_row = 0;
         double best = 0;
-        for (int r = 1; r < n; r++) {
+        for (int i = 0; i < open_count; i++) {
+            const int r = open[i];
             const double m = std::fabs(B[r][c]);
-            const bool open = !done[r];
-            const bool take = open & (m > best);
+            const bool take = m > best;
             best = take ? m : best;
             p = take ? r : p;
-            nan_row = (nan_row == 0) & open & (m != m) ? r : nan_row;
+            nan_row = (nan_row == 0) & (m != m) ? r : nan_row;
         }
         if (nan_row != 0) p = nan_row;
         if (p == 0) continue;
@@ -328,22 +385,28 @@ void CCalc::gauss_forward_vector() {
             std::swap(B[p], B[c]);
             std::swap(F[p], F[c]);
         }
+        // Index c was open (no earlier pivot took it); its row is now the pivot row, and the
+        // row it held, open too, moved to p.
+        int* at = std::lower_bound(open, open + open_count, c);
+        std::copy(at + 1, open + open_count, at);
+        open_count--;
+
         double* pivot = B[c];
         char* pivot_flags = F[c];
         if (any_excluded) {
             for (int j = 1; j < n; j++)
                 if (!excluded[j]) pivot_flags[j] = pivot[j] != 0;
         } else {
-            for (int j = 1; j < n; j++)
+            // Left of c the row holds only the zeros the earlier steps left.
+            std::memset(pivot_flags + 1, 0, static_cast<std::size_t>(c - 1));
+            for (int j = c; j < n; j++)
                 pivot_flags[j] = pivot[j] != 0;
         }
-        done[c] = 1;
         const double v = pivot[c];
         if (v != 1) {
             if (!any_excluded && !std::isnan(v)) {
                 // Every flag matches its entry, so dividing the zeros as well changes at
-                // most their sign, and the loop needs no test. Left of c the row holds only
-                // the zeros the earlier steps left.
+                // most their sign, and the loop needs no test.
                 for (int j = c + 1; j < n; j++)
                     pivot[j] = pivot[j] / v;
             } else {
@@ -369,12 +432,12 @@ void CCalc::gauss_forward_vector() {
             largest = m <= largest ? largest : m;
         }
         // A few columns far apart are done one by one; the rows whose products may not be
-        // finite too, by the rule itself.
+        // finite too, by the rule itself. The flags of the open rows are set from their
+        // entries at the end.
         const bool by_vector = count > 0 && 3 * count >= hi - lo + 1;
         int vector_rows = 0;
-        for (int r = 1; r < n; r++) {
-            if (done[r]) continue;
-            double* row = B[r];
+        for (int i = 0; i < open_count; i++) {
+            double* row = B[open[i]];
             const double f = row[c];
             if (f == 0) continue;
             if (by_vector && std::fabs(f) * largest <= DBL_MAX) {
@@ -387,17 +450,15 @@ void CCalc::gauss_forward_vector() {
                 }
             }
             row[c] = 0;
-            F[r][c] = 0;
             row[0] = sub_rule(row[0], f * pivot[0]);
         }
         if (vector_rows > 0)
             SubtractScaledRows(work_rows.data(), work_factors.data(), vector_rows, effective,
-                               run_zero, lo, hi + 1);
+                               run_zero, lo, hi + 1, width);
     }
-    for (int r = 1; r < n; r++) {
-        if (done[r]) continue;
-        const double* row = B[r];
-        char* flags = F[r];
+    for (int i = 0; i < open_count; i++) {
+        const double* row = B[open[i]];
+        char* flags = F[open[i]];
         for (int j = 1; j < n; j++)
             if (!excluded[j]) flags[j] = row[j] != 0;
     }

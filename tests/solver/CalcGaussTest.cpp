@@ -7,6 +7,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 
 namespace calc_gauss_test {
 
@@ -519,32 +520,40 @@ TEST_P(CalcVectorElimination, GivesWhatTheRowLoopsGive) {
     const VectorCase& c = GetParam();
     CDoc doc;
     CCalc rows(&doc);
-    CCalc vector(&doc);
-    rows.solve_path = vector.solve_path = CCalc::SOLVE_DENSE;
-    rows.sparse_rows_from = vector.sparse_rows_from = c.n;
+    rows.solve_path = CCalc::SOLVE_DENSE;
+    rows.sparse_rows_from = c.n;
     rows.vector_elimination = false;
     Stamp(rows, c.n, c.kind);
-    Stamp(vector, c.n, c.kind);
-    ASSERT_TRUE(vector.FlagsMatchValues());
     rows.gauss();
-    vector.gauss();
-    int singular = 0;
-    for (int i = 0; i < c.n; i++) {
-        EXPECT_EQ(std::memcmp(&rows.x[i], &vector.x[i], sizeof(double)), 0)
-            << i << ": " << rows.x[i] << " " << vector.x[i];
-        EXPECT_EQ(rows.singular[i], vector.singular[i]) << i;
-        singular += rows.singular[i] != 0;
-        if (i == 0 || rows.excluded[i]) continue;
-        for (int j = 1; j < c.n; j++) {
-            if (rows.excluded[j]) continue;
-            EXPECT_EQ(rows.b_flags[i][j], vector.b_flags[i][j]) << i << "," << j;
-            const double a = rows.b_matrix[i][j];
-            const double b = vector.b_matrix[i][j];
-            if (a != 0 || b != 0) {
-                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i << "," << j << ": " << a;
+    // Every vector width the processor has.
+    for (int width = 2; width <= CCalc::WidestVector(); width *= 2) {
+        SCOPED_TRACE("vectors of " + std::to_string(width));
+        CCalc vector(&doc);
+        vector.solve_path = CCalc::SOLVE_DENSE;
+        vector.sparse_rows_from = c.n;
+        vector.vector_width = width;
+        Stamp(vector, c.n, c.kind);
+        ASSERT_TRUE(vector.FlagsMatchValues());
+        vector.gauss();
+        for (int i = 0; i < c.n; i++) {
+            EXPECT_EQ(std::memcmp(&rows.x[i], &vector.x[i], sizeof(double)), 0)
+                << i << ": " << rows.x[i] << " " << vector.x[i];
+            EXPECT_EQ(rows.singular[i], vector.singular[i]) << i;
+            if (i == 0 || rows.excluded[i]) continue;
+            for (int j = 1; j < c.n; j++) {
+                if (rows.excluded[j]) continue;
+                EXPECT_EQ(rows.b_flags[i][j], vector.b_flags[i][j]) << i << "," << j;
+                const double a = rows.b_matrix[i][j];
+                const double b = vector.b_matrix[i][j];
+                if (a != 0 || b != 0) {
+                    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i << "," << j << ": " << a;
+                }
             }
         }
     }
+    int singular = 0;
+    for (int i = 0; i < c.n; i++)
+        singular += rows.singular[i] != 0;
     // The singular network has infinite unknowns; the others none.
     if (c.kind == 4) {
         EXPECT_GT(singular, 2);
