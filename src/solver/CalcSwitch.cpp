@@ -4,7 +4,6 @@
 
 #include "document/Cmp.h"
 #include "document/Doc.h"
-#include "platform/Clock.h"
 #include "solver/Calc.h"
 #include "values/Compare.h"
 
@@ -144,8 +143,7 @@ int CCalc::_calc_ic(bool step, int variant, int unlimited) {
             restore();
             return 6;
         }
-        const int limit = doc->timeout;
-        if (limit >= 1 && (kx9::CoarseClockMs() - clock_stamp) / 1000 > limit) {
+        if (IsTimeout()) {
             error_text = "Time-out while calculating switching ";
             error_text +=
                 trigger_cmp ? "triggered by " + trigger_cmp->GetFullName() : ": reason unknown";

@@ -9,7 +9,6 @@
 #include "document/Traces.h"
 #include "document/Tran.h"
 #include "platform/CLocale.h"
-#include "platform/Clock.h"
 #include "solver/Calc.h"
 #include "solver/PWL.h"
 #include "values/Compare.h"
@@ -57,7 +56,7 @@ bool CCalc::CheckStepSettings() {
 }
 
 bool CCalc::sim_execute() {
-    clock_stamp = kx9::CoarseClockMs();
+    ResetTimeout();
     ClearError();
     const int bits = commands.load();
     if (bits == 2) {
