@@ -72,27 +72,24 @@ void CGuiDoc::StartFreq(bool closeWindow) {
     m_guiFreq->DrawTran(true);
 
     std::unique_ptr<CFreqThread> worker(new (std::nothrow) CFreqThread(this));
-    if (!worker) {
-        if (m_freqWin) m_freqWin->DisplayStatusText("");
-        Err("", "Can't create AC Thread");
-        return;
-    }
-    m_freqThread = worker.get();
-    SetFreqRunning(true);
-    UpdateFreqStatus();
-    m_guiFreq->SetNextStatusTime(kx9::ClockMs());
-    if (!worker->Resume()) {
+    if (worker) {
+        m_freqThread = worker.get();
+        SetFreqRunning(true);
+        UpdateFreqStatus();
+        m_guiFreq->SetNextStatusTime(kx9::ClockMs());
+        if (worker->Resume()) {
+            // The pointer owns it from here: StopFreq deletes it, or it deletes itself after
+            // its hand-over.
+            (void)worker.release();
+            return;
+        }
         // Nothing ran: the document forgets the worker as if it had never been made.
         m_freqThread = nullptr;
         worker.reset();
         SetFreqRunning(false);
-        if (m_freqWin) m_freqWin->DisplayStatusText("");
-        Err("", "Can't create AC Thread");
-        return;
     }
-    // The pointer owns it from here: StopFreq deletes it, or it deletes itself after its
-    // hand-over.
-    (void)worker.release();
+    if (m_freqWin) m_freqWin->DisplayStatusText("");
+    Err("", "Can't create AC Thread");
 }
 
 void CGuiDoc::StopFreq() {
