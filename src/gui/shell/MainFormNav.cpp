@@ -32,7 +32,6 @@ constexpr TColor kNavBackColor = kx9::Rgb(184, 215, 240); // the main window's c
 constexpr TColor kNavGroupColor = kx9::Rgb(221, 221, 221);
 constexpr TColor kNavFrameColor = kx9::Rgb(119, 119, 119);
 constexpr TColor kNavActiveColor = kx9::Rgb(255, 255, 255);
-constexpr TColor kNavScrollColor = kx9::Rgb(221, 238, 255);
 constexpr int kNavFontHeight = 13;
 constexpr int kCloseImage = 15;
 constexpr int kInactiveImage = 16;
@@ -159,6 +158,20 @@ void Rectangle(kx9::CCanvas* canvas, TRect r) {
 
 QWidget* SchematicForm(CGuiDoc* doc) {
     return doc && doc->m_cirWin ? doc->m_cirWin->Form() : nullptr;
+}
+
+// The document's window of a kind: the schematic (0), the transient (1) or the AC window (9).
+QWidget* KindForm(CGuiDoc* doc, int kind) {
+    switch (kind) {
+    case 0:
+        return SchematicForm(doc);
+    case 1:
+        return doc->m_tranWin ? doc->m_tranWin->Form() : nullptr;
+    case 9:
+        return doc->m_freqWin ? doc->m_freqWin->Form() : nullptr;
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -362,7 +375,6 @@ void TMainForm::NavigationScrollPaintBoxPaint(QWidget* sender) {
     kx9::CCanvas canvas(image);
     canvas.SetBrushColor(kNavBackColor);
     canvas.FillRect({0, 0, size.width(), size.height()});
-    (void)kNavScrollColor; // the second colour of a scroll button is not drawn
     OutScrollBar(&canvas, kNavBackColor, {0, 0, size.width(), size.height()}, right, true,
                  right ? NavCanRight : NavCanLeft, kNavButtonWidth);
 }
@@ -434,11 +446,7 @@ void TMainForm::NavigationPaintBoxMouseDown(Qt::MouseButton button, QPoint pos) 
             const int kind = ws->Kind();
             if (kind == 9 && !doc->m_freqWin) doc->OpenFreq(true);
             if (kind == 1 && !doc->m_tranWin) doc->OpenTran(true);
-            QWidget* form = kind == 0   ? SchematicForm(doc)
-                            : kind == 1 ? (doc->m_tranWin ? doc->m_tranWin->Form() : nullptr)
-                            : kind == 9 ? (doc->m_freqWin ? doc->m_freqWin->Form() : nullptr)
-                                        : nullptr;
-            if (form) {
+            if (QWidget* form = KindForm(doc, kind)) {
                 ShowDocWindow(form, true);
                 return;
             }
@@ -475,17 +483,7 @@ void TMainForm::NavigationScrollPaintBoxMouseDown(QWidget* sender, Qt::MouseButt
 QWidget* TMainForm::GetTileForm(CGuiDoc* doc, int slot) const {
     if (!doc || slot < 0 || slot >= kNavSlots) return nullptr;
     const CWinSettings* ws = doc->m_navigationBar.Win[slot];
-    if (!ws) return nullptr;
-    switch (ws->Kind()) {
-    case 0:
-        return SchematicForm(doc);
-    case 1:
-        return doc->m_tranWin ? doc->m_tranWin->Form() : nullptr;
-    case 9:
-        return doc->m_freqWin ? doc->m_freqWin->Form() : nullptr;
-    default:
-        return nullptr;
-    }
+    return ws ? KindForm(doc, ws->Kind()) : nullptr;
 }
 
 std::vector<QWidget*> TMainForm::EnumerateWindows(std::vector<CWinSettings*>* settings) const {
