@@ -163,6 +163,10 @@ private:
     void CreateActions();
     void ConnectDocCommands();
     void MakeFileDialogs();
+    // The file chosen in the dialog (through RunFileDialog where set); empty when cancelled.
+    AnsiString ChooseFile(QFileDialog& dialog);
+    // Writes the document to the file: false after the error box; the captions follow.
+    bool WriteGuiDoc(CGuiDoc* doc, const AnsiString& fileName);
     void SetDocShellHooks(bool set);
     void UpdateDocActions();
     void DocsChanged();

@@ -180,10 +180,7 @@ bool TMainForm::FileOpenDoc() {
         if (!own.empty()) folder = own;
     }
     OpenFileDialog->setDirectory(QString::fromStdString(folder));
-    const AnsiString fileName = RunFileDialog ? RunFileDialog(*OpenFileDialog)
-                                : OpenFileDialog->exec() == QDialog::Accepted
-                                    ? OpenFileDialog->selectedFiles().value(0).toStdString()
-                                    : AnsiString();
+    const AnsiString fileName = ChooseFile(*OpenFileDialog);
     if (!fileName.empty()) OpenGuiDocMain(fileName);
     return true;
 }
@@ -241,10 +238,7 @@ bool TMainForm::SaveGuiDocMain(CGuiDoc* doc, bool evenIfRunning) {
     doc->m_error.clear();
     const AnsiString fileName = doc->m_doc->file_name;
     if (fileName.empty() || IsBackupName(fileName)) return SaveGuiDocMainAs(doc);
-    const bool ok = doc->SaveGuiDoc(fileName);
-    if (!ok) Err("Save", doc->m_error);
-    SetAllCaptions();
-    return ok;
+    return WriteGuiDoc(doc, fileName);
 }
 
 bool TMainForm::SaveGuiDocMainAs(CGuiDoc* doc) {
@@ -258,11 +252,18 @@ bool TMainForm::SaveGuiDocMainAs(CGuiDoc* doc) {
     const AnsiString folder = FolderOf(d.file_name);
     SaveDocDialog->setDirectory(QString::fromStdString(folder.empty() ? m_exeFilePath : folder));
     SaveDocDialog->selectFile(QString::fromStdString(d.doc_name));
-    const AnsiString fileName = RunFileDialog ? RunFileDialog(*SaveDocDialog)
-                                : SaveDocDialog->exec() == QDialog::Accepted
-                                    ? SaveDocDialog->selectedFiles().value(0).toStdString()
-                                    : AnsiString();
+    const AnsiString fileName = ChooseFile(*SaveDocDialog);
     if (fileName.empty()) return false;
+    return WriteGuiDoc(doc, fileName);
+}
+
+AnsiString TMainForm::ChooseFile(QFileDialog& dialog) {
+    if (RunFileDialog) return RunFileDialog(dialog);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0).toStdString()
+                                              : AnsiString();
+}
+
+bool TMainForm::WriteGuiDoc(CGuiDoc* doc, const AnsiString& fileName) {
     const bool ok = doc->SaveGuiDoc(fileName);
     if (!ok) Err("Save", doc->m_error);
     SetAllCaptions();
