@@ -443,14 +443,10 @@ void TCirWinForm::CreateMenus() {
                              "Attachment", "Save component..."}) {
         QAction* a = EditComponentMenu->addAction(item);
         if (item == std::string_view("Edit component..."))
-            connect(a, &QAction::triggered, this, [this] {
-                if (m_doc->EditCmp(false, -1, true, nullptr))
-                    m_doc->EditCmp(true, -1, true, nullptr);
-            });
+            connect(a, &QAction::triggered, this,
+                    [this] { m_doc->EditCmp(true, -1, true, nullptr); });
         else if (item == std::string_view("Attachment"))
-            connect(a, &QAction::triggered, this, [this] {
-                if (CanAttachSelected(m_doc)) m_doc->AttachmentExecute(nullptr);
-            });
+            connect(a, &QAction::triggered, this, [this] { m_doc->AttachmentExecute(nullptr); });
         else
             a->setEnabled(false);
     }
