@@ -11,6 +11,7 @@
 #include "gui/schematic/VC.h"
 #include "gui/schematic/Wire.h"
 #include "support/gui/PrintTypes.h"
+#include "support/gui/StatusCirWin.h"
 #include "values/XMLNode.h"
 
 #include <QClipboard>
@@ -23,16 +24,8 @@
 namespace clipboard_test {
 namespace {
 
-struct CirWinForClipboardTest : CCirWin {
-    AnsiString status;
-    bool warn = false;
-    void SetCaption() override {}
-    void NewPrefs() override {}
-    void DrawCir() override {}
-    void SetStatus(const AnsiString& text, bool w) override {
-        status = text.substr(text.empty() || text[0] != ' ' ? 0 : 1);
-        warn = w;
-    }
+struct CirWinForClipboardTest : kx9test::StatusCirWin {
+    CirWinForClipboardTest() : StatusCirWin(true) {}
 };
 
 using Texts = std::vector<std::string>;

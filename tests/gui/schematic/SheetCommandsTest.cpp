@@ -14,6 +14,7 @@
 #include "platform/gui/DrawSurface.h"
 #include "support/gui/PrintTypes.h"
 #include "support/gui/SheetBox.h"
+#include "support/gui/StatusCirWin.h"
 #include "values/XMLNode.h"
 
 #include <QApplication>
@@ -32,18 +33,11 @@ namespace {
 
 class KeyBox;
 
-struct CirWinForCommandsTest : CCirWin {
-    AnsiString status;
-    bool warn = false;
+struct CirWinForCommandsTest : kx9test::StatusCirWin {
+    CirWinForCommandsTest() : StatusCirWin(true) {}
     std::vector<AnsiString> picked; // the codes the palette was asked to highlight
     KeyBox* box = nullptr;
-    void SetCaption() override {}
-    void NewPrefs() override {}
     void DrawCir() override;
-    void SetStatus(const AnsiString& text, bool w) override {
-        status = text.substr(text.empty() || text[0] != ' ' ? 0 : 1);
-        warn = w;
-    }
     void SelectCmpNew(const AnsiString& code) override { picked.push_back(code); }
 };
 

@@ -13,6 +13,7 @@
 #include "platform/gui/DrawSurface.h"
 #include "support/gui/PrintTypes.h"
 #include "support/gui/SheetBox.h"
+#include "support/gui/StatusCirWin.h"
 #include "values/Param.h"
 #include "values/XMLNode.h"
 
@@ -30,19 +31,12 @@ namespace {
 class SheetBox;
 
 // The status line and the pointer as the schematic window would show them.
-struct CirWinForSheetTest : CCirWin {
-    AnsiString status;
-    bool warn = false;
+struct CirWinForSheetTest : kx9test::StatusCirWin {
+    CirWinForSheetTest() : StatusCirWin(true) {}
     int pointer = -1;
     int draws = 0;
     SheetBox* box = nullptr;
-    void SetCaption() override {}
-    void NewPrefs() override {}
     void DrawCir() override;
-    void SetStatus(const AnsiString& text, bool w) override {
-        status = text.substr(text.empty() || text[0] != ' ' ? 0 : 1);
-        warn = w;
-    }
     void SetMouseCursor(int id) override { pointer = id; }
 };
 
