@@ -4,7 +4,7 @@
 // standard error. --dense solves with the dense elimination only, for comparing the two. The exit
 // code is 0 when the run succeeded, 1 when it failed, 2 for a wrong call.
 
-#include "platform/CLocale.h"
+#include "platform/DecimalText.h"
 #include "solver/Calc.h"
 #include "support/DocRunner.h"
 
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -39,10 +40,12 @@ int main(int argc, char** argv) {
             csv_file = argv[i];
         } else if (std::strcmp(arg, "--until") == 0) {
             if (++i >= argc) return Usage("--until needs a time");
-            char* end = nullptr;
-            const double t = kx9::StrtodC(argv[i], &end);
-            if (end == argv[i] || *end != '\0' || !std::isfinite(t))
-                return Usage("--until needs a time in seconds");
+            // Decimal only, as every number text of ours: strtod would take "0x10" as 16 s.
+            const std::string_view text = argv[i];
+            std::size_t used = 0;
+            const double t = kx9::StrtodDecimalC(text, &used);
+            if (used == 0 || used != text.size() || !std::isfinite(t) || t < 0)
+                return Usage("--until needs a time in seconds, 0 or more");
             options.until = t;
         } else if (arg[0] == '-' && arg[1] != '\0') {
             return Usage((std::string("unknown option ") + arg).c_str());
