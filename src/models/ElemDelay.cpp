@@ -130,9 +130,10 @@ bool CElemDelay::Stamp(CCalc* calc) {
     calc->SetYsignal(k);
     const double t0 = m_t0.value;
     // Without a delay, and in a static state without a past, the output follows the input.
+    // An infinite delay never passes its input on: in AC its output stays 0.
     if (!(t0 > 0.0) || (!elem::IsDynamic(calc) && std::isnan(m_last))) {
         calc->AddB(k, in, -1.0);
-    } else if (elem::IsAC(calc)) {
+    } else if (elem::IsAC(calc) && std::isfinite(t0)) {
         calc->SetB(k, in, -std::cos(calc->omega * t0));
         calc->SetC(k, in, std::sin(calc->omega * t0));
     }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace elem_delay_test {
 
@@ -178,6 +179,23 @@ TEST(DelayRun, ACFactorIsUnitWithThePhaseOfTheDelay) {
             const std::complex<double> out(r.calc.y[2], r.calc.y_imag[2]);
             EXPECT_NEAR(std::abs(out - std::polar(1.0, -2 * kPi * f * t0)), 0.0, 1e-9) << f;
         }
+    }
+}
+
+TEST(DelayRun, InfiniteDelayPassesNothingInAC) {
+    // The input never comes out (the output holds its first record for ever), so the
+    // small-signal output is 0 at every frequency, 0 Hz included, where w t0 would be 0 x inf.
+    RunDoc r;
+    CTestV* v1 = r.Add<CTestV>("V1", 0, 1, 1.0);
+    CElemDelay* d = r.AddElem<CElemDelay>("X_Delay", "D1", {1, 2});
+    d->m_t0.SetVal(std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(d->CheckParams(&r.calc)) << r.calc.GetError();
+    ASSERT_NO_FATAL_FAILURE(r.PrepareAC());
+    for (double f : {0.0, 10.0, 125.0}) {
+        ASSERT_TRUE(r.calc.CalcFreq(f, v1->first_extra)) << f << " " << r.calc.GetError();
+        EXPECT_EQ(r.calc.y[1], 1.0) << f;
+        EXPECT_EQ(r.calc.y[2], 0.0) << f;
+        EXPECT_EQ(r.calc.y_imag[2], 0.0) << f;
     }
 }
 
