@@ -680,12 +680,7 @@ bool CData::GetAdr(int i, int* block, int* position) const {
 
 bool CData::GetFreqDataAt(int i, double* f, double* a, double* b) const {
     *f = *a = *b = 0.0;
-    if (i < 0 || i >= count_ || sample_type_ != 0) return false;
-    const double* p = PointAt(i);
-    *f = p[0];
-    *a = p[1];
-    *b = stride_ >= 3 ? p[2] : 0.0;
-    return true;
+    return FreqPointAt(i, f, a, b, false);
 }
 
 double* CData::GetPhaseDataPointer(int i) const {

@@ -240,6 +240,8 @@ public:
     // Operations the rest of the program does not need yet.
     std::byte* GetBlockData(int i) const;
     bool GetAdr(int i, int* block, int* position) const;
+    // AC point i: f with the trace's shift, a and b as stored; zeros and false outside
+    // 0 .. count - 1 and for a fixed-step run.
     bool GetFreqDataAt(int i, double* f, double* a, double* b) const;
     double* GetPhaseDataPointer(int i) const;
     void ClearTranData();

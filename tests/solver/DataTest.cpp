@@ -695,6 +695,31 @@ TEST_F(AcRun, FrequenciesOutOfOrderAreStoredInOrder) {
     EXPECT_EQ(run.Find(60.0), 2);
 }
 
+TEST_F(AcRun, TheTraceShiftMovesEveryFrequencyReadByIndex) {
+    ASSERT_TRUE(run.AddFreqDataPoint(10.0, 1.0, 0.0));
+    ASSERT_TRUE(run.AddFreqDataPoint(100.0, 2.0, 45.0));
+    trace.shift = 5.0;
+    // Point 1 is stored at 100 Hz: read at 100 + 5 = 105 Hz, where Find places it too; the
+    // magnitude and the phase as stored.
+    double f = 0, a = 0, b = 0;
+    ASSERT_TRUE(run.GetFreqDataAt(1, &f, &a, &b));
+    EXPECT_EQ(f, 105.0);
+    EXPECT_EQ(a, 2.0);
+    EXPECT_EQ(b, 45.0);
+    EXPECT_EQ(run.Find(105.0), 1);
+    ASSERT_TRUE(run.GetFirst(1));
+    double fn = 0, an = 0, bn = 0;
+    ASSERT_TRUE(run.GetNextFreqData(&fn, &an, &bn));
+    EXPECT_EQ(fn, f);
+    // Outside the run: zeros, shift or not.
+    for (int i : {-1, 2}) {
+        EXPECT_FALSE(run.GetFreqDataAt(i, &f, &a, &b)) << i;
+        EXPECT_EQ(f, 0.0);
+        EXPECT_EQ(a, 0.0);
+        EXPECT_EQ(b, 0.0);
+    }
+}
+
 } // namespace
 
 } // namespace data_test
