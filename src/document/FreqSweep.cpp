@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace kx9::freq {
 
@@ -93,6 +94,44 @@ void EndSweep(CDoc& doc) {
 AnsiString SweepErrorText(const AnsiString& text, double failedAt) {
     if (failedAt >= 0) return "AC error:\nf = " + sprintf3(failedAt, 6) + "\n" + text;
     return "AC error:\n" + text;
+}
+
+bool SweepPoints(CCalc& calc, int node, double& failedAt,
+                 const std::function<PointResult(int i, double f, bool solved)>& point) {
+    const SAcSettings& s = calc.ac_settings;
+    bool failed = false;
+    AnsiString first; // the first failure's text
+    int more = 0;     // the points that failed after it
+    // Each failure's text is taken out of the solver, so the next points start without it.
+    const auto fail = [&](double f) {
+        if (!failed) {
+            failed = true;
+            failedAt = f;
+            first = calc.GetError();
+        } else {
+            ++more;
+        }
+        calc.SetError("");
+    };
+    for (int i = 0; i < s.points; ++i) {
+        calc.ResetTimeout();
+        const double f = SweepFrequency(s, i);
+        const bool solved = calc.CalcFreq(f, node);
+        if (!solved) fail(f);
+        const PointResult result = point(i, f, solved);
+        if (result == PointResult::Stop) return true;
+        if (result == PointResult::Fail) {
+            fail(f);
+            break;
+        }
+    }
+    if (!failed) return true;
+    if (more > 0) {
+        if (!first.empty() && first.back() != '\n') first += '\n';
+        first += std::to_string(more) + (more == 1 ? " more point failed" : " more points failed");
+    }
+    calc.SetError(first.c_str());
+    return false;
 }
 
 } // namespace kx9::freq

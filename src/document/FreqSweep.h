@@ -6,6 +6,8 @@
 
 #include "platform/Text.h"
 
+#include <functional>
+
 class CDoc;
 class CCalc;
 struct SAcSettings;
@@ -36,5 +38,18 @@ void EndSweep(CDoc& doc);
 // The message of a failed sweep: "AC error:\nf = <f>\n<text>" for a failure at a frequency
 // (failedAt >= 0), else "AC error:\n<text>".
 AnsiString SweepErrorText(const AnsiString& text, double failedAt);
+
+// What the runner of a sweep made of one point: go on, stopped (the run was told to end), or
+// failed (the point could not be stored, which ends the sweep).
+enum class PointResult { Next, Stop, Fail };
+
+// The sweep's frequencies in order, the time-out restarted before each: the circuit solved at
+// the point's frequency, then point(i, f, solved) for the runner to store it. A point that
+// cannot be solved (a pole at its frequency) is handed over unsolved, to be left out of the
+// traces, and the sweep goes on. False when a point failed: failedAt is the first failing
+// frequency and the solver's error text that point's, followed by the count of points that
+// failed after it. A stopped sweep is true.
+bool SweepPoints(CCalc& calc, int node, double& failedAt,
+                 const std::function<PointResult(int i, double f, bool solved)>& point);
 
 } // namespace kx9::freq

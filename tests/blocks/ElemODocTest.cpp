@@ -132,6 +132,44 @@ TEST(TransferDocument, BlocksInTheACSweep) {
     EXPECT_NEAR(r.rows[0][6], -90.0, 1e-7);
 }
 
+TEST(TransferDocument, APoleAtAFrequencyLeavesThatPointOutAndTheSweepGoesOn) {
+    // F1 = 1 / s driven by V1 (the AC source) into RF1: no gain at 0 Hz, 1 / (2 pi f) and a
+    // quarter turn behind elsewhere.
+    struct Case {
+        double from, to;
+        int points, scale;
+        std::vector<double> stored;
+        std::string error;
+    };
+    const std::string pole = "AC error:\nf = 0\nF1 : zero denominator\n";
+    const std::vector<Case> cases = {
+        {0.0, 2.0, 3, 1, {1.0, 2.0}, pole},
+        {0.0, 0.0, 3, 1, {}, pole + "2 more points failed"},
+        {0.0, 0.0, 2, 1, {}, pole + "1 more point failed"},
+        {1.0, 100.0, 3, 0, {1.0, 10.0, 100.0}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string warnings;
+        const auto doc = LoadDocument(KX9_TEST_DATA_DIR "/IntegratorAC.kx9", warnings);
+        ASSERT_TRUE(doc) << warnings;
+        doc->ac_from = c.from;
+        doc->ac_to = c.to;
+        doc->ac_points = c.points;
+        doc->ac_scale = c.scale;
+        const RunResult r = RunDoc(*doc, RunOptions{true, {}});
+        EXPECT_EQ(r.ok, c.error.empty()) << c.to;
+        EXPECT_EQ(r.error, c.error) << c.to;
+        ASSERT_EQ(r.rows.size(), c.stored.size()) << c.to;
+        for (std::size_t i = 0; i < c.stored.size(); i++) {
+            const double f = c.stored[i];
+            const std::vector<double>& row = r.rows[i];
+            EXPECT_NEAR(row[0], f, 1e-12 * f);
+            EXPECT_NEAR(row[1], 1 / (2 * kBlockDocPi * f), 1e-12) << f;
+            EXPECT_NEAR(row[2], -90.0, 1e-9) << f;
+        }
+    }
+}
+
 TEST(TransferDocument, StepResponsesRampsResetsAndStaircase) {
     // V1 steps to 1 V at 0.5 ms into F1 (tau 1 ms), F2 (poles -1000 +- 2000j, unit DC gain)
     // and F3 (1 / z, in transient its input). V2 = 1 mV into I1 (K = 1000, IC 0.1 V) and into

@@ -182,15 +182,10 @@ bool SweepSteps(CDoc& doc, double& failed_at) {
     }
     int node = 0;
     if (!kx9::freq::PrepareSweep(doc, node) || !kx9::freq::LinearizeSweep(calc)) return false;
-    for (int i = 0; i < s.points; ++i) {
-        calc.ResetTimeout();
-        const double f = kx9::freq::SweepFrequency(s, i);
-        if (!calc.CalcFreq(f, node) || !doc.freq->AddFreqPoint(f)) {
-            failed_at = f;
-            return false;
-        }
-    }
-    return true;
+    using kx9::freq::PointResult;
+    return kx9::freq::SweepPoints(calc, node, failed_at, [&doc](int, double f, bool solved) {
+        return solved && !doc.freq->AddFreqPoint(f) ? PointResult::Fail : PointResult::Next;
+    });
 }
 
 void RunSweep(CDoc& doc, RunResult& result) {

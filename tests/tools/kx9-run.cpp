@@ -2,7 +2,8 @@
 // transient analysis for one screen (or until T) or, with --ac, its AC sweep, and writes every
 // trace's points as CSV to FILE or to the standard output; the run's error text goes to the
 // standard error. --dense solves with the dense elimination only, for comparing the two. The exit
-// code is 0 when the run succeeded, 1 when it failed, 2 for a wrong call.
+// code is 0 when the run succeeded, 1 when it failed (also when the sweep went on past points it
+// could not solve, which the CSV leaves out), 2 for a wrong call.
 
 #include "platform/DecimalText.h"
 #include "solver/Calc.h"

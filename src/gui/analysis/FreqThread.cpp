@@ -54,25 +54,16 @@ bool CFreqThread::Sweep(double& failedAt) {
     if (!kx9::freq::PrepareSweep(*m_doc, node)) return false;
     if (Terminated()) return true;
     if (!kx9::freq::LinearizeSweep(*m_calc)) return false;
+    using kx9::freq::PointResult;
     const int n = s.points;
-    m_calc->ResetTimeout();
-    for (int i = 0; i < n; ++i) {
-        const double f = kx9::freq::SweepFrequency(s, i);
-        if (!m_calc->CalcFreq(f, node)) {
-            failedAt = f;
-            return false;
-        }
+    return kx9::freq::SweepPoints(*m_calc, node, failedAt, [this, n](int i, double f, bool solved) {
         m_guiDoc->m_freqProgress = kx9::MulDiv(1000, i + 1, n);
         bool redraw = false;
-        if (!m_guiTran->AddFreqPoint(f, redraw)) {
-            failedAt = f;
-            return false;
-        }
-        if (Terminated()) return true;
+        if (solved && !m_guiTran->AddFreqPoint(f, redraw)) return PointResult::Fail;
+        if (Terminated()) return PointResult::Stop;
         if (redraw) Sync([this] { SyncDrawFreq(); });
-        m_calc->ResetTimeout();
-    }
-    return true;
+        return PointResult::Next;
+    });
 }
 
 void CFreqThread::Execute() {

@@ -26,8 +26,8 @@ protected:
     void Execute() override;
 
 private:
-    // The sweep up to its last point; false on a failure, with the solver's error text and
-    // the failing frequency (-1 before any).
+    // The sweep up to its last point, points that cannot be solved left out; false on a
+    // failure, with the solver's error text and the first failing frequency (-1 before any).
     bool Sweep(double& failedAt);
     // A synchronous call that a stopped worker no longer makes, tested again when it runs.
     void Sync(const std::function<void()>& fn);

@@ -1,3 +1,4 @@
+#include "blocks/ElemAC.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
 #include "document/ElemType.h"
@@ -216,7 +217,8 @@ TEST_F(FreqRun, ErrorsAreShownUnderTheirTitle) {
     EXPECT_EQ(text, "AC error:\nFrom <= 0");
     EXPECT_EQ(ac.v->model, model);
 
-    // A capacitor of NaN farads beside the output: no valid solution at the first frequency.
+    // A capacitor of NaN farads beside the output: no valid solution at any frequency, the
+    // first named and the others counted.
     CCmp* c2 = nullptr;
     CElement* e = ac.Place("C_C", {60, 0}, &c2);
     static_cast<CElemC*>(c2)->m_c.SetVal(std::numeric_limits<double>::quiet_NaN());
@@ -227,10 +229,56 @@ TEST_F(FreqRun, ErrorsAreShownUnderTheirTitle) {
     ac.Sweep(10.0, 1000.0, 3, 0);
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(title, "AC error");
-    EXPECT_TRUE(text.startsWith("AC error:\nf = 10\n")) << text.toStdString();
-    EXPECT_GT(text.size(), QString("AC error:\nf = 10\n").size());
+    EXPECT_EQ(text, "AC error:\nf = 10\nInfinite or invalid solution\n2 more points failed");
     EXPECT_EQ(ac.v->model, model);
     EXPECT_TRUE(ac.Points().empty());
+}
+
+TEST_F(FreqRun, APoleAtOneFrequencyLeavesItsPointOutAndIsShownOnce) {
+    // F1 = 1 / s on C1's voltage into R2 has no gain at 0 Hz: the sweep over 0, 0.5 and 1 Hz
+    // stores V(C1) at 0.5 and 1 Hz and names the pole in one box.
+    CCmp* f1 = nullptr;
+    CElement* ef = ac.Place("F_S", {60, 0}, &f1);
+    auto* block = static_cast<CElemAC*>(f1);
+    block->model = MODEL_POLY1;
+    block->m_a[0].SetVal(0.0);
+    block->m_a[1].SetVal(1.0);
+    CCmp* r2 = nullptr;
+    CElement* er2 = ac.Place("R_R", {100, 0}, &r2);
+    static_cast<CElemR*>(r2)->m_r.SetVal(1000.0);
+    ac.Connect(ef->GetPctPinPoint(0), ac.ec->GetPctPinPoint(1));
+    ac.Connect(ef->GetPctPinPoint(1), er2->GetPctPinPoint(1));
+    ac.Ground(er2->GetPctPinPoint(0));
+    ac.Arrange();
+    // Every box is counted and answered; the worker waits for each, so all have come and
+    // gone once it has ended.
+    int boxes = 0;
+    auto* timer = new QTimer(qApp);
+    boxTimers.emplace_back(timer);
+    timer->setInterval(2);
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        ++boxes;
+        title = box->windowTitle();
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    timer->start();
+    ac.Sweep(0.0, 1.0, 3, 1);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(title, "AC error");
+    EXPECT_EQ(text.toStdString(),
+              "AC error:\nf = 0\n" + f1->GetFullName() + " : zero denominator\n");
+    const auto points = ac.Points();
+    ASSERT_EQ(points.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const double f = 0.5 * double(i + 1);
+        EXPECT_NEAR(points[i].first, f, 1e-12) << i;
+        EXPECT_NEAR(points[i].second, Magnitude(f), 1e-9) << i;
+    }
+    EXPECT_FALSE(ac.doc->IsFreqRunning());
 }
 
 // While the error box is up the worker waits for it: the sweep cannot be stopped from inside
