@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 CCmp::CCmp(const SElemType* elem_type) : type(elem_type), subcir(this), pwl(this) {
@@ -192,6 +193,10 @@ void CCmp::CreateCustomCmp() {
     fresh->record.models = type->models;
     fresh->record.display_name = type->display_name;
     fresh->record.help_id = type->help_id;
+    // The schematic places the name and value labels and flips the symbol by these.
+    fresh->record.orientation_rule = type->orientation_rule;
+    std::copy(std::begin(type->label_points), std::end(type->label_points),
+              std::begin(fresh->record.label_points));
     type = &fresh->record;
     custom = std::move(fresh); // the old custom type, if any, goes only now
 }

@@ -157,7 +157,8 @@ public:
     // Copies the model part of source (model, subcircuit and table data, attachment, the
     // model's own attributes) through a scratch XML node; the identity stays.
     void CopyGroupParams(CCmp* source, bool with_ic);
-    // Gives the component its own copy of its type record for a custom symbol.
+    // Gives the component its own copy of its type record for a custom symbol: models, display
+    // name, help id, plus-minus mode and label points.
     void CreateCustomCmp();
     // Lays out the custom symbol with the given number of views and resizes the node array.
     void UpdateCustomCmp(std::int32_t views);

@@ -351,6 +351,26 @@ TEST(CmpTest, CreateCustomCmpCopiesTheRecordAndReplacesAnOldOne) {
     EXPECT_STREQ(cmp.type->display_name, "C-code");
 }
 
+TEST(CmpTest, CreateCustomCmpKeepsTheLabelPointsAndThePlusMinusMode) {
+    // A row of a custom symbol with label points and a plus-minus mode that no zeroed record
+    // has; the copy must show them, as the schematic places the name and value by them.
+    SElemType row = *FixtureType("X_C");
+    row.orientation_rule = -1;
+    for (int i = 0; i < 8; ++i)
+        row.label_points[i] = TPoint{10 + i, -20 - 3 * i};
+    CElemFixture cmp(&row);
+    for (int round = 0; round < 2; ++round) { // a fresh custom type, then one replacing it
+        cmp.CreateCustom();
+        ASSERT_EQ(cmp.type, &cmp.custom->record);
+        EXPECT_EQ(cmp.type->orientation_rule, -1) << round;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(cmp.type->label_points[i], row.label_points[i]) << round << " point " << i;
+        cmp.UpdateCustom(); // the layout keeps them
+        EXPECT_EQ(cmp.type->label_points[7], row.label_points[7]) << round;
+        EXPECT_EQ(cmp.type->orientation_rule, -1) << round;
+    }
+}
+
 TEST(CmpTest, CalcOpCodes) {
     EXPECT_EQ(CALC_INIT, 0);
     EXPECT_EQ(CALC_STAMP, 5);

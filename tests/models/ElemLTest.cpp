@@ -3,11 +3,14 @@
 #include "ElemTestSupport.h"
 #include "document/CustomElemType.h"
 #include "solver/StaticSolve.h"
+#include "support/TempFolder.h"
 #include "values/NameValue.h"
 #include "values/XMLNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -602,6 +605,40 @@ TEST(ElemL, CustomSymbolAndItsGeneratedAttributesRoundTrip) {
     EXPECT_EQ(params[6].Formula()->value, 0.75);
     EXPECT_TRUE(params[7].Formula()->IsEmpty());
     EXPECT_EQ(back->name, "L7");
+}
+
+// Documents saved to a file and opened again, as the program's save and open do.
+class ElemLFile : public kx9test::TempFolderTest {
+protected:
+    // Writes doc as a document file and reads it into a fresh document.
+    std::unique_ptr<CDoc> SaveAndOpen(CDoc& doc) {
+        const std::string path = Path("Coils.kx9");
+        CXMLNode root("KX9");
+        EXPECT_TRUE(doc.SerializeDoc(root.CreateNode("Doc"), false, false));
+        EXPECT_TRUE(root.WriteToFile(path));
+        auto opened = std::make_unique<CDoc>();
+        CXMLNode back("KX9");
+        EXPECT_TRUE(back.ReadFromFile(path)) << back.error;
+        EXPECT_TRUE(opened->SerializeDoc(back.GetNode("Doc", 0), false, false));
+        EXPECT_EQ(back.GetNodeError(), "");
+        return opened;
+    }
+};
+
+TEST_F(ElemLFile, CustomSymbolKeepsTheLabelPointsOfItsTypeThroughSaveAndOpen) {
+    const SElemType& row = CElemL::m_elemtype[4];
+    ASSERT_STREQ(row.code, "L_CUSTOM");
+    CDoc doc;
+    doc.cmps->list.push_back(MakeCustom(3, "L1"));
+    const auto opened = SaveAndOpen(doc);
+    ASSERT_EQ(opened->cmps->Count(), 1);
+    const CCmp* l = opened->cmps->GetAt(0);
+    ASSERT_NE(l->custom, nullptr);
+    ASSERT_EQ(l->type, &l->custom->record);
+    EXPECT_EQ(l->type->orientation_rule, row.orientation_rule);
+    EXPECT_TRUE(std::equal(std::begin(row.label_points), std::end(row.label_points),
+                           std::begin(l->type->label_points)));
+    EXPECT_EQ(l->type->label_points[2], (TPoint{32, -30}));
 }
 
 } // namespace
