@@ -9,9 +9,11 @@
 
 namespace {
 
-// Attribute names of the left and right masks: "l", "l1" ... "l7".
-std::string MaskName(char side, int c) {
+// Attribute names of the left and right masks, "l", "l1" ... "l7", and of their dots, "ldot",
+// "ldot1" ... "ldot7".
+std::string MaskName(char side, int c, const char* suffix = "") {
     std::string attr(1, side);
+    attr += suffix;
     if (c > 0)
         attr += char('0' + c);
     return attr;
@@ -24,6 +26,15 @@ std::uint32_t SerializeMask(CXMLNode* node, const std::string& attr, std::uint32
         return mask;
     }
     return static_cast<std::uint32_t>(node->GetAttributeInt(attr, 0));
+}
+
+// "ldot" and "rdot" stand always, as older versions wrote and read them for the first 32
+// rows; the dots of the further masks only when set, and none when absent.
+void SerializeDots(CXMLNode* node, char side, std::uint32_t (&dots)[8]) {
+    dots[0] = static_cast<std::uint32_t>(
+        node->AttributeInt(MaskName(side, 0, "dot"), static_cast<std::int32_t>(dots[0])));
+    for (int c = 1; c < 8; ++c)
+        dots[c] = SerializeMask(node, MaskName(side, c, "dot"), dots[c]);
 }
 
 bool SameCode(const char* code, const char* other) {
@@ -80,24 +91,21 @@ void CCustomElemType::UpdateCustomElemType(std::int32_t views) {
     int count = std::popcount(bottom) + std::popcount(top);
     for (int c = 0; c < 8; ++c)
         count += std::popcount(left[c]) + std::popcount(right[c]);
-    dots = 0;
+    dots.assign(static_cast<std::size_t>(count + 1) / 2, false);
 
     pins.reserve(static_cast<std::size_t>(count));
     auto add_pin = [&](TPoint at, std::int32_t direction, bool first, bool dot) {
-        // dots has one bit per winding; a dot on a pin beyond winding 31 has no bit to show in.
-        if (dot && pins.size() / 2 < 32)
-            dots |= 1u << (pins.size() / 2);
+        if (dot) dots[pins.size() / 2] = true;
         pins.emplace_back(at, direction, first);
     };
     for (int c = 0; c < 8; ++c)
         for (int i = 0; i < 32; ++i)
-            if (left[c] >> i & 1u)
-                add_pin({0, 32 * c + i}, 0, false, c == 0 && (left_dots >> i & 1u));
+            if (left[c] >> i & 1u) add_pin({0, 32 * c + i}, 0, false, left_dots[c] >> i & 1u);
     bool first_right = true;
     for (int c = 0; c < 8; ++c)
         for (int i = 0; i < 32; ++i)
             if (right[c] >> i & 1u) {
-                add_pin({w + 1, 32 * c + i}, 2, first_right, c == 0 && (right_dots >> i & 1u));
+                add_pin({w + 1, 32 * c + i}, 2, first_right, right_dots[c] >> i & 1u);
                 first_right = false;
             }
     for (int i = 0; i < 32; ++i)
@@ -116,6 +124,10 @@ void CCustomElemType::UpdateCustomElemType(std::int32_t views) {
         m_view_pictures_on.resize(static_cast<std::size_t>(views));
         record.views = m_views.data();
     }
+}
+
+bool CCustomElemType::WindingDot(std::int32_t winding) const {
+    return winding >= 0 && static_cast<std::size_t>(winding) < dots.size() && dots[winding];
 }
 
 void CCustomElemType::SetPicture(std::vector<SPicture> picture) {
@@ -147,10 +159,8 @@ bool CCustomElemType::SerializeCustomElemType(CXMLNode* node) {
         node->AttributeInt("b", static_cast<std::int32_t>(bottom)));
     top = static_cast<std::uint32_t>(node->AttributeInt("t", static_cast<std::int32_t>(top)));
     if (HasDots(record.code)) {
-        left_dots = static_cast<std::uint32_t>(
-            node->AttributeInt("ldot", static_cast<std::int32_t>(left_dots)));
-        right_dots = static_cast<std::uint32_t>(
-            node->AttributeInt("rdot", static_cast<std::int32_t>(right_dots)));
+        SerializeDots(node, 'l', left_dots);
+        SerializeDots(node, 'r', right_dots);
     }
     if (HasNameLists(record.code)) {
         if (node->write) {

@@ -21,10 +21,12 @@ public:
     std::uint32_t bottom = 0; // bit i: a pin in column i + 1; XML "b"
     std::uint32_t right[8]{}; // as left; XML "r", "r1" to "r7"
     std::uint32_t top = 0;    // as bottom; XML "t"
-    std::uint32_t left_dots = 0;  // bit i: the pin of row i of left[0] has a dot; XML "ldot"
-    std::uint32_t right_dots = 0; // the same for right[0]; XML "rdot"
-    // From the layout: bit k set when pin 2k or 2k + 1 carries a dot (winding k).
-    std::uint32_t dots = 0;
+    // Bit i of left_dots[c]: the pin of row 32c + i on the left carries a dot; XML "ldot",
+    // "ldot1" to "ldot7". Files of older versions have "ldot" alone, for the first 32 rows.
+    std::uint32_t left_dots[8]{};
+    std::uint32_t right_dots[8]{}; // the same for the right side; XML "rdot", "rdot1" to "rdot7"
+    // From the layout: entry k is true when pin 2k or 2k + 1 carries a dot (winding k).
+    std::vector<bool> dots;
     AnsiString in_names;  // comma text; child "Ins"
     AnsiString out_names; // child "Outs"
     AnsiString var_names; // child "Vars"
@@ -45,6 +47,8 @@ public:
     bool SerializeCustomElemType(CXMLNode* node);
     // Lays out pins, body, dots and `views` views from the fields (no views when not positive).
     void UpdateCustomElemType(std::int32_t views);
+    // Whether winding k (pins 2k and 2k + 1) carries a dot in the present layout.
+    bool WindingDot(std::int32_t winding) const;
 
     // The pictures that the model draws for the symbol, owned here.
     void SetPicture(std::vector<SPicture> picture);

@@ -292,8 +292,8 @@ std::int32_t LayOutCoils(CCmp& cmp) {
         std::swap(symbol.pins[2 * k], symbol.pins[2 * k + 1]);
     std::vector<SPicture> picture = {kBar, 31, -4, 33, 32 * symbol.h - 28};
     for (std::int32_t k = 0; k < coils; ++k)
-        DrawCoil(picture, symbol.pins[2 * k + 1], symbol.pins[2 * k], k,
-                 k < 32 && (symbol.dots >> k & 1u), coils >= 2);
+        DrawCoil(picture, symbol.pins[2 * k + 1], symbol.pins[2 * k], k, symbol.WindingDot(k),
+                 coils >= 2);
     picture.push_back(0);
     symbol.SetPicture(std::move(picture));
     return coils;
@@ -302,7 +302,7 @@ std::int32_t LayOutCoils(CCmp& cmp) {
 void CoilEnds(const CCmp& cmp, std::int32_t coil, int& end0, int& end1) {
     end0 = cmp.nodes[2 * coil];
     end1 = cmp.nodes[2 * coil + 1];
-    if (cmp.custom && coil < 32 && (cmp.custom->dots >> coil & 1u)) std::swap(end0, end1);
+    if (cmp.custom && cmp.custom->WindingDot(coil)) std::swap(end0, end1);
 }
 
 void SetCoilGroups(CCmp& cmp, std::int32_t coils) {

@@ -85,15 +85,20 @@ TEST(CustomElemTypeTest, WindingDots) {
     CCustomElemType type("L_CUSTOM");
     type.left[0] = 3;
     type.right[0] = 3;
-    type.left_dots = 1;
-    type.right_dots = 2;
+    type.left_dots[0] = 1;
+    type.right_dots[0] = 2;
     type.UpdateCustomElemType(1);
     EXPECT_EQ(type.pins.size(), 4u);
-    EXPECT_EQ(type.dots, 3u); // winding 0 from pin 0, winding 1 from pin 3
-    type.left_dots = 0;
-    type.right_dots = 1; // pin 2: winding 1
+    // winding 0 from pin 0, winding 1 from pin 3
+    EXPECT_EQ(type.dots, (std::vector<bool>{true, true}));
+    type.left_dots[0] = 0;
+    type.right_dots[0] = 1; // pin 2: winding 1
     type.UpdateCustomElemType(1);
-    EXPECT_EQ(type.dots, 2u);
+    EXPECT_EQ(type.dots, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(type.WindingDot(0));
+    EXPECT_TRUE(type.WindingDot(1));
+    EXPECT_FALSE(type.WindingDot(2)); // no such winding
+    EXPECT_FALSE(type.WindingDot(-1));
 }
 
 TEST(CustomElemTypeTest, NoViewsAndNoPins) {
@@ -178,8 +183,8 @@ TEST(CustomElemTypeTest, WritesMasksOnlyWhenSetAndBit31AsNegative) {
 TEST(CustomElemTypeTest, DotsOnlyForInductorsAndTransformers) {
     for (const char* code : {"L_CUSTOM", "W_CUSTOM"}) {
         CCustomElemType type(code);
-        type.left_dots = 1;
-        type.right_dots = 2;
+        type.left_dots[0] = 1;
+        type.right_dots[0] = 2;
         CXMLNode node("Custom");
         type.SerializeCustomElemType(&node);
         EXPECT_EQ(node.GetAttribute("ldot", ""), "1") << code;
@@ -187,9 +192,58 @@ TEST(CustomElemTypeTest, DotsOnlyForInductorsAndTransformers) {
         CCustomElemType back(code);
         node.write = false;
         back.SerializeCustomElemType(&node);
-        EXPECT_EQ(back.left_dots, 1u);
-        EXPECT_EQ(back.right_dots, 2u);
+        EXPECT_EQ(back.left_dots[0], 1u);
+        EXPECT_EQ(back.right_dots[0], 2u);
     }
+}
+
+TEST(CustomElemTypeTest, DotsBeyondTheFirstRowMaskAndOlderFiles) {
+    // Forty windings on the left, rows 0 to 79; dots on windings 0, 32 and 39.
+    CCustomElemType type("L_CUSTOM");
+    type.h = 80;
+    type.left[0] = type.left[1] = 0xffffffffu;
+    type.left[2] = 0xffffu;
+    type.left_dots[0] = 1u;                 // row 0
+    type.left_dots[2] = 1u << 1 | 1u << 14; // rows 65 and 78
+    type.right_dots[7] = 0x80000000u;       // no pin there: stored, shown nowhere
+    CXMLNode node("Custom");
+    ASSERT_TRUE(type.SerializeCustomElemType(&node));
+    EXPECT_EQ(node.GetAttribute("ldot", ""), "1");
+    EXPECT_EQ(node.GetAttribute("rdot", ""), "0"); // the first mask's dots stand always
+    EXPECT_EQ(node.GetAttribute("ldot2", ""), "16386");
+    EXPECT_EQ(node.GetAttribute("rdot7", ""), "-2147483648");
+    for (const char* unset : {"ldot1", "ldot3", "ldot7", "rdot1", "rdot6"})
+        EXPECT_FALSE(node.AttributeExists(unset)) << unset;
+
+    CCustomElemType back("L_CUSTOM");
+    back.left_dots[3] = 5; // absent further dots read as none
+    node.write = false;
+    ASSERT_TRUE(back.SerializeCustomElemType(&node));
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(back.left_dots[c], type.left_dots[c]) << c;
+        EXPECT_EQ(back.right_dots[c], type.right_dots[c]) << c;
+    }
+    back.UpdateCustomElemType(1);
+    ASSERT_EQ(back.dots.size(), 40u);
+    for (int k = 0; k < 40; ++k)
+        EXPECT_EQ(back.WindingDot(k), k == 0 || k == 32 || k == 39) << "winding " << k;
+
+    // An older file has "ldot" and "rdot" only: the first 32 rows of each side, as before.
+    CXMLNode old("Custom");
+    old.CreateAttribute("h", "2");
+    old.CreateAttribute("l", "3");
+    old.CreateAttribute("r", "3");
+    old.CreateAttribute("ldot", "2");
+    old.CreateAttribute("rdot", "1");
+    old.write = false;
+    CCustomElemType read("W_CUSTOM");
+    ASSERT_TRUE(read.SerializeCustomElemType(&old));
+    EXPECT_EQ(read.left_dots[0], 2u);
+    EXPECT_EQ(read.right_dots[0], 1u);
+    for (int c = 1; c < 8; ++c)
+        EXPECT_EQ(read.left_dots[c] | read.right_dots[c], 0u) << c;
+    read.UpdateCustomElemType(1);
+    EXPECT_EQ(read.dots, (std::vector<bool>{true, true}));
 }
 
 TEST(CustomElemTypeTest, NameListsAsChildren) {

@@ -4,6 +4,7 @@
 #include "document/CustomElemType.h"
 #include "solver/StaticSolve.h"
 #include "support/TempFolder.h"
+#include "support/XmlText.h"
 #include "values/NameValue.h"
 #include "values/XMLNode.h"
 
@@ -151,7 +152,7 @@ TEST(ElemL, CustomSymbolPairsItsPinsAndDrawsItsCoils) {
     ASSERT_NE(l->custom, nullptr);
     EXPECT_EQ(l->custom->w, 1);
     EXPECT_EQ(l->custom->h, 2);
-    l->custom->right_dots = 1; // the dot at the upper right pin
+    l->custom->right_dots[0] = 1; // the dot at the upper right pin
     l->UpdateCustom();
     ASSERT_EQ(l->m_coils, 2);
     ASSERT_EQ(l->node_count, 4);
@@ -577,7 +578,7 @@ TEST(ElemL, AttributesRoundTrip) {
 
 TEST(ElemL, CustomSymbolAndItsGeneratedAttributesRoundTrip) {
     auto l = MakeCustom(3, "L7");
-    l->custom->left_dots = 1 << 2; // coil 2
+    l->custom->left_dots[0] = 1 << 2; // coil 2
     l->UpdateCustom();
     CParam* params = l->GetParams();
     params[2].Formula()->SetVal(3e-3); // L3
@@ -598,7 +599,7 @@ TEST(ElemL, CustomSymbolAndItsGeneratedAttributesRoundTrip) {
     ASSERT_TRUE(back->SerializeCmp(&node, false, true));
     ASSERT_EQ(back->m_coils, 3);
     ASSERT_EQ(back->node_count, 6);
-    EXPECT_EQ(back->custom->dots, 1u << 1);
+    EXPECT_EQ(back->custom->dots, (std::vector<bool>{false, true, false}));
     params = back->GetParams();
     EXPECT_EQ(params[2].Formula()->value, 3e-3);
     EXPECT_EQ(params[4].Formula()->value, -0.2);
@@ -639,6 +640,57 @@ TEST_F(ElemLFile, CustomSymbolKeepsTheLabelPointsOfItsTypeThroughSaveAndOpen) {
     EXPECT_TRUE(std::equal(std::begin(row.label_points), std::end(row.label_points),
                            std::begin(l->type->label_points)));
     EXPECT_EQ(l->type->label_points[2], (TPoint{32, -30}));
+}
+
+// The coils whose current enters at their upper end: those that carry a dot.
+std::vector<int> DottedCoils(const CCmp& cmp, int coils) {
+    std::vector<int> dotted;
+    for (int k = 0; k < coils; ++k) {
+        int end0 = 0;
+        int end1 = 0;
+        elem::CoilEnds(cmp, k, end0, end1);
+        if (end0 == cmp.nodes[2 * k + 1] && end1 == cmp.nodes[2 * k]) dotted.push_back(k + 1);
+    }
+    return dotted;
+}
+
+TEST_F(ElemLFile, DotsOfFortyCoilsSurviveSaveAndOpen) {
+    // Forty coils with dots on coils 1, 33 and 40, all on the left side (rows 0 to 79: the
+    // dots of coils 33 and 40 lie in the third row mask), or twenty on each side (coil 33 is
+    // the thirteenth on the right, in the first mask; coil 40 the last, in the second).
+    struct Layout {
+        const char* what;
+        const char* symbol;
+    };
+    const Layout layouts[] = {
+        {"left", R"(w="1" h="80" l="-1" l1="-1" l2="65535" ldot="1" ldot2="16386")"},
+        {"both sides",
+         R"(w="1" h="40" l="-1" l1="255" r="-1" r1="255" ldot="1" rdot="16777216" rdot1="128")"},
+    };
+    const std::vector<int> dotted = {1, 33, 40};
+    for (const Layout& layout : layouts) {
+        CDoc doc;
+        const auto body = kx9test::ParseTree(
+            std::string(R"(<Doc><Cir><Cmps><Cmp type="L_CUSTOM" id="1" name="L1" view="0")"
+                        R"( model="L"><Custom )") +
+            layout.symbol + R"( /></Cmp></Cmps></Cir></Doc>)");
+        ASSERT_TRUE(doc.SerializeDoc(body.get(), false, false));
+        EXPECT_EQ(body->GetNodeError(), "") << layout.what;
+        ASSERT_EQ(doc.cmps->Count(), 1);
+        auto* l = static_cast<CElemL*>(doc.cmps->GetAt(0));
+        ASSERT_EQ(l->m_coils, 40) << layout.what;
+        for (int i = 0; i < l->node_count; ++i)
+            l->nodes[i] = i + 1;
+        EXPECT_EQ(DottedCoils(*l, 40), dotted) << layout.what << ", as read";
+
+        const auto opened = SaveAndOpen(doc);
+        ASSERT_EQ(opened->cmps->Count(), 1);
+        auto* back = static_cast<CElemL*>(opened->cmps->GetAt(0));
+        ASSERT_EQ(back->m_coils, 40) << layout.what;
+        for (int i = 0; i < back->node_count; ++i)
+            EXPECT_EQ(back->nodes[i], i + 1) << layout.what << " pin " << i;
+        EXPECT_EQ(DottedCoils(*back, 40), dotted) << layout.what << ", saved and opened";
+    }
 }
 
 } // namespace

@@ -159,7 +159,7 @@ TEST_F(ElemCalc, CustomTransformerFollowsItsDots) {
     for (bool dotted : {false, true}) {
         auto t = MakeCustom(2);
         t->m_turns[0].SetVal(2.0);
-        t->custom->left_dots = dotted ? 1u << 2 : 0u;
+        t->custom->left_dots[0] = dotted ? 1u << 2 : 0u;
         t->UpdateCustom();
         ASSERT_EQ(t->node_count, 4);
         // Pins: lower end of winding 1 on ground, its upper end on net 1; winding 2 lower end
