@@ -234,8 +234,10 @@ bool t(CXMLNode& node, const unsigned char* key) {
     AnsiString safe;
     const AnsiString check = b(key, node.GetData(), safe);
     const AnsiString xml = StrFromSafe(safe);
-    // Also steps over the padding of a caller's key.
-    const int at = CXMLNode::FindNode(xml, node.name.c_str());
+    // The enciphered element is the first of the text, after the padding of a caller's key;
+    // an element of the same name inside it is never the one meant, with or without
+    // attributes.
+    const int at = CXMLNode::FindRoot(xml, node.name);
     if (at >= 0) node.ExecuteNode(xml, at);
     node.write = false;
     return node.GetAttribute("Encr1", "") == check;

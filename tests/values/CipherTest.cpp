@@ -233,6 +233,27 @@ TEST(CipherNode, RestoreGivesBackAttributesAndChildren) {
     }
 }
 
+TEST(CipherNode, TheFirstElementIsRestoredThoughAnInnerOneOfItsNameHasNoAttributes) {
+    // "<Cmp id=..." stands before the inner "<Cmp>"; the outer element is the one enciphered.
+    for (const unsigned char* key :
+         {static_cast<const unsigned char*>(nullptr),
+          reinterpret_cast<const unsigned char*>("KeyOfTheCaller!!xy")}) {
+        CXMLNode node("Cmp");
+        node.CreateAttributeInt("id", 7);
+        CXMLNode* inner = node.CreateNode("Cmps")->CreateNode("Cmp");
+        inner->CreateNode("Model")->CreateAttribute("v", "Inner");
+        const AnsiString plain = OneLine(node);
+        ASSERT_LT(plain.find("<Cmp "), plain.find("<Cmp>")) << plain;
+        S(node, key);
+        EXPECT_TRUE(t(node, key));
+        EXPECT_EQ(node.GetAttributeInt("id", 0), 7);
+        EXPECT_EQ(node.AttributeCount(), 2); // with "Encr1"
+        ASSERT_EQ(node.ChildCount(), 1);
+        ASSERT_EQ(node.GetNode(0)->name, "Cmps");
+        EXPECT_EQ(OneLine(*node.GetNode(0)), "<Cmps><Cmp><Model v=\"Inner\" /></Cmp></Cmps>");
+    }
+}
+
 TEST(CipherNode, SameNodeTwiceWithTheBuiltInKeyGivesTheSameElement) {
     auto n1 = SampleCmp();
     auto n2 = SampleCmp();
