@@ -13,8 +13,9 @@ CDesktopServices::CDesktopServices(QString programPath, CToolRunner runTool)
       programPath_(std::move(programPath)), runTool_(std::move(runTool)) {}
 
 bool CDesktopServices::RegisterFileTypes() {
+    failedPath_.clear();
     if (!Preferences.AppRegisterFileTypes) return true;
-    return ::RegisterFileTypes(programPath_, UserDataFolder(), runTool_);
+    return ::RegisterFileTypes(programPath_, UserDataFolder(), runTool_, &failedPath_);
 }
 
 void CDesktopServices::SubscriptionPrompt() {

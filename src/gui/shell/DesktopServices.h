@@ -17,6 +17,7 @@ public:
 
     // Writes into the user's data folder unless the preferences turn registration off.
     bool RegisterFileTypes() override;
+    QString FileTypesFailure() const override { return failedPath_; }
     void SubscriptionPrompt() override;
     void CheckUpdates(bool startUp) override;
     // Opens the web site's page when a server is set.
@@ -28,4 +29,5 @@ public:
 private:
     QString programPath_;
     CToolRunner runTool_;
+    QString failedPath_;
 };

@@ -171,12 +171,15 @@ void RunDesktopTool(const QString& program, const QStringList& arguments) {
 }
 
 bool RegisterFileTypes(const QString& programPath, const QString& dataFolder,
-                       const CToolRunner& runTool) {
+                       const CToolRunner& runTool, QString* failedPath) {
     bool written = false;
     for (const SRegistrationFile& file : FileTypeFiles(programPath)) {
         const QString path = dataFolder + '/' + file.path;
         if (HoldsAlready(path, file.content)) continue;
-        if (!WriteWhole(path, file.content)) return false;
+        if (!WriteWhole(path, file.content)) {
+            if (failedPath) *failedPath = path;
+            return false;
+        }
         written = true;
     }
     if (written && runTool) {

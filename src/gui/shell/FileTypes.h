@@ -43,6 +43,7 @@ using CToolRunner = std::function<void(const QString& program, const QStringList
 void RunDesktopTool(const QString& program, const QStringList& arguments);
 
 // Writes the files that differ from what is there and, when any did, updates the desktop's
-// MIME and desktop-entry caches of dataFolder. False when a file could not be written.
+// MIME and desktop-entry caches of dataFolder. False when a file could not be written; its
+// path then goes to failedPath, when given.
 bool RegisterFileTypes(const QString& programPath, const QString& dataFolder,
-                       const CToolRunner& runTool);
+                       const CToolRunner& runTool, QString* failedPath = nullptr);

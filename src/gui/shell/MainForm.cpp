@@ -370,8 +370,13 @@ void TMainForm::FormShow() {
     if (!services_->RegisterFileTypes() && !FirstRun && Q && Preferences.AppShowRegistry) {
         QMessageBox box(this);
         box.setWindowTitle("KX9 vora");
-        box.setText("Cannot update KX9 file types and icons in the registry.\n"
-                    "Try 'Run as administrator' to allow registry access.");
+        // The types are the user's own MIME package, icons and desktop entry: say which file
+        // could not be written, so that its folder can be put right.
+        QString text = "Cannot update KX9 file types and icons: the MIME package, icons and "
+                       "desktop entry in the user's data folder could not be written.";
+        if (const QString failed = services_->FileTypesFailure(); !failed.isEmpty())
+            text += "\nCannot write " + failed + ".";
+        box.setText(text);
         auto* check = new QCheckBox("Do not show this message again", &box);
         box.setCheckBox(check);
         box.exec();

@@ -7,10 +7,13 @@
 #include "gui/shell/SubscribeForm.h"
 #include "values/XMLNode.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -223,8 +226,14 @@ TEST_F(FileTypesRegistrationTest, UnwritableDataFolderFails) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     qputenv("XDG_DATA_HOME", blocker.toUtf8());
-    EXPECT_FALSE(Services(programs.path() + "/kx9").RegisterFileTypes());
+    CDesktopServices services = Services(programs.path() + "/kx9");
+    EXPECT_FALSE(services.RegisterFileTypes());
     EXPECT_TRUE(runs.empty());
+    // The first file of the registration is the one that failed.
+    EXPECT_EQ(services.FileTypesFailure(), blocker + "/mime/packages/kx9-vora.xml");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    EXPECT_TRUE(services.RegisterFileTypes());
+    EXPECT_EQ(services.FileTypesFailure(), "");
 }
 
 TEST_F(FileTypesRegistrationTest, DataFolderFollowsTheDesktopRules) {
@@ -284,6 +293,48 @@ TEST_F(FileTypesRegistrationTest, ProgramStartsRegisterOnceAndContactNoServer) {
     EXPECT_TRUE(dialogs.empty()) << dialogs.front().toStdString();
     EXPECT_EQ(runs.size(), 2u) << "the first start only updates the desktop's caches";
     EXPECT_EQ(FileStamps(data.path()).size(), 7u);
+}
+
+TEST_F(FileTypesRegistrationTest, StartWarningNamesTheFilesThatCouldNotBeWritten) {
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QCoreApplication::setApplicationName("kx9");
+    // A folder below a regular file cannot be made, not even by root.
+    const QString blocker = data.path() + "/blocker";
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    CDesktopServices services = Services(programs.path() + "/kx9");
+    QStringList warnings;
+    for (int start = 0; start < 2; ++start) {
+        // The first start writes the preferences; the second, with the periodic prompts,
+        // warns when registration fails.
+        if (start == 1) qputenv("XDG_DATA_HOME", blocker.toUtf8());
+        TMainForm form(programs.path().toStdString() + "/", &services);
+        form.CreateSingleForms();
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    warnings << box->text();
+                    box->button(QMessageBox::Ok)->click();
+                }
+        });
+        watch.start(10);
+        form.show();
+        EXPECT_EQ(start == 1, Q);
+        EXPECT_TRUE(form.close());
+    }
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    ASSERT_EQ(warnings.size(), 1);
+    const QString& text = warnings.front();
+    EXPECT_TRUE(text.contains("MIME")) << text.toStdString();
+    EXPECT_TRUE(text.contains("desktop entry")) << text.toStdString();
+    EXPECT_TRUE(text.contains(blocker + "/mime/packages/kx9-vora.xml")) << text.toStdString();
+    EXPECT_FALSE(text.contains("registry", Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_FALSE(text.contains("administrator", Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_TRUE(Preferences.AppShowRegistry); // its check box was left unticked
 }
 
 } // namespace
