@@ -1,5 +1,6 @@
 #include "document/CustomElemType.h"
 
+#include "support/XmlText.h"
 #include "values/XMLNode.h"
 
 #include <gtest/gtest.h>
@@ -229,15 +230,9 @@ TEST(CustomElemTypeTest, DotsBeyondTheFirstRowMaskAndOlderFiles) {
         EXPECT_EQ(back.WindingDot(k), k == 0 || k == 32 || k == 39) << "winding " << k;
 
     // An older file has "ldot" and "rdot" only: the first 32 rows of each side, as before.
-    CXMLNode old("Custom");
-    old.CreateAttribute("h", "2");
-    old.CreateAttribute("l", "3");
-    old.CreateAttribute("r", "3");
-    old.CreateAttribute("ldot", "2");
-    old.CreateAttribute("rdot", "1");
-    old.write = false;
+    const auto old = kx9test::ParseTree(R"(<Custom h="2" l="3" r="3" ldot="2" rdot="1" />)");
     CCustomElemType read("W_CUSTOM");
-    ASSERT_TRUE(read.SerializeCustomElemType(&old));
+    ASSERT_TRUE(read.SerializeCustomElemType(old.get()));
     EXPECT_EQ(read.left_dots[0], 2u);
     EXPECT_EQ(read.right_dots[0], 1u);
     for (int c = 1; c < 8; ++c)
