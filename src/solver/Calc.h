@@ -110,6 +110,7 @@ public:
     void AddError(const char* msg);
     bool SetCmpError(CCmp* cmp, const char* msg);
     void SetTraceError(CTrace* trace, const char* msg);
+    // "Unknown error " + code, only into an empty text and never in a run told to terminate.
     void SetUnknownError(const char* code);
     void ResetTimeout();
     bool IsTimeout() const;

@@ -29,7 +29,9 @@ void CCalc::SetTraceError(CTrace* trace, const char* msg) {
 }
 
 void CCalc::SetUnknownError(const char* code) {
-    if (!error_text.empty()) return;
+    // A stage that failed because the run was told to terminate has no error to tell: the
+    // models stop without a message, and the stop must stay one.
+    if (!error_text.empty() || terminate.load()) return;
     error_text = AnsiString("Unknown error ") + (code ? code : "");
     error_kind = 0;
 }

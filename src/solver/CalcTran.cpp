@@ -85,8 +85,8 @@ bool CCalc::sim_execute() {
         break;
     }
     if (!ok) {
-        // A run told to terminate ends without a message: the stop is no error.
-        if (state < 7 && !terminate.load()) SetUnknownError(kCodes[state]);
+        // A run told to terminate ends without a message; SetUnknownError keeps to that.
+        if (state < 7) SetUnknownError(kCodes[state]);
         return false;
     }
     ClearError();

@@ -239,6 +239,40 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"main() { }", "y1=1, z=2", "X1 : Variable 'z' not found\nIC : y1=1, z=2\n"},
         FailureCase{"main() { }", "{y1=1", "X1 : Syntax error: '}' not found\nIC : {y1=1\n"}));
 
+struct StopCase {
+    const char* program;
+    double until; // the run goes on normally up to this time, then the user stops it
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.program;
+}
+
+class Stopped : public CodeBlock, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(Stopped, EndsTheRunWithoutAMessage) {
+    doc.step = 1e-5;
+    AddBlock(GetParam().program);
+    Probe(2);
+    ASSERT_TRUE(calc.sim_start());
+    if (GetParam().until > 0) {
+        ASSERT_TRUE(RunTo(calc, GetParam().until)) << calc.GetError();
+    }
+    // The stop arrives while the program loops.
+    calc.terminate = true;
+    bool failed = false;
+    for (int i = 0; i < 20 && !failed; i++)
+        failed = !calc.sim_execute();
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(calc.GetError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Stopped,
+                         testing::Values(StopCase{"init() { while (1) { } } main() { }", 0},
+                                         StopCase{"double s; while (1) { } main() { }", 0},
+                                         StopCase{"main() { if (t > 1e-4) while (1) { } }", 1e-4},
+                                         StopCase{"if (t > 1e-4) for (;;) { }", 1e-4}));
+
 TEST_F(CodeBlock, OutputOnGroundIsRefused) {
     doc.step = 1e-5;
     AddBlock("y1 = 1;", {1, 11, 12, 0, 13, 14});

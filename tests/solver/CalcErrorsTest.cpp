@@ -47,6 +47,11 @@ TEST(CalcErrors, UnknownErrorOnlyWhenNothingWasWritten) {
     calc.SetError("R1 : Zero resistance\n");
     calc.SetUnknownError("1005");
     EXPECT_EQ(calc.GetError(), "R1 : Zero resistance\n");
+    // A stage stopped on request leaves the text empty: the stop is no error.
+    calc.ClearError();
+    calc.terminate = true;
+    calc.SetUnknownError("1027");
+    EXPECT_EQ(calc.GetError(), "");
 }
 
 struct TimeoutCase {
