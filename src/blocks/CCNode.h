@@ -124,12 +124,20 @@ private:
     static bool FindCExpression(const AnsiString& text, int& from, int& to, int end, char open,
                                 char close);
 
+    // One run of a tree: its variables, and the cycles that all its loops have begun. The
+    // flags are looked at by that count, so that loops nested to any depth look as often as
+    // one loop does.
+    struct SRun {
+        CVarList* vars = nullptr;
+        std::int64_t cycles = 0;
+    };
+
     // The interpreter's steps.
-    int RunList(int start, CVarList* vars, int scope_start);
-    int RunStatement(CVarList* vars, int scope_start);
-    int RunIf(CVarList* vars, int scope_start);
-    int RunLoop(CVarList* vars, int scope_start);
-    int RunSwitch(CVarList* vars, int scope_start);
+    int RunList(int start, SRun& run, int scope_start);
+    int RunStatement(SRun& run, int scope_start);
+    int RunIf(SRun& run, int scope_start);
+    int RunLoop(SRun& run, int scope_start);
+    int RunSwitch(SRun& run, int scope_start);
     bool Condition(AnsiString& expression, CVarList* vars, bool& value);
     bool Evaluate(const AnsiString& expression, CVarList* vars, SNumber* result);
     bool Report(const AnsiString& message);

@@ -119,32 +119,33 @@ bool CCNode::CreateCVariable(AnsiString& declarator, int value_type, CVarList* v
 
 int CCNode::ExecuteCCode(int start, CVarList* vars, int scope_start, int mode) {
     C_error_position = 0;
-    if (mode == CMODE_ALL) return RunList(start, vars, scope_start);
+    SRun run{vars};
+    if (mode == CMODE_ALL) return RunList(start, run, scope_start);
     if (mode != CMODE_INIT && mode != CMODE_MAIN) return CRUN_END;
     CCNode* section = GetCNodeType(mode == CMODE_INIT ? CNODE_INIT : CNODE_MAIN);
     if (!section) return CRUN_END;
-    return section->RunList(0, vars, scope_start) == CRUN_ERROR ? CRUN_ERROR : CRUN_END;
+    return section->RunList(0, run, scope_start) == CRUN_ERROR ? CRUN_ERROR : CRUN_END;
 }
 
-int CCNode::RunList(int start, CVarList* vars, int scope_start) {
+int CCNode::RunList(int start, SRun& run, int scope_start) {
     const int count = GetCNodeCount();
     for (int i = start < 0 ? 0 : start; i < count; i++) {
         CCNode* child = children[static_cast<std::size_t>(i)].get();
         if (!child) continue;
         C_error_position = child->position;
-        const int r = child->RunStatement(vars, scope_start);
+        const int r = child->RunStatement(run, scope_start);
         if (r != CRUN_END) return r;
     }
     return CRUN_END;
 }
 
-int CCNode::RunStatement(CVarList* vars, int scope_start) {
+int CCNode::RunStatement(SRun& run, int scope_start) {
     switch (kind) {
     case CNODE_BLOCK: {
-        const int c = vars ? vars->Count() : 0;
-        const int r = RunList(0, vars, c);
+        const int c = run.vars ? run.vars->Count() : 0;
+        const int r = RunList(0, run, c);
         if (r == CRUN_ERROR) return r;
-        if (vars) vars->SetSize(c);
+        if (run.vars) run.vars->SetSize(c);
         return r;
     }
     case CNODE_DECL_COMPLEX:
@@ -153,17 +154,17 @@ int CCNode::RunStatement(CVarList* vars, int scope_start) {
     case CNODE_DECL_INT:
     case CNODE_DECL_BOOL:
         for (auto& item : children)
-            if (item && !CreateCVariable(item->text, kind - 2, vars, scope_start))
+            if (item && !CreateCVariable(item->text, kind - 2, run.vars, scope_start))
                 return CRUN_ERROR;
         return CRUN_END;
     case CNODE_SWITCH:
-        return RunSwitch(vars, scope_start);
+        return RunSwitch(run, scope_start);
     case CNODE_IF:
-        return RunIf(vars, scope_start);
+        return RunIf(run, scope_start);
     case CNODE_WHILE:
     case CNODE_DO:
     case CNODE_FOR:
-        return RunLoop(vars, scope_start);
+        return RunLoop(run, scope_start);
     case CNODE_BREAK:
         return CRUN_BREAK;
     case CNODE_CONTINUE:
@@ -171,7 +172,7 @@ int CCNode::RunStatement(CVarList* vars, int scope_start) {
     case CNODE_RETURN:
         return CRUN_RETURN;
     case CNODE_EXPRESSION:
-        return ExecuteCCommand(text, vars, nullptr) ? CRUN_END : CRUN_ERROR;
+        return ExecuteCCommand(text, run.vars, nullptr) ? CRUN_END : CRUN_ERROR;
     default:
         return CRUN_END;
     }
@@ -185,51 +186,54 @@ bool CCNode::Condition(AnsiString& expression, CVarList* vars, bool& value) {
     return true;
 }
 
-int CCNode::RunIf(CVarList* vars, int scope_start) {
+int CCNode::RunIf(SRun& run, int scope_start) {
     bool value = false;
-    if (!Condition(text, vars, value)) return CRUN_ERROR;
-    if (value) return RunList(0, vars, scope_start);
+    if (!Condition(text, run.vars, value)) return CRUN_ERROR;
+    if (value) return RunList(0, run, scope_start);
     CCNode* other = GetCNodeType(CNODE_ELSE);
     if (!other) return CRUN_END;
     C_error_position = other->position;
-    return other->RunList(0, vars, scope_start);
+    return other->RunList(0, run, scope_start);
 }
 
-int CCNode::RunLoop(CVarList* vars, int scope_start) {
+int CCNode::RunLoop(SRun& run, int scope_start) {
     const char* label = kind == CNODE_WHILE ? "'while'" : kind == CNODE_DO ? "'do'" : "'for'";
-    if (kind == CNODE_FOR && !ExecuteCCommand(text, vars, nullptr)) return CRUN_ERROR;
+    if (kind == CNODE_FOR && !ExecuteCCommand(text, run.vars, nullptr)) return CRUN_ERROR;
     bool value = true;
-    for (std::int64_t cycle = 1;; cycle++) {
+    for (;;) {
         // The flags and the clock are looked at only every 100 cycles: reading the clock costs.
-        if (cycle % 100 == 0 && calc) {
+        // The cycles of the whole run count, or each level of nested loops would multiply the
+        // time between two looks.
+        if (++run.cycles % 100 == 0 && calc) {
             if (calc->terminate) {
                 calc->ClearError();
                 return CRUN_ERROR;
             }
             if (calc->IsTimeout()) {
-                Report(AnsiString(label) + " loop time-out at cycle " + std::to_string(cycle));
+                Report(AnsiString(label) + " loop time-out at cycle " + std::to_string(run.cycles));
                 return CRUN_ERROR;
             }
         }
         if (kind == CNODE_WHILE || (kind == CNODE_FOR && !condition.empty())) {
-            if (!Condition(kind == CNODE_WHILE ? text : condition, vars, value)) return CRUN_ERROR;
+            if (!Condition(kind == CNODE_WHILE ? text : condition, run.vars, value))
+                return CRUN_ERROR;
             if (!value) break;
         }
-        const int r = RunList(0, vars, scope_start);
+        const int r = RunList(0, run, scope_start);
         if (r == CRUN_ERROR || r == CRUN_RETURN) return r;
         if (r == CRUN_BREAK) break;
         if (kind == CNODE_DO) {
-            if (!Condition(text, vars, value)) return CRUN_ERROR;
+            if (!Condition(text, run.vars, value)) return CRUN_ERROR;
             if (!value) break;
         }
-        if (kind == CNODE_FOR && !ExecuteCCommand(step, vars, nullptr)) return CRUN_ERROR;
+        if (kind == CNODE_FOR && !ExecuteCCommand(step, run.vars, nullptr)) return CRUN_ERROR;
     }
     return CRUN_END;
 }
 
-int CCNode::RunSwitch(CVarList* vars, int scope_start) {
+int CCNode::RunSwitch(SRun& run, int scope_start) {
     SNumber selector{};
-    if (!ExecuteCCommand(text, vars, &selector)) return CRUN_ERROR;
+    if (!ExecuteCCommand(text, run.vars, &selector)) return CRUN_ERROR;
     ConvertNumber(&selector, NUM_INT);
     int entry = -1;
     const int count = GetCNodeCount();
@@ -238,7 +242,7 @@ int CCNode::RunSwitch(CVarList* vars, int scope_start) {
         if (!child || child->kind != CNODE_CASE) continue;
         C_error_position = child->position;
         SNumber label{};
-        if (!ExecuteCCommand(child->text, vars, &label)) return CRUN_ERROR;
+        if (!ExecuteCCommand(child->text, run.vars, &label)) return CRUN_ERROR;
         ConvertNumber(&label, NUM_INT);
         if (label.i == selector.i) entry = i;
     }
@@ -250,6 +254,6 @@ int CCNode::RunSwitch(CVarList* vars, int scope_start) {
         }
     }
     if (entry < 0) return CRUN_END;
-    const int r = RunList(entry + 1, vars, scope_start);
+    const int r = RunList(entry + 1, run, scope_start);
     return r == CRUN_BREAK ? CRUN_END : r;
 }

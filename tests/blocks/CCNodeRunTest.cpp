@@ -32,13 +32,23 @@ class Interpreter : public testing::Test {
 protected:
     // Parses and runs program in mode 0; the run's result.
     int Run(const AnsiString& program, int mode = CMODE_ALL) {
+        Parse(program);
+        doc.calc->ResetTimeout();
+        return root->ExecuteCCode(0, &vars, 0, mode);
+    }
+    // Parses and runs program in mode 0 in a step that began 3 s ago, with a 1 s time-out.
+    int RunLate(const AnsiString& program) {
+        doc.timeout = 1;
+        Parse(program);
+        doc.calc->clock_stamp = kx9::ClockMs() - 3000;
+        return root->ExecuteCCode(0, &vars, 0, CMODE_ALL);
+    }
+    void Parse(const AnsiString& program) {
         root = std::make_unique<CCNode>();
         root->calc = doc.calc.get();
         root->cmps = doc.cmps.get();
         EXPECT_TRUE(root->CreateCCode(program)) << m_global_errstr;
         doc.calc->ClearError();
-        doc.calc->ResetTimeout();
-        return root->ExecuteCCode(0, &vars, 0, mode);
     }
     std::string Error() const { return doc.calc->GetError(); }
 
@@ -221,12 +231,7 @@ class LoopTimeout : public Interpreter, public testing::WithParamInterface<Timeo
 TEST_P(LoopTimeout, FailsAtTheFirstHundredthCycle) {
     // The step began 3 s ago with a 1 s time-out: the first look at cycle 100 fails, before
     // that cycle's body runs.
-    doc.timeout = 1;
-    root = std::make_unique<CCNode>();
-    root->calc = doc.calc.get();
-    ASSERT_TRUE(root->CreateCCode(GetParam().program));
-    doc.calc->clock_stamp = kx9::ClockMs() - 3000;
-    EXPECT_EQ(root->ExecuteCCode(0, &vars, 0, CMODE_ALL), CRUN_ERROR);
+    EXPECT_EQ(RunLate(GetParam().program), CRUN_ERROR);
     EXPECT_EQ(Error(), GetParam().message);
     EXPECT_EQ(Show(vars, "i"), "3:99");
 }
@@ -241,6 +246,72 @@ TEST_F(Interpreter, NoTimeOutWithinTheLimit) {
     doc.timeout = 5;
     EXPECT_EQ(Run("int i; while (i < 1000) i++;"), 0) << Error();
     EXPECT_EQ(Show(vars, "i"), "3:1000");
+}
+
+// An endless "for" with depth - 1 loops of 98 cycles nested in it. The innermost body counts
+// its runs in n and fails after 1000 of them, so a run that misses its checks ends with that
+// failure instead of running for minutes.
+AnsiString NestedLoops(int depth) {
+    AnsiString program = "int n; ";
+    for (int level = 1; level < depth; level++)
+        program += "int i" + std::to_string(level) + "; ";
+    program += "for (;;) { ";
+    for (int level = 1; level < depth; level++) {
+        const std::string i = "i" + std::to_string(level);
+        program += "for (" + i + " = 0; " + i + " < 98; " + i + "++) { ";
+    }
+    program += "n++; if (n > 1000) overrun = 1; ";
+    for (int level = 0; level < depth; level++)
+        program += "} ";
+    return program;
+}
+
+class NestedLoopChecks : public Interpreter, public testing::WithParamInterface<int> {
+protected:
+    // The body's runs before the check at the run's 100th cycle: the cycles of the enclosing
+    // loops' first rounds and of the innermost loop add up to 99.
+    static std::string ExpectedRuns(int depth) { return "3:" + std::to_string(100 - depth); }
+};
+
+TEST_P(NestedLoopChecks, TerminateFlagIsSeenAtTheRunsHundredthCycle) {
+    doc.calc->terminate = true;
+    EXPECT_EQ(Run(NestedLoops(GetParam())), CRUN_ERROR);
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(Show(vars, "n"), ExpectedRuns(GetParam()));
+}
+
+TEST_P(NestedLoopChecks, TimeOutIsSeenAtTheRunsHundredthCycle) {
+    EXPECT_EQ(RunLate(NestedLoops(GetParam())), CRUN_ERROR);
+    EXPECT_EQ(Error(), "'for' loop time-out at cycle 100");
+    EXPECT_EQ(Show(vars, "n"), ExpectedRuns(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, NestedLoopChecks, testing::Range(1, 7));
+
+TEST_F(Interpreter, CyclesOfSuccessiveAndNestedLoopsCountTogether) {
+    doc.calc->terminate = true;
+    // 60 + 60 cycle starts: the second loop reaches the run's 100th cycle.
+    EXPECT_EQ(Run("int i; int j; for (i = 0; i < 59; i++) { } for (j = 0; j < 59; j++) { }"),
+              CRUN_ERROR);
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(Show(vars, "j"), "3:39");
+    // The time-out names the loop whose cycle reaches the check: here the outer one's second,
+    // after the inner loop's 98 cycles.
+    vars.ClearVarList();
+    doc.calc->terminate = false;
+    EXPECT_EQ(RunLate("int n; int j; while (1) { j = 0; "
+                      "do { n++; j++; if (n > 1000) overrun = 1; } while (j < 98); }"),
+              CRUN_ERROR);
+    EXPECT_EQ(Error(), "'while' loop time-out at cycle 100");
+    EXPECT_EQ(Show(vars, "n"), "3:98");
+}
+
+TEST_F(Interpreter, EveryRunCountsItsCyclesFromTheStart) {
+    // Two runs of 99 cycles each: neither reaches a check.
+    doc.calc->terminate = true;
+    ASSERT_EQ(Run("int i; main() { for (i = 0; i < 98; i++) { } }"), 0);
+    EXPECT_EQ(root->ExecuteCCode(0, &vars, 1, CMODE_MAIN), 0);
+    EXPECT_EQ(root->ExecuteCCode(0, &vars, 1, CMODE_MAIN), 0);
 }
 
 TEST(InterpreterThreads, ErrorTextsAndPositionsArePerThread) {
