@@ -66,6 +66,10 @@ enum CRunMode : int {
 
 class CCNode {
 public:
+    // The most elements a declared array may have (24 MB of values): far more than a
+    // controller's tables need. A larger size is refused before anything is allocated.
+    static constexpr int kMaxArraySize = 1000000;
+
     std::int32_t kind = CNODE_ROOT;
     std::vector<std::unique_ptr<CCNode>> children; // in source order
     std::int32_t position = 0;                     // 1-based; first character of the statement

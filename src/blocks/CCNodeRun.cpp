@@ -92,13 +92,18 @@ bool CCNode::CreateCVariable(AnsiString& declarator, int value_type, CVarList* v
     if (!size_text.empty()) {
         SNumber n{};
         if (!Evaluate(size_text, vars, &n)) return Report(m_global_errstr);
+        // Bounded before the conversion to int, which would cut a larger count to its low bits
+        // or to a negative one.
+        SNumber wide = n;
+        ConvertNumber(&wide, NUM_DOUBLE);
         ConvertNumber(&n, NUM_INT);
-        size = n.i;
+        size = wide.d > kMaxArraySize ? kMaxArraySize + 1 : n.i;
         if (listed && size < 0) size = static_cast<int>(items.size());
         if (size < 1) return Report("Array '" + name + "' : size <= 0");
     }
     if (!vars) return Report("Can't create variable");
     if (vars->FindVar(name, scope_start)) return Report("Variable '" + name + "' already exists");
+    if (size > kMaxArraySize) return Report("Can't create variable");
     SVar* var = vars->AddVar(name, value_type, size);
     if (!var) return Report("Can't create variable");
     if (op != ASSIGN_SET) return true;

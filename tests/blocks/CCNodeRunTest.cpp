@@ -60,7 +60,7 @@ protected:
 struct RunCase {
     const char* program;
     const char* error; // "" for success
-    // name and expected "type:value" pairs checked after a successful run
+    // name and expected "type:value" pairs checked after the run
     std::vector<std::pair<const char*, const char*>> values;
 };
 
@@ -72,9 +72,9 @@ TEST_P(RunCases, GiveValuesOrMessage) {
     if (*c.error) {
         EXPECT_EQ(r, CRUN_ERROR);
         EXPECT_EQ(Error(), c.error);
-        return;
+    } else {
+        EXPECT_GE(r, CRUN_END) << Error();
     }
-    EXPECT_GE(r, CRUN_END) << Error();
     for (const auto& [name, value] : c.values)
         EXPECT_EQ(Show(vars, name), value) << name;
 }
@@ -162,7 +162,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"i", "3:11"}}},
         RunCase{"int i; for (i = 0; i < 3; i = k) { }",
                 "Wrong variable name or number format: 'k'",
-                {}}));
+                {}},
+        // Arrays above the bound are refused before anything is allocated; counts beyond
+        // 32 bits too, instead of being cut to their low bits or to a negative size.
+        RunCase{"double a[] = {1, 2};", "", {{"a", "1:[1,2]"}}},
+        RunCase{"int a[1000001];", "Can't create variable", {{"a", "missing"}}},
+        RunCase{"complex a[2e6];", "Can't create variable", {{"a", "missing"}}},
+        RunCase{"double a[100000000];", "Can't create variable", {{"a", "missing"}}},
+        RunCase{"int64 n = 4294967297; int a[n];", "Can't create variable", {{"a", "missing"}}},
+        RunCase{"int a[5e9];", "Can't create variable", {{"a", "missing"}}},
+        RunCase{"int a[-5e9];", "Array 'a' : size <= 0", {{"a", "missing"}}},
+        // The language has no arrays of arrays: two sizes are no expression.
+        RunCase{
+            "int a[100000][100000];", "Expression error in '100000][100000'", {{"a", "missing"}}}));
 
 TEST_F(Interpreter, DivisionOfTheMostNegativeIntegerByMinusOneWrapsWithoutAFault) {
     // The expression language's integers wrap; the machine's division would trap here.
@@ -312,6 +324,14 @@ TEST_F(Interpreter, EveryRunCountsItsCyclesFromTheStart) {
     ASSERT_EQ(Run("int i; main() { for (i = 0; i < 98; i++) { } }"), 0);
     EXPECT_EQ(root->ExecuteCCode(0, &vars, 1, CMODE_MAIN), 0);
     EXPECT_EQ(root->ExecuteCCode(0, &vars, 1, CMODE_MAIN), 0);
+}
+
+TEST_F(Interpreter, AnArrayMayHaveAsManyElementsAsTheBound) {
+    ASSERT_EQ(Run("int a[1000000];"), CRUN_END) << Error();
+    const SVar* a = vars.FindVar("a", 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->size, CCNode::kMaxArraySize);
+    EXPECT_EQ(a->elements.size(), static_cast<std::size_t>(CCNode::kMaxArraySize));
 }
 
 TEST(InterpreterThreads, ErrorTextsAndPositionsArePerThread) {
