@@ -268,6 +268,11 @@ public:
     // Switching-state search and step control.
     int calc_ic(bool step);
     int _calc_ic(bool step, int variant, int unlimited);
+    // One search of _calc_ic. With deferred given (a static search), an infinite solution goes
+    // to the switching states first as long as no initial condition has changed in this search;
+    // *deferred says that happened, and the search then answers 7 when the states agree with an
+    // infinite solution, so that the caller searches again.
+    int search_ic(bool step, int variant, int unlimited, bool* deferred);
     bool state_init();
     bool state_add();
     void state_set();

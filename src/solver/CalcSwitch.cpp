@@ -112,6 +112,26 @@ int CCalc::calc_ic(bool step) {
 }
 
 int CCalc::_calc_ic(bool step, int variant, int unlimited) {
+    if (step) return search_ic(true, variant, unlimited, nullptr);
+    // A static search first lets the switching states answer an infinite solution before any
+    // initial condition is given up: a blocking diode may have to carry a stored inductor
+    // current. When that finds no consistent finite solution, the search is repeated from the
+    // same start, giving the initial conditions up at the first infinite solution.
+    CCmp* const trigger = trigger_cmp;
+    const AnsiString error = error_text;
+    const AnsiString note = search_note;
+    bool deferred = false;
+    const int result = search_ic(false, variant, unlimited, &deferred);
+    if (!deferred || (result != 6 && result != 7)) return result;
+    for (CCmp* cmp : run_cmps)
+        cmp->state = cmp->saved_state;
+    trigger_cmp = trigger;
+    error_text = error;
+    search_note = note;
+    return search_ic(false, variant, unlimited, nullptr);
+}
+
+int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
     infinite_seen = false;
     if (!state_init()) return 2;
     const auto restore = [this] {
@@ -131,6 +151,7 @@ int CCalc::_calc_ic(bool step, int variant, int unlimited) {
 
     int iteration = 1;
     int done = 0;
+    bool ic_changed = false;
     while (!terminate.load()) {
         if (pause.load()) {
             ClearError();
@@ -150,6 +171,7 @@ int CCalc::_calc_ic(bool step, int variant, int unlimited) {
             return 4;
         }
         std::copy(x_prev.begin(), x_prev.begin() + unknown_count, x.begin());
+        int switched = 0;
         if (step) {
             if (!calc_back()) return 1;
             infinite_seen = false;
@@ -160,6 +182,16 @@ int CCalc::_calc_ic(bool step, int variant, int unlimited) {
                 infinite_seen = false;
                 if (!has_infinite()) break;
                 note_infinity();
+                if (deferred && !ic_changed) {
+                    switched = state_change();
+                    if (switched != 0) {
+                        *deferred = true;
+                        break;
+                    }
+                    // The states agree with the infinite solution although the initial
+                    // conditions were kept for them: the caller searches again without that.
+                    if (*deferred) return 7;
+                }
                 // The first component that can still give up its initial condition does.
                 CCmp* changed = nullptr;
                 for (CCmp* cmp : run_cmps) {
@@ -171,11 +203,12 @@ int CCalc::_calc_ic(bool step, int variant, int unlimited) {
                 }
                 if (!changed) break;
                 changed->ic_excluded = true;
+                ic_changed = true;
                 ClearError();
                 if (!calc_stat()) return 1;
             }
         }
-        const int r = state_change();
+        const int r = switched != 0 ? switched : state_change();
         if (r == 6) {
             restore();
             return 6;

@@ -12,10 +12,14 @@
 #include "support/TestCmps.h"
 #include "support/TestRunCmps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
 
 namespace elem_l_run_test {
 
@@ -190,6 +194,101 @@ TEST(LRunDocument, StoredTankSwingsBetweenItsCapacitorAndItsInductor) {
         }
     }
     EXPECT_GE(r.rows.back()[0], 4e-4 * (1 - 1e-9));
+}
+
+// The stored free-wheeling stage: Vin = 12 V through S1 onto net 2, the ideal diode D1 from
+// ground to net 2, L1 = 100 uH holding 1.05 A from net 2 into C1 = 10 uF at 6 V across
+// Rload = 5 ohm. Open, S1 leaves the stored current only the diode, which must carry it from
+// the start; closed, S1 carries it and the diode blocks. Either way net 2 sits at vs, and
+// with alpha = 1 / (2 R C) = 1e4 and wd = sqrt(1 / (L C) - alpha^2) = 3e4:
+//   v(t) = vs + exp(-alpha t) (a cos wd t + b sin wd t),  i(t) = C v'(t) + v(t) / R,
+// with a = 6 - vs and b fixed by C v'(0) = 1.05 - 6 / R.
+struct FreewheelCase {
+    const char* name;
+    std::int32_t switch_model;
+    double vs;
+    bool diode_carries;
+};
+
+void PrintTo(const FreewheelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FreewheelDocument : public testing::TestWithParam<FreewheelCase> {};
+
+TEST_P(FreewheelDocument, StoredCurrentIsTheFirstPointAndFollowsTheClosedForm) {
+    const FreewheelCase& c = GetParam();
+    std::string error;
+    std::unique_ptr<CDoc> doc = LoadDocument(KX9_TEST_DATA_DIR "/FreewheelIC.kx9", error);
+    ASSERT_TRUE(doc) << error;
+    CCmp* s1 = doc->cmps->GetCmpName("S1");
+    ASSERT_NE(s1, nullptr);
+    s1->model = c.switch_model;
+    const kx9test::RunResult r = kx9test::RunDoc(*doc);
+    ASSERT_TRUE(r.ok) << r.error;
+    const int il = r.Column("I(L1)");
+    const int vc = r.Column("V(C1)");
+    const int id = r.Column("I(D1)");
+    ASSERT_GT(il, 0);
+    ASSERT_GT(vc, 0);
+    ASSERT_GT(id, 0);
+    ASSERT_GT(r.rows.size(), 100u);
+    EXPECT_EQ(r.rows[0][0], 0.0);
+    EXPECT_EQ(r.rows[0][il], 1.05);
+    EXPECT_EQ(r.rows[0][vc], 6.0);
+    EXPECT_EQ(r.rows[0][id], c.diode_carries ? 1.05 : 0.0);
+
+    // The largest distance of each column from the closed form.
+    const double rl = 5, cap = 10e-6, alpha = 1e4, wd = 3e4;
+    const double a = 6 - c.vs;
+    const double b = ((1.05 - 6 / rl) / cap + alpha * a) / wd;
+    double worst_v = 0, worst_i = 0, worst_d = 0;
+    for (const std::vector<double>& row : r.rows) {
+        const double t = row[0];
+        const double e = std::exp(-alpha * t);
+        const double v = c.vs + e * (a * std::cos(wd * t) + b * std::sin(wd * t));
+        const double dv =
+            e * ((wd * b - alpha * a) * std::cos(wd * t) - (alpha * b + wd * a) * std::sin(wd * t));
+        const double i = cap * dv + v / rl;
+        if (!std::isnan(row[vc])) worst_v = std::max(worst_v, std::fabs(row[vc] - v));
+        if (!std::isnan(row[il])) worst_i = std::max(worst_i, std::fabs(row[il] - i));
+        if (!std::isnan(row[id]))
+            worst_d = std::max(worst_d, std::fabs(row[id] - (c.diode_carries ? i : 0.0)));
+    }
+    EXPECT_LT(worst_v, 1e-4);
+    EXPECT_LT(worst_i, 1e-4);
+    EXPECT_LT(worst_d, 1e-4);
+    EXPECT_GE(r.rows.back()[0], 15e-6 * (1 - 1e-9));
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, FreewheelDocument,
+                         testing::Values(FreewheelCase{"Open", MODEL_OFF, 0.0, true},
+                                         FreewheelCase{"Closed", MODEL_ON, 12.0, false}),
+                         [](const testing::TestParamInfo<FreewheelCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Turned round, the diode cannot carry the stored current: the search gives the ICs up as it
+// always did instead of finding no solution. The inductor starts as a short, which the
+// conducting diode holds at ground together with the capacitor, and nothing ever moves.
+TEST(FreewheelReversed, StoredCurrentThatNoStateCanCarryIsGivenUp) {
+    std::string error;
+    std::unique_ptr<CDoc> doc = LoadDocument(KX9_TEST_DATA_DIR "/FreewheelIC.kx9", error);
+    ASSERT_TRUE(doc) << error;
+    CCmp* d1 = doc->cmps->GetCmpName("D1");
+    ASSERT_NE(d1, nullptr);
+    std::swap(d1->nodes[0], d1->nodes[1]);
+    const kx9test::RunResult r = kx9test::RunDoc(*doc);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.names, (std::vector<std::string>{"t", "I(L1)", "V(C1)", "I(D1)"}));
+    ASSERT_FALSE(r.rows.empty());
+    EXPECT_EQ(r.rows[0], (std::vector<double>{0.0, 0.0, 0.0, 0.0}));
+    for (const std::vector<double>& row : r.rows)
+        for (std::size_t k = 1; k < row.size(); k++)
+            if (!std::isnan(row[k])) {
+                EXPECT_EQ(row[k], 0.0) << r.names[k] << " at " << row[0];
+            }
+    EXPECT_GE(r.rows.back()[0], 15e-6 * (1 - 1e-9));
 }
 
 } // namespace

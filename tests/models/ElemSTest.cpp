@@ -352,16 +352,73 @@ TEST(SwitchDocument, TimeControlledSwitchInAnRC) {
     EXPECT_GE(edges, 4);
 }
 
+// The ideal buck converter of the examples in its periodic steady state. Both phases share
+// dx/dt = A (x - xs) for x = (i, v), A = [[0, -1/L], [1/C, -1/(R C)]], with xs = (Vin/R, Vin)
+// while the switch is closed and 0 while it is open, so that each phase is
+// x(t) = xs + exp(A t) (x(0) - xs) with the underdamped exp(A t) = exp(-a t) (cos(wd t) I +
+// sin(wd t) / wd (A + a I)), a = 1 / (2 R C); x(0) is the fixed point of the period's map.
+class BuckSteadyState {
+public:
+    BuckSteadyState(double vin, double l, double c, double r, double period)
+        : m_vin(vin), m_l(l), m_c(c), m_r(r), m_half(period / 2), m_a(1 / (2 * r * c)),
+          m_wd(std::sqrt(1 / (l * c) - m_a * m_a)) {
+        // x0 = E(xh), xh = xs + E(x0 - xs) with E = exp(A T/2): (I - E^2) x0 = (E - E^2) xs.
+        const State xs{vin / r, vin};
+        const State e_xs = Evolve(xs, m_half);
+        const State e2_xs = Evolve(e_xs, m_half);
+        const State c0 = Evolve(Evolve(State{1, 0}, m_half), m_half);
+        const State c1 = Evolve(Evolve(State{0, 1}, m_half), m_half);
+        const double m00 = 1 - c0.i, m01 = -c1.i, m10 = -c0.v, m11 = 1 - c1.v;
+        const double b0 = e_xs.i - e2_xs.i, b1 = e_xs.v - e2_xs.v;
+        const double det = m00 * m11 - m01 * m10;
+        m_start = State{(b0 * m11 - m01 * b1) / det, (m00 * b1 - m10 * b0) / det};
+        m_mid = Add(xs, Evolve(Add(m_start, Scale(xs, -1)), m_half));
+    }
+
+    struct State {
+        double i;
+        double v;
+    };
+
+    // The state at t, the switch closing at every whole period and opening half way.
+    State At(double t) const {
+        const double p = std::fmod(t, 2 * m_half);
+        if (p < m_half) {
+            const State xs{m_vin / m_r, m_vin};
+            return Add(xs, Evolve(Add(m_start, Scale(xs, -1)), p));
+        }
+        return Evolve(m_mid, p - m_half);
+    }
+
+private:
+    static State Add(State x, State y) { return {x.i + y.i, x.v + y.v}; }
+    static State Scale(State x, double f) { return {x.i * f, x.v * f}; }
+    State Evolve(State y, double t) const {
+        const double e = std::exp(-m_a * t);
+        const double c = std::cos(m_wd * t);
+        const double s = std::sin(m_wd * t) / m_wd;
+        return {e * (c * y.i + s * (m_a * y.i - y.v / m_l)),
+                e * (c * y.v + s * (y.i / m_c + (m_a - 1 / (m_r * m_c)) * y.v))};
+    }
+
+    double m_vin, m_l, m_c, m_r, m_half, m_a, m_wd;
+    State m_start{};
+    State m_mid{};
+};
+
 // The stored buck converter of the examples: 12 V switched at 100 kHz with duty 0.5 into
-// L = 100 uH, C = 10 uF and 5 ohm, with an ideal free-wheeling diode, started at its averaged
-// operating point. Once the start has died away (about 10 periods), the output over whole
-// periods has the mean D Vin of continuous conduction and the ripple (1 - D) Vout / (8 L C f^2),
-// and the inductor current the mean Vout / R and the ripple (Vin - Vout) D / (L f).
+// L = 100 uH, C = 10 uF and 5 ohm, with an ideal free-wheeling diode, started from its stored
+// 1.05 A and 6 V, within a milliampere and a millivolt of the periodic steady state (the switch
+// is open at the first point, so the diode carries the stored current). Over the last ten of
+// the first hundred periods the output has the mean D Vin of continuous conduction and the
+// ripple (1 - D) Vout / (8 L C f^2), and the inductor current the mean Vout / R and the ripple
+// (Vin - Vout) D / (L f); every point lies on the exact periodic solution.
 TEST(SwitchDocument, BuckConverterFollowsTheAveragedClosedForm) {
     const double vin = 12, duty = 0.5, l = 100e-6, c = 10e-6, f = 100e3, load = 5;
     const double vout = duty * vin;
     const double ripple = (1 - duty) * vout / (8 * l * c * f * f);
     const double current_ripple = (vin - vout) * duty / (l * f);
+    const BuckSteadyState exact(vin, l, c, load, 1 / f);
     RunOptions options;
     options.until = 1e-3;
     const RunResult r = RunDocument(KX9_TEST_DATA_DIR "/../../../examples/Buck.kx9", options);
@@ -371,10 +428,15 @@ TEST(SwitchDocument, BuckConverterFollowsTheAveragedClosedForm) {
     const int i = r.Column("I(L1)");
     ASSERT_GT(v, 0);
     ASSERT_GT(i, 0);
-    // Time-weighted means and extremes over the last ten periods.
+    ASSERT_FALSE(r.rows.empty());
+    EXPECT_EQ(r.rows[0][i], 1.05);
+    EXPECT_EQ(r.rows[0][v], 6.0);
+    // Time-weighted means, extremes and the largest distances from the exact solution over
+    // the last ten periods.
     const double from = 1e-3 - 10 / f;
     double v_area = 0, i_area = 0, span = 0;
     double v_min = 1e9, v_max = -1e9, i_min = 1e9, i_max = -1e9;
+    double v_off = 0, i_off = 0;
     const std::vector<double>* last = nullptr;
     for (const std::vector<double>& row : r.rows) {
         if (std::isnan(row[v]) || std::isnan(row[i])) continue;
@@ -383,6 +445,9 @@ TEST(SwitchDocument, BuckConverterFollowsTheAveragedClosedForm) {
             v_max = std::max(v_max, row[v]);
             i_min = std::min(i_min, row[i]);
             i_max = std::max(i_max, row[i]);
+            const BuckSteadyState::State x = exact.At(row[0]);
+            v_off = std::max(v_off, std::fabs(row[v] - x.v));
+            i_off = std::max(i_off, std::fabs(row[i] - x.i));
             if (last && (*last)[0] >= from - 1e-12) {
                 const double dt = row[0] - (*last)[0];
                 v_area += 0.5 * (row[v] + (*last)[v]) * dt;
@@ -394,9 +459,17 @@ TEST(SwitchDocument, BuckConverterFollowsTheAveragedClosedForm) {
     }
     ASSERT_NEAR(span, 10 / f, 1e-9);
     EXPECT_NEAR(v_area / span, vout, 1e-4 * vout);
-    EXPECT_NEAR(v_max - v_min, ripple, 0.01 * ripple);
+    // The voltage's extremes lie inside the phases, up to 0.45 us from the nearest stored
+    // point (steps of 0.9 us): with |v''| = (Vin - Vout) / (L C) each falls short by up to
+    // |v''| (0.45 us)^2 / 2, 0.6 mV.
+    const double shortfall = (vin - vout) / (l * c) * 0.45e-6 * 0.45e-6;
+    EXPECT_LE(v_max - v_min, ripple * 1.01);
+    EXPECT_GE(v_max - v_min, ripple * 0.99 - shortfall);
     EXPECT_NEAR(i_area / span, vout / load, 2e-4 * vout / load);
     EXPECT_NEAR(i_max - i_min, current_ripple, 0.01 * current_ripple);
+    // The backward-Euler steps after each switching (0.25 us) err by about |v''| h^2 / 2.
+    EXPECT_LT(v_off, 4e-4);
+    EXPECT_LT(i_off, 5e-5);
 }
 
 } // namespace
