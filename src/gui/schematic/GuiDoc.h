@@ -8,11 +8,13 @@
 #include "gui/schematic/GuiWindows.h"
 #include "gui/schematic/Sheets.h"
 #include "gui/schematic/WinSettings.h"
+#include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/Text.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -87,6 +89,12 @@ public:
     std::int32_t m_parentCmpId = 0;
     CTranThread* m_tranThread = nullptr;
     bool m_tranRunning = false;
+    // The milliseconds of the clock when the transient last began to compute, and the time it
+    // has computed since its start, its pauses and screen ends left out.
+    std::int64_t m_tranStartMs = 0;
+    std::int64_t m_tranRunMs = 0;
+    // The clock of the run time; a test gives its own.
+    std::function<std::int64_t()> m_clockMs = kx9::ClockMs;
     // Main thread: one of the transient worker's synchronous calls is running (a modal error
     // box, say); the worker waits for it, so nothing may wait for the worker meanwhile.
     bool m_tranSyncCall = false;
@@ -199,6 +207,8 @@ public:
     // The running flag with the displays that follow it; the worker calls it through a
     // synchronous call.
     void SetTranRunning(bool running);
+    // While the transient computes, the time since it began joins its run time.
+    void AddTranRunTime();
     void UpdateTranStatus();
     // Whether the schematic window may close: refused during an AC run, a transient run is
     // stopped, and changes are offered for saving (Yes, No, Cancel).

@@ -72,6 +72,7 @@ void CGuiDoc::StartTran(int window) {
         GuiShell.save_gui_doc_main(this, false);
     CCalc* calc = m_doc->calc.get();
     CTran* tran = m_doc->tran.get();
+    m_tranRunMs = 0;
     calc->sim_start();
     if (m_tranSettings && m_tranSettings->scale)
         m_tranSettings->scale->SetTranTime(calc->tran_start, calc->tran_screen);
@@ -94,6 +95,7 @@ void CGuiDoc::StartTran(int window) {
     }
     if (thread) {
         m_tranThread = thread.get();
+        m_tranStartMs = m_clockMs();
         m_tranRunning = true;
         UpdateTranStatus();
         SetRunningForms(true);
@@ -132,6 +134,7 @@ bool CGuiDoc::StopTran(bool noRedraw) {
     m_guiTran->DataChanged();
     UpdateTranStatus();
     if (!noRedraw && m_cirWin) m_cirWin->DrawCir();
+    AddTranRunTime();
     m_tranRunning = false;
     UpdateTranStatus();
     SetRunningForms(false);
@@ -166,9 +169,17 @@ bool CGuiDoc::ContinueTran(bool keepWindow) {
 }
 
 void CGuiDoc::SetTranRunning(bool running) {
+    if (running)
+        m_tranStartMs = m_clockMs();
+    else
+        AddTranRunTime();
     m_tranRunning = running;
     UpdateTranStatus();
     SetRunningForms(running);
+}
+
+void CGuiDoc::AddTranRunTime() {
+    if (m_tranRunning) m_tranRunMs += m_clockMs() - m_tranStartMs;
 }
 
 void CGuiDoc::UpdateTranStatus() {

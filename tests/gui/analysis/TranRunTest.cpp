@@ -262,6 +262,53 @@ TEST_F(TranRun, PauseShowsPausingThenPausedAndContinueRunsOn) {
     EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(200));
 }
 
+// The run time counts the running stretches only: the document's clock is the test's, read
+// when the run starts, when the worker honours a pause or finishes a screen, when the run
+// continues and when it is stopped.
+TEST_F(TranRun, RunTimeAddsTheRunningStretchesOnly) {
+    SRcDoc rc(100.0, 1e-5);
+    CGuiDoc& d = *rc.doc;
+    std::int64_t now = 1000;
+    d.m_clockMs = [&now] { return now; };
+    d.m_tranRunMs = 7; // left from an earlier run
+    d.StartTran(1);
+    ASSERT_NE(d.m_tranThread, nullptr);
+    EXPECT_EQ(d.m_tranStartMs, 1000);
+    EXPECT_EQ(d.m_tranRunMs, 0);
+
+    now = 1040;
+    d.PauseTran();
+    ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
+    EXPECT_EQ(d.m_tranRunMs, 40);
+    now = 9000; // paused meanwhile
+    ASSERT_TRUE(d.ContinueTran(false));
+    EXPECT_EQ(d.m_tranStartMs, 9000);
+    EXPECT_EQ(d.m_tranRunMs, 40);
+    now = 9025;
+    ASSERT_TRUE(d.StopTran(false));
+    EXPECT_EQ(d.m_tranRunMs, 65);
+
+    // A new run starts from nothing; a finished screen ends a stretch as a pause does, and
+    // a stop while the worker waits adds nothing.
+    d.m_doc->screen = 1e-3;
+    now = 20000;
+    d.StartTran(0);
+    ASSERT_NE(d.m_tranThread, nullptr);
+    EXPECT_EQ(d.m_tranStartMs, 20000);
+    EXPECT_EQ(d.m_tranRunMs, 0);
+    now = 20003;
+    ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
+    EXPECT_EQ(d.m_tranRunMs, 3);
+    now = 20010;
+    ASSERT_TRUE(d.ContinueTran(true));
+    now = 20012;
+    ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
+    EXPECT_EQ(d.m_tranRunMs, 5);
+    now = 30000;
+    ASSERT_TRUE(d.StopTran(false));
+    EXPECT_EQ(d.m_tranRunMs, 5);
+}
+
 TEST_F(TranRun, NextScreenFollowsTheSolversTime) {
     struct SCase {
         double start, width, t, next;
