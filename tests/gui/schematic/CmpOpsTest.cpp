@@ -18,6 +18,7 @@
 #include "gui/schematic/VC.h"
 #include "solver/Signal.h"
 #include "support/TempFolder.h"
+#include "support/gui/MessageBoxes.h"
 #include "support/gui/SheetDriver.h"
 #include "values/Param.h"
 #include "values/XMLNode.h"
@@ -26,10 +27,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <deque>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -46,33 +44,7 @@ struct CountingCirWin : CCirWin {
     void SetStatus(const AnsiString&, bool) override {}
 };
 
-// Answers every modal message box while it lives, with the buttons queued (then Yes or OK),
-// and keeps what each box said.
-struct Boxes {
-    struct Seen {
-        std::string title, text;
-    };
-    std::vector<Seen> seen;
-    std::deque<QMessageBox::StandardButton> answers;
-    QTimer timer;
-
-    explicit Boxes(std::deque<QMessageBox::StandardButton> a = {}) : answers(std::move(a)) {
-        timer.setInterval(2);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            seen.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
-            QMessageBox::StandardButton b = QMessageBox::Ok;
-            if (box->button(QMessageBox::Yes)) b = QMessageBox::Yes;
-            if (!answers.empty()) {
-                b = answers.front();
-                answers.pop_front();
-            }
-            box->button(b)->click();
-        });
-        timer.start();
-    }
-};
+using Boxes = kx9test::AnswerBoxes;
 
 // A document whose active sheet is driven by the sheet's own mouse handlers over an image.
 struct Fixture : kx9test::SheetDriver {

@@ -1,12 +1,16 @@
 #pragma once
-// Answers the next modal message box with OK (or the button given), keeping its caption and
-// text, for tests whose code under test shows one.
+// Answers modal message boxes for tests whose code under test shows them, keeping what each
+// box said: the next box with OK (or the button given), or every box while a guard lives.
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kx9test {
 
@@ -26,5 +30,33 @@ inline QTimer* CloseNextMessageBox(QString* title, QString* text,
     timer->start();
     return timer;
 }
+
+// Answers every modal message box while it lives, with the buttons queued (then Yes where the
+// box has it, else OK), and keeps each box's caption and text in turn.
+struct AnswerBoxes {
+    struct Seen {
+        std::string title, text;
+    };
+    std::vector<Seen> seen;
+    std::deque<QMessageBox::StandardButton> answers;
+    QTimer timer;
+
+    explicit AnswerBoxes(std::deque<QMessageBox::StandardButton> a = {}) : answers(std::move(a)) {
+        timer.setInterval(2);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            seen.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
+            QMessageBox::StandardButton b = QMessageBox::Ok;
+            if (box->button(QMessageBox::Yes)) b = QMessageBox::Yes;
+            if (!answers.empty()) {
+                b = answers.front();
+                answers.pop_front();
+            }
+            box->button(b)->click();
+        });
+        timer.start();
+    }
+};
 
 } // namespace kx9test
