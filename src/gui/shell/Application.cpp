@@ -6,7 +6,6 @@
 #include "platform/gui/SyncDispatcher.h"
 
 #include <QFileInfo>
-#include <QTimer>
 #include <cstdio>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -17,8 +16,14 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+    return Deliver(receiver, event);
+}
+
+bool TApplication::Deliver(QObject* receiver, QEvent* event) {
+    QApplication* const app = qApp;
+    if (!app) return false;
     try {
-        return QApplication::notify(receiver, event);
+        return app->QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
         ShowException(&e);
     } catch (...) {
@@ -29,7 +34,6 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 
 void TApplication::ShowException(const std::exception* e) {
     Err("KX9 Circuit Simulator - Vora", e ? e->what() : "");
-    if (MainForm) QTimer::singleShot(0, MainForm, [] { MainForm->close(); });
 }
 
 int RunApplication(int argc, char** argv) {

@@ -1,7 +1,6 @@
 #pragma once
 // The application object: an exception that escapes an event handler is shown, and the
-// program then ends through the main window's normal close, so that every document window
-// still asks to save its document.
+// program goes on with its message loop, so that no open document is lost to it.
 
 #include <QApplication>
 #include <exception>
@@ -11,8 +10,10 @@ public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Shows the exception (null: one of no known kind, shown with an empty message) and asks
-    // the main window to close.
+    // Delivers the event as the application object does; an exception that escapes the
+    // receiver's handler is shown, the event counts as not handled, and nothing else changes.
+    static bool Deliver(QObject* receiver, QEvent* event);
+    // Shows the exception (null: one of no known kind, shown with an empty message).
     static void ShowException(const std::exception* e);
 };
 

@@ -1,9 +1,12 @@
 #include "gui/shell/MainForm.h"
 
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/GuiWindows.h"
 #include "gui/schematic/Preferences.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/Application.h"
 #include "gui/shell/ShellServices.h"
+#include "support/gui/MessageBoxes.h"
 #include "values/XMLNode.h"
 
 #include <QApplication>
@@ -230,20 +233,57 @@ TEST_F(MainFormTest, FailedWriteShowsTheMessage) {
     EXPECT_TRUE(title.isEmpty());
 }
 
-TEST_F(MainFormTest, EscapedExceptionIsShownAndTheProgramClosesNormally) {
+// A receiver whose event handler throws, as a fault in any window's handler would: a
+// standard exception for the user event, one of no known kind for the next; the one after
+// that it takes.
+struct ThrowingReceiver : QObject {
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw std::runtime_error("Out of range");
+        if (e->type() == QEvent::Type(QEvent::User + 1)) throw 42;
+        if (e->type() == QEvent::Type(QEvent::User + 2)) return true;
+        return QObject::event(e);
+    }
+};
+
+TEST_F(MainFormTest, ExceptionFromAnEventHandlerIsShownAndTheProgramGoesOn) {
     Start();
     Preferences.AppBeep = false;
-    QString title, text;
-    CloseNextBoxForMainFormTest(&title, &text);
-    const std::runtime_error error("Out of range");
-    TApplication::ShowException(&error);
-    EXPECT_EQ(title, "KX9 Circuit Simulator - Vora");
-    EXPECT_EQ(text, "Out of range");
+    form->FileNewDoc();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(form->isVisible());
-    // The normal close saved the preferences.
-    CXMLNode root("KX9_preferences");
-    EXPECT_TRUE(root.ReadFromFile(prefsPath()));
+    ASSERT_EQ(form->GetGuiDocCount(), 1);
+    CGuiDoc* doc = form->GetGuiDoc(0);
+    doc->Modified();
+    struct SCase {
+        QEvent::Type type;
+        const char* shown;
+    };
+    for (const SCase& c :
+         {SCase{QEvent::User, "Out of range"}, SCase{QEvent::Type(QEvent::User + 1), ""}}) {
+        SCOPED_TRACE(c.shown);
+        // A question after the message would be the close asking about the document:
+        // cancelled, so that it cannot end the test.
+        kx9test::AnswerBoxes boxes({QMessageBox::Ok, QMessageBox::Cancel});
+        ThrowingReceiver receiver;
+        QEvent event(c.type);
+        EXPECT_FALSE(TApplication::Deliver(&receiver, &event));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].title, "KX9 Circuit Simulator - Vora");
+        EXPECT_EQ(boxes.seen[0].text, c.shown);
+        // Nothing was closed: the window, the document and its changes stay.
+        EXPECT_TRUE(form->isVisible());
+        ASSERT_EQ(form->GetGuiDocCount(), 1);
+        EXPECT_EQ(form->GetGuiDoc(0), doc);
+        EXPECT_TRUE(doc->m_modified);
+        EXPECT_TRUE(doc->m_cirWin->Form()->isVisible());
+    }
+    // An event that its handler takes counts as handled.
+    ThrowingReceiver receiver;
+    QEvent taken(QEvent::Type(QEvent::User + 2));
+    EXPECT_TRUE(TApplication::Deliver(&receiver, &taken));
+    doc->m_modified = false;
 }
 
 TEST_F(MainFormTest, MaximisedWindowKeepsItsLastNormalBounds) {
