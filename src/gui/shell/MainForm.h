@@ -100,7 +100,13 @@ public:
     bool FileOpenDoc();
     // 1 when the document was opened, 0 when not (the reason was shown).
     int OpenGuiDocMain(AnsiString fileName);
+    // A document opened from a component's attachment is written back into it.
     bool SaveGuiDocMain(CGuiDoc* doc, bool evenIfRunning);
+    // Writes the document into the attachment of the component it came from (by the parent
+    // document's name and the component's id), which marks that document modified; false,
+    // after the error box, when either is gone or its analysis computes, or when the user
+    // keeps a paused transient's attachment.
+    bool SaveGuiDocMainToAttachment(CGuiDoc* doc);
     bool SaveGuiDocMainAs(CGuiDoc* doc);
     bool FileClose(bool doIt);
     void SetAllCaptions();

@@ -7,6 +7,7 @@
 #include "gui/schematic/CirWinForm.h"
 #include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/GuiFuncs.h"
+#include "gui/schematic/Sheet.h"
 #include "gui/schematic/WinSettings.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/MainForm.h"
@@ -236,9 +237,43 @@ bool TMainForm::SaveGuiDocMain(CGuiDoc* doc, bool evenIfRunning) {
     // Text typed into an editor is taken before the document is written.
     if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     doc->m_error.clear();
+    if (!doc->m_parentDocName.empty()) return SaveGuiDocMainToAttachment(doc);
     const AnsiString fileName = doc->m_doc->file_name;
     if (fileName.empty() || IsBackupName(fileName)) return SaveGuiDocMainAs(doc);
     return WriteGuiDoc(doc, fileName);
+}
+
+bool TMainForm::SaveGuiDocMainToAttachment(CGuiDoc* doc) {
+    if (!doc) return false;
+    const auto named = std::find_if(GuiDocList.begin(), GuiDocList.end(), [doc](CGuiDoc* d) {
+        return d != doc && d->m_doc && d->m_doc->doc_name == doc->m_parentDocName;
+    });
+    CGuiDoc* const parent = named != GuiDocList.end() ? *named : nullptr;
+    if (!parent) {
+        Err("Save", "Document with this attachment not found");
+        return false;
+    }
+    CCmp* const cmp =
+        parent->m_doc->cmps ? parent->m_doc->cmps->GetCmp(doc->m_parentCmpId) : nullptr;
+    // Only a subcircuit holds a document: another model's attachment (a library's bytes, a
+    // data file) is never replaced by one, nor is an enciphered component changed.
+    if (!cmp || cmp->model != MODEL_SUBCIR || cmp->enciphered) {
+        Err("Save", "Component with this attachment not found");
+        return false;
+    }
+    // A run reads the attachment while it sets up, the AC run on its own thread: it is never
+    // changed under a computing analysis. A paused transient keeps what it read.
+    if (parent->IsSimRunning(kAllRuns)) {
+        Err("Save", kSimRunningText);
+        return false;
+    }
+    if (parent->m_tranThread && !Ask("Save", "Transient is not stopped.\nSave attachment anyway?"))
+        return false;
+    doc->SaveGuiDocToAttachment(cmp);
+    // The subcircuit now lives in the parent's file only: closing it must ask to save.
+    parent->Modified();
+    SetAllCaptions();
+    return true;
 }
 
 bool TMainForm::SaveGuiDocMainAs(CGuiDoc* doc) {

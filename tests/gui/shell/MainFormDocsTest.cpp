@@ -1,4 +1,8 @@
+#include "document/Cmp.h"
+#include "document/Cmps.h"
 #include "document/Doc.h"
+#include "document/ElemType.h"
+#include "document/SubCir.h"
 #include "gui/schematic/CirWinForm.h"
 #include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/Preferences.h"
@@ -7,6 +11,7 @@
 #include "gui/shell/ShellServices.h"
 #include "support/gui/MainFormFixture.h"
 #include "support/gui/MessageBoxes.h"
+#include "values/XMLNode.h"
 
 #include <QAction>
 #include <QApplication>
@@ -234,6 +239,118 @@ TEST_F(MainFormDocsTest, SaveAsWritesTheFileAndRenamesTheDocument) {
     EXPECT_FALSE(form->SaveGuiDocMain(doc, false));
     EXPECT_EQ(dialogTitles.size(), 1);
     EXPECT_EQ(fs::last_write_time(Path("circuit.kx9~")), before);
+}
+
+// A subcircuit document opened from a component of another document: Save writes it back
+// into that component, not to a file.
+TEST_F(MainFormDocsTest, SaveWritesASubcircuitDocumentIntoItsComponent) {
+    Start();
+    form->FileNewDoc();
+    CGuiDoc* parent = form->ActiveGuiDoc;
+    CCmp* x = parent->m_doc->cmps->AddCmp("R_R");
+    x->model = MODEL_SUBCIR;
+    form->FileNewDoc();
+    CGuiDoc* sub = form->ActiveGuiDoc;
+    sub->m_doc->cmps->AddCmp("R_R")->name = "Rin";
+    sub->m_doc->cmps->AddLabel("IN");
+    sub->m_title = "inner";
+    sub->Modified();
+    parent->m_modified = false;
+    Preferences.AppBeep = false;
+
+    struct SCase {
+        const char* what;
+        AnsiString parentName;
+        int cmpId;
+        const char* error; // null: written
+    };
+    const SCase refused[] = {
+        {"no such document", "elsewhere", x->id, "Document with this attachment not found"},
+        {"no such component", Name(parent), x->id + 100,
+         "Component with this attachment not found"},
+    };
+    for (const SCase& c : refused) {
+        SCOPED_TRACE(c.what);
+        sub->m_parentDocName = c.parentName;
+        sub->m_parentCmpId = c.cmpId;
+        kx9test::AnswerBoxes boxes;
+        EXPECT_FALSE(form->SaveGuiDocMain(sub, false));
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].title, "Save");
+        EXPECT_EQ(boxes.seen[0].text, c.error);
+        EXPECT_TRUE(x->attachment.empty());
+        EXPECT_TRUE(sub->m_modified);
+    }
+    // A component of another model never takes a document in place of its own attachment.
+    sub->m_parentDocName = Name(parent);
+    sub->m_parentCmpId = x->id;
+    x->model = MODEL_DLL;
+    x->attachment = "00AB7F";
+    {
+        kx9test::AnswerBoxes boxes;
+        EXPECT_FALSE(form->SaveGuiDocMain(sub, false));
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].text, "Component with this attachment not found");
+    }
+    EXPECT_EQ(x->attachment, "00AB7F");
+    x->model = MODEL_SUBCIR;
+    x->attachment.clear();
+
+    // The parent's analysis: refused while it computes; a paused transient asks first.
+    static int fakeWorker = 0;
+    parent->m_freqThread = reinterpret_cast<CFreqThread*>(&fakeWorker);
+    {
+        kx9test::AnswerBoxes boxes;
+        EXPECT_FALSE(form->SaveGuiDocMain(sub, false));
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].text, "Operation is not allowed while simulation is running");
+    }
+    parent->m_freqThread = nullptr;
+    parent->m_tranThread = reinterpret_cast<CTranThread*>(&fakeWorker);
+    {
+        kx9test::AnswerBoxes boxes({QMessageBox::No});
+        EXPECT_FALSE(form->SaveGuiDocMain(sub, false));
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].text, "Transient is not stopped.\nSave attachment anyway?");
+    }
+    EXPECT_TRUE(x->attachment.empty());
+    {
+        kx9test::AnswerBoxes boxes({QMessageBox::Yes});
+        EXPECT_TRUE(form->SaveGuiDocMain(sub, false));
+        EXPECT_EQ(boxes.seen.size(), 1u);
+    }
+    parent->m_tranThread = nullptr;
+
+    // Written: no dialog, no file; the document is saved, the parent now holds the change.
+    EXPECT_TRUE(dialogTitles.isEmpty());
+    EXPECT_TRUE(fs::is_empty(files.path().toStdString()));
+    EXPECT_FALSE(sub->m_modified);
+    EXPECT_TRUE(parent->m_modified);
+    CXMLNode root("KX9");
+    ASSERT_GT(root.ExecuteNode(x->attachment, 0), 0) << x->attachment;
+    EXPECT_EQ(root.GetNode("c", 0), nullptr);
+    ASSERT_NE(root.GetNode("Doc", 0), nullptr);
+    // The component reads it back as its subcircuit.
+    ASSERT_TRUE(x->subcir.LoadAttachment(parent->m_doc.get()));
+    ASSERT_NE(x->subcir.m_cmps, nullptr);
+    EXPECT_NE(x->subcir.m_cmps->GetCmp(AnsiString("Rin")), nullptr);
+    EXPECT_NE(x->subcir.m_cmps->GetCmp(AnsiString("IN")), nullptr);
+    x->subcir.ClearSubCir();
+
+    // Saving the parent keeps the subcircuit inside its file.
+    dialogAnswer = Path("outer.kx9");
+    EXPECT_TRUE(form->SaveGuiDocMain(parent, false));
+    CXMLNode file("KX9");
+    ASSERT_TRUE(file.ReadFromFile(Path("outer.kx9")));
+    CXMLNode* storedCmps = CSubCir::DocCmpsNode(file);
+    ASSERT_NE(storedCmps, nullptr);
+    storedCmps->write = false;
+    CCmps reread(parent->m_doc.get());
+    reread.SerializeCmps(storedCmps);
+    const CCmp* stored = reread.GetCmp(x->id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->attachment, x->attachment);
+    parent->m_modified = false;
 }
 
 TEST_F(MainFormDocsTest, FailedSaveShowsItsMessageAndKeepsTheName) {
