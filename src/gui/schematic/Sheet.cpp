@@ -857,11 +857,33 @@ bool CSheet::SerializeSelection(bool write, CXMLNode* node, TPoint offset, bool 
     }
     if (!m_cmps) return true;
     CCmps cmps(m_cmps->doc);
-    if (CXMLNode* child = node->GetNode("Cmps", 0)) cmps.SerializeCmps(child);
     CPcts pcts(nullptr);
-    if (CXMLNode* child = node->GetNode("Pcts", 0)) pcts.SerializePcts(child, &cmps, true);
+    ReadSelectionBody(node, cmps, pcts);
     pcts.Select(nullptr, nullptr, true, -1);
     pcts.OffsetSelection(offset, movePoint, origin, false);
+    AddSelection(cmps, pcts, undo);
+    return true;
+}
+
+void CSheet::ReadSelectionBody(CXMLNode* node, CCmps& cmps, CPcts& pcts) {
+    if (CXMLNode* child = node->GetNode("Cmps", 0)) cmps.SerializeCmps(child);
+    if (CXMLNode* child = node->GetNode("Pcts", 0)) pcts.SerializePcts(child, &cmps, true);
+}
+
+void CSheet::PasteBody(CXMLNode* node, TPoint offset, bool undo) {
+    if (!node || !m_cmps) return;
+    node->write = false;
+    CCmps cmps(m_cmps->doc);
+    CPcts pcts(nullptr);
+    ReadSelectionBody(node, cmps, pcts);
+    pcts.Select(nullptr, nullptr, true, -1);
+    pcts.OffsetSelection(offset, false, {}, false);
+    // The wires as opening a document leaves them: no rubber ends, none of zero length.
+    pcts.DeleteRubberLines();
+    AddSelection(cmps, pcts, undo);
+}
+
+void CSheet::AddSelection(CCmps& cmps, CPcts& pcts, bool undo) {
     if (undo && !m_undoOpen && m_doc) m_doc->StartUndo();
     // Takes a pasted component out of the temporary list; null when it left it already.
     auto take = [&cmps](CCmp* c) -> std::unique_ptr<CCmp> {
@@ -905,5 +927,4 @@ bool CSheet::SerializeSelection(bool write, CXMLNode* node, TPoint offset, bool 
     pcts.m_pcts.clear();
     m_pcts->ArrangePcts();
     m_cmps->ArrangeCmps();
-    return true;
 }

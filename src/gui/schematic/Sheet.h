@@ -161,6 +161,14 @@ public:
     bool PasteSheet();
 
 private:
+    // Reads the fragment's "Cmps" and "Pcts" into the lists.
+    void ReadSelectionBody(CXMLNode* node, CCmps& cmps, CPcts& pcts);
+    // Reads the body of a pasted fragment moved by offset, its wires in the form opening a
+    // document gives them, and adds it.
+    void PasteBody(CXMLNode* node, TPoint offset, bool undo);
+    // Moves the read pictures and their components to the sheet, renaming and renumbering
+    // what would clash, the pictures selected.
+    void AddSelection(CCmps& cmps, CPcts& pcts, bool undo);
     bool SimRunning();
     void OutStatus(const AnsiString& text, bool warn);
     void SetPointer(int id);

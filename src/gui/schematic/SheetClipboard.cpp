@@ -104,7 +104,7 @@ void CSheet::PasteSelectionNode(CXMLNode* node) {
     TPoint p{};
     node->GetAttributePoint("p", p);
     const TPoint offset{m_curs->m_pos.x - p.x, m_curs->m_pos.y - p.y};
-    SerializeSelection(false, node, offset, false, {}, false, true);
+    PasteBody(node, offset, true);
     m_curs->m_rectSelection = node->GetAttributeBool("sel", false);
     if (m_curs->m_rectSelection)
         m_curs->m_selRect = {node->GetAttributeInt("left", 0) + offset.x,
@@ -143,7 +143,7 @@ bool CSheet::PasteSheet() {
     }
     if (CXMLNode* vc = node->GetNode("VC", 0)) m_vc->SerializeVC(vc);
     if (CXMLNode* curs = node->GetNode("Curs", 0)) m_curs->SerializeCurs(curs);
-    SerializeSelection(false, node.get(), {}, false, {}, false, false);
+    PasteBody(node.get(), {}, false);
     UnselectAll(nullptr);
     if (!m_doc) return true;
     m_doc->Modified();

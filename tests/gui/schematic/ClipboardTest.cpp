@@ -16,7 +16,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +88,16 @@ struct Clip {
     }
     int SelectedCount(int i = -1) { return List(i).GetSelectedCount(); }
 };
+
+// The texts of after that before does not hold (as many times as after holds more), sorted.
+Texts Added(Texts before, Texts after) {
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    Texts added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(added));
+    return added;
+}
 
 AnsiString ClipText() {
     return QGuiApplication::clipboard()->text().toStdString();
@@ -262,6 +276,37 @@ TEST(Clipboard, ASheetTextThatDoesNotReadWholeAddsNoSheet) {
     EXPECT_EQ(c.cmps.list.size(), 2u);
     EXPECT_FALSE(c.doc.m_modified);
     EXPECT_EQ(c.win.status, "Clipboard text is not a readable schematic fragment; nothing pasted");
+}
+
+// What a paste leaves on the sheet is what opening the saved document gives back: a
+// zero-length wire goes and a wire marked as following a drag loses the mark, so that save,
+// open and save write the same file.
+TEST(Clipboard, PastedWiresAreInTheFormThatOpeningGivesThem) {
+    Clip c;
+    QGuiApplication::clipboard()->setText(
+        "<KX9_selection p=\"0,0\"><Pcts><Pct type=\"wire\" p0=\"3,5\" p1=\"3,5\" />"
+        "<Pct type=\"wire\" p0=\"0,6\" p1=\"3,6\" rubber=\"1\" />"
+        "<Pct type=\"wire\" p0=\"5,8\" p1=\"5,7\" rubber=\"2\" /></Pcts><Cmps /></KX9_selection>");
+    const Texts before = c.Saved();
+    ASSERT_TRUE(c.Sheet()->PasteSelection(true));
+    const Texts added = Added(before, c.Saved());
+    EXPECT_EQ(added, (Texts{"wire 0,6 3,6", "wire 5,7 5,8"}));
+    for (const auto& p : c.List().m_pcts)
+        EXPECT_EQ(p->m_rubber, 0);
+
+    QTemporaryDir folder;
+    const AnsiString first = (folder.path() + "/first.kx9").toStdString();
+    const AnsiString second = (folder.path() + "/second.kx9").toStdString();
+    c.doc.m_cirWin = nullptr; // as the reopened document, which has no window either
+    ASSERT_TRUE(c.doc.SaveGuiDoc(first)) << c.doc.m_error;
+    CGuiDoc back;
+    ASSERT_TRUE(back.OpenGuiDoc(first)) << back.m_error;
+    ASSERT_TRUE(back.SaveGuiDoc(second)) << back.m_error;
+    auto bytes = [](const AnsiString& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(second), bytes(first));
 }
 
 } // namespace
