@@ -41,6 +41,10 @@ bool CCurs::SerializeCurs(CXMLNode* node) {
     if (!node) return false;
     node->AttributePoint("p", m_pos);
     m_dir = node->AttributeInt("dir", m_dir);
+    // The cursor is where the keys place pictures: never beyond the view's reach.
+    if (!node->write)
+        m_pos = {std::clamp(m_pos.x, -kViewLimit, kViewLimit),
+                 std::clamp(m_pos.y, -kViewLimit, kViewLimit)};
     return true;
 }
 

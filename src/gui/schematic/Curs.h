@@ -53,7 +53,8 @@ public:
     CCurs& operator=(const CCurs&) = delete;
     virtual ~CCurs();
 
-    // "p" and "dir"; absent attributes keep the current values. False for a null node.
+    // "p" and "dir"; absent attributes keep the current values, a position read is kept
+    // within kViewLimit. False for a null node.
     bool SerializeCurs(CXMLNode* node);
     // Nothing in scroll mode or without a canvas; show goes to the carried component.
     void DrawCurs(kx9::CCanvas* canvas, CVC* vc, bool show);

@@ -20,9 +20,9 @@ bool CDot::SerializePct(CXMLNode* node, CCmps*, bool undo) {
     if (!node) return false;
     if (node->write) node->CreateAttribute("type", "dot");
     SerializeUndoId(node, undo);
-    node->AttributePoint("p", m_pos);
+    const bool inside = SerializeSheetPoint(node, "p", m_pos);
     SerializeDisabled(node);
-    return true;
+    return inside;
 }
 
 bool CDot::IsLinePct(TPoint, TPoint pict) const {

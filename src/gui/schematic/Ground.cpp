@@ -27,10 +27,10 @@ bool CGround::SerializePct(CXMLNode* node, CCmps*, bool undo) {
     if (!node) return false;
     if (node->write) node->CreateAttribute("type", "gnd");
     SerializeUndoId(node, undo);
-    node->AttributePoint("p", m_pos);
+    const bool inside = SerializeSheetPoint(node, "p", m_pos);
     m_dir = node->AttributeInt("dir", m_dir);
     SerializeDisabled(node);
-    return true;
+    return inside;
 }
 
 bool CGround::IsLinePct(TPoint grid, TPoint pict) const {

@@ -255,8 +255,10 @@ bool CGuiDoc::PlaceLibCmp(const AnsiString& fileName) {
         CXMLNode* fragment = node->GetNode(CLibCmps::kFragmentName, 0);
         if (!fragment) {
             SetGuiDocError(fileName + " : wrong file format");
+        } else if (sheet && !sheet->PasteSelectionNode(fragment)) {
+            // A picture outside the sheet: nothing of the component is placed.
+            SetGuiDocError(fileName + " : wrong file format");
         } else if (sheet) {
-            sheet->PasteSelectionNode(fragment);
             // The placed component remembers its library file; it joins no group of this
             // document.
             CPcts* pcts = sheet->Pcts();

@@ -139,24 +139,39 @@ void CPct::AddTextRects(CVC* vc, TRect& r) const {
     }
 }
 
+bool CPct::SerializeSheetPoint(CXMLNode* node, const char* name, TPoint& p) {
+    node->AttributePoint(name, p);
+    if (node->write || InSheet(p)) return true;
+    node->AddWrongValueError(name);
+    return false;
+}
+
 bool CPct::SerializeCmpPct(CXMLNode* node, CCmps* cmps, bool label) {
     m_id = node->AttributeInt("id", m_id);
+    bool inside = true;
     if (label) {
         m_dir = node->AttributeInt("dir", m_dir);
         m_mir = node->AttributeInt("mir", m_mir ? 1 : 0) != 0;
-        node->AttributePoint("p", m_pos);
+        inside = SerializeSheetPoint(node, "p", m_pos);
     } else {
-        node->AttributePoint("p", m_pos);
+        inside = SerializeSheetPoint(node, "p", m_pos);
         m_dir = node->AttributeInt("dir", m_dir);
         m_mir = node->AttributeInt("mir", m_mir ? 1 : 0) != 0;
     }
-    node->AttributePoint("text0", m_textPos[0]);
-    node->AttributePoint("text1", m_textPos[1]);
+    for (int k = 0; k < 2; ++k) {
+        TPoint& t = m_textPos[k];
+        node->AttributePoint(k == 0 ? "text0" : "text1", t);
+        // A label is drawn at its picture's point plus its offset: a far one would take the
+        // sum out of 32 bits; it is only moved, as it carries nothing of the circuit.
+        if (!node->write)
+            t = {std::clamp(t.x, -kSheetLimit, kSheetLimit),
+                 std::clamp(t.y, -kSheetLimit, kSheetLimit)};
+    }
     m_textDir = node->AttributeInt("textdir", m_textDir);
     SerializeDisabled(node);
     if (node->write) return true;
     m_cmp = cmps ? cmps->GetCmp(m_id) : nullptr;
-    return m_cmp != nullptr;
+    return inside && m_cmp != nullptr;
 }
 
 void CPct::DrawLabels(CGuiDoc* doc, kx9::CCanvas* canvas, CVC* vc, bool show, bool outline) {

@@ -83,11 +83,15 @@ protected:
     virtual void MapPoints(const std::function<TPoint(TPoint)>& f) { m_pos = f(m_pos); }
     // The shared part of the "Pct" attributes.
     void SerializeUndoId(CXMLNode* node, bool undo);
+    // A grid point of the object; on reading, false for one outside the sheet, which the node
+    // reports and for which the object is not read.
+    static bool SerializeSheetPoint(CXMLNode* node, const char* name, TPoint& p);
     void SerializeDisabled(CXMLNode* node);
     // Extends r (grid) by the label rectangles that were drawn.
     void AddTextRects(CVC* vc, TRect& r) const;
     // The attributes of a component or label picture from "id" on, in the kind's order; on
-    // reading, false when the id names no component in cmps.
+    // reading, false when the id names no component in cmps or the point lies outside the
+    // sheet. Label offsets read are kept within kSheetLimit picture units.
     bool SerializeCmpPct(CXMLNode* node, CCmps* cmps, bool label);
     // The name and value labels by the display mode (0 nothing, 1 names, 2 both, 3 values);
     // a carried picture only measures them, and a carried label outlines them.

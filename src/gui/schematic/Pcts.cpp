@@ -598,6 +598,16 @@ void CPcts::OffsetSelection(TPoint d, bool endOnly, TPoint grab, bool undo) {
     }
 }
 
+bool CPcts::FitsSheet(std::int64_t dx, std::int64_t dy) const {
+    if (!InSheet(dx / 2, dy / 2)) return false;
+    auto moved = [dx, dy](TPoint p) { return InSheet(p.x + dx, p.y + dy); };
+    for (const auto& p : m_pcts) {
+        if (!moved(p->m_pos)) return false;
+        if (const CWire* w = AsWire(p.get()); w && !moved(w->m_pos1)) return false;
+    }
+    return true;
+}
+
 bool CPcts::SelectPctNetCheck() const {
     bool any = false;
     for (const auto& p : m_pcts) {

@@ -123,6 +123,9 @@ public:
     void SelectInRect(kx9::CCanvas* canvas, CVC* vc, TRect r, bool touching);
     // Moves the selection and the rubber ends by d; endOnly: a handle at grab is dragged.
     void OffsetSelection(TPoint d, bool endOnly, TPoint grab, bool undo);
+    // Every grid point of the objects, moved by (dx, dy), lies inside the sheet; the move
+    // itself is never more than the sheet's width.
+    bool FitsSheet(std::int64_t dx, std::int64_t dy) const;
     // At least one object is selected and every selected one is a drawing object kind.
     bool SelectPctNetCheck() const;
     // Selects the nets of every selected object.

@@ -865,22 +865,27 @@ bool CSheet::SerializeSelection(bool write, CXMLNode* node, TPoint offset, bool 
     return true;
 }
 
-void CSheet::ReadSelectionBody(CXMLNode* node, CCmps& cmps, CPcts& pcts) {
+bool CSheet::ReadSelectionBody(CXMLNode* node, CCmps& cmps, CPcts& pcts) {
     if (CXMLNode* child = node->GetNode("Cmps", 0)) cmps.SerializeCmps(child);
-    if (CXMLNode* child = node->GetNode("Pcts", 0)) pcts.SerializePcts(child, &cmps, true);
+    CXMLNode* child = node->GetNode("Pcts", 0);
+    if (!child) return true;
+    pcts.SerializePcts(child, &cmps, true);
+    // The pictures' readers report what they refused.
+    return child->GetNodeError().empty();
 }
 
-void CSheet::PasteBody(CXMLNode* node, TPoint offset, bool undo) {
-    if (!node || !m_cmps) return;
+bool CSheet::PasteBody(CXMLNode* node, std::int64_t dx, std::int64_t dy, bool undo) {
+    if (!node || !m_cmps) return false;
     node->write = false;
     CCmps cmps(m_cmps->doc);
     CPcts pcts(nullptr);
-    ReadSelectionBody(node, cmps, pcts);
+    if (!ReadSelectionBody(node, cmps, pcts) || !pcts.FitsSheet(dx, dy)) return false;
     pcts.Select(nullptr, nullptr, true, -1);
-    pcts.OffsetSelection(offset, false, {}, false);
+    pcts.OffsetSelection({std::int32_t(dx), std::int32_t(dy)}, false, {}, false);
     // The wires as opening a document leaves them: no rubber ends, none of zero length.
     pcts.DeleteRubberLines();
     AddSelection(cmps, pcts, undo);
+    return true;
 }
 
 void CSheet::AddSelection(CCmps& cmps, CPcts& pcts, bool undo) {

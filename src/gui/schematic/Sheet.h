@@ -154,18 +154,28 @@ public:
     bool SerializeSelection(bool write, CXMLNode* node, TPoint offset, bool movePoint,
                             TPoint origin, bool unused, bool undo);
     bool CopySelection(bool doIt);
+    // False, with a status message and nothing pasted, when the clipboard text does not
+    // read whole (PasteSelectionText).
     bool PasteSelection(bool doIt);
-    void PasteSelectionNode(CXMLNode* node);
+    // Pastes a selection text as the clipboard would carry it: parsed whole as one
+    // "KX9_selection" element, else nothing is pasted; false then.
+    bool PasteSelectionText(const AnsiString& text);
+    // Pastes a fragment at the cursor. False, with nothing pasted, when one of its pictures
+    // does not read for a point outside the sheet or would land outside it.
+    bool PasteSelectionNode(CXMLNode* node);
     bool CopySheet(bool doIt);
-    // False, with a status message and nothing read, when the clipboard text does not parse.
+    // False, with a status message and nothing read, when the clipboard text does not parse
+    // or a picture lies outside the sheet.
     bool PasteSheet();
 
 private:
-    // Reads the fragment's "Cmps" and "Pcts" into the lists.
-    void ReadSelectionBody(CXMLNode* node, CCmps& cmps, CPcts& pcts);
-    // Reads the body of a pasted fragment moved by offset, its wires in the form opening a
-    // document gives them, and adds it.
-    void PasteBody(CXMLNode* node, TPoint offset, bool undo);
+    // Reads the fragment's "Cmps" and "Pcts" into the lists; false when a picture's reader
+    // refused one.
+    bool ReadSelectionBody(CXMLNode* node, CCmps& cmps, CPcts& pcts);
+    // Reads the body of a pasted fragment moved by (dx, dy), its wires in the form opening a
+    // document gives them, and adds it; false, with nothing added, when a picture does not
+    // read or would land outside the sheet.
+    bool PasteBody(CXMLNode* node, std::int64_t dx, std::int64_t dy, bool undo);
     // Moves the read pictures and their components to the sheet, renaming and renumbering
     // what would clash, the pictures selected.
     void AddSelection(CCmps& cmps, CPcts& pcts, bool undo);

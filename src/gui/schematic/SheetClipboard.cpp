@@ -6,6 +6,7 @@
 #include "gui/schematic/Pct.h"
 #include "gui/schematic/Pcts.h"
 #include "gui/schematic/Sheet.h"
+#include "gui/schematic/VC.h"
 #include "values/XMLNode.h"
 
 #include <QClipboard>
@@ -13,7 +14,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QString>
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -49,12 +52,10 @@ bool HoldsRoot(const QString& text, const char* root) {
     return text.left(30).mid(1, name.size()) == name;
 }
 
-// The whole clipboard text as one element named root; null when the text does not parse
-// whole (a syntax error, another root, or anything but white space after the element), so
-// that a damaged text is never pasted in part.
-std::unique_ptr<CXMLNode> ParseClipboard(const char* root) {
-    const QByteArray bytes = ClipboardText().toUtf8();
-    const AnsiString text(bytes.constData(), std::size_t(bytes.size()));
+// The text as one element named root; null when the text does not parse whole (a syntax
+// error, another root, or anything but white space after the element), so that a damaged
+// text is never pasted in part.
+std::unique_ptr<CXMLNode> ParseWhole(const AnsiString& text, const char* root) {
     auto node = std::make_unique<CXMLNode>();
     const int end = node->ExecuteNode(text, 0);
     if (end < 0 || node->name != root || !node->GetNodeError().empty()) return nullptr;
@@ -62,6 +63,16 @@ std::unique_ptr<CXMLNode> ParseClipboard(const char* root) {
         if (!std::isspace(static_cast<unsigned char>(text[i]))) return nullptr;
     node->write = false;
     return node;
+}
+
+AnsiString ClipboardBytes() {
+    const QByteArray bytes = ClipboardText().toUtf8();
+    return AnsiString(bytes.constData(), std::size_t(bytes.size()));
+}
+
+// A sheet coordinate moved by d, held within the sheet.
+std::int32_t ClampToSheet(std::int64_t v) {
+    return std::int32_t(std::clamp<std::int64_t>(v, -kSheetLimit, kSheetLimit));
 }
 
 } // namespace
@@ -89,36 +100,42 @@ bool CSheet::PasteSelection(bool doIt) {
     if (m_curs->m_mode != CCurs::kSelectMode || m_curs->m_elem || m_dragNode) return false;
     if (!HoldsRoot(ClipboardText(), "KX9_selection")) return false;
     if (!doIt) return true;
-    std::unique_ptr<CXMLNode> node = ParseClipboard("KX9_selection");
-    if (!node) {
+    if (!PasteSelectionText(ClipboardBytes())) {
         OutStatus(kBadClipboardText, true);
         return false;
     }
-    PasteSelectionNode(node.get());
     return true;
 }
 
-void CSheet::PasteSelectionNode(CXMLNode* node) {
-    if (!node) return;
+bool CSheet::PasteSelectionText(const AnsiString& text) {
+    const std::unique_ptr<CXMLNode> node = ParseWhole(text, "KX9_selection");
+    return node && PasteSelectionNode(node.get());
+}
+
+bool CSheet::PasteSelectionNode(CXMLNode* node) {
+    if (!node) return false;
     node->write = false;
     TPoint p{};
     node->GetAttributePoint("p", p);
-    const TPoint offset{m_curs->m_pos.x - p.x, m_curs->m_pos.y - p.y};
-    PasteBody(node, offset, true);
+    // The fragment's point and the cursor may lie at opposite ends of the sheet, or beyond.
+    const std::int64_t dx = std::int64_t(m_curs->m_pos.x) - p.x;
+    const std::int64_t dy = std::int64_t(m_curs->m_pos.y) - p.y;
+    if (!PasteBody(node, dx, dy, true)) return false;
     m_curs->m_rectSelection = node->GetAttributeBool("sel", false);
     if (m_curs->m_rectSelection)
-        m_curs->m_selRect = {node->GetAttributeInt("left", 0) + offset.x,
-                             node->GetAttributeInt("top", 0) + offset.y,
-                             node->GetAttributeInt("right", 0) + offset.x,
-                             node->GetAttributeInt("bottom", 0) + offset.y};
+        m_curs->m_selRect = {ClampToSheet(node->GetAttributeInt("left", 0) + dx),
+                             ClampToSheet(node->GetAttributeInt("top", 0) + dy),
+                             ClampToSheet(node->GetAttributeInt("right", 0) + dx),
+                             ClampToSheet(node->GetAttributeInt("bottom", 0) + dy)};
     m_pcts->InsertElements();
     m_linesChanged = true;
-    if (!m_doc) return;
+    if (!m_doc) return true;
     m_doc->Modified();
     m_doc->SetTranContMode(4);
     if (GuiShell.elem_update) GuiShell.elem_update();
     m_doc->CmpModified();
     SelectSelectedCmp();
+    return true;
 }
 
 bool CSheet::CopySheet(bool doIt) {
@@ -136,14 +153,13 @@ bool CSheet::CopySheet(bool doIt) {
 }
 
 bool CSheet::PasteSheet() {
-    std::unique_ptr<CXMLNode> node = ParseClipboard("KX9_sheet");
-    if (!node) {
+    const std::unique_ptr<CXMLNode> node = ParseWhole(ClipboardBytes(), "KX9_sheet");
+    if (!node || !PasteBody(node.get(), 0, 0, false)) {
         OutStatus(kBadClipboardText, true);
         return false;
     }
     if (CXMLNode* vc = node->GetNode("VC", 0)) m_vc->SerializeVC(vc);
     if (CXMLNode* curs = node->GetNode("Curs", 0)) m_curs->SerializeCurs(curs);
-    PasteBody(node.get(), {}, false);
     UnselectAll(nullptr);
     if (!m_doc) return true;
     m_doc->Modified();

@@ -72,6 +72,16 @@ bool CVC::SerializeVC(CXMLNode* node) {
     m_size = node->AttributeInt("size", m_size);
     m_centerX = node->AttributeDouble("center_x", m_centerX);
     m_centerY = node->AttributeDouble("center_y", m_centerY);
+    if (!node->write) {
+        // Every conversion divides by the size; a centre far off would put the grid points
+        // of the window, and what is placed there, outside the sheet.
+        m_size = std::clamp(m_size, kMinSize, kMaxSize);
+        auto keep = [](double c) {
+            return c == c ? std::clamp(c, -double(kViewLimit), double(kViewLimit)) : 0.0;
+        };
+        m_centerX = keep(m_centerX);
+        m_centerY = keep(m_centerY);
+    }
     return true;
 }
 

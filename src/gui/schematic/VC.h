@@ -16,6 +16,20 @@ class CXMLNode;
 // Picture units per grid unit.
 inline constexpr int kPctUnits = 32;
 
+// The sheet: every grid point of a picture lies within -kSheetLimit to kSheetLimit in x and
+// y, so that its picture units, a symbol's extent around it and the difference of any two
+// points of the sheet stay well inside 32 bits. A point beyond it is never read.
+inline constexpr std::int32_t kSheetLimit = 1 << 24;
+inline constexpr bool InSheet(std::int64_t x, std::int64_t y) {
+    return x >= -kSheetLimit && x <= kSheetLimit && y >= -kSheetLimit && y <= kSheetLimit;
+}
+inline constexpr bool InSheet(TPoint p) {
+    return InSheet(p.x, p.y);
+}
+// The view's centre and the cursor are kept within half of it, so that whatever a window
+// shows around them, and whatever is placed there, lies inside the sheet.
+inline constexpr std::int32_t kViewLimit = kSheetLimit / 2;
+
 class CVC {
 public:
     std::int32_t m_size = 32; // pixels per grid unit, 1 to 128
@@ -29,7 +43,8 @@ public:
     CVC() = default;
     virtual ~CVC() = default;
 
-    // "size", "center_x", "center_y"; read with the current values as defaults.
+    // "size", "center_x", "center_y"; read with the current values as defaults, the size
+    // kept within its limits and the centre within kViewLimit.
     bool SerializeVC(CXMLNode* node);
     void UpdateVC(TRect screen);
 

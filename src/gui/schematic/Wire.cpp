@@ -32,15 +32,15 @@ bool CWire::SerializePct(CXMLNode* node, CCmps*, bool undo) {
     if (!node) return false;
     if (node->write) node->CreateAttribute("type", "wire");
     SerializeUndoId(node, undo);
-    node->AttributePoint("p0", m_pos);
-    node->AttributePoint("p1", m_pos1);
+    const bool inside0 = SerializeSheetPoint(node, "p0", m_pos);
+    const bool inside1 = SerializeSheetPoint(node, "p1", m_pos1);
     if (node->write) {
         if (m_rubber != 0) node->CreateAttributeInt("rubber", m_rubber);
     } else {
         m_rubber = node->GetAttributeInt("rubber", 0);
     }
     SerializeDisabled(node);
-    return true;
+    return inside0 && inside1;
 }
 
 bool CWire::IsLine(TPoint pt) const {

@@ -16,6 +16,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <fstream>
@@ -307,6 +308,136 @@ TEST(Clipboard, PastedWiresAreInTheFormThatOpeningGivesThem) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     EXPECT_EQ(bytes(second), bytes(first));
+}
+
+// A point outside the sheet, read or reached through the paste's offset, refuses the whole
+// paste: nothing of it joins the sheet, and the status line says so.
+TEST(Clipboard, APasteOutsideTheSheetIsRefusedWhole) {
+    static_assert(kSheetLimit == 16777216);
+    struct SCase {
+        const char* what;
+        TPoint cursor;
+        const char* text;
+    };
+    const SCase cases[] = {
+        {"a ground whose body point would pass the int range",
+         {0, 0},
+         "<KX9_selection p=\"0,0\"><Pcts><Pct type=\"gnd\" p=\"2147483647,0\" dir=\"0\" />"
+         "</Pcts><Cmps /></KX9_selection>"},
+        {"an offset beyond the int range",
+         {0, 0},
+         "<KX9_selection p=\"-2147483648,0\"><Pcts><Pct type=\"wire\" p0=\"0,5\" p1=\"3,5\" />"
+         "</Pcts><Cmps /></KX9_selection>"},
+        {"one wire end a step outside",
+         {0, 0},
+         "<KX9_selection p=\"0,0\"><Pcts><Pct type=\"wire\" p0=\"0,5\" p1=\"3,5\" />"
+         "<Pct type=\"wire\" p0=\"0,-16777217\" p1=\"0,0\" /></Pcts><Cmps /></KX9_selection>"},
+        {"a dot at the edge moved one step on",
+         {1, 0},
+         "<KX9_selection p=\"0,0\"><Pcts><Pct type=\"dot\" p=\"16777216,3\" /></Pcts><Cmps />"
+         "</KX9_selection>"},
+        {"a label outside",
+         {0, 0},
+         "<KX9_selection p=\"0,0\"><Pcts><Pct type=\"label\" id=\"9\" p=\"-16777217,0\" />"
+         "</Pcts><Cmps><Cmp type=\"label\" id=\"9\" name=\"far\" model=\"Label\" /></Cmps>"
+         "</KX9_selection>"},
+        {"a component outside",
+         {0, 0},
+         "<KX9_selection p=\"0,0\"><Pcts><Pct type=\"cmp\" id=\"9\" p=\"0,2147483647\" />"
+         "</Pcts><Cmps><Cmp type=\"R_R\" id=\"9\" name=\"R9\" model=\"R\" /></Cmps>"
+         "</KX9_selection>"},
+    };
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        Clip c;
+        c.Sheet()->Curs()->m_pos = k.cursor;
+        const Texts before = c.Saved();
+        QGuiApplication::clipboard()->setText(k.text);
+        ASSERT_TRUE(c.Sheet()->PasteSelection(false));
+        EXPECT_FALSE(c.Sheet()->PasteSelection(true));
+        EXPECT_EQ(c.Saved(), before);
+        EXPECT_EQ(c.cmps.list.size(), 2u);
+        EXPECT_FALSE(c.doc.m_modified);
+        EXPECT_EQ(c.doc.m_undoCount, 0);
+        EXPECT_EQ(c.win.status,
+                  "Clipboard text is not a readable schematic fragment; nothing pasted");
+    }
+    // At the edges themselves everything is pasted.
+    Clip c;
+    c.Sheet()->Curs()->m_pos = {1, 0};
+    const Texts before = c.Saved();
+    QGuiApplication::clipboard()->setText(
+        "<KX9_selection p=\"0,0\"><Pcts><Pct type=\"dot\" p=\"16777215,-16777216\" />"
+        "<Pct type=\"gnd\" p=\"-16777216,16777216\" dir=\"2\" /></Pcts><Cmps /></KX9_selection>");
+    ASSERT_TRUE(c.Sheet()->PasteSelection(true));
+    const Texts added = Added(before, c.Saved());
+    EXPECT_EQ(added, (Texts{"dot 16777216,-16777216", "gnd -16777215,16777216"}));
+}
+
+// A block selection's rectangle moved beyond the sheet is held at its edge.
+TEST(Clipboard, ABlockRectangleIsHeldWithinTheSheet) {
+    Clip c;
+    c.Sheet()->Curs()->m_pos = {5, -5};
+    QGuiApplication::clipboard()->setText(
+        "<KX9_selection p=\"0,0\" sel=\"true\" left=\"2147483647\" top=\"-2147483648\" "
+        "right=\"2147483647\" bottom=\"1\"><Pcts><Pct type=\"dot\" p=\"1,1\" /></Pcts>"
+        "<Cmps /></KX9_selection>");
+    ASSERT_TRUE(c.Sheet()->PasteSelection(true));
+    EXPECT_TRUE(c.Sheet()->Curs()->m_rectSelection);
+    EXPECT_EQ(c.Sheet()->Curs()->m_selRect, (TRect{kSheetLimit, -kSheetLimit, kSheetLimit, -4}));
+}
+
+// A sheet text: a picture outside refuses it whole; a view and cursor far off are brought
+// within reach, a view size out of range within its limits.
+TEST(Clipboard, ASheetTextIsReadWithinTheSheet) {
+    {
+        Clip c;
+        QGuiApplication::clipboard()->setText(
+            "<KX9_sheet name=\"A\"><VC /><Curs /><Pcts><Pct type=\"wire\" p0=\"0,5\" p1=\"3,5\" />"
+            "<Pct type=\"gnd\" p=\"2147483647,0\" /></Pcts><Cmps /></KX9_sheet>");
+        ASSERT_TRUE(c.doc.GuiPasteSheet(false));
+        EXPECT_FALSE(c.doc.GuiPasteSheet(true));
+        EXPECT_EQ(c.doc.GetSheetCount(), 1);
+        EXPECT_FALSE(c.doc.m_modified);
+    }
+    struct SCase {
+        const char* vc;
+        const char* curs;
+        int size;
+        double x, y;
+        TPoint pos;
+    };
+    const double far = kViewLimit;
+    const SCase cases[] = {
+        {"size=\"0\" center_x=\"1e300\" center_y=\"-1e300\"",
+         "p=\"2147483647,-2147483648\"",
+         1,
+         far,
+         -far,
+         {kViewLimit, -kViewLimit}},
+        {"size=\"100000\" center_x=\"nan\" center_y=\"-8388608\"",
+         "p=\"-8388608,8388608\"",
+         128,
+         0,
+         -far,
+         {-kViewLimit, kViewLimit}},
+        {"size=\"-3\" center_x=\"2.5\" center_y=\"-7\"", "p=\"3,-2\"", 1, 2.5, -7, {3, -2}},
+    };
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(k.vc);
+        Clip c;
+        QGuiApplication::clipboard()->setText(
+            QString("<KX9_sheet name=\"A\"><VC %1 /><Curs %2 /><Pcts><Pct type=\"wire\" "
+                    "p0=\"0,5\" p1=\"3,5\" /></Pcts><Cmps /></KX9_sheet>")
+                .arg(k.vc, k.curs));
+        ASSERT_TRUE(c.doc.GuiPasteSheet(true));
+        CSheet* pasted = c.Sheet(1);
+        EXPECT_EQ(pasted->VC()->m_size, k.size);
+        EXPECT_EQ(pasted->VC()->m_centerX, k.x);
+        EXPECT_EQ(pasted->VC()->m_centerY, k.y);
+        EXPECT_EQ(pasted->Curs()->m_pos, k.pos);
+        EXPECT_EQ(c.Saved(1), (Texts{"wire 0,5 3,5"}));
+    }
 }
 
 } // namespace

@@ -652,10 +652,18 @@ TEST_F(CmpOpsFiles, LibraryComponentPlacedAtTheCursor) {
     WriteBytes(Path("divider.kxc"), kDivider);
     WriteBytes(Path("nocmp.kxc"), "<KX9_library_component><Version /></KX9_library_component>");
     WriteBytes(Path("broken.kxc"), "<KX9_library_component><Cmp><Pcts>");
+    // A ground beyond the sheet, and a wire that the offset would carry beyond it.
+    WriteBytes(Path("far.kxc"),
+               "<KX9_library_component><Cmp p=\"0,0\"><Pcts><Pct type=\"gnd\" "
+               "p=\"2147483647,0\" /></Pcts><Cmps /></Cmp></KX9_library_component>");
+    WriteBytes(Path("offset.kxc"),
+               "<KX9_library_component><Cmp p=\"-16777216,0\"><Pcts><Pct type=\"wire\" "
+               "p0=\"16777216,0\" p1=\"16777216,2\" /></Pcts><Cmps /></Cmp>"
+               "</KX9_library_component>");
     const std::string empty = f.Xml();
     f.Sheet()->Curs()->m_pos = {6, 5};
 
-    for (const char* bad : {"nocmp.kxc", "broken.kxc", "missing.kxc"}) {
+    for (const char* bad : {"nocmp.kxc", "broken.kxc", "far.kxc", "offset.kxc", "missing.kxc"}) {
         f.doc.m_error.clear();
         EXPECT_FALSE(f.doc.PlaceLibCmp(Path(bad))) << bad;
         EXPECT_FALSE(f.doc.m_error.empty()) << bad;

@@ -5,6 +5,8 @@
 #include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/Pcts.h"
 #include "gui/schematic/Preferences.h"
+#include "gui/schematic/Sheet.h"
+#include "gui/schematic/VC.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 #include "support/gui/MessageBoxes.h"
@@ -307,6 +309,32 @@ TEST_F(DocFile, RefusedDocumentsKeepTheOldNameAndSayWhy) {
     CGuiDoc missing;
     EXPECT_FALSE(missing.OpenGuiDoc(Path("none.kx9")));
     EXPECT_FALSE(missing.m_error.empty());
+}
+
+// A picture whose point lies outside the sheet is not read, and the open says which; the
+// rest of the document opens, and a far label offset is only moved in.
+TEST_F(DocFile, PicturesOutsideTheSheetAreDroppedWithTheReason) {
+    const std::string file = Path("far.kx9");
+    WriteBytes(file,
+               R"(<KX9><Version ver="3" /><Doc><Cir><Cmps>)"
+               R"(<Cmp type="R_R" id="1" name="R1" model="R" /></Cmps><Sheets><Sheet name="S">)"
+               R"(<Pcts><Pct type="gnd" p="2147483647,0" />)"
+               R"(<Pct type="wire" p0="0,0" p1="0,-16777217" />)"
+               R"(<Pct type="dot" p="-16777216,16777216" />)"
+               R"(<Pct type="cmp" id="1" p="2,3" text0="2147483647,-2147483648" /></Pcts>)"
+               R"(</Sheet></Sheets></Cir></Doc></KX9>)");
+    CGuiDoc doc;
+    ASSERT_TRUE(doc.OpenGuiDoc(file)) << doc.m_error;
+    EXPECT_NE(doc.m_error.find("Wrong value of attribute p: 2147483647,0"), AnsiString::npos)
+        << doc.m_error;
+    EXPECT_NE(doc.m_error.find("Wrong value of attribute p1: 0,-16777217"), AnsiString::npos)
+        << doc.m_error;
+    const CPcts* pcts = doc.GetSheet(0)->Pcts();
+    ASSERT_EQ(pcts->GetSize(), 2);
+    EXPECT_EQ(pcts->GetAt(0)->GetPctType(), PCT_ELEMENT);
+    EXPECT_EQ(pcts->GetAt(0)->m_textPos[0], (TPoint{kSheetLimit, -kSheetLimit}));
+    EXPECT_EQ(pcts->GetAt(1)->GetPctType(), PCT_DOT);
+    EXPECT_EQ(pcts->GetAt(1)->m_pos, (TPoint{-kSheetLimit, kSheetLimit}));
 }
 
 TEST_F(DocFile, ReadingWithoutPropertiesLeavesThemEmpty) {
