@@ -324,18 +324,19 @@ bool CElemAC::Stamp(CCalc* calc, double f) {
     const int out = nodes[1];
     if (!calc->CheckOut(out, this, -1)) return false;
     calc->ClearB(out);
-    if (calc->transient) {
+    if (calc->transient && !calc->steady_state) {
         if (HasDerivatives())
             StampEquation(calc);
         else
             calc->AddB(out, in, -m_gain);
         return true;
     }
+    // An AC point, or the AC operating point, which is a unity gain when static.
     if (!elem::IsDynamic(calc)) {
         calc->AddB(out, in, -1.0);
         return true;
     }
-    return StampAC(calc, f);
+    return StampAC(calc, calc->steady_state ? 0.0 : f);
 }
 
 // A0 y + A1 y' + ... + An y^(n) = B0 u + B1 u' + ... + Bn u^(n), the derivatives being the

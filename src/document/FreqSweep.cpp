@@ -71,12 +71,7 @@ bool PrepareSweep(CDoc& doc, int& node) {
 }
 
 bool LinearizeSweep(CCalc& calc) {
-    if (calc.ac_settings.dcop) {
-        calc.transient = true;
-        const int r = calc.calc_steady_state();
-        calc.transient = false;
-        if (r != 0) return false;
-    }
+    if (calc.ac_settings.dcop && calc.calc_steady_state() != 0) return false;
     return calc.Linearize();
 }
 

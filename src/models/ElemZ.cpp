@@ -161,7 +161,7 @@ std::int32_t CElemZ::GetCmpPinType(std::int32_t /*pin*/) const {
 }
 
 bool CElemZ::HasChain(const CCalc* calc) const {
-    return calc->transient && model != MODEL_FUNCTION;
+    return calc->transient && !calc->steady_state && model != MODEL_FUNCTION;
 }
 
 std::int32_t CElemZ::CreateExtraNodes(CCalc* calc, std::int32_t first) {

@@ -244,6 +244,8 @@ public:
     void GetCurState();
     void OnPause();
     bool InitCmps(CCmps* cmps);
+    // The DC operating point of an AC analysis, solved with the transient and steady-state
+    // flags set; 0 on success.
     int calc_steady_state();
     bool sim_init(int bits);
     bool sim_ic();
@@ -308,6 +310,9 @@ public:
 
     CDoc* doc;
     bool transient = true;
+    // The operating point of an AC analysis (set with transient): models that have a
+    // steady-state form of their transient stamps take it.
+    bool steady_state = false;
     AnsiString error_text;
     int error_kind = 0;
     double tran_start = 0;

@@ -203,6 +203,13 @@ bool CCalc::sim_stop() {
 }
 
 int CCalc::calc_steady_state() {
+    // A static transient solve in which the models take the steady-state form of their
+    // transient stamps: the AC build reserved no unknowns for their other forms.
+    struct SSteadyState {
+        CCalc& calc;
+        ~SSteadyState() { calc.transient = calc.steady_state = false; }
+    } scope{*this};
+    transient = steady_state = true;
     return calc_ic(false);
 }
 

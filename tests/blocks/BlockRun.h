@@ -2,6 +2,7 @@
 // A document of block units, resistors and test sources, run through its own solver; and the
 // AC point of such a document.
 
+#include "document/FreqSweep.h"
 #include "models/ElemR.h"
 #include "models/ElemTestSupport.h"
 #include "support/TestCmps.h"
@@ -32,12 +33,14 @@ protected:
         return cmp;
     }
 
-    // The operating point of an AC run, linearised; false with the solver's text on failure.
+    // The operating point of an AC run as the sweep computes it, linearised; false with the
+    // solver's text on failure.
     bool StartAC() {
         calc.InitCalc(false);
+        calc.ac_settings.dcop = true;
         if (!calc.InitCmps(doc.cmps.get())) return false;
         calc.NodeChange();
-        return calc.CreateMatr() && calc.calc_steady_state() == 0 && calc.Linearize();
+        return calc.CreateMatr() && kx9::freq::LinearizeSweep(calc);
     }
 
     // The AC solution of unknown n at f with the unit excitation in row source.

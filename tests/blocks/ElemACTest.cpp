@@ -1,6 +1,7 @@
 #include "blocks/ElemAC.h"
 
 #include "BlockRun.h"
+#include "models/ElemD.h"
 #include "values/NameValue.h"
 #include "values/XMLNode.h"
 
@@ -298,6 +299,83 @@ TEST_F(TransferRun, AFailingFunctionStopsTheTransientWithTheEvaluatorsText) {
     ASSERT_FALSE(calc.sim_start() && RunTo(doc.step));
     EXPECT_EQ(calc.GetError().find("F1 : "), 0u) << calc.GetError();
     EXPECT_GT(calc.GetError().size(), 6u);
+}
+
+// A block from net 1 (1 V) to net 2 drives a diode (drop 0.5 V, cathode on net 3) into 1k to
+// 2 V: the diode conducts only when the block's output is above 2.5 V.
+struct SOperatingPointCase {
+    const char* code;
+    std::int32_t model;
+    double b0, a1;          // b1 = 0, a0 = 1
+    double transient_out;   // the output at the transient start
+    std::complex<double> h; // the gain at 1 kHz
+};
+
+class OperatingPointRun : public TransferRun,
+                          public testing::WithParamInterface<SOperatingPointCase> {};
+
+TEST_P(OperatingPointRun, TheACOperatingPointTakesTheBlockAsAUnityGain) {
+    const SOperatingPointCase& c = GetParam();
+    doc.zparam = "exp(s*1m)";
+    CTestV* v1 = Add<CTestV>("V1", 0, 1, 1.0);
+    CElemAC* f = Block(c.code, c.model, 1, 2);
+    f->m_b[0].SetVal(c.b0);
+    f->m_a[1].SetVal(c.a1);
+    CElemD* d = AddElem<CElemD>("D_D", "D1", {3, 2});
+    d->m_vd.SetVal(0.5);
+    AddR("R1", 3, 4, 1e3);
+    Add<CTestV>("V2", 0, 4, 2.0);
+    CTestProbe* out = Add<CTestProbe>("M1", 2);
+    CTestProbe* cathode = Add<CTestProbe>("M2", 3);
+    ASSERT_TRUE(OperatingPoint(out)) << calc.GetError();
+    EXPECT_DOUBLE_EQ(out->V(0), c.transient_out);
+    EXPECT_DOUBLE_EQ(cathode->V(0), std::max(2.0, c.transient_out - 0.5));
+    ASSERT_TRUE(calc.sim_stop());
+    ASSERT_TRUE(StartAC()) << calc.GetError();
+    EXPECT_EQ(calc.x[2], 1.0);
+    EXPECT_EQ(calc.x[3], 2.0); // the diode is off
+    EXPECT_EQ(d->state, 0);
+    const std::complex<double> h = ACValue(1e3, v1->first_extra, 2);
+    EXPECT_NEAR(h.real(), c.h.real(), 1e-12);
+    EXPECT_NEAR(h.imag(), c.h.imag(), 1e-12);
+    EXPECT_EQ(ACValue(1e3, v1->first_extra, 3), 0.0);
+}
+
+// s at 1 kHz, with the solver's pi.
+const std::complex<double> kS1k(0.0, 2 * 3.14159265358 * 1e3);
+
+// F_S: 3 / (1 + s 1m), 3 at zero frequency in a transient run. F_Z: 3 for every z, a unity
+// gain in a transient run.
+INSTANTIATE_TEST_SUITE_P(Blocks, OperatingPointRun,
+                         testing::Values(SOperatingPointCase{"F_S", MODEL_POLY1, 3.0, 1e-3, 3.0,
+                                                             3.0 / (1.0 + kS1k * 1e-3)},
+                                         SOperatingPointCase{"F_Z", MODEL_POLY1, 3.0, 0.0, 1.0,
+                                                             3.0}),
+                         [](const testing::TestParamInfo<SOperatingPointCase>& info) {
+                             return std::string(info.param.code);
+                         });
+
+// A derivative block beside a net of its own: 1 mA into 1k holds net 1 at 1 V, which the block
+// must not touch in the AC operating point.
+TEST_F(TransferRun, TheACOperatingPointOfADerivativeBlockLeavesTheOtherNetsAlone) {
+    for (const std::int32_t model : {MODEL_POLY1, MODEL_ROOTS}) {
+        SCOPED_TRACE(model);
+        doc.cmps->list.clear();
+        Add<CTestI>("I1", 0, 1, 1e-3);
+        AddR("R1", 1, 0, 1e3);
+        CTestV* v2 = Add<CTestV>("V2", 0, 2, 1.0);
+        CElemAC* f = Block("F_S", model, 2, 3);
+        f->m_a[1].SetVal(1e-3);
+        f->m_k.SetVal(1000);
+        f->m_roots = "0, 1, -1000, 0";
+        AddR("R3", 3, 0, 1e3);
+        ASSERT_TRUE(StartAC()) << calc.GetError();
+        EXPECT_DOUBLE_EQ(calc.x[1], 1.0);
+        EXPECT_DOUBLE_EQ(calc.x[3], 1.0);
+        const double fc = 1 / (2 * kPi * 1e-3);
+        EXPECT_NEAR(std::abs(ACValue(fc, v2->first_extra, 3)), 1 / std::sqrt(2.0), 1e-9);
+        kx9::freq::EndSweep(doc);
+    }
 }
 
 TEST_F(TransferRun, APoleAtTheAnalysisFrequencyIsReported) {

@@ -170,6 +170,30 @@ TEST(TransferDocument, APoleAtAFrequencyLeavesThatPointOutAndTheSweepGoesOn) {
     }
 }
 
+TEST(TransferDocument, TheSweepsOperatingPointTakesTheBlocksAsUnityGains) {
+    // V1, the AC source, is 0 V at the operating point; V2 adds 1 V in series, so both blocks
+    // see 1 V at their inputs. F1: 3 / (1 + s 1m), F2: 3 for every z. Each drives a diode
+    // (drop 0.5 V) into R1 or R2 to V3 = 2 V. As unity gains the blocks give 1 V and leave both
+    // diodes off, so no signal reaches R1 or R2; the gain of 3 at zero frequency would give
+    // 3 V and turn them on, and R1 would follow F1.
+    const RunResult r =
+        RunDocument(KX9_TEST_DATA_DIR "/TransferOperatingPoint.kx9", RunOptions{true, {}});
+    ASSERT_TRUE(r.ok) << r.error;
+    const int f1 = r.Column("V(F1)");
+    const int r1 = r.Column("V(R1)");
+    const int f2 = r.Column("V(F2)");
+    const int r2 = r.Column("V(R2)");
+    ASSERT_TRUE(f1 > 0 && r1 > 0 && f2 > 0 && r2 > 0) << r.csv;
+    ASSERT_EQ(r.rows.size(), 2u);
+    for (const std::vector<double>& row : r.rows) {
+        const std::complex<double> s(0.0, 2 * kBlockDocPi * row[0]);
+        EXPECT_NEAR(row[f1], std::abs(3.0 / (1.0 + s * 1e-3)), 1e-9) << row[0];
+        EXPECT_EQ(row[r1], 0.0) << row[0];
+        EXPECT_NEAR(row[f2], 3.0, 1e-12) << row[0];
+        EXPECT_EQ(row[r2], 0.0) << row[0];
+    }
+}
+
 TEST(TransferDocument, StepResponsesRampsResetsAndStaircase) {
     // V1 steps to 1 V at 0.5 ms into F1 (tau 1 ms), F2 (poles -1000 +- 2000j, unit DC gain)
     // and F3 (1 / z, in transient its input). V2 = 1 mV into I1 (K = 1000, IC 0.1 V) and into
