@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -156,8 +157,14 @@ public:
     // Matrix entries. A circuit of more than sparse_rows_from unknowns keeps B and C
     // by rows of entries (sparse_rows); b_matrix and c_matrix are then the dense
     // copies made for a dense elimination only.
-    double& BAt(int i, int j) { return sparse_rows ? b_rows[i].At(j) : b_matrix[i][j]; }
-    double& CAt(int i, int j) { return sparse_rows ? c_rows[i].At(j) : c_matrix[i][j]; }
+    double& BAt(int i, int j) {
+        CheckStamp(i, j);
+        return sparse_rows ? b_rows[i].At(j) : b_matrix[i][j];
+    }
+    double& CAt(int i, int j) {
+        CheckStamp(i, j);
+        return sparse_rows ? c_rows[i].At(j) : c_matrix[i][j];
+    }
     void SetB(int i, int j, double v) { BAt(i, j) = v; }
     void AddB(int i, int j, double v) { BAt(i, j) += v; }
     void SetC(int i, int j, double v) { CAt(i, j) = v; }
@@ -171,12 +178,37 @@ public:
     bool MakeDense();
     // The last gauss found no room for its dense rows ("No enough memory").
     bool dense_failed = false;
-    void SetU(int i, double v) { u[i] = -v; }
-    void AddU(int i, double v) { u[i] -= v; }
-    void SetY(int i, double v) { y[i] = -v; }
-    void SetXzero(int i) { excluded[i] = 1; }
-    void SetYsignal(int i) { signal_row[i] = 1; }
-    void SetOut(int i, CCmp* cmp, int pin) { drivers[i] = SDriver{cmp, pin}; }
+    void SetU(int i, double v) {
+        CheckStamp(i, -1);
+        u[i] = -v;
+    }
+    void AddU(int i, double v) {
+        CheckStamp(i, -1);
+        u[i] -= v;
+    }
+    void SetY(int i, double v) {
+        CheckStamp(i, -1);
+        y[i] = -v;
+    }
+    void SetXzero(int i) {
+        CheckStamp(i, -1);
+        excluded[i] = 1;
+    }
+    void SetYsignal(int i) {
+        CheckStamp(i, -1);
+        signal_row[i] = 1;
+    }
+    void SetOut(int i, CCmp* cmp, int pin) {
+        CheckStamp(i, -1);
+        drivers[i] = SDriver{cmp, pin};
+    }
+
+    // For the tests: while this hook is set, the component passes that write the system
+    // (stamps, outputs, sources) check every row and column they write against those the
+    // component owns: the reference, its pins' nets and the extra unknowns reserved for it. A
+    // stray one is handed to the hook, with the component, the row and the column (-1 for an
+    // entry of a vector), before it is written; a hook that returns lets the write happen.
+    std::function<void(const CCmp* cmp, int row, int col)> stray_stamp_hook;
 
     // Branch stamps.
     bool SetR(int i, int j, double R);
@@ -397,6 +429,16 @@ public:
     std::int64_t sparse_solves = 0;
 
 private:
+    // The component whose pass is writing the system, while the stray-stamp hook is set.
+    const CCmp* stamp_owner_ = nullptr;
+    void CheckStamp(int i, int j) {
+        if (stamp_owner_) [[unlikely]]
+            CheckStampOwner(i, j);
+    }
+    void CheckStampOwner(int i, int j);
+    // The component's pass op at time at, with its writes checked while the hook is set.
+    bool CmpPass(CCmp* cmp, std::int32_t op, double at);
+
     // matrix_bytes := bytes, kept in the memory statistic of this run's analysis; the bytes
     // counted before leave the analysis that counted them.
     void CountMatrixBytes(std::int64_t bytes);

@@ -11,6 +11,28 @@ bool IsShell(const CCmp* cmp) {
 
 } // namespace
 
+bool CCalc::CmpPass(CCmp* cmp, std::int32_t op, double at) {
+    struct SOwner {
+        const CCmp*& owner;
+        ~SOwner() { owner = nullptr; }
+    } scope{stamp_owner_};
+    stamp_owner_ = stray_stamp_hook ? cmp : nullptr;
+    return cmp->CalcFunc(this, op, at);
+}
+
+void CCalc::CheckStampOwner(int i, int j) {
+    const CCmp& cmp = *stamp_owner_;
+    const auto owned = [&cmp, this](int n) {
+        if (n == 0) return true;
+        if (n < 0 || n >= unknown_count) return false;
+        if (n >= cmp.first_extra && n < cmp.first_extra + cmp.extra_count) return true;
+        for (int p = 0; p < cmp.node_count; p++)
+            if (cmp.nodes[p] == n) return true;
+        return false;
+    };
+    if (!owned(i) || (j >= 0 && !owned(j))) stray_stamp_hook(&cmp, i, j);
+}
+
 bool CCalc::FillMatr() {
     // New stamps: the factors of the eliminated trapezoidal step no longer hold.
     tran_sparse_ = false;
@@ -20,7 +42,7 @@ bool CCalc::FillMatr() {
     for (int pass = 0; pass < 2; pass++) {
         stamp_pass = pass;
         for (CCmp* cmp : run_cmps)
-            if (!IsShell(cmp) && !cmp->CalcFunc(this, CALC_STAMP, t)) return false;
+            if (!IsShell(cmp) && !CmpPass(cmp, CALC_STAMP, t)) return false;
     }
     if (float_fix) TieFloatingSections();
     UpdateFlags();
@@ -30,7 +52,7 @@ bool CCalc::FillMatr() {
     if (empty_row) {
         bool added = false;
         for (CCmp* cmp : run_cmps)
-            if (!IsShell(cmp) && !cmp->CalcFunc(this, CALC_STAMP_SECOND, t)) added = true;
+            if (!IsShell(cmp) && !CmpPass(cmp, CALC_STAMP_SECOND, t)) added = true;
         if (added)
             for (int i = 1; i < unknown_count; i++)
                 if (!excluded[i] && !RowHasB(i)) SetRowFlags(i, false);
@@ -76,12 +98,12 @@ void CCalc::TieFloatingSections() {
 
 bool CCalc::CalcY() {
     for (CCmp* cmp : run_cmps)
-        if (!IsShell(cmp) && !cmp->CalcFunc(this, CALC_OUTPUTS, t)) return false;
+        if (!IsShell(cmp) && !CmpPass(cmp, CALC_OUTPUTS, t)) return false;
     return true;
 }
 
 bool CCalc::FillY(double h) {
     for (CCmp* cmp : run_cmps)
-        if (!IsShell(cmp) && !cmp->CalcFunc(this, CALC_SOURCES, t + h)) return false;
+        if (!IsShell(cmp) && !CmpPass(cmp, CALC_SOURCES, t + h)) return false;
     return true;
 }

@@ -234,12 +234,12 @@ bool CCalc::SetFunction(CCmp*, int n, int c, int constant, double v) {
             AddB(c, n, +1);
             SetU(c, 0);
         }
-        signal_row[c] = 1;
+        SetYsignal(c);
         SetYzSignal(0, n, c);
         return true;
     }
     ClearB(n);
-    signal_row[n] = 1;
+    SetYsignal(n);
     SetYzSignal(0, n, n);
     return true;
 }

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace kx9test {
@@ -38,8 +40,26 @@ protected:
     CCalc calc{&doc};
 };
 
-// A document built of element units and test components, run through its own solver.
+// A stamp of a component outside the rows and columns it owns (the reference, its pins' nets,
+// the extra unknowns reserved for it): "<name> row <r> col <c>", col -1 for a vector entry.
+struct SStrayStamp : std::logic_error {
+    using std::logic_error::logic_error;
+};
+
+// Every stamp of the solver's runs checked: a stray one throws SStrayStamp before it is
+// written (it may lie beyond the matrices), which ends the run and fails the test.
+inline void WatchStamps(CCalc& calc) {
+    calc.stray_stamp_hook = [](const CCmp* cmp, int row, int col) {
+        throw SStrayStamp(std::string(cmp->name) + " row " + std::to_string(row) + " col " +
+                          std::to_string(col));
+    };
+}
+
+// A document built of element units and test components, run through its own solver, whose
+// stamps are checked.
 struct RunDoc {
+    RunDoc() { WatchStamps(calc); }
+
     // A test component, owned by the document.
     template <class T, class... Args>
     T* Add(Args... args) {
