@@ -5,6 +5,7 @@
 // so the eliminations solve B x + (stored right-hand side) = 0. Unknown 0 is
 // the reference; column 0 is the eliminations' right-hand-side column.
 
+#include "platform/Clock.h"
 #include "platform/Text.h"
 #include "values/Number.h"
 
@@ -382,6 +383,8 @@ public:
     std::vector<CCmp*> run_cmps;
     int net_counter = 0;
     std::int64_t clock_stamp = 0;
+    // The clock of the time-out, in milliseconds; a test may hold it still or move it on.
+    std::function<std::int64_t()> timeout_clock = kx9::CoarseClockMs;
     std::atomic<bool> terminate{false};
     std::atomic<bool> pause{false};
     int integration = 0;

@@ -2,7 +2,6 @@
 
 #include "document/Doc.h"
 #include "document/Trace.h"
-#include "platform/Clock.h"
 #include "solver/Calc.h"
 
 void CCalc::ClearError() {
@@ -37,11 +36,11 @@ void CCalc::SetUnknownError(const char* code) {
 }
 
 void CCalc::ResetTimeout() {
-    clock_stamp = kx9::CoarseClockMs();
+    clock_stamp = timeout_clock();
 }
 
 bool CCalc::IsTimeout() const {
     const int limit = doc ? doc->timeout : 0;
     if (limit < 1) return false;
-    return (kx9::CoarseClockMs() - clock_stamp) / 1000 > limit;
+    return (timeout_clock() - clock_stamp) / 1000 > limit;
 }

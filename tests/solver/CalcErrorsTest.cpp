@@ -71,8 +71,10 @@ TEST_P(CalcTimeout, WholeSecondsMustExceedTheSetting) {
     CDoc doc;
     doc.timeout = c.to;
     CCalc calc(&doc);
+    std::int64_t now = 123456;
+    calc.timeout_clock = [&now] { return now; };
     calc.ResetTimeout();
-    calc.clock_stamp -= c.elapsed_ms;
+    now += c.elapsed_ms;
     EXPECT_EQ(calc.IsTimeout(), c.expected);
 }
 
@@ -94,21 +96,24 @@ TEST(CalcErrors, ResetTimeoutTakesTheWallClock) {
 TEST(CalcErrors, SwitchingSearchTimesOutOnWholeSecondsPastTheStepsStamp) {
     // A diode circuit at its initial-condition search, its step stamped 3 s ago with a
     // 1 s limit: the search stops at its first pass; 1.5 s ago is 1 whole second, no
-    // time-out, and the search finds its states.
+    // time-out, and the search finds its states. The clock stands still meanwhile, so the
+    // search's own duration counts for nothing.
     std::string error;
     std::unique_ptr<CDoc> doc =
         kx9test::LoadDocument(std::string(KX9_TEST_DATA_DIR) + "/RectifiedLadder.kx9", error);
     ASSERT_TRUE(doc) << error;
     CCalc& calc = *doc->calc;
+    const std::int64_t now = 600000;
+    calc.timeout_clock = [now] { return now; };
     calc.sim_start();
     ASSERT_TRUE(calc.sim_execute()) << calc.GetError();
     ASSERT_EQ(calc.run_state, 1);
     doc->timeout = 1;
-    calc.clock_stamp = kx9::CoarseClockMs() - 3000;
+    calc.clock_stamp = now - 3000;
     EXPECT_EQ(calc.calc_ic(false), 4);
     EXPECT_EQ(calc.GetError(), "Time-out while calculating switching : reason unknown");
     calc.ClearError();
-    calc.clock_stamp = kx9::CoarseClockMs() - 1500;
+    calc.clock_stamp = now - 1500;
     EXPECT_EQ(calc.calc_ic(false), 0) << calc.GetError();
     calc.sim_stop();
 }
