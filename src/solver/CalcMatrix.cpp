@@ -48,6 +48,9 @@ void CCalc::InitCalc(bool transient_run) {
     ClearCalc();
     error_text.clear();
     error_kind = 0;
+    // The time-out counts from the run's start even for a caller that never stamps the clock
+    // itself; a new solver's stamp is the program's start.
+    ResetTimeout();
     startup_count = 0;
     startup_limit = 0;
     // Every bit set: the first step rebuilds everything and sets the traces up.

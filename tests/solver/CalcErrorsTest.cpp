@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "solver/Calc.h"
 #include "support/DocRunner.h"
+#include "support/TestRunCmps.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -91,6 +92,43 @@ TEST(CalcErrors, ResetTimeoutTakesTheWallClock) {
     calc.ResetTimeout();
     EXPECT_GE(calc.clock_stamp, before);
     EXPECT_LE(calc.clock_stamp, kx9::CoarseClockMs());
+}
+
+TEST(CalcErrors, ARunsTimeOutCountsFromItsInitialisation) {
+    // A solver made at the program's start (its stamp 0) and initialised for a run a minute
+    // later by a caller that never stamps the clock itself.
+    for (const bool transient : {true, false}) {
+        CDoc doc;
+        doc.timeout = 5;
+        CCalc calc(&doc);
+        std::int64_t now = 0;
+        calc.timeout_clock = [&now] { return now; };
+        now = 60000;
+        calc.InitCalc(transient);
+        EXPECT_FALSE(calc.IsTimeout()) << transient;
+        now += 5999;
+        EXPECT_FALSE(calc.IsTimeout()) << transient;
+        now += 1;
+        EXPECT_TRUE(calc.IsTimeout()) << transient;
+    }
+}
+
+TEST(CalcErrors, AnACStartWithoutItsOwnClockStampSearchesItsStates) {
+    // The operating point of an AC run, a minute after the program's start, by a caller that
+    // initialises the solver and searches without ever calling ResetTimeout.
+    CDoc doc;
+    CCalc& calc = *doc.calc;
+    const std::int64_t now = 60000;
+    calc.timeout_clock = [now] { return now; };
+    kx9test::AddCmp<kx9test::CTestV>(*doc.cmps, "V1", 0, 1, 1.0);
+    kx9test::AddCmp<kx9test::CTestR>(*doc.cmps, "R1", 1, 2, 1000.0);
+    kx9test::AddCmp<kx9test::CTestC>(*doc.cmps, "C1", 2, 0, 1e-6);
+    calc.InitCalc(false);
+    ASSERT_TRUE(calc.InitCmps(doc.cmps.get())) << calc.GetError();
+    calc.NodeChange();
+    ASSERT_TRUE(calc.CreateMatr());
+    EXPECT_EQ(calc.calc_steady_state(), 0) << calc.GetError();
+    EXPECT_EQ(calc.GetError(), "");
 }
 
 TEST(CalcErrors, SwitchingSearchTimesOutOnWholeSecondsPastTheStepsStamp) {
