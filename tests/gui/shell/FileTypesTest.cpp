@@ -284,7 +284,10 @@ TEST_F(FileTypesRegistrationTest, ProgramStartsRegisterOnceAndContactNoServer) {
         });
         watch.start(10);
         form.show();
-        QTest::qWait(350); // past the start-up timers of the update check
+        // The start-up timers, driven: the first starts the update check's on a first run.
+        form.FirstTimeTimerTimer();
+        form.CheckUpdatesTimerTimer();
+        QCoreApplication::processEvents();
         EXPECT_EQ(start == 0, form.FirstRun);
         EXPECT_EQ(start == 1, Q); // the second start runs the periodic prompts
         EXPECT_TRUE(form.close());

@@ -40,6 +40,11 @@ protected:
     QTemporaryDir program;
     MainFormTestServices services;
     std::unique_ptr<TMainForm> form;
+    // The start-up timers (the splash's fade, the first of the update check's two) are the
+    // tests' to drive: Start stops them before any event is served and keeps whether the start
+    // had started them.
+    bool fadeStarted = false;
+    bool firstTimeStarted = false;
 
     void SetUp() override {
         Preferences = SPreferences{};
@@ -55,6 +60,10 @@ protected:
         form = std::make_unique<TMainForm>(program.path().toStdString() + "/", &services);
         form->CreateSingleForms();
         form->show();
+        fadeStarted = form->AboutForm->CloseTimer->isActive();
+        form->AboutForm->CloseTimer->stop();
+        firstTimeStarted = form->FirstTimeTimer->isActive();
+        form->FirstTimeTimer->stop();
         QCoreApplication::processEvents();
     }
 };
@@ -79,7 +88,13 @@ TEST_F(MainFormTest, FirstStartAndExitWriteTheDefaults) {
     EXPECT_TRUE(form->FirstRun);
     EXPECT_TRUE(form->isMaximized());
     EXPECT_FALSE(Q);
-    QTest::qWait(350); // the two start-up timers run the update check once
+    // The two start-up timers run the update check once: the first starts the second.
+    ASSERT_TRUE(firstTimeStarted);
+    form->FirstTimeTimerTimer();
+    ASSERT_TRUE(form->CheckUpdatesTimer->isActive());
+    form->CheckUpdatesTimerTimer();
+    EXPECT_FALSE(form->CheckUpdatesTimer->isActive());
+    form->CheckUpdatesTimerTimer();
     EXPECT_EQ(services.updateChecks, 1);
     EXPECT_EQ(services.prompts, 0);
     EXPECT_TRUE(form->close());
@@ -210,7 +225,10 @@ TEST_F(MainFormTest, SecondStartRunsThePeriodicPromptsAndSavesAtOnce) {
     ASSERT_TRUE(root.ReadFromFile(prefsPath()));
     EXPECT_EQ(root.GetNode("Application", 0)->GetAttributeInt("LastUpdate", 0),
               Preferences.AppLastUpdate);
-    QTest::qWait(350); // same version, not a first run: no update check
+    // Same version, not a first run: the first start-up timer starts no update check.
+    ASSERT_TRUE(firstTimeStarted);
+    form->FirstTimeTimerTimer();
+    EXPECT_FALSE(form->CheckUpdatesTimer->isActive());
     EXPECT_EQ(services.updateChecks, 0);
 }
 
@@ -384,9 +402,10 @@ TEST_F(MainFormTest, SplashFadesAndClosesOrClosesOnAClick) {
     TAboutForm* about = form->AboutForm;
     ASSERT_TRUE(about->isVisible());
     EXPECT_TRUE(about->IsSplash());
-    EXPECT_TRUE(about->CloseTimer->isActive());
+    EXPECT_TRUE(fadeStarted);
+    EXPECT_EQ(about->CloseTimer->interval(), 20);
     EXPECT_EQ(about->FadeCount, 100);
-    about->CloseTimer->stop();
+    // The ticks, driven one by one.
     for (int i = 0; i < 48; ++i)
         about->CloseTimerTimer();
     EXPECT_DOUBLE_EQ(about->windowOpacity(), 1.0);
@@ -399,7 +418,12 @@ TEST_F(MainFormTest, SplashFadesAndClosesOrClosesOnAClick) {
     about->CloseTimerTimer();
     EXPECT_FALSE(about->isVisible());
 
+    // The timer's own ticks count the splash down.
     about->ShowSplash();
+    about->StartFade();
+    ASSERT_TRUE(QTest::qWaitFor([about] { return about->FadeCount < 100; }, 60000));
+    about->CloseTimer->stop();
+
     ASSERT_TRUE(about->isVisible());
     QTest::mouseClick(about->InfoPanel, Qt::LeftButton);
     EXPECT_FALSE(about->isVisible());
@@ -409,9 +433,16 @@ TEST_F(MainFormTest, AboutDuringTheSplashShowsTheModalBoxWithItsButton) {
     Start();
     TAboutForm* about = form->AboutForm;
     ASSERT_TRUE(about->IsSplash());
-    bool buttons = false, closedOnClick = true;
+    // Fading: half-way through, its timer running.
+    while (about->FadeCount > 26)
+        about->CloseTimerTimer();
+    ASSERT_TRUE(about->isVisible());
+    ASSERT_LT(about->windowOpacity(), 0.6);
+    about->CloseTimer->start();
+    bool buttons = false, closedOnClick = true, fading = true;
     double opacity = 0;
     QTimer::singleShot(0, [&] {
+        fading = about->CloseTimer->isActive();
         buttons = about->ButtonsPanel->isVisible();
         opacity = about->windowOpacity();
         QTest::mouseClick(about->InfoPanel, Qt::LeftButton);
@@ -419,6 +450,7 @@ TEST_F(MainFormTest, AboutDuringTheSplashShowsTheModalBoxWithItsButton) {
         about->OkBtn->click();
     });
     form->Actions["HelpAboutAction"]->trigger();
+    EXPECT_FALSE(fading);
     EXPECT_TRUE(buttons);
     EXPECT_DOUBLE_EQ(opacity, 1.0);
     EXPECT_FALSE(closedOnClick);
