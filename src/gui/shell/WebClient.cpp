@@ -69,8 +69,13 @@ void CWebClient::Watch(QNetworkReply* reply, CReplyHandler handler) {
     };
     auto state = std::make_shared<SState>();
     const qint64 limit = MaxReplyBytes;
-    // The transfer time-out counts silence only; a reply that trickles in is cut off too.
-    QTimer::singleShot(TimeoutMs, reply, [reply] { reply->abort(); });
+    // The transfer time-out counts silence only; a reply that trickles in is cut off too, by
+    // a timer of the reply's own.
+    auto* timeout = new QTimer(reply);
+    timeout->setObjectName("ReplyTimeout");
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, reply, &QNetworkReply::abort);
+    timeout->start(TimeoutMs);
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state, limit] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > limit) {

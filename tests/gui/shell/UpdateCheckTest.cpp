@@ -6,11 +6,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSslKey>
@@ -115,6 +115,16 @@ private:
     size_t next_ = 0;
 };
 
+// Replies from the loopback server come at once; this bound only ends a test that would hang.
+constexpr int kWaitMs = 60000;
+
+// Whether a request of the client is under way.
+bool Requesting(const CWebClient* client) {
+    for (const QNetworkReply* reply : client->findChildren<QNetworkReply*>())
+        if (reply->isRunning()) return true;
+    return false;
+}
+
 QMessageBox* VisibleMessageBox() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
@@ -173,7 +183,7 @@ protected:
         Q = false;
         form = std::make_unique<TCheckUpdatesForm>(nullptr);
         form->CheckUpdatesClient->TrustOnlyForTest({server.Certificate()});
-        form->CheckUpdatesClient->TimeoutMs = 2000;
+        form->CheckUpdatesClient->TimeoutMs = kWaitMs;
         form->OpenUrl = [this](const QUrl& url) { opened.push_back(url); };
     }
     void TearDown() override {
@@ -203,7 +213,7 @@ protected:
         }});
         QSignalSpy spy(form.get(), &TCheckUpdatesForm::CheckFinished);
         form->Execute(true, true, "");
-        notice.finished = spy.wait(5000);
+        notice.finished = spy.wait(kWaitMs);
         notice.shown = notice.finished && spy.at(0).at(0).toBool();
         EXPECT_EQ(driver.Done() == 1, notice.shown);
         return notice;
@@ -296,14 +306,22 @@ TEST_F(UpdateCheckTest, CertificateOutsideTheTrustedOnesIsRefused) {
 }
 
 TEST_F(UpdateCheckTest, SilentServerTimesOut) {
+    // The request's time-out, run out by the test once the server holds the request and
+    // keeps silent.
     server.silent = true;
-    form->CheckUpdatesClient->TimeoutMs = 300;
-    QElapsedTimer clock;
-    clock.start();
-    const SNotice notice = Check();
-    EXPECT_TRUE(notice.finished);
-    EXPECT_FALSE(notice.shown);
-    EXPECT_LT(clock.elapsed(), 3000);
+    CWebClient* client = form->CheckUpdatesClient;
+    QSignalSpy spy(form.get(), &TCheckUpdatesForm::CheckFinished);
+    form->Execute(true, true, "");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return server.requests.size() == 1; }, kWaitMs));
+    auto* timeout = client->findChild<QTimer*>("ReplyTimeout");
+    ASSERT_NE(timeout, nullptr);
+    EXPECT_TRUE(timeout->isActive());
+    EXPECT_EQ(timeout->interval(), client->TimeoutMs);
+    EXPECT_EQ(spy.size(), 0);
+    timeout->start(0);
+    ASSERT_TRUE(spy.wait(kWaitMs));
+    EXPECT_FALSE(spy.at(0).at(0).toBool());
+    EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(server.requests.size(), 1);
 }
 
@@ -312,7 +330,7 @@ TEST_F(UpdateCheckTest, NoRequestWithoutServerNoticesOrAReasonToCheck) {
     auto run = [this](bool firstRun) {
         form->CheckDone = false;
         form->Execute(true, firstRun, "");
-        QTest::qWait(150);
+        EXPECT_FALSE(Requesting(form->CheckUpdatesClient));
         return form->CheckDone;
     };
     Preferences.AppServerHost = Preferences.AppServerAgreed = "";
@@ -333,13 +351,13 @@ TEST_F(UpdateCheckTest, NoRequestWithoutServerNoticesOrAReasonToCheck) {
     QSignalSpy spy(form.get(), &TCheckUpdatesForm::CheckFinished);
     server.response = HttpReply(VersionReply("Core=\"59\" GUI=\"12\""));
     form->Execute(true, false, "3.11.58.10");
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(kWaitMs));
     ASSERT_EQ(server.requests.size(), 1);
     EXPECT_TRUE(server.requests[0].startsWith(
         "GET /kx9/updates_vora/index.php?ver=3.12.59.12&from=3.11.58.10 HTTP/1.1\r\n"));
     // Once per run.
     form->Execute(true, false, "3.11.58.10");
-    QTest::qWait(150);
+    EXPECT_FALSE(Requesting(form->CheckUpdatesClient));
     EXPECT_EQ(server.connections, 1);
 }
 
@@ -357,8 +375,8 @@ TEST_F(UpdateCheckTest, ServerIsAskedOnlyAfterTheUserAgreed) {
             return true;
         }});
         form->Execute(true, true, "");
-        QTest::qWait(150);
         EXPECT_EQ(driver.Done(), 1u);
+        EXPECT_FALSE(Requesting(form->CheckUpdatesClient));
     }
     EXPECT_TRUE(question.contains(QString::fromStdString(server.Host())));
     EXPECT_TRUE(question.contains("3.12.59.12"));
@@ -381,7 +399,7 @@ TEST_F(UpdateCheckTest, ServerIsAskedOnlyAfterTheUserAgreed) {
                           }});
     QSignalSpy spy(form.get(), &TCheckUpdatesForm::CheckFinished);
     form->Execute(true, true, "");
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(kWaitMs));
     EXPECT_TRUE(asked);
     EXPECT_TRUE(spy.at(0).at(0).toBool());
     EXPECT_EQ(Preferences.AppServerAgreed, server.Host());
@@ -428,7 +446,7 @@ protected:
         server.response = HttpReply("ok");
         form = std::make_unique<TSubscribeForm>(nullptr);
         form->SubscribeClient->TrustOnlyForTest({server.Certificate()});
-        form->SubscribeClient->TimeoutMs = 2000;
+        form->SubscribeClient->TimeoutMs = kWaitMs;
     }
     void TearDown() override {
         form.reset();
@@ -460,7 +478,7 @@ TEST_F(SubscribeTest, ConfirmedAddressTravelsInThePostBody) {
     EXPECT_TRUE(sentence.contains(QString::fromStdString(server.Host())));
     EXPECT_TRUE(sentence.contains("3.12.59.12"));
     EXPECT_FALSE(Preferences.AppShowSubscribe);
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(kWaitMs));
     EXPECT_TRUE(spy.at(0).at(0).toBool());
     ASSERT_EQ(server.requests.size(), 1);
     const QByteArray& request = server.requests[0];
@@ -512,7 +530,8 @@ TEST_F(SubscribeTest, BadAddressCancelAndEmptyAddressSendNothing) {
         form->CancelButton->click();
     })});
     EXPECT_FALSE(form->Run());
-    QTest::qWait(50);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(Requesting(form->SubscribeClient));
     EXPECT_FALSE(shown);
     EXPECT_EQ(server.connections, 0);
 }
