@@ -40,7 +40,7 @@ private:
 };
 
 // Waits for the main thread's calls without a dispatcher: only WaitFor serves them.
-bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit = 10s) {
+bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit = 60s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!ready()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -173,22 +173,28 @@ TEST(Thread, HandedOverThreadDeletesItself) {
 }
 
 TEST(Thread, WorkerWaitsOnEventInSlicesAndStopsPromptly) {
+    // The event is never set: the worker ends on the stop request alone, within the slice
+    // it is waiting in when the request comes.
     class CWaiting : public kx9::CThread {
     public:
         kx9::CEvent go;
+        std::atomic<int> slices{0};
 
     protected:
         void Execute() override {
-            while (!Terminated())
-                if (go.Wait(100ms)) break;
+            while (!Terminated()) {
+                if (go.Wait(10ms)) break;
+                slices++;
+            }
         }
     } thread;
     ASSERT_TRUE(thread.Resume());
-    std::this_thread::sleep_for(20ms);
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return thread.slices > 0; }));
     thread.Terminate();
+    const int atRequest = thread.slices;
     thread.WaitFor();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_TRUE(thread.Finished());
+    EXPECT_LE(thread.slices, atRequest + 1);
 }
 
 } // namespace

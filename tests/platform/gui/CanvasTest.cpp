@@ -155,8 +155,9 @@ TEST(GuiDrawSurface, PaintsItsScreenImageAndKeepsItAcrossResizes) {
     EXPECT_EQ(kx9::FromQColor(QColor(shown.pixel(15, 15))), 0x00FF00);
     EXPECT_EQ(kx9::FromQColor(QColor(shown.pixel(40, 40))), 0x000080);
     surface.resize(100, 70);
-    QTest::qWait(1);
-    EXPECT_EQ(surface.ScreenImage().size(), QSize(100, 70));
+    // The resize reaches the surface through the event loop.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return surface.ScreenImage().size() == QSize(100, 70); }, 60000));
     EXPECT_EQ(kx9::FromQColor(QColor(surface.ScreenImage().pixel(15, 15))), 0x00FF00);
     EXPECT_EQ(kx9::FromQColor(QColor(surface.ScreenImage().pixel(90, 65))), 0x000080);
     QImage full = surface.NewImage();

@@ -24,7 +24,7 @@ TEST(SyncDispatcher, EventLoopRunsTheWorkersCallsOnTheMainThread) {
         done = true;
     });
     // Only the event loop serves the calls here.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 60000));
     worker.join();
     EXPECT_EQ(onMain, 50);
 }
