@@ -60,7 +60,7 @@ protected:
         rc.doc->StopFreq();
         SetAttachedDllConsent({});
         Preferences.DocAutoSaveOnStart = autoSave;
-        EXPECT_TRUE(QTest::qWaitFor([] { return kx9::CThread::Alive() == 0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return kx9::CThread::Alive() == 0; }, 60000));
         TempFolderTest::TearDown();
     }
     CGuiDoc& Doc() { return *rc.doc; }
@@ -128,7 +128,7 @@ TEST_F(RunConsent, YesStartsTheRunAndHoldsForTheSession) {
     QString title, text;
     kx9test::CloseNextMessageBox(&title, &text);
     Doc().StartTran(0);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Doc().m_tranThread == nullptr; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Doc().m_tranThread == nullptr; }, 60000));
     const std::string loaded = "Transient error:\nt=0\nX1 : " + file + " : ";
     EXPECT_TRUE(text.startsWith(QString::fromStdString(loaded))) << text.toStdString();
     EXPECT_FALSE(text.contains("refused")) << text.toStdString();

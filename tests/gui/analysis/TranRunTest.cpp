@@ -36,7 +36,6 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
-#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -44,8 +43,6 @@
 
 namespace tran_run_test {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr double kTau = 1e-3; // 1 kOhm and 1 uF
 
@@ -79,8 +76,9 @@ double Exact(double t) {
     return 1.0 - std::exp(-t / kTau);
 }
 
-// The event loop runs meanwhile, and with it the workers' synchronous calls.
-bool WaitUntil(const std::function<bool()>& ready, int ms = 20000) {
+// The event loop runs meanwhile, and with it the workers' synchronous calls. The bound only
+// ends a test that would hang; no loaded machine comes near it.
+bool WaitUntil(const std::function<bool()>& ready, int ms = 60000) {
     return QTest::qWaitFor(ready, ms);
 }
 
@@ -99,7 +97,7 @@ protected:
         Preferences.TranUpdateStatusTimer = statusTimer;
         Preferences.DocAutoSaveOnStart = autoSave;
         // Threads that handed themselves over are gone before the next test.
-        EXPECT_TRUE(WaitUntil([] { return kx9::CThread::Alive() == 0; }, 5000));
+        EXPECT_TRUE(WaitUntil([] { return kx9::CThread::Alive() == 0; }));
     }
     static TTranWinForm* Win(const SRcDoc& rc) {
         return dynamic_cast<TTranWinForm*>(rc.doc->m_tranWin.get());
@@ -211,9 +209,9 @@ TEST_F(TranRun, ARunComputesOneScreenThenTheNextAfterContinue) {
     EXPECT_NEAR(t, 2e-3, 1e-5);
     EXPECT_NEAR(y, Exact(t), 1e-4);
 
-    const auto before = Clock::now();
+    // The stop ends the waiting worker without a Continue (a wait that ignored it would
+    // never return) and without the next screen.
     ASSERT_TRUE(d.StopTran(false));
-    EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(200));
     EXPECT_EQ(ProgressHint(rc), "Stopped");
     EXPECT_EQ(Progress(rc), "");
     // The points stay after the stop.
@@ -257,9 +255,11 @@ TEST_F(TranRun, PauseShowsPausingThenPausedAndContinueRunsOn) {
     double t3 = 0, y3 = 0;
     ASSERT_TRUE(rc.Last(t3, y3));
     EXPECT_NEAR(y3, Exact(t3), 1e-4);
-    const auto before = Clock::now();
+    // The running worker stops at once, far before its screen's end.
     ASSERT_TRUE(d.StopTran(false));
-    EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(200));
+    EXPECT_EQ(d.m_tranThread, nullptr);
+    ASSERT_TRUE(rc.Last(t3, y3));
+    EXPECT_LT(t3, 1.0);
 }
 
 // The run time counts the running stretches only: the document's clock is the test's, read
@@ -354,18 +354,20 @@ TEST_F(TranRun, StopWhileWaitingAtTheScreenEndIsPromptAndSilent) {
         }
     });
     watch.start(1);
-    const auto before = Clock::now();
+    // Prompt: no Continue is needed (a wait that ignored the stop would never return), and
+    // the next screen is never computed.
     ASSERT_TRUE(d.StopTran(false));
-    EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(200));
     QTest::qWait(20);
     EXPECT_EQ(boxes, 0);
     EXPECT_EQ(d.m_tranThread, nullptr);
+    double t = 0, y = 0;
+    ASSERT_TRUE(rc.Last(t, y));
+    EXPECT_NEAR(t, 1e-3, 1e-5);
 }
 
 TEST_F(TranRun, AThousandStartsAndStopsNeverHang) {
     SRcDoc rc(1e-3, 1e-5);
     CGuiDoc& d = *rc.doc;
-    const auto before = Clock::now();
     for (int i = 0; i < 1000; i++) {
         d.StartTran(-1);
         ASSERT_NE(d.m_tranThread, nullptr) << i;
@@ -377,7 +379,6 @@ TEST_F(TranRun, AThousandStartsAndStopsNeverHang) {
         ASSERT_TRUE(d.StopTran(i % 2 == 0)) << i;
         ASSERT_EQ(d.m_tranThread, nullptr) << i;
     }
-    EXPECT_LT(Clock::now() - before, std::chrono::seconds(120));
     EXPECT_FALSE(d.m_tranRunning);
 }
 

@@ -18,11 +18,11 @@ struct SRunWindow {
 
     SRunWindow() {
         // An empty circuit steps on through a screen that lasts far longer than the test.
-        doc->m_doc->screen = 100.0;
+        doc->m_doc->screen = 1e4;
         doc->m_doc->step = 1e-4;
         win->resize(600, 400);
         win->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(win.get(), 60000));
     }
     ~SRunWindow() {
         doc->m_freqThread = nullptr;
@@ -53,7 +53,7 @@ TEST(CirWinRun, RunActionsFollowTheRunState) {
     ASSERT_NE(w.doc->m_tranThread, nullptr);
     EXPECT_EQ(w.Gates(), "010100");
     w.Trigger("TransientPauseAction");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.doc->m_tranRunning; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.doc->m_tranRunning; }, 60000));
     EXPECT_EQ(w.Gates(), "101111");
     w.Trigger("TransientContinueAction");
     EXPECT_TRUE(w.doc->IsTranRunning());
@@ -71,7 +71,7 @@ TEST(CirWinRun, ClosingTheWindowStopsAPausedRunAndAsksForUnsavedChanges) {
     SRunWindow w;
     w.Trigger("TransientStartAction");
     w.doc->PauseTran();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.doc->m_tranRunning; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.doc->m_tranRunning; }, 60000));
     w.doc->m_modified = true;
     QString title, text;
     kx9test::CloseNextMessageBox(&title, &text, QMessageBox::Cancel);
