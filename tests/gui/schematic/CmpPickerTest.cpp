@@ -9,7 +9,6 @@
 #include "values/XMLNode.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QSplitter>
@@ -343,18 +342,18 @@ TEST_F(CmpPickerTest, TheArrowsScrollAtOnceAfterHalfASecondAndThenEveryTenth) {
     EXPECT_EQ(picker->FirstVisible(), last - 1);
     EXPECT_FALSE(picker->SelectCmpTimer->isActive());
 
-    // In real time: one step at the press, none before 500 ms, then one every 100 ms.
+    // The timer's own ticks: one step at the press, the next after the delay, then one at
+    // every interval, until the release stops them.
     picker->CreateSelectCmpList();
     ASSERT_EQ(picker->FirstVisible(), 0);
-    QElapsedTimer clock;
     QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, right);
-    clock.start();
     EXPECT_EQ(picker->FirstVisible(), 1);
-    while (picker->FirstVisible() < 3 && clock.elapsed() < 5000)
-        QTest::qWait(10);
-    EXPECT_EQ(picker->FirstVisible(), 3);
-    EXPECT_GE(clock.elapsed(), 550); // a coarse timer may fire 5 % early
+    EXPECT_EQ(picker->SelectCmpTimer->interval(), TCmpPicker::kRepeatDelay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->FirstVisible() >= 3; }, 60000));
+    EXPECT_TRUE(picker->SelectCmpTimer->isActive());
+    EXPECT_EQ(picker->SelectCmpTimer->interval(), TCmpPicker::kRepeatInterval);
     QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, right);
+    EXPECT_FALSE(picker->SelectCmpTimer->isActive());
 }
 
 // A splitter whose handle the test can move as a drag would.

@@ -210,11 +210,15 @@ TEST_F(GuiTranTest, AddFreqPointStoresEveryPointAndAsksForRedrawsOnlyWithAWindow
 
     doc->OpenFreq(true);
     ASSERT_TRUE(doc->m_freqWin);
-    freq.SetNextStatusTime(kx9::ClockMs() - 1);
+    const std::int64_t due = kx9::ClockMs() - 1;
+    freq.SetNextStatusTime(due);
     EXPECT_TRUE(freq.AddFreqPoint(2000.0, redraw));
     EXPECT_TRUE(redraw);
+    // Paced: the next refresh comes one interval on, and none before it.
+    EXPECT_GE(freq.NextStatusTime(), due + Preferences.TranUpdateStatusTimer);
+    freq.SetNextStatusTime(kx9::ClockMs() + 3600000);
     EXPECT_TRUE(freq.AddFreqPoint(3000.0, redraw));
-    EXPECT_FALSE(redraw); // paced: the next one is half a second away
+    EXPECT_FALSE(redraw);
 }
 
 TEST_F(GuiTranTest, AMovedLastPointIsDrawnAgainAndItsMarkerWaitsUntilItStops) {
