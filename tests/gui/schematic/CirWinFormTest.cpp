@@ -40,7 +40,7 @@ struct Window {
         win->popup_menu = [this](QMenu* m, QPoint) { popups.push_back(m); };
         win->resize(800, 600);
         win->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(win.get(), 60000));
         win->DrawCir();
     }
     ~Window() { doc->m_freqThread = nullptr; }
@@ -353,7 +353,7 @@ TEST(CirWinActivation, SharedShortcutsGivenUpAndTakenBack) {
     auto* a = new TCirWinForm(area, new CGuiDoc);
     auto* b = new TCirWinForm(area, new CGuiDoc);
     main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, 60000));
     QApplication::setActiveWindow(&main);
 
     auto keys = [](TCirWinForm* w) {

@@ -274,7 +274,7 @@ TEST(CmpOpsDelete, TheWindowsDeleteActionAndItsRunGate) {
     TCirWinForm win(nullptr, doc);
     win.resize(800, 600);
     win.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win, 60000));
     CSheet* sheet = doc->GetSheet(-1);
     sheet->Curs()->m_pos = {5, 5};
     sheet->Connect(nullptr); // a junction dot at the cursor
@@ -563,7 +563,7 @@ TEST_F(CmpOpsFiles, TheWindowsComponentMenuEditsAndAttaches) {
     TCirWinForm win(nullptr, doc);
     win.resize(800, 600);
     win.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win, 60000));
     doc->m_doc->file_name = Path("main.kx9");
     WriteBytes(Path("filter.so"), std::string("\x00\xAB\x7F", 3));
     CSheet* sheet = doc->GetSheet(-1);

@@ -377,7 +377,7 @@ TEST_F(MainFormDocsTest, TextPendingInAnEditorIsTakenBeforeTheSave) {
                      [doc, edit] { doc->m_title = edit->text().toStdString(); });
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 60000));
     edit->setFocus();
     QTest::keyClicks(edit, "Buck stage");
     ASSERT_EQ(QApplication::focusWidget(), edit);

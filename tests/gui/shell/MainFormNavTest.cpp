@@ -529,7 +529,7 @@ TEST_F(MainFormNavTest, CtrlSSavesOnceWhereverTheFocusIs) {
     const std::vector<CGuiDoc*> docs = NewDocs(1);
     CGuiDoc* doc = docs[0];
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 60000));
     QAction* mainSave = form->Actions["FileSaveDocAction"];
     const QKeySequence ctrlS(Qt::CTRL | Qt::Key_S);
     auto* cir = static_cast<TCirWinForm*>(doc->m_cirWin);

@@ -6,6 +6,7 @@
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/Application.h"
 #include "gui/shell/ShellServices.h"
+#include "support/gui/MainFormFixture.h"
 #include "support/gui/MessageBoxes.h"
 #include "values/XMLNode.h"
 
@@ -40,11 +41,7 @@ protected:
     QTemporaryDir program;
     MainFormTestServices services;
     std::unique_ptr<TMainForm> form;
-    // The start-up timers (the splash's fade, the first of the update check's two) are the
-    // tests' to drive: Start stops them before any event is served and keeps whether the start
-    // had started them.
-    bool fadeStarted = false;
-    bool firstTimeStarted = false;
+    kx9test::SStartTimers started;
 
     void SetUp() override {
         Preferences = SPreferences{};
@@ -60,10 +57,7 @@ protected:
         form = std::make_unique<TMainForm>(program.path().toStdString() + "/", &services);
         form->CreateSingleForms();
         form->show();
-        fadeStarted = form->AboutForm->CloseTimer->isActive();
-        form->AboutForm->CloseTimer->stop();
-        firstTimeStarted = form->FirstTimeTimer->isActive();
-        form->FirstTimeTimer->stop();
+        started = kx9test::TakeOverStartTimers(*form);
         QCoreApplication::processEvents();
     }
 };
@@ -89,7 +83,7 @@ TEST_F(MainFormTest, FirstStartAndExitWriteTheDefaults) {
     EXPECT_TRUE(form->isMaximized());
     EXPECT_FALSE(Q);
     // The two start-up timers run the update check once: the first starts the second.
-    ASSERT_TRUE(firstTimeStarted);
+    ASSERT_TRUE(started.firstTime);
     form->FirstTimeTimerTimer();
     ASSERT_TRUE(form->CheckUpdatesTimer->isActive());
     form->CheckUpdatesTimerTimer();
@@ -226,7 +220,7 @@ TEST_F(MainFormTest, SecondStartRunsThePeriodicPromptsAndSavesAtOnce) {
     EXPECT_EQ(root.GetNode("Application", 0)->GetAttributeInt("LastUpdate", 0),
               Preferences.AppLastUpdate);
     // Same version, not a first run: the first start-up timer starts no update check.
-    ASSERT_TRUE(firstTimeStarted);
+    ASSERT_TRUE(started.firstTime);
     form->FirstTimeTimerTimer();
     EXPECT_FALSE(form->CheckUpdatesTimer->isActive());
     EXPECT_EQ(services.updateChecks, 0);
@@ -402,7 +396,7 @@ TEST_F(MainFormTest, SplashFadesAndClosesOrClosesOnAClick) {
     TAboutForm* about = form->AboutForm;
     ASSERT_TRUE(about->isVisible());
     EXPECT_TRUE(about->IsSplash());
-    EXPECT_TRUE(fadeStarted);
+    EXPECT_TRUE(started.fade);
     EXPECT_EQ(about->CloseTimer->interval(), 20);
     EXPECT_EQ(about->FadeCount, 100);
     // The ticks, driven one by one.

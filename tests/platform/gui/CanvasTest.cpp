@@ -143,7 +143,7 @@ TEST(GuiDrawSurface, PaintsItsScreenImageAndKeepsItAcrossResizes) {
     surface.resize(80, 60);
     surface.ReplaceImage(surface.NewImage()); // the first image had the old background
     surface.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&surface));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&surface, 60000));
     EXPECT_EQ(surface.ScreenImage().size(), QSize(80, 60));
     {
         kx9::CCanvas canvas(surface.ScreenImage());

@@ -5,6 +5,7 @@
 
 #include "gui/schematic/GuiDoc.h"
 #include "gui/schematic/Preferences.h"
+#include "gui/shell/AboutForm.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/ShellServices.h"
 
@@ -14,11 +15,28 @@
 #include <QMdiSubWindow>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
 namespace kx9test {
+
+// The start-up timers (the splash's fade, the first of the update check's two) are the tests'
+// to drive: stopped just after the main window's first show, before any event is served. The
+// answer tells which of them the start had started.
+struct SStartTimers {
+    bool fade = false;
+    bool firstTime = false;
+};
+inline SStartTimers TakeOverStartTimers(TMainForm& form) {
+    SStartTimers started;
+    started.fade = form.AboutForm->CloseTimer->isActive();
+    form.AboutForm->CloseTimer->stop();
+    started.firstTime = form.FirstTimeTimer->isActive();
+    form.FirstTimeTimer->stop();
+    return started;
+}
 
 struct QuietShellServices : CShellServices {
     void CheckUpdates(bool) override {}
@@ -61,6 +79,7 @@ protected:
             return dialogAnswer;
         };
         form->show();
+        TakeOverStartTimers(*form);
         QCoreApplication::processEvents();
     }
     std::string Path(const char* name) const { return (files.path() + "/" + name).toStdString(); }
