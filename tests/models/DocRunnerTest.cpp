@@ -64,6 +64,21 @@ TEST(DocRunner, UntilEndsTheRunAtTheGivenTime) {
     EXPECT_LT(r.rows.back()[0], 1e-4 + 5e-6);
 }
 
+TEST(DocRunner, StepsBoundTheSolverCalls) {
+    // A 5 us step and at most 40 solver calls: the run ends long before the screen's 3 ms,
+    // with the first rows of the whole screen.
+    const RunResult full = RunDocument(kDischarge);
+    RunOptions options;
+    options.steps = 40;
+    const RunResult r = RunDocument(kDischarge, options);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_GT(r.rows.size(), 10u);
+    ASSERT_LE(r.rows.size(), 41u);
+    EXPECT_LT(r.rows.back()[0], 40 * 5e-6 * (1 + 1e-12));
+    for (std::size_t i = 0; i < r.rows.size(); ++i)
+        EXPECT_EQ(r.rows[i], full.rows[i]) << i;
+}
+
 TEST(DocRunner, CsvHoldsEveryRowAsTheRowsSay) {
     const RunResult r = RunDocument(kDischarge, RunOptions{false, 5e-5});
     ASSERT_TRUE(r.ok) << r.error;

@@ -148,14 +148,19 @@ void CollectRows(const CTran& tran, bool ac, std::FILE* file, RunResult& result)
     if (file) result.csv_written = WriteCsv(file, result.csv) && written;
 }
 
-// One transient screen (or until the given time) as the transient run worker computes it.
+// One transient screen (or until the given time, or for the given solver calls) as the transient
+// run worker computes it.
 void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
     CCalc& calc = *doc.calc;
     calc.solve_path = options.solve_path;
     calc.sim_start();
     const double end = options.until ? *options.until : calc.tran_start + calc.tran_screen;
     bool ok = true;
-    for (;;) {
+    for (int calls = 0;; ++calls) {
+        if (options.steps && calls >= *options.steps) {
+            calc.GetCurState();
+            break;
+        }
         if (!calc.sim_execute()) {
             ok = false;
             break;

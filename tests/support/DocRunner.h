@@ -3,14 +3,14 @@
 // and for the kx9-run program. RunDocument(path, options) opens the .kx9 file (an older format
 // is converted as on opening), then either runs its transient analysis with the document's own
 // settings and traces from the run settings' start time for one screen width (or until
-// options.until), or, with options.ac, sweeps the AC analysis over the frequencies of its AC
-// settings, one AC point per frequency in order. The result holds ok (false when opening or
-// the run failed), error (the run's error text as a user sees it, "Transient error:\nt=..."
-// or "AC error:\n..."; empty on success), the column names (first "t" or "f", then every
-// trace by its display name; an AC trace adds "<name>.phase" in degrees), the points as rows
-// (one per stored point, in order; NaN where a trace has no point in that row, as when data
-// compression merged repeated values) and the same table as CSV text (empty when the document could
-// not be opened). Typical use:
+// options.until, or for at most options.steps solver calls), or, with options.ac, sweeps the
+// AC analysis over the frequencies of its AC settings, one AC point per frequency in order.
+// The result holds ok (false when opening or the run failed), error (the run's error text as a
+// user sees it, "Transient error:\nt=..." or "AC error:\n..."; empty on success), the column
+// names (first "t" or "f", then every trace by its display name; an AC trace adds
+// "<name>.phase" in degrees), the points as rows (one per stored point, in order; NaN where a
+// trace has no point in that row, as when data compression merged repeated values) and the
+// same table as CSV text (empty when the document could not be opened). Typical use:
 //   const kx9test::RunResult r = kx9test::RunDocument(KX9_TEST_DATA_DIR "/RC.kx9");
 //   ASSERT_TRUE(r.ok) << r.error;
 //   const int v = r.Column("V(C1)");
@@ -36,6 +36,9 @@ struct RunOptions {
     // The CSV written to this file as it is made; the result then keeps no rows and no CSV
     // text, and csv_written says whether every write succeeded (kx9-run).
     std::FILE* csv_file = nullptr;
+    // transient: at most this many solver calls (CCalc::sim_execute), so that the work of one
+    // run stays bounded whatever the document's settings (the fuzz targets)
+    std::optional<int> steps{};
 };
 
 struct RunResult {
