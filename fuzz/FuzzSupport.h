@@ -1,7 +1,8 @@
 #pragma once
 // What the fuzz targets share: the input as text, a property check that stops the run with
-// both sides printed (so the fuzzer keeps the input that broke it), and the small fixed
-// document that the evaluator and command targets work on.
+// both sides printed (so the fuzzer keeps the input that broke it), files in a folder of the
+// process's own for the targets that go through files, and the small fixed document that the
+// evaluator and command targets work on.
 
 #include "document/Doc.h"
 #include "values/XMLNode.h"
@@ -10,12 +11,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 
 namespace kx9fuzz {
 
 // Inputs longer than this are skipped: they only slow the search down.
 constexpr std::size_t kMaxInput = 1 << 16;
+
+// The replay pass of the tests runs the seeds without the engine; verdicts that read the
+// clock allow it far more time, so that a slow machine never fails it.
+#ifdef KX9_FUZZ_REPLAY_PASS
+inline constexpr bool kReplayPass = true;
+#else
+inline constexpr bool kReplayPass = false;
+#endif
 
 inline AnsiString Input(const std::uint8_t* data, std::size_t size) {
     return AnsiString(reinterpret_cast<const char*>(data), size);
@@ -27,6 +41,35 @@ inline void Check(bool holds, const char* property, const std::string& first = {
     std::fprintf(stderr, "property broken: %s\n--- first\n%s\n--- second\n%s\n", property,
                  first.c_str(), second.c_str());
     std::abort();
+}
+
+// The path of a file named name in a folder of this process's own, which goes when the
+// process ends normally. The folder lies in memory where the system has such a place: every
+// save flushes its file to the disk, which would slow the search down a hundredfold.
+inline std::string TempPath(const std::string& name) {
+    struct Folder {
+        std::filesystem::path path =
+            (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                       : std::filesystem::temp_directory_path()) /
+            ("kx9_fuzz_" + std::to_string(::getpid()));
+        Folder() { std::filesystem::create_directories(path); }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return (folder.path / name).string();
+}
+
+inline void WriteFile(const std::string& path, const AnsiString& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The file's bytes; empty when it cannot be read.
+inline AnsiString ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 inline AnsiString OneLine(const CXMLNode& node) {
