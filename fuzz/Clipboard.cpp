@@ -1,0 +1,56 @@
+// The clipboard text pasted into a new document: a copied selection into its sheet, a copied
+// sheet as a sheet of its own. Whatever a paste takes in saves, the saved file opens without
+// a complaint, and saving the opened document writes the same file again.
+
+#include "FuzzSupport.h"
+#include "gui/schematic/GuiDoc.h"
+#include "gui/schematic/Preferences.h"
+#include "gui/schematic/Sheet.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QString>
+#include <cstdlib>
+
+namespace {
+
+// The schematic needs a GUI application for its clipboard and wait cursor; it shows nothing.
+void StartApplication() {
+    static int argc = 1;
+    static char name[] = "fuzz_Clipboard";
+    static char* argv[] = {name, nullptr};
+    static const bool offscreen = ::setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0;
+    static QApplication app(argc, argv);
+    static_cast<void>(offscreen);
+    // Each save writes over the last one: no backup copies.
+    Preferences.DocBackup = false;
+    Preferences.AppBeep = false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > kx9fuzz::kMaxInput) return 0;
+    StartApplication();
+    const AnsiString text = kx9fuzz::Input(data, size);
+    // Left out: the writer ends a text at its zero byte, as older versions did.
+    if (text.find('\0') != AnsiString::npos) return 0;
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+
+    CGuiDoc doc;
+    const bool pasted =
+        doc.GuiPasteSheet(false) ? doc.GuiPasteSheet(true) : doc.GetSheet(-1)->PasteSelection(true);
+    if (!pasted) return 0;
+
+    const std::string file = kx9fuzz::TempPath("pasted.kx9");
+    kx9fuzz::Check(doc.SaveGuiDoc(file), "a pasted document saves", text, doc.m_error);
+    const AnsiString saved = kx9fuzz::ReadFile(file);
+
+    CGuiDoc back;
+    kx9fuzz::Check(back.OpenGuiDoc(file) && back.m_error.empty(),
+                   "a saved document opens without a complaint", saved, back.m_error);
+    kx9fuzz::Check(back.SaveGuiDoc(file), "an opened document saves", saved, back.m_error);
+    const AnsiString again = kx9fuzz::ReadFile(file);
+    kx9fuzz::Check(again == saved, "opening and saving keep a saved document", saved, again);
+    return 0;
+}
