@@ -3,8 +3,8 @@
 // a complaint, and saving the opened document writes the same file again.
 
 #include "FuzzSupport.h"
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/common/Preferences.h"
 #include "gui/schematic/Sheet.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "gui/shell/Prefs.h"
 
 #include "FuzzSupport.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/common/Preferences.h"
 
 namespace {
 

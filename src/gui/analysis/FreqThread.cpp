@@ -6,9 +6,9 @@
 #include "document/ElemType.h"
 #include "document/FreqSweep.h"
 #include "document/Tran.h"
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/GuiFuncs.h"
-#include "gui/schematic/GuiTran.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/common/GuiFuncs.h"
+#include "gui/analysis/GuiTran.h"
 #include "platform/Clock.h"
 #include "solver/Calc.h"
 

@@ -4,8 +4,8 @@
 #include "document/Trace.h"
 #include "document/Tran.h"
 #include "gui/analysis/WinSettings.h"
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/common/Preferences.h"
 #include "platform/gui/Canvas.h"
 #include "solver/Data.h"
 

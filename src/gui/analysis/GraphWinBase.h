@@ -4,7 +4,7 @@
 // coordinates, and closing either by the user (the window goes and tells the document) or by
 // the document (which deletes it).
 
-#include "gui/schematic/GuiWindows.h"
+#include "gui/document/GuiWindows.h"
 #include "platform/Types.h"
 
 #include <QImage>

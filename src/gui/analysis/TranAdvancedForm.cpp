@@ -1,8 +1,8 @@
 #include "gui/analysis/TranAdvancedForm.h"
 
 #include "document/Doc.h"
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/GuiFuncs.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/common/GuiFuncs.h"
 #include "values/ErrStr.h"
 #include "values/Eval.h"
 #include "values/NumText.h"

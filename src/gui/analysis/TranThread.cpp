@@ -6,8 +6,8 @@
 #include "gui/analysis/CustomErrorForm.h"
 #include "gui/analysis/Scale.h"
 #include "gui/analysis/TranAdvancedForm.h"
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/GuiFuncs.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/common/GuiFuncs.h"
 #include "solver/Calc.h"
 #include "values/Compare.h"
 

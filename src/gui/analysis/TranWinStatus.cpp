@@ -3,7 +3,7 @@
 #include "document/Tran.h"
 #include "gui/analysis/TranThread.h"
 #include "gui/analysis/TranWinForm.h"
-#include "gui/schematic/GuiDoc.h"
+#include "gui/document/GuiDoc.h"
 #include "solver/Calc.h"
 #include "values/NumText.h"
 

@@ -3,8 +3,8 @@
 #include "document/Trace.h"
 #include "document/Traces.h"
 #include "gui/analysis/GraphFuncs.h"
-#include "gui/schematic/GuiFuncs.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/common/GuiFuncs.h"
+#include "gui/common/Preferences.h"
 #include "platform/gui/Canvas.h"
 #include "values/XMLNode.h"
 

@@ -5,7 +5,7 @@
 // current, hosts the component bar, and carries the document's commands as actions with their
 // menus, tool buttons and shortcuts. Destroying the window deletes the document.
 
-#include "gui/schematic/GuiWindows.h"
+#include "gui/document/GuiWindows.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 #include "platform/gui/Canvas.h"

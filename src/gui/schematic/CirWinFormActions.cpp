@@ -6,7 +6,7 @@
 #include "gui/schematic/CmpPicker.h"
 #include "gui/schematic/Curs.h"
 #include "gui/schematic/Element.h"
-#include "gui/schematic/GuiDoc.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/schematic/LabelNameForm.h"
 #include "gui/schematic/Pct.h"
 #include "gui/schematic/Pcts.h"

@@ -2,9 +2,9 @@
 
 #include "document/Doc.h"
 #include "document/ElemSet.h"
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/GuiFuncs.h"
-#include "gui/schematic/VC.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/common/GuiFuncs.h"
+#include "gui/common/VC.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Color.h"
 #include "values/TextFile.h"

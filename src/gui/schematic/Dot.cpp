@@ -1,6 +1,6 @@
 #include "gui/schematic/Dot.h"
 
-#include "gui/schematic/VC.h"
+#include "gui/common/VC.h"
 #include "values/XMLNode.h"
 
 #include <cstdint>

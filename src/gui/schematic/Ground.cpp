@@ -1,7 +1,7 @@
 #include "gui/schematic/Ground.h"
 
-#include "gui/schematic/GuiFuncs.h"
-#include "gui/schematic/VC.h"
+#include "gui/common/GuiFuncs.h"
+#include "gui/common/VC.h"
 #include "values/XMLNode.h"
 
 const std::int32_t CGround::pict_ground[] = {'m', 0, 0,   'l', 28,  0,   'm', 28, 12, 'l',

@@ -3,8 +3,8 @@
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "gui/schematic/Dot.h"
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/VC.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/common/VC.h"
 #include "values/XMLNode.h"
 
 #include <cstdint>

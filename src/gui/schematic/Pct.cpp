@@ -2,10 +2,10 @@
 
 #include "document/Cmp.h"
 #include "document/Cmps.h"
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/GuiFuncs.h"
-#include "gui/schematic/Preferences.h"
-#include "gui/schematic/VC.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/common/GuiFuncs.h"
+#include "gui/common/Preferences.h"
+#include "gui/common/VC.h"
 #include "values/XMLNode.h"
 
 #include <algorithm>

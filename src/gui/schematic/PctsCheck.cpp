@@ -5,9 +5,9 @@
 #include "document/Cmps.h"
 #include "document/Doc.h"
 #include "document/ElemType.h"
-#include "gui/schematic/GuiDoc.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/schematic/Pcts.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/common/Preferences.h"
 #include "gui/schematic/Wire.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // copies and placements.
 
 #include "gui/schematic/Curs.h"
-#include "gui/schematic/VC.h"
+#include "gui/common/VC.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 #include "platform/gui/Canvas.h"

@@ -1,12 +1,12 @@
 // The selection and whole-sheet transfer of CSheet through the clipboard's plain text.
 
 #include "document/Cmps.h"
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/GuiWindows.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/document/GuiWindows.h"
 #include "gui/schematic/Pct.h"
 #include "gui/schematic/Pcts.h"
 #include "gui/schematic/Sheet.h"
-#include "gui/schematic/VC.h"
+#include "gui/common/VC.h"
 #include "values/XMLNode.h"
 
 #include <QClipboard>

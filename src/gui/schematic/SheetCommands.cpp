@@ -7,7 +7,7 @@
 #include "document/Cmps.h"
 #include "document/ElemSet.h"
 #include "gui/schematic/Element.h"
-#include "gui/schematic/GuiDoc.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/schematic/LabelNameForm.h"
 #include "gui/schematic/Pcts.h"
 #include "gui/schematic/Sheet.h"

@@ -1,7 +1,7 @@
 #include "gui/schematic/SheetsForm.h"
 
 #include "document/Doc.h"
-#include "gui/schematic/GuiDoc.h"
+#include "gui/document/GuiDoc.h"
 #include "platform/gui/QtText.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "gui/schematic/Wire.h"
 
-#include "gui/schematic/VC.h"
+#include "gui/common/VC.h"
 #include "platform/Clock.h"
 #include "values/XMLNode.h"
 

@@ -1,6 +1,6 @@
 #include "gui/shell/Application.h"
 
-#include "gui/schematic/GuiFuncs.h"
+#include "gui/common/GuiFuncs.h"
 #include "gui/shell/DesktopServices.h"
 #include "gui/shell/MainForm.h"
 #include "platform/gui/SyncDispatcher.h"

@@ -1,7 +1,7 @@
 #include "gui/shell/CheckUpdatesForm.h"
 
-#include "gui/schematic/GuiFuncs.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/common/GuiFuncs.h"
+#include "gui/common/Preferences.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/Prefs.h"
 #include "gui/shell/WebClient.h"

@@ -4,8 +4,8 @@
 
 #include "document/Doc.h"
 #include "gui/analysis/WinSettings.h"
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/GuiFuncs.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/common/GuiFuncs.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/MoreWindowsForm.h"
 #include "platform/gui/Canvas.h"

@@ -1,9 +1,9 @@
 #include "gui/shell/MessagesWinForm.h"
 
 #include "document/Doc.h"
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/GuiFuncs.h"
-#include "gui/schematic/GuiWindows.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/common/GuiFuncs.h"
+#include "gui/document/GuiWindows.h"
 #include "platform/gui/QtText.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "gui/shell/SubscribeForm.h"
 
-#include "gui/schematic/Preferences.h"
+#include "gui/common/Preferences.h"
 #include "gui/shell/CheckUpdatesForm.h"
 #include "gui/shell/WebClient.h"
 

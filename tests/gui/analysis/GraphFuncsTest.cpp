@@ -1,7 +1,7 @@
 #include "gui/analysis/GraphFuncs.h"
 
 #include "document/Trace.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/common/Preferences.h"
 
 #include <QImage>
 #include <cmath>

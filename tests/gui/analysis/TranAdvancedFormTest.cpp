@@ -1,8 +1,8 @@
 #include "gui/analysis/TranAdvancedForm.h"
 
 #include "document/Doc.h"
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/common/Preferences.h"
 #include "solver/Calc.h"
 #include "values/ErrStr.h"
 #include "values/Eval.h"

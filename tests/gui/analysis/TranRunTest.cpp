@@ -12,9 +12,9 @@
 #include "gui/analysis/WinSettings.h"
 #include "gui/schematic/Element.h"
 #include "gui/schematic/Ground.h"
-#include "gui/schematic/GuiDoc.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/schematic/Pcts.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/common/Preferences.h"
 #include "gui/schematic/Sheet.h"
 #include "gui/schematic/Wire.h"
 #include "models/ElemC.h"
@@ -29,6 +29,7 @@
 #include "values/NumText.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>

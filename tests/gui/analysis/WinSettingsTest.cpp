@@ -2,7 +2,7 @@
 
 #include "document/Trace.h"
 #include "document/Traces.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/common/Preferences.h"
 #include "platform/gui/Canvas.h"
 #include "support/TestTraces.h"
 #include "values/XMLNode.h"

@@ -1,6 +1,6 @@
 #include "document/Doc.h"
 #include "gui/schematic/CirWinForm.h"
-#include "gui/schematic/GuiDoc.h"
+#include "gui/document/GuiDoc.h"
 #include "support/gui/MessageBoxes.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "document/Doc.h"
 #include "document/ElemSet.h"
-#include "gui/schematic/GuiDoc.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/schematic/LibCmps.h"
 #include "support/TempFolder.h"
 #include "support/gui/StatusCirWin.h"

@@ -1,7 +1,7 @@
 #include "document/ElemSet.h"
 #include "gui/schematic/Element.h"
-#include "gui/schematic/Preferences.h"
-#include "gui/schematic/VC.h"
+#include "gui/common/Preferences.h"
+#include "gui/common/VC.h"
 #include "platform/gui/Color.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "document/Doc.h"
 #include "gui/schematic/Curs.h"
 #include "gui/schematic/Element.h"
-#include "gui/schematic/GuiDoc.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/schematic/Pcts.h"
 #include "gui/schematic/RenameForm.h"
 #include "gui/schematic/SheetsForm.h"

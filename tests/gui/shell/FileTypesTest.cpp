@@ -1,6 +1,6 @@
 #include "gui/shell/FileTypes.h"
 
-#include "gui/schematic/Preferences.h"
+#include "gui/common/Preferences.h"
 #include "gui/shell/CheckUpdatesForm.h"
 #include "gui/shell/DesktopServices.h"
 #include "gui/shell/MainForm.h"

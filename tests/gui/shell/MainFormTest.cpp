@@ -1,8 +1,8 @@
 #include "gui/shell/MainForm.h"
 
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/GuiWindows.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/document/GuiWindows.h"
+#include "gui/common/Preferences.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/Application.h"
 #include "gui/shell/ShellServices.h"

@@ -1,6 +1,6 @@
 #include "gui/shell/Prefs.h"
 
-#include "gui/schematic/Preferences.h"
+#include "gui/common/Preferences.h"
 #include "values/XMLNode.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "gui/schematic/Preferences.h"
+#include "gui/common/Preferences.h"
 #include "gui/shell/CheckUpdatesForm.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/SubscribeForm.h"

@@ -3,7 +3,7 @@
 // main window's area takes them; the document's window hook is let go with the area.
 
 #include "gui/analysis/GraphWinBase.h"
-#include "gui/schematic/GuiWindows.h"
+#include "gui/document/GuiWindows.h"
 
 #include <QMdiArea>
 

@@ -3,8 +3,8 @@
 // or prompt, and file dialogs answered by the test (dialogAnswer; empty cancels) with their
 // titles kept in turn.
 
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/common/Preferences.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/ShellServices.h"

@@ -8,7 +8,7 @@
 #include "document/Doc.h"
 #include "gui/schematic/Element.h"
 #include "gui/schematic/Ground.h"
-#include "gui/schematic/GuiDoc.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/schematic/Pcts.h"
 #include "gui/schematic/Sheet.h"
 #include "gui/schematic/Wire.h"

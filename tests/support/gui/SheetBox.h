@@ -5,9 +5,9 @@
 
 #include "gui/schematic/Curs.h"
 #include "gui/schematic/Pcts.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/common/Preferences.h"
 #include "gui/schematic/Sheet.h"
-#include "gui/schematic/VC.h"
+#include "gui/common/VC.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/DrawSurface.h"
 

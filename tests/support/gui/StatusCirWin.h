@@ -2,7 +2,7 @@
 // A schematic window that only keeps the last status text and its warning flag, for tests that
 // check what a document reported on its status line.
 
-#include "gui/schematic/GuiWindows.h"
+#include "gui/document/GuiWindows.h"
 #include "platform/Text.h"
 
 namespace kx9test {

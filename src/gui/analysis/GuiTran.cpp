@@ -1,4 +1,4 @@
-#include "gui/schematic/GuiTran.h"
+#include "gui/analysis/GuiTran.h"
 
 #include "document/Doc.h"
 #include "document/Trace.h"
@@ -6,8 +6,8 @@
 #include "document/Tran.h"
 #include "gui/analysis/TranWinForm.h"
 #include "gui/analysis/WinSettings.h"
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/common/Preferences.h"
 #include "platform/Clock.h"
 #include "platform/gui/Canvas.h"
 #include "solver/Data.h"

@@ -3,9 +3,9 @@
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
-#include "gui/schematic/GuiDoc.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/schematic/Pcts.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/common/Preferences.h"
 
 #include <QCoreApplication>
 #include <QThread>

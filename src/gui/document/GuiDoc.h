@@ -4,10 +4,10 @@
 // transient worker polls. Every other part of the schematic editor reaches the document, its
 // sheets and its windows through it.
 
-#include "gui/schematic/GuiTran.h"
-#include "gui/schematic/GuiWindows.h"
+#include "gui/analysis/GuiTran.h"
+#include "gui/document/GuiWindows.h"
 #include "gui/schematic/Sheets.h"
-#include "gui/schematic/WinSettings.h"
+#include "gui/analysis/WinSettings.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/Text.h"

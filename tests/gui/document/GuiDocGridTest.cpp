@@ -2,8 +2,8 @@
 #include "document/Trace.h"
 #include "document/Traces.h"
 #include "document/Tran.h"
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/common/Preferences.h"
 #include "platform/gui/Canvas.h"
 #include "values/NumText.h"
 

@@ -10,12 +10,12 @@
 #include "gui/schematic/CmpPicker.h"
 #include "gui/schematic/Curs.h"
 #include "gui/schematic/Element.h"
-#include "gui/schematic/GuiDoc.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/schematic/Pct.h"
 #include "gui/schematic/Pcts.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/common/Preferences.h"
 #include "gui/schematic/Sheet.h"
-#include "gui/schematic/VC.h"
+#include "gui/common/VC.h"
 #include "solver/Signal.h"
 #include "support/TempFolder.h"
 #include "support/gui/MessageBoxes.h"
@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <gtest/gtest.h>

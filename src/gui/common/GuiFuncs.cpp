@@ -1,6 +1,6 @@
-#include "gui/schematic/GuiFuncs.h"
+#include "gui/common/GuiFuncs.h"
 
-#include "gui/schematic/Preferences.h"
+#include "gui/common/Preferences.h"
 #include "platform/FileExists.h"
 #include "platform/gui/Color.h"
 #include "platform/gui/MessageBox.h"

@@ -1,7 +1,7 @@
-#include "gui/schematic/VC.h"
+#include "gui/common/VC.h"
 
-#include "gui/schematic/GuiFuncs.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/common/GuiFuncs.h"
+#include "gui/common/Preferences.h"
 #include "platform/Clock.h"
 #include "values/XMLNode.h"
 

@@ -1,6 +1,6 @@
-#include "gui/schematic/GuiFuncs.h"
+#include "gui/common/GuiFuncs.h"
 
-#include "gui/schematic/Preferences.h"
+#include "gui/common/Preferences.h"
 #include "support/gui/MessageBoxes.h"
 #include "support/gui/PrintTypes.h"
 #include "values/XMLNode.h"

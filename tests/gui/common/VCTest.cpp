@@ -1,6 +1,6 @@
-#include "gui/schematic/VC.h"
+#include "gui/common/VC.h"
 
-#include "gui/schematic/Preferences.h"
+#include "gui/common/Preferences.h"
 #include "platform/gui/Color.h"
 #include "support/gui/PrintTypes.h"
 #include "values/XMLNode.h"

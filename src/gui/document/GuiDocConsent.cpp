@@ -6,8 +6,8 @@
 #include "document/Cmps.h"
 #include "document/Doc.h"
 #include "document/SubCir.h"
-#include "gui/schematic/GuiDoc.h"
-#include "gui/schematic/GuiWindows.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/document/GuiWindows.h"
 #include "platform/gui/MessageBox.h"
 
 #include <algorithm>

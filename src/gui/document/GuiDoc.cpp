@@ -1,11 +1,11 @@
-#include "gui/schematic/GuiDoc.h"
+#include "gui/document/GuiDoc.h"
 
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
 #include "document/Traces.h"
 #include "document/Tran.h"
-#include "gui/schematic/Preferences.h"
+#include "gui/common/Preferences.h"
 #include "solver/Calc.h"
 #include "values/XMLNode.h"
 

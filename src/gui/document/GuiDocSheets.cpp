@@ -1,6 +1,6 @@
 // The document's sheet commands, the Sheets dialog, the run state the command gates test, and
 // the undo records that the sheet commands open (recorded in GuiDocUndo.cpp).
-#include "gui/schematic/GuiDoc.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/schematic/Pcts.h"
 #include "gui/schematic/RenameForm.h"
 #include "gui/schematic/SheetsForm.h"

@@ -1,0 +1,3 @@
+#include "gui/common/Preferences.h"
+
+SPreferences Preferences;

@@ -1,3 +1,0 @@
-#include "gui/schematic/Preferences.h"
-
-SPreferences Preferences;
