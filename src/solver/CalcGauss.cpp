@@ -377,7 +377,7 @@ void CCalc::gauss_forward_vector() {
             const bool take = m > best;
             best = take ? m : best;
             p = take ? r : p;
-            nan_row = (nan_row == 0) & (m != m) ? r : nan_row;
+            nan_row = ((nan_row == 0) & (m != m)) ? r : nan_row;
         }
         if (nan_row != 0) p = nan_row;
         if (p == 0) continue;
@@ -426,7 +426,7 @@ void CCalc::gauss_forward_vector() {
             effective[j] = takes_part ? pivot[j] : 0.0;
             cols[count] = j;
             count += takes_part;
-            lo = takes_part & (lo == n) ? j : lo;
+            lo = (takes_part & (lo == n)) ? j : lo;
             hi = takes_part ? j : hi;
             const double m = takes_part ? std::fabs(pivot[j]) : 0.0;
             largest = m <= largest ? largest : m;
