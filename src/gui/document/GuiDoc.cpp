@@ -57,6 +57,7 @@ CGuiDoc::~CGuiDoc() {
     if (m_tranThread) StopTran(true);
     if (m_freqThread) StopFreq();
     if (GuiShell.doc_deleted) GuiShell.doc_deleted(this);
+    if (GuiShell.settings_doc_deleted) GuiShell.settings_doc_deleted(this);
     m_sheets.reset();
     m_messages.clear();
     m_undo.reset();

@@ -116,6 +116,7 @@ void CGuiDoc::SetFreqRunning(bool running) {
     if (m_freqWin) m_freqWin->DisplayStatus();
     if (GuiShell.set_running_forms) GuiShell.set_running_forms(running);
     if (running) {
+        if (GuiShell.set_settings_disabled) GuiShell.set_settings_disabled(true);
         if (m_freqWin) m_freqWin->DisplayStatusText("Calculating AC response...");
         return;
     }

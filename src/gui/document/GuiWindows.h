@@ -125,6 +125,8 @@ struct SGuiShell {
     // trace just added to that analysis into its data.
     std::function<void(CGuiDoc*, bool transient)> settings_show_analysis;
     std::function<void(CTrace*, bool transient)> settings_add_trace;
+    // The analysis settings window lets go of a document being deleted.
+    std::function<void(CGuiDoc*)> settings_doc_deleted;
     // The Components and Variables windows in their running (read-only) mode, or editable.
     std::function<void(bool running)> set_running_forms;
     // The schematic settings dialog bound to a document, shown modally; true when accepted.

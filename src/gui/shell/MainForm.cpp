@@ -2,6 +2,7 @@
 
 #include "gui/analysis/CustomErrorForm.h"
 #include "gui/analysis/GraphWinBase.h"
+#include "gui/analysis/SettingsForm.h"
 #include "gui/analysis/TranAdvancedForm.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/common/Preferences.h"
@@ -183,8 +184,11 @@ void TMainForm::CreateActions() {
         const bool first = name[6] == 'E';
         const char* caption = first ? "Components" : name[6] == 'V' ? "Variables" : "Settings";
         const Qt::Key key = first ? Qt::Key_F3 : name[6] == 'V' ? Qt::Key_F4 : Qt::Key_F10;
-        AddAction(name, caption, QKeySequence(key), false)->setCheckable(true);
+        AddAction(name, caption, QKeySequence(key), name[6] == 'C')->setCheckable(true);
     }
+    connect(Actions["WindowConfigAction"], &QAction::triggered, this, [] {
+        if (SettingsForm) SettingsForm->setVisible(!SettingsForm->isVisible());
+    });
     AddAction("WindowShowCirAction", "Show Schematic", QKeySequence(Qt::Key_F2), false);
     AddAction("WindowShowTranAction", "Show Transient", QKeySequence(Qt::Key_F5), false);
     AddAction("WindowShowACAction", "Show AC", QKeySequence(Qt::Key_F8), false);
@@ -244,6 +248,7 @@ void TMainForm::CreateMenus() {
 void TMainForm::UpdateActions() {
     for (auto& [name, action] : Actions)
         action->setEnabled(action->property("kx9Built").toBool());
+    Actions["WindowConfigAction"]->setChecked(SettingsForm && SettingsForm->isVisible());
     UpdateDocActions();
 }
 
@@ -293,7 +298,11 @@ void TMainForm::CreateSingleForms() {
             form = MoreWindowsForm = new TMoreWindowsForm(this);
         else if (f.name == std::string_view("CustomErrorForm"))
             form = CustomErrorForm = new TCustomErrorForm(this);
-        else if (f.name == std::string_view("TranAdvancedForm"))
+        else if (f.name == std::string_view("SettingsForm")) {
+            form = SettingsForm = new TSettingsForm(this);
+            SettingsForm->SetShellHooks();
+            SettingsForm->InitTranData(ActiveGuiDoc, nullptr, nullptr);
+        } else if (f.name == std::string_view("TranAdvancedForm"))
             form = TranAdvancedForm = new TTranAdvancedForm(this);
         else
             form = MakePlaceholderForm(this, f.name, f.caption, f.tool);
@@ -308,6 +317,7 @@ bool TMainForm::SaveLoadPreferences(bool save, const AnsiString& fileName, bool 
     windows.placement = &Placement;
     if (MessagesWinForm)
         windows.messages = [this](CXMLNode* n) { MessagesWinForm->SerializeMessages(n); };
+    if (SettingsForm) windows.settings = [](CXMLNode* n) { SettingsForm->SerializeTranData(n); };
     if (save) {
         Placement.state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
         if (Placement.state != 2) {

@@ -8,6 +8,7 @@
 #include "gui/document/GuiDoc.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/schematic/Sheet.h"
+#include "gui/analysis/SettingsForm.h"
 #include "gui/analysis/WinSettings.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/MainForm.h"
@@ -341,6 +342,7 @@ void TMainForm::ActivateForm(bool activate, CGuiDoc* doc, CWinSettings* ws) {
             ActiveGuiDoc = doc;
             DocsChanged();
         }
+        if (SettingsForm && doc == ActiveGuiDoc) SettingsForm->InitTranData(doc, ws, nullptr);
     }
     NavigationChanged(true);
     UpdateDocActions();
@@ -383,5 +385,6 @@ void TMainForm::DeleteGuiDocMain(CGuiDoc* doc) {
         }
     doc->m_cirWin = nullptr;
     delete doc;
+    if (SettingsForm) SettingsForm->InitTranData(ActiveGuiDoc, nullptr, nullptr);
     DocsChanged();
 }

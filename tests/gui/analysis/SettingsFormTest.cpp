@@ -1,0 +1,441 @@
+#include "gui/analysis/SettingsForm.h"
+
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "document/Trace.h"
+#include "document/Traces.h"
+#include "document/Tran.h"
+#include "document/Variable.h"
+#include "gui/analysis/Scale.h"
+#include "gui/analysis/WinSettings.h"
+#include "gui/common/Preferences.h"
+#include "gui/document/GuiDoc.h"
+#include "solver/Calc.h"
+#include "values/ErrStr.h"
+#include "values/Eval.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace settings_form_test {
+namespace {
+
+// A document with a source, two resistors and a few traces of each analysis.
+struct SettingsFormTest : ::testing::Test {
+    SPreferences keep = Preferences;
+    CGuiDoc doc;
+    TSettingsForm form{nullptr};
+    std::vector<std::string> boxes;
+    bool answerYes = true;
+    QTimer answer;
+
+    void SetUp() override {
+        Preferences.AppBeep = false;
+        ASSERT_TRUE(doc.IsValid());
+        doc.m_doc->doc_name = "amp";
+        for (const char* type : {"V_V", "R_R", "R_R"})
+            doc.m_doc->cmps->AddCmp(type);
+        // Every message box is answered as soon as it shows, its text kept.
+        answer.setInterval(0);
+        QObject::connect(&answer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            boxes.push_back(box->windowTitle().toStdString() + "|" + box->text().toStdString());
+            for (QAbstractButton* b : box->buttons()) {
+                const auto role = box->buttonRole(b);
+                if ((answerYes &&
+                     (role == QMessageBox::YesRole || role == QMessageBox::AcceptRole)) ||
+                    (!answerYes && role == QMessageBox::NoRole)) {
+                    b->click();
+                    return;
+                }
+            }
+        });
+        answer.start();
+        form.show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        form.InitTranData(nullptr, nullptr, nullptr);
+        doc.m_tranThread = nullptr;
+        doc.m_tranRunning = false;
+        Preferences = keep;
+    }
+    CCmp* Cmp(int i) { return doc.m_doc->cmps->GetAt(i); }
+    CTraces& Traces(bool transient = true) {
+        return transient ? *doc.m_doc->tran->traces : *doc.m_doc->freq->traces;
+    }
+    void AddTraces(int n, bool transient = true) {
+        CTran* tran = transient ? doc.m_doc->tran.get() : doc.m_doc->freq.get();
+        for (int i = 0; i < n; ++i)
+            tran->AddTranTrace(std::make_unique<CTrace>(tran->traces.get()), TRACE_V,
+                               Cmp(1 + i % 2)->id, "", 0x0000ff);
+    }
+    void Bind(bool transient, int page) {
+        CWinSettings* ws = transient ? doc.m_tranSettings.get() : doc.m_freqSettings.get();
+        form.InitTranData(&doc, ws, nullptr);
+        form.InitTranData(&doc, ws, form.PageOf(page));
+    }
+    void Type(QLineEdit* edit, const char* text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    void Enter(QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Return); }
+    std::string LastBox() { return boxes.empty() ? std::string() : boxes.back(); }
+    void SelectTraces(std::initializer_list<int> rows) {
+        form.TracesCheckListBox->clearSelection();
+        for (int r : rows)
+            form.TracesCheckListBox->item(r)->setSelected(true);
+        form.UpdateTraceSelection();
+    }
+};
+
+double ValueOf(const QString& text) {
+    double v = std::nan("");
+    formula(text.toStdString(), v);
+    return v;
+}
+
+TEST_F(SettingsFormTest, UnboundShowsSettingsAndNoPageAndDoesNothing) {
+    EXPECT_EQ(form.windowTitle(), "Settings");
+    EXPECT_FALSE(form.PageControl->isVisible());
+    form.AcceptActive();
+    form.ApplyBtnClick();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(form.TranSettings->isEnabled());
+}
+
+TEST_F(SettingsFormTest, BindingShowsTheAnalysisPagesAndRemembersThePagePerAnalysis) {
+    Bind(true, 0);
+    EXPECT_EQ(form.windowTitle(), "amp - Transient settings - Simulation");
+    EXPECT_EQ(form.PageControl->currentWidget(), form.TranTabSheet);
+    EXPECT_FALSE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.FreqTabSheet)));
+    EXPECT_TRUE(form.AdvancedSettingsBtn->isVisible());
+    form.PageControl->setCurrentWidget(form.TranScreenTabSheet);
+    EXPECT_EQ(doc.m_tranSettings->settings_page, "TranScreenTabSheet");
+    EXPECT_EQ(form.windowTitle(), "amp - Transient settings - Screen");
+    // The AC analysis opens on its own last page, and switching back returns to the screen.
+    form.TranSettingsExecute(1);
+    EXPECT_EQ(form.PageControl->currentWidget(), form.FreqTracesTabSheet);
+    EXPECT_EQ(form.windowTitle(), "amp - AC settings - Format traces");
+    EXPECT_TRUE(form.ACSettings->isChecked());
+    form.TranSettingsExecute(0);
+    EXPECT_EQ(form.PageControl->currentWidget(), form.TranScreenTabSheet);
+    // A schematic window of the same document keeps the analysis shown.
+    CWinSettings schematic(0);
+    form.InitTranData(&doc, &schematic, nullptr);
+    EXPECT_EQ(form.m_winSettings, doc.m_tranSettings.get());
+    // Another document binds the window to that one; deleting it unbinds.
+    {
+        CGuiDoc other;
+        other.m_doc->doc_name = "filter";
+        form.SetShellHooks();
+        form.InitTranData(&other, &schematic, nullptr);
+        EXPECT_EQ(form.m_guiDoc, &other);
+        EXPECT_EQ(form.windowTitle().left(9), "filter - ");
+    }
+    EXPECT_EQ(form.m_guiDoc, nullptr);
+    EXPECT_EQ(form.windowTitle(), "Settings");
+}
+
+TEST_F(SettingsFormTest, EveryMessageOfTheRunAndScreenPages) {
+    double unused = 0.0;
+    ASSERT_FALSE(formula("2*(", unused, doc.m_doc.get()));
+    const std::string parseError = m_global_errstr;
+    struct Row {
+        bool transient;
+        int page;
+        const char* field;
+        const char* text;
+        std::string message;
+    };
+    const Row rows[] = {
+        {true, 0, "TranScreenEdit", "2*(", "Invalid value\n" + parseError},
+        {true, 0, "TranScreenEdit", "1e308*10", "Infinite value not allowed"},
+        {true, 0, "TranStepEdit", "1e308*10-1e308*10", "Invalid value\nNot a number"},
+        {true, 0, "TranScreenEdit", "0", "Screen <= 0"},
+        {true, 0, "TranStepEdit", "-1", "Step <= 0"},
+        {true, 3, "ScreenEdit", "-2", "Screen <= 0"},
+        {true, 3, "StartEdit", "1e308*10", "Infinite value not allowed"},
+        {false, 0, "FreqFromEdit", "2000", "To < From"},
+        {false, 0, "FreqFromEdit", "0", "From <= 0"},
+        {false, 0, "FreqFromEdit", "1e308*10-1e308*10", "Invalid value\nNot a number"},
+        {false, 3, "FreqLeftEdit", "2e6", "Left >= Right"},
+        {false, 3, "FreqLeftEdit", "0", "Left <= 0"},
+        {false, 3, "FreqBotEdit", "90", "Top <= Bottom"},
+        {false, 3, "FreqTopEdit", "1e308*1e308", "Infinite value not allowed"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.field) + " " + r.text);
+        Bind(r.transient, r.page);
+        auto* edit = form.findChild<QLineEdit*>(r.field);
+        ASSERT_NE(edit, nullptr);
+        const QString before = edit->text();
+        const double screen = doc.m_doc->screen, from = doc.m_doc->ac_from;
+        const double left = doc.m_freqSettings->scale->left;
+        boxes.clear();
+        Type(edit, r.text);
+        Enter(edit);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], "|" + r.message);
+        EXPECT_EQ(edit->text(), before);
+        EXPECT_EQ(doc.m_doc->screen, screen);
+        EXPECT_EQ(doc.m_doc->ac_from, from);
+        EXPECT_EQ(doc.m_freqSettings->scale->left, left);
+    }
+    // The "To" field has its own messages, and the phase bounds theirs.
+    Bind(false, 0);
+    boxes.clear();
+    Type(form.FreqToEdit, "-5");
+    form.FreqFromEdit->setText("-10");
+    form.FreqScaleComboBox->blockSignals(true);
+    form.ApplyBtnClick();
+    EXPECT_EQ(LastBox(), "|From <= 0");
+    form.FreqScaleComboBox->blockSignals(false);
+    Bind(false, 3);
+    form.FreqPhaseBotComboBox->setEditText(form.FreqPhaseTopComboBox->currentText());
+    form.ApplyBtnClick();
+    EXPECT_EQ(LastBox(), "|Phase Top = Phase Bottom");
+}
+
+TEST_F(SettingsFormTest, TransientRunPageStoresValuesAndTheStepSetsCommandBitOne) {
+    const int id = doc.AddVariable("tw");
+    ASSERT_GT(id, 0);
+    auto* tw = dynamic_cast<CVariable*>(doc.m_doc->cmps->GetCmp(id));
+    ASSERT_NE(tw, nullptr);
+    tw->val.SetVal(5e-3);
+    Bind(true, 0);
+    doc.m_doc->calc->commands = 0;
+    Type(form.TranScreenEdit, "2*tw");
+    EXPECT_TRUE(form.ApplyBtn->isEnabled());
+    EXPECT_EQ(form.TranScreenEdit->palette().color(QPalette::Base), QColor(255, 255, 204));
+    Enter(form.TranScreenEdit);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(doc.m_doc->screen, 0.01);
+    EXPECT_EQ(ValueOf(form.TranScreenEdit->text()), 0.01);
+    EXPECT_FALSE(form.ApplyBtn->isEnabled());
+    EXPECT_EQ(doc.m_doc->calc->commands & 1, 0);
+    EXPECT_TRUE(doc.m_modified);
+    Type(form.TranStepEdit, "1e-5");
+    form.ApplyBtnClick();
+    EXPECT_EQ(doc.m_doc->step, 1e-5);
+    EXPECT_EQ(doc.m_doc->calc->commands & 1, 1);
+    // Esc reverts an edit without storing it.
+    Type(form.TranStepEdit, "3");
+    QTest::keyClick(form.TranStepEdit, Qt::Key_Escape);
+    EXPECT_EQ(ValueOf(form.TranStepEdit->text()), 1e-5);
+    EXPECT_EQ(form.TranStepEdit->palette().color(QPalette::Base), QPalette().color(QPalette::Base));
+}
+
+TEST_F(SettingsFormTest, PointsAndTheSourceListOfTheACPage) {
+    CCmp* source = nullptr;
+    for (int i = 0; i < doc.m_doc->cmps->Count(); ++i)
+        if (Cmp(i)->name == "V1") source = Cmp(i);
+    ASSERT_NE(source, nullptr);
+    doc.m_doc->ac_source = 0;
+    Bind(false, 0);
+    ASSERT_EQ(form.FreqSourceComboBox->count(), 1);
+    EXPECT_EQ(form.FreqSourceComboBox->itemText(0).toStdString(), source->name);
+    EXPECT_EQ(form.FreqSourceComboBox->currentIndex(), -1);
+    doc.m_modified = false;
+    form.FreqSourceComboBoxSelect(0);
+    EXPECT_EQ(doc.m_doc->ac_source, source->id);
+    EXPECT_TRUE(doc.m_modified);
+
+    form.FreqPointsComboBox->setEditText("abc");
+    form.ApplyBtnClick();
+    EXPECT_EQ(doc.m_doc->ac_points, 100);
+    form.FreqPointsComboBox->setEditText("0");
+    form.ApplyBtnClick();
+    EXPECT_EQ(doc.m_doc->ac_points, 1);
+    EXPECT_EQ(form.FreqPointsComboBox->currentText(), "1");
+    // Equal bounds pass; a linear sweep takes From = 0.
+    form.FreqScaleComboBox->setCurrentIndex(1);
+    EXPECT_EQ(doc.m_doc->ac_scale, 1);
+    form.FreqFromEdit->setText("0");
+    form.ApplyBtnClick();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(doc.m_doc->ac_from, 0.0);
+}
+
+TEST_F(SettingsFormTest, LogSwitchingMendsTheLeftBoundAndDecibelsRoundTrip) {
+    CScale& s = *doc.m_freqSettings->scale;
+    s.hlog = false;
+    s.left = 0.0;
+    s.right = 1e6;
+    s.vlog = true;
+    s.db = true;
+    s.top = 100.0;
+    s.bot = 1e-4;
+    Bind(false, 3);
+    EXPECT_EQ(ValueOf(form.FreqTopEdit->text()), 40.0);
+    form.FreqHorLogCheckBox->click();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(s.hlog);
+    EXPECT_DOUBLE_EQ(s.left, 1000.0);
+    EXPECT_NEAR(s.top, 100.0, 1e-9);
+    // Already log: a left bound of 0 cannot be mended.
+    Type(form.FreqLeftEdit, "0");
+    Enter(form.FreqLeftEdit);
+    EXPECT_EQ(LastBox(), "|Left <= 0");
+    EXPECT_DOUBLE_EQ(s.left, 1000.0);
+}
+
+TEST_F(SettingsFormTest, ApplyRefusedAndWindowDisabledWhileARunComputes) {
+    Bind(true, 0);
+    doc.m_tranRunning = true;
+    doc.m_tranThread = reinterpret_cast<CTranThread*>(1);
+    const double screen = doc.m_doc->screen;
+    Type(form.TranScreenEdit, "5");
+    Enter(form.TranScreenEdit);
+    EXPECT_EQ(doc.m_doc->screen, screen);
+    EXPECT_FALSE(form.TracesMinus(false));
+    // Paused: the same entry is taken.
+    doc.m_tranRunning = false;
+    Type(form.TranScreenEdit, "5");
+    Enter(form.TranScreenEdit);
+    EXPECT_EQ(doc.m_doc->screen, 5.0);
+    form.SetDisabled(true);
+    EXPECT_FALSE(form.LeftPanel->isEnabled());
+    EXPECT_FALSE(form.RightPanel->isEnabled());
+    form.SetDisabled(false);
+    EXPECT_TRUE(form.LeftPanel->isEnabled());
+}
+
+TEST_F(SettingsFormTest, ARunsRefreshKeepsTheFieldBeingEdited) {
+    form.SetShellHooks();
+    Bind(true, 3);
+    Type(form.ScreenEdit, "7");
+    doc.m_tranSettings->scale->start = 2.0;
+    GuiShell.update_tran_hor();
+    EXPECT_EQ(form.ScreenEdit->text(), "7");
+    EXPECT_EQ(ValueOf(form.StartEdit->text()), 2.0);
+    EXPECT_TRUE(form.ApplyBtn->isEnabled());
+    Enter(form.ScreenEdit);
+    EXPECT_EQ(doc.m_tranSettings->scale->screen, 7.0);
+    EXPECT_EQ(doc.m_tranSettings->scale->start, 2.0);
+}
+
+TEST_F(SettingsFormTest, AddingTracesOfEachKindWithSeveralComponentsSelected) {
+    form.SetShellHooks();
+    AddTraces(1);
+    Bind(true, 1);
+    Traces().GetAt(0)->selected = true;
+    form.CreateTraceList();
+    form.activateWindow();
+    form.TraceTypeListBox->setCurrentRow(0);
+    form.TraceTypeListBoxClick();
+    ASSERT_GE(form.CmpListBox->count(), 3);
+    form.CmpListBox->selectAll();
+    ASSERT_TRUE(form.TracesAdd(true));
+    ASSERT_EQ(Traces().Count(), 4);
+    EXPECT_FALSE(Traces().GetAt(0)->selected);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_TRUE(Traces().GetAt(i)->selected);
+        EXPECT_TRUE(form.TracesCheckListBox->item(i)->isSelected());
+        EXPECT_EQ(form.TracesCheckListBox->item(i)->checkState(), Qt::Checked);
+    }
+    // Z on the AC page refers to no component.
+    form.TranSettingsExecute(1);
+    form.TraceTypeListBox->setCurrentRow(2);
+    form.TraceTypeListBoxClick();
+    EXPECT_TRUE(form.TracesAdd(true));
+    ASSERT_EQ(Traces(false).Count(), 1);
+    EXPECT_EQ(Traces(false).GetAt(0)->kind, TRACE_Z);
+    EXPECT_EQ(Traces(false).GetAt(0)->cmp_id, 0);
+}
+
+TEST_F(SettingsFormTest, MovingABlockOfSelectedTracesAndRemovingThem) {
+    AddTraces(4);
+    for (int i = 0; i < 4; ++i)
+        Traces().GetAt(i)->name = std::to_string(i);
+    Bind(true, 2);
+    SelectTraces({1, 2});
+    EXPECT_TRUE(form.TracesMove(false, -1));
+    form.TracesMove(true, -1);
+    const auto order = [this] {
+        std::string s;
+        for (int i = 0; i < Traces().Count(); ++i)
+            s += Traces().GetAt(i)->name;
+        return s;
+    };
+    EXPECT_EQ(order(), "1203");
+    EXPECT_FALSE(form.TracesMove(false, -1));
+    EXPECT_TRUE(form.TracesMove(false, 1));
+    form.TracesMove(true, 1);
+    form.TracesMove(true, 1);
+    EXPECT_EQ(order(), "0312");
+    EXPECT_FALSE(form.TracesMove(false, 1));
+    EXPECT_EQ(form.TracesCheckListBox->item(3)->text(), "2");
+    // Removing traces 2 and 3 selects trace 1.
+    ASSERT_TRUE(form.TracesMinus(true));
+    EXPECT_EQ(order(), "03");
+    EXPECT_TRUE(Traces().GetAt(1)->selected);
+    EXPECT_FALSE(Traces().GetAt(0)->selected);
+}
+
+TEST_F(SettingsFormTest, DeleteAllAsksFirst) {
+    AddTraces(3);
+    Bind(true, 2);
+    answerYes = false;
+    EXPECT_FALSE(form.TracesDelete(true));
+    EXPECT_EQ(LastBox(), "|Do you want to delete all traces?");
+    EXPECT_EQ(Traces().Count(), 3);
+    answerYes = true;
+    EXPECT_TRUE(form.TracesDelete(true));
+    EXPECT_EQ(Traces().Count(), 0);
+    EXPECT_EQ(form.TracesCheckListBox->count(), 0);
+    EXPECT_FALSE(form.TracesDelete(false));
+}
+
+TEST_F(SettingsFormTest, FormatPageShowsCommonAndMixedValues) {
+    AddTraces(2);
+    Traces().GetAt(0)->scale = 10.0;
+    Traces().GetAt(1)->scale = 20.0;
+    Traces().GetAt(1)->simple_dp = true;
+    Bind(true, 2);
+    SelectTraces({0, 1});
+    EXPECT_EQ(form.TranTraceScaleComboBox->currentText(), "");
+    EXPECT_EQ(form.TranTraceMidComboBox->currentText(), "0");
+    EXPECT_EQ(form.TranTraceSimpleDPCheckBox->checkState(), Qt::PartiallyChecked);
+    // An empty scale keeps both; 5 sets both and keeps the old ones in the history.
+    form.ApplyBtnClick();
+    EXPECT_EQ(Traces().GetAt(1)->scale, 20.0);
+    EXPECT_TRUE(Traces().GetAt(0)->simple_dp);
+    form.TranTraceScaleComboBox->setEditText("5");
+    form.ApplyBtnClick();
+    EXPECT_EQ(Traces().GetAt(0)->scale, 5.0);
+    EXPECT_EQ(Traces().GetAt(1)->scale, 5.0);
+    EXPECT_EQ(Traces().GetAt(1)->scale_history.substr(0, 2), "20");
+    for (const char* w : {"0", "21"}) {
+        form.TranTraceWidthComboBox->setEditText(w);
+        form.ApplyBtnClick();
+        EXPECT_EQ(LastBox(), "|Invalid width");
+    }
+    form.TranTraceScaleComboBox->setEditText("0");
+    form.ApplyBtnClick();
+    EXPECT_EQ(LastBox(), "|Scale = 0");
+    form.TranTraceScaleComboBox->setEditText("1e308*10-1e308*10");
+    form.ApplyBtnClick();
+    EXPECT_EQ(LastBox(), "|Invalid value\nNot a number");
+    EXPECT_EQ(Traces().GetAt(0)->scale, 5.0);
+}
+
+} // namespace
+} // namespace settings_form_test
