@@ -83,11 +83,11 @@ void StoredRun(benchmark::State& state, const char* path, double period,
 }
 
 void Rectifier(benchmark::State& state) {
-    StoredRun(state, KX9_SOURCE_DIR "/examples/Rectifier.kx9", 100e-6);
+    StoredRun(state, KX9_SOURCE_DIR "/bench/data/Rectifier.kx9", 100e-6);
 }
 
 void Buck(benchmark::State& state) {
-    StoredRun(state, KX9_SOURCE_DIR "/examples/Buck.kx9", 10e-6);
+    StoredRun(state, KX9_SOURCE_DIR "/bench/data/Buck1ms.kx9", 10e-6);
 }
 
 // bench/make-multipliers writes it.

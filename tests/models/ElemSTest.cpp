@@ -406,7 +406,7 @@ private:
     State m_mid{};
 };
 
-// The stored buck converter of the examples: 12 V switched at 100 kHz with duty 0.5 into
+// The stored buck converter of the benchmarks: 12 V switched at 100 kHz with duty 0.5 into
 // L = 100 uH, C = 10 uF and 5 ohm, with an ideal free-wheeling diode, started from its stored
 // 1.05 A and 6 V, within a milliampere and a millivolt of the periodic steady state (the switch
 // is open at the first point, so the diode carries the stored current). Over the last ten of
@@ -421,7 +421,7 @@ TEST(SwitchDocument, BuckConverterFollowsTheAveragedClosedForm) {
     const BuckSteadyState exact(vin, l, c, load, 1 / f);
     RunOptions options;
     options.until = 1e-3;
-    const RunResult r = RunDocument(KX9_TEST_DATA_DIR "/../../../examples/Buck.kx9", options);
+    const RunResult r = RunDocument(KX9_TEST_DATA_DIR "/../../../bench/data/Buck1ms.kx9", options);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.warnings, "");
     const int v = r.Column("V(C1)");

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, CalcSparseDoc,
                                          SSparseDocCase{"../../models/data/HalfWave.kx9", 0},
                                          SSparseDocCase{"../../models/data/RCPulse.kx9", 0},
                                          SSparseDocCase{"../../models/data/LCTank.kx9", 0},
-                                         SSparseDocCase{"../../../examples/Rectifier.kx9", 1e-3}));
+                                         SSparseDocCase{"../../../bench/data/Rectifier.kx9", 1e-3}));
 
 // Left to its own choice the solver takes the sparse way on a circuit of many unknowns and
 // the dense one on a small circuit.
