@@ -1,0 +1,240 @@
+#include "document/Doc.h"
+#include "document/Trace.h"
+#include "document/Traces.h"
+#include "document/Tran.h"
+#include "gui/analysis/FreqThread.h"
+#include "gui/analysis/TranThread.h"
+#include "gui/common/Preferences.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/schematic/Pcts.h"
+#include "gui/schematic/Sheet.h"
+#include "platform/Thread.h"
+#include "platform/gui/Canvas.h"
+#include "solver/Data.h"
+#include "support/DocRunner.h"
+#include "support/TempFolder.h"
+#include "support/gui/ExampleDocs.h"
+#include "support/gui/GraphArea.h"
+#include "support/gui/SheetBox.h"
+
+#include <QImage>
+#include <QTest>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <sstream>
+#include <string>
+
+namespace examples_test {
+namespace {
+
+// This folder has no data folder of its own, so the path is shortened before it is used.
+const std::string kFolder =
+    std::filesystem::path(KX9_TEST_DATA_DIR "/../../../../examples/").lexically_normal().string();
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The saved text without its "Version" and "Properties" lines, which carry the day of the save.
+std::string WithoutVersion(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.find("<Version ") == std::string::npos &&
+            line.find("<Properties ") == std::string::npos)
+            out += line + "\n";
+    return out;
+}
+
+bool WaitUntil(const std::function<bool()>& ready) {
+    return QTest::qWaitFor(ready, 120000);
+}
+
+class Examples : public kx9test::TempFolderTest,
+                 public ::testing::WithParamInterface<kx9test::SExample> {
+protected:
+    kx9test::GraphArea area{800, 600};
+    bool autoSave = Preferences.DocAutoSaveOnStart;
+    bool backup = Preferences.DocBackup;
+
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        Preferences.DocAutoSaveOnStart = false;
+        Preferences.DocBackup = false;
+    }
+    void TearDown() override {
+        Preferences.DocAutoSaveOnStart = autoSave;
+        Preferences.DocBackup = backup;
+        EXPECT_TRUE(WaitUntil([] { return kx9::CThread::Alive() == 0; }));
+        TempFolderTest::TearDown();
+    }
+    std::string File() const { return kFolder + GetParam().file; }
+};
+
+TEST_P(Examples, TheCheckedInFileIsWhatTheGeneratorWrites) {
+    const std::unique_ptr<CGuiDoc> doc = GetParam().make();
+    ASSERT_TRUE(doc->SaveGuiDoc(Path(GetParam().file))) << doc->m_error;
+    EXPECT_EQ(WithoutVersion(ReadText(File())), WithoutVersion(ReadText(Path(GetParam().file))))
+        << "run scripts/make-examples";
+}
+
+TEST_P(Examples, OpensDrawsAndPassesTheCheck) {
+    CGuiDoc doc;
+    ASSERT_TRUE(doc.OpenGuiDoc(File())) << doc.m_error;
+    EXPECT_TRUE(doc.m_error.empty()) << doc.m_error;
+    ASSERT_GE(doc.GetSheetCount(), 1);
+    CSheet* sheet = doc.GetSheet(0);
+    EXPECT_GT(sheet->Pcts()->GetSize(), 3);
+    QImage image(1200, 800, QImage::Format_RGB32);
+    kx9test::ShowAt32Pixels(sheet);
+    {
+        kx9::CCanvas canvas(image);
+        sheet->DrawSheet(&canvas, 0, true);
+    }
+    EXPECT_TRUE(doc.m_error.empty()) << doc.m_error;
+    doc.DoDotsVerifyNodes(GetParam().ac ? 9 : 1, true);
+    for (int i = 0; i < doc.GetMessagesCount(); ++i)
+        ADD_FAILURE() << doc.GetMessageW(i)->name << ": " << doc.GetMessageW(i)->text;
+    EXPECT_FALSE(doc.m_doc->tran->traces->IsEmpty());
+}
+
+// One screen through the transient worker gives the points that the runner gives for the
+// same file.
+TEST_P(Examples, AScreenOfTheWorkerEqualsTheRunner) {
+    const kx9test::RunResult want = kx9test::RunDocument(File());
+    ASSERT_TRUE(want.ok) << want.error;
+    CGuiDoc doc;
+    ASSERT_TRUE(doc.OpenGuiDoc(File())) << doc.m_error;
+    doc.StartTran(1);
+    ASSERT_TRUE(WaitUntil([&] { return doc.m_tranThread && !doc.m_tranRunning; }));
+    {
+        CTranLock lock(doc.m_doc->tran.get());
+        const CTraces& traces = *doc.m_doc->tran->traces;
+        for (int k = 0; k < traces.Count(); ++k) {
+            const CTrace* trace = traces.GetAt(k);
+            const int column = want.Column(trace->GetTraceName());
+            ASSERT_GE(column, 0) << trace->GetTraceName();
+            const CData* data = trace->current_run;
+            ASSERT_NE(data, nullptr);
+            ASSERT_GT(data->GetCount(), 10);
+            double scale = 0;
+            for (const auto& row : want.rows)
+                if (!std::isnan(row[column])) scale = std::max(scale, std::abs(row[column]));
+            // The runner's rows hold every trace: a row for each stored point of any of them.
+            std::size_t r = 0;
+            for (int i = 0; i < data->GetCount(); ++i) {
+                double t = 0, y = 0;
+                ASSERT_TRUE(data->GetDataAt(i, &t, &y, false));
+                while (r < want.rows.size() &&
+                       (want.rows[r][0] < t - 1e-15 || std::isnan(want.rows[r][column])))
+                    ++r;
+                ASSERT_LT(r, want.rows.size()) << trace->GetTraceName() << " t=" << t;
+                EXPECT_NEAR(want.rows[r][0], t, 1e-12);
+                EXPECT_NEAR(want.rows[r][column], y, 1e-9 * scale + 1e-12)
+                    << trace->GetTraceName() << " t=" << t;
+            }
+        }
+    }
+    ASSERT_TRUE(doc.StopTran(true));
+}
+
+TEST_P(Examples, TheSweepOfTheWorkerEqualsTheRunner) {
+    if (!GetParam().ac) GTEST_SKIP() << "no AC part";
+    const kx9test::RunResult want = kx9test::RunDocument(File(), {.ac = true});
+    ASSERT_TRUE(want.ok) << want.error;
+    CGuiDoc doc;
+    ASSERT_TRUE(doc.OpenGuiDoc(File())) << doc.m_error;
+    ASSERT_TRUE(doc.ACStart(true));
+    ASSERT_TRUE(WaitUntil([&] { return !doc.m_freqThread && kx9::CThread::Alive() == 0; }));
+    CTranLock lock(doc.m_doc->freq.get());
+    const CTraces& traces = *doc.m_doc->freq->traces;
+    ASSERT_GT(traces.Count(), 0);
+    for (int k = 0; k < traces.Count(); ++k) {
+        const CTrace* trace = traces.GetAt(k);
+        const int column = want.Column(trace->GetTraceName());
+        ASSERT_GE(column, 0) << trace->GetTraceName();
+        const CData* data = trace->current_run;
+        ASSERT_NE(data, nullptr);
+        ASSERT_EQ(std::size_t(data->GetCount()), want.rows.size());
+        for (int i = 0; i < data->GetCount(); ++i) {
+            double f = 0, a = 0, b = 0;
+            ASSERT_TRUE(data->GetFreqDataAt(i, &f, &a, &b));
+            EXPECT_NEAR(want.rows[i][0], f, 1e-9 * f);
+            EXPECT_NEAR(want.rows[i][column], a, 1e-9 * std::abs(a) + 1e-15) << f;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gallery, Examples, ::testing::ValuesIn(kx9test::Examples()),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
+
+// ---- the key values of the examples against their closed forms
+
+kx9test::RunResult RunExample(const char* file, kx9test::RunOptions options = {}) {
+    kx9test::RunResult r = kx9test::RunDocument(kFolder + file, options);
+    EXPECT_TRUE(r.ok) << file << ": " << r.error;
+    return r;
+}
+
+// The mean of a column over the rows with t at from or later, weighted by the time steps.
+double Mean(const kx9test::RunResult& r, int column, double from) {
+    double sum = 0, span = 0, lastT = NAN, lastY = NAN;
+    for (const auto& row : r.rows) {
+        if (std::isnan(row[column])) continue;
+        if (!std::isnan(lastT) && lastT >= from) {
+            sum += 0.5 * (row[column] + lastY) * (row[0] - lastT);
+            span += row[0] - lastT;
+        }
+        lastT = row[0];
+        lastY = row[column];
+    }
+    return span > 0 ? sum / span : NAN;
+}
+
+TEST(ExampleValues, TheRcStepChargesWithItsTimeConstant) {
+    const kx9test::RunResult r = RunExample("RcStep.kx9");
+    const int v = r.Column("V(C1)");
+    ASSERT_GE(v, 0);
+    const double tau = 1e3 * 1e-6;
+    for (const auto& row : r.rows)
+        if (!std::isnan(row[v])) EXPECT_NEAR(row[v], 5.0 * (1 - std::exp(-row[0] / tau)), 5e-3);
+}
+
+TEST(ExampleValues, TheRcLowPassIsDownThreeDecibelsAtItsCorner) {
+    const kx9test::RunResult r = RunExample("RcLowPass.kx9", {.ac = true});
+    const int v = r.Column("V(C1)");
+    const int phase = r.Column("V(C1).phase");
+    ASSERT_GE(v, 0);
+    ASSERT_GE(phase, 0);
+    const double fc = 1.0 / (2 * std::numbers::pi * 1e3 * 100e-9);
+    for (const auto& row : r.rows) {
+        const double x = row[0] / fc;
+        EXPECT_NEAR(row[v], 1.0 / std::sqrt(1 + x * x), 1e-6) << row[0];
+        EXPECT_NEAR(row[phase], -std::atan(x) * 180 / std::numbers::pi, 1e-4) << row[0];
+    }
+}
+
+// 12 V at duty 0.5 in continuous conduction: the output's mean is D Vin, the inductor's mean
+// current Vout / R; the stored start lies within millivolts of the periodic state.
+TEST(ExampleValues, TheBuckGivesHalfItsInputAtDutyOneHalf) {
+    const kx9test::RunResult r = RunExample("Buck.kx9");
+    const int v = r.Column("V(C1)");
+    const int i = r.Column("I(L1)");
+    ASSERT_GE(v, 0);
+    ASSERT_GE(i, 0);
+    const double from = 1e-3 - 10 * 10e-6;
+    EXPECT_NEAR(Mean(r, v, from), 0.5 * 12, 0.01);
+    EXPECT_NEAR(Mean(r, i, from), 6.0 / 5, 0.01);
+}
+
+} // namespace
+} // namespace examples_test

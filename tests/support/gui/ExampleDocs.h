@@ -1,0 +1,192 @@
+#pragma once
+// The example documents of examples/, drawn as a user draws them: components placed on the
+// first sheet, wires between their pins, grounds, the traces chosen and the screen set. The
+// generator (kx9-make-examples) saves them and the examples' tests build them again, both
+// through the program's own document code, so the files follow the format's writers.
+
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "document/Trace.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/schematic/Element.h"
+#include "gui/schematic/Ground.h"
+#include "gui/schematic/Pcts.h"
+#include "gui/schematic/Sheet.h"
+#include "gui/schematic/Wire.h"
+#include "values/XMLNode.h"
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kx9test {
+
+class ExampleSheet {
+public:
+    std::unique_ptr<CGuiDoc> doc = std::make_unique<CGuiDoc>();
+
+    // A component of the type at p (grid units) turned by dir, named, its model and
+    // parameters set by their saved names as the component's own reader takes them.
+    CElement* Place(const char* code, const char* name, TPoint p, int dir,
+                    std::initializer_list<std::pair<const char*, const char*>> params = {}) {
+        CCmp* cmp = doc->m_doc->cmps->AddCmp(code);
+        cmp->name = name;
+        Set(cmp, params);
+        auto e = std::make_unique<CElement>();
+        e->m_pos = p;
+        e->m_dir = dir;
+        e->SetCmp(cmp);
+        CElement* raw = e.get();
+        doc->GetSheet(0)->Pcts()->AddPct(std::move(e));
+        return raw;
+    }
+    // Parameters by their attribute names; "Signal.x" is attribute x of the waveform element.
+    // The model goes first, since a model of its own reads other parameters.
+    static void Set(CCmp* cmp, std::initializer_list<std::pair<const char*, const char*>> params) {
+        for (int pass = 0; pass < 2; ++pass) {
+            CXMLNode node("Cmp");
+            node.write = true;
+            cmp->SerializeCmp(&node, false, true);
+            for (const auto& [key, value] : params) {
+                const std::string k = key;
+                if ((k == "model") != (pass == 0)) continue;
+                CXMLNode* target = &node;
+                std::string attr = k;
+                if (k.rfind("Signal.", 0) == 0) {
+                    target = node.GetNode("Signal", 0);
+                    if (!target) target = node.CreateNode("Signal");
+                    attr = k.substr(7);
+                }
+                if (!target->SetAttribute(attr, value)) target->CreateAttribute(attr, value);
+            }
+            node.write = false;
+            cmp->SerializeCmp(&node, false, true);
+        }
+    }
+    // A wire along the corners of path.
+    void Wire(std::initializer_list<TPoint> path) {
+        const std::vector<TPoint> p(path);
+        for (std::size_t i = 1; i < p.size(); ++i)
+            Add(std::make_unique<CWire>(p[i - 1], p[i]));
+    }
+    void Ground(TPoint p) { Add(std::make_unique<CGround>(p, 1)); }
+    static TPoint Pin(const CElement* e, int i) { return e->GetPctPinPoint(i); }
+    static CCmp* Cmp(const CElement* e) { return e->m_cmp; }
+
+    // A trace of the component: a voltage or current, transient or AC.
+    void Trace(const CElement* e, int kind, bool transient) {
+        auto t = std::make_unique<CTrace>();
+        t->transient = transient;
+        doc->AddTrace(std::move(t), kind, e->m_id, "");
+    }
+    void Screen(double screen, double step) {
+        doc->m_doc->screen = screen;
+        doc->m_doc->step = step;
+    }
+    void Sweep(const CElement* source, double from, double to, int points) {
+        CDoc& d = *doc->m_doc;
+        d.ac_source = e_id(source);
+        d.ac_from = from;
+        d.ac_to = to;
+        d.ac_points = points;
+        d.ac_scale = 0;
+    }
+    // The list in its drawing order, once every picture is placed.
+    std::unique_ptr<CGuiDoc> Done() {
+        doc->GetSheet(0)->Pcts()->ArrangePcts();
+        // The junction dots a check adds, as a user's check before saving leaves them.
+        doc->DoDotsVerifyNodes(0, true);
+        doc->m_modified = false;
+        return std::move(doc);
+    }
+
+private:
+    void Add(std::unique_ptr<CPct> pct) { doc->GetSheet(0)->Pcts()->AddPct(std::move(pct)); }
+    static int e_id(const CElement* e) { return e->m_id; }
+};
+
+struct SExample {
+    const char* file; // in examples/
+    const char* title;
+    bool ac;          // an AC sweep besides the transient screen
+    std::function<std::unique_ptr<CGuiDoc>()> make;
+};
+
+const std::vector<SExample>& Examples();
+
+} // namespace kx9test
+
+namespace kx9test {
+
+namespace examples {
+
+// Directions of the two-pin symbols: 0 lies from pin 1 (at the position) to pin 0 two steps
+// right; 1 stands with pin 1 on top and pin 0 below; 3 with pin 0 on top and pin 1 below.
+enum { kRight = 0, kDown = 1, kUp = 3 };
+
+// A source V1 on the left, R1 across the top to C1 on the right, both grounded.
+inline std::unique_ptr<CGuiDoc> Rc(const char* v, const char* r, const char* c, bool ac) {
+    ExampleSheet s;
+    CElement* ev = s.Place("V_V", "V1", {4, 4}, kDown, {{"model", "V"}, {"v", v}});
+    CElement* er = s.Place("R_R", "R1", {8, 2}, kRight, {{"r", r}});
+    CElement* ec = s.Place("C_C", "C1", {14, 4}, kDown, {{"c", c}, {"ic", "0"}});
+    s.Wire({{4, 4}, {4, 2}, {8, 2}});
+    s.Wire({{10, 2}, {14, 2}, {14, 4}});
+    s.Ground({4, 6});
+    s.Ground({14, 6});
+    s.Trace(ec, TRACE_V, true);
+    s.Trace(er, TRACE_I, true);
+    if (ac) {
+        s.Screen(1e-3, 1e-6);
+        s.Sweep(ev, 10, 100e3, 41);
+        s.Trace(ec, TRACE_V, false);
+    } else {
+        s.Screen(5e-3, 5e-6);
+    }
+    return s.Done();
+}
+
+// 12 V switched at 100 kHz with duty 0.5 into L1 100 uH, C1 10 uF and Rload 5 Ohm, with a
+// free-wheeling diode; it starts in its periodic state, so a screen shows the ripple.
+inline std::unique_ptr<CGuiDoc> Buck() {
+    ExampleSheet s;
+    s.Place("V_V", "Vin", {2, 4}, kDown, {{"model", "V"}, {"v", "12"}});
+    s.Place("S_S", "S1", {5, 2}, kRight,
+            {{"model", "Pulse"}, {"a", "1"}, {"p", "10e-6"}, {"w", "5e-6"}});
+    s.Place("D_D", "D1", {9, 6}, kUp, {{"model", "Diode"}, {"vd", "0"}});
+    CElement* el = s.Place("L_L", "L1", {11, 2}, kRight, {{"l", "100e-6"}, {"ic", "1.05"}});
+    CElement* ec = s.Place("C_C", "C1", {16, 4}, kDown, {{"c", "10e-6"}, {"ic", "6"}});
+    s.Place("R_R", "Rload", {20, 6}, kUp, {{"r", "5"}});
+    s.Wire({{2, 4}, {2, 2}, {5, 2}});
+    s.Wire({{7, 2}, {9, 2}});
+    s.Wire({{9, 2}, {11, 2}});
+    s.Wire({{9, 2}, {9, 4}});
+    s.Wire({{13, 2}, {16, 2}});
+    s.Wire({{16, 2}, {20, 2}, {20, 4}});
+    s.Wire({{16, 2}, {16, 4}});
+    for (int x : {2, 9, 16, 20})
+        s.Ground({x, 6});
+    s.Trace(ec, TRACE_V, true);
+    s.Trace(el, TRACE_I, true);
+    s.Screen(1e-3, 1e-6);
+    return s.Done();
+}
+
+} // namespace examples
+
+inline const std::vector<SExample>& Examples() {
+    static const std::vector<SExample> list = {
+        {"RcStep.kx9", "RC step response", false,
+         [] { return examples::Rc("5", "1e3", "1e-6", false); }},
+        {"RcLowPass.kx9", "RC low-pass, AC sweep", true,
+         [] { return examples::Rc("1", "1e3", "100e-9", true); }},
+        {"Buck.kx9", "Buck converter", false, examples::Buck},
+    };
+    return list;
+}
+
+} // namespace kx9test
