@@ -3,6 +3,7 @@
 #include "gui/common/GuiFuncs.h"
 #include "gui/shell/DesktopServices.h"
 #include "gui/shell/MainForm.h"
+#include "gui/shell/WindowReport.h"
 #include "platform/gui/SyncDispatcher.h"
 
 #include <QFileInfo>
@@ -39,6 +40,8 @@ void TApplication::ShowException(const std::exception* e) {
 int RunApplication(int argc, char** argv) {
     try {
         TApplication app(argc, argv);
+        // Tests that drive the program from outside read its windows there; off by default.
+        const std::unique_ptr<QObject> report = StartWindowReport();
         const AnsiString exeFolder =
             QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString() + "/";
         CDesktopServices services(QCoreApplication::applicationFilePath());

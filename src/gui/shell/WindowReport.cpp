@@ -1,0 +1,141 @@
+#include "gui/shell/WindowReport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QTabBar>
+#include <QTextStream>
+#include <functional>
+
+namespace {
+
+QString ReportText(QString s) {
+    s.replace('\\', "\\\\").replace('\t', "\\t").replace('\n', "\\n").replace('\r', "\\r");
+    return s;
+}
+
+QString ReportRect(QPoint at, QSize size) {
+    return QString("%1,%2,%3,%4").arg(at.x()).arg(at.y()).arg(size.width()).arg(size.height());
+}
+
+QString ReportName(const QWidget* w) {
+    return w ? QString(w->metaObject()->className()) + '\t' + w->objectName() : QString();
+}
+
+class CWindowReport : public QObject {
+public:
+    explicit CWindowReport(QString path) : path_(std::move(path)) {
+        watcher_.addPath(QFileInfo(path_).absolutePath());
+        connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Answer(); });
+        Answer();
+    }
+
+private:
+    void Answer() {
+        QFile request(path_ + ".request");
+        if (!request.open(QIODevice::ReadOnly)) return;
+        const QString seq = QString::fromUtf8(request.readAll()).trimmed();
+        if (seq.isEmpty() || seq == answered_) return;
+        answered_ = seq;
+        QSaveFile out(path_);
+        if (!out.open(QIODevice::WriteOnly)) return;
+        QTextStream s(&out);
+        s << "seq " << seq << '\n';
+        s << "active " << ReportName(QApplication::activeWindow()) << '\n';
+        s << "modal " << ReportName(QApplication::activeModalWidget()) << '\n';
+        s << "popup " << ReportName(QApplication::activePopupWidget()) << '\n';
+        s << "focus " << ReportName(QApplication::focusWidget()) << '\n';
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) Widget(s, w, 0);
+        s.flush();
+        out.commit();
+    }
+
+    static bool Reported(const QWidget* w) {
+        const QString name = w->objectName();
+        return w->isWindow() || qobject_cast<const QMdiSubWindow*>(w) ||
+               qobject_cast<const QMdiArea*>(w) || qobject_cast<const QMenuBar*>(w) ||
+               qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+               (!name.isEmpty() && !name.startsWith("qt_"));
+    }
+
+    static QString Flags(const QWidget* w) {
+        QString f;
+        const auto* sub = qobject_cast<const QMdiSubWindow*>(w);
+        if (sub ? sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub
+                : w->isWindow() && w->isActiveWindow())
+            f += 'a';
+        if (w->isMaximized()) f += 'm';
+        if (w->isMinimized()) f += 'n';
+        if (!w->isEnabled()) f += 'd';
+        if (w->hasFocus()) f += 'f';
+        return f;
+    }
+
+    static QString Text(const QWidget* w) {
+        if (const auto* box = qobject_cast<const QMessageBox*>(w))
+            return box->windowTitle() + '\n' + box->text();
+        if (w->isWindow() || qobject_cast<const QMdiSubWindow*>(w)) return w->windowTitle();
+        if (const auto* label = qobject_cast<const QLabel*>(w)) return label->text();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
+        return {};
+    }
+
+    static void Items(QTextStream& s, const QWidget* owner, const QList<QAction*>& actions,
+                      const std::function<QRect(QAction*)>& rect) {
+        for (QAction* a : actions) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            const QRect r = rect(a);
+            s << "i\t" << ReportText(a->text()) << '\t'
+              << ReportRect(owner->mapToGlobal(r.topLeft()), r.size()) << '\t'
+              << (a->isEnabled() ? "" : "d") << (a->isChecked() ? "c" : "") << '\n';
+        }
+    }
+
+    static void Widget(QTextStream& s, QWidget* w, int depth) {
+        const bool reported = Reported(w);
+        if (reported) {
+            s << "w\t" << depth << '\t' << w->metaObject()->className() << '\t' << w->objectName()
+              << '\t' << ReportRect(w->mapToGlobal(QPoint(0, 0)), w->size()) << '\t' << Flags(w)
+              << '\t' << ReportText(Text(w)) << '\t' << ReportText(w->toolTip()) << '\n';
+            if (auto* bar = qobject_cast<QMenuBar*>(w))
+                Items(s, bar, bar->actions(), [bar](QAction* a) { return bar->actionGeometry(a); });
+            else if (auto* menu = qobject_cast<QMenu*>(w))
+                Items(s, menu, menu->actions(),
+                      [menu](QAction* a) { return menu->actionGeometry(a); });
+            else if (auto* tabs = qobject_cast<QTabBar*>(w))
+                for (int i = 0; i < tabs->count(); ++i) {
+                    const QRect r = tabs->tabRect(i);
+                    s << "i\t" << ReportText(tabs->tabText(i)) << '\t'
+                      << ReportRect(tabs->mapToGlobal(r.topLeft()), r.size()) << '\t'
+                      << (tabs->currentIndex() == i ? "c" : "") << '\n';
+                }
+        }
+        for (QObject* o : w->children()) {
+            auto* child = qobject_cast<QWidget*>(o);
+            if (child && !child->isWindow() && child->isVisible())
+                Widget(s, child, reported ? depth + 1 : depth);
+        }
+    }
+
+    QString path_;
+    QString answered_;
+    QFileSystemWatcher watcher_;
+};
+
+} // namespace
+
+std::unique_ptr<QObject> StartWindowReport() {
+    const QString path = qEnvironmentVariable("KX9_DIAG_FILE");
+    if (path.isEmpty()) return nullptr;
+    return std::make_unique<CWindowReport>(QFileInfo(path).absoluteFilePath());
+}
