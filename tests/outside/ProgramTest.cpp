@@ -1,0 +1,545 @@
+// The real program on a virtual desktop with a window manager, driven from outside with the
+// mouse and the keyboard as a user drives it: where the desktop places windows, gives the
+// focus and opens menus. Its windows are read from the desktop and, for the document windows
+// inside the main window, from the window report that the program writes on request.
+#include "Program.h"
+
+#include "XDesktop.h"
+#include "support/TempFolder.h"
+
+#include <QColor>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <set>
+
+namespace program_test {
+namespace {
+
+namespace fs = std::filesystem;
+using kx9outside::CProgram;
+using kx9outside::CXDesktop;
+using kx9outside::SReport;
+using kx9outside::SReportWidget;
+using kx9outside::SXWindow;
+using kx9outside::WaitUntil;
+
+using Condition = std::function<bool(const SReport&)>;
+
+const char* const kDocument = "RCDrawn"; // tests/outside/data: an RC low-pass on two sheets
+
+// The colours of a screen area.
+std::set<QRgb> Colours(const QImage& shot, const QRect& area) {
+    std::set<QRgb> colours;
+    const QRect r = area.intersected(shot.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            colours.insert(shot.pixel(x, y) & 0xFFFFFFu);
+    return colours;
+}
+
+class Program : public kx9test::TempFolderTest {
+protected:
+    // One desktop serves every case; each case starts the program afresh in a folder of its
+    // own.
+    static void SetUpTestSuite() {
+        desktopFolder_ =
+            (fs::temp_directory_path() / ("kx9_desktop_" + std::to_string(::getpid()))).string();
+        fs::create_directories(desktopFolder_);
+        desktop_ = std::make_unique<CXDesktop>();
+        if (!desktop_->Start(desktopFolder_, &desktopError_)) desktop_.reset();
+    }
+    static void TearDownTestSuite() {
+        desktop_.reset();
+        fs::remove_all(desktopFolder_);
+    }
+
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        ASSERT_TRUE(desktop_) << desktopError_;
+        program_ = std::make_unique<CProgram>(*desktop_, Path("program"));
+    }
+
+    void TearDown() override {
+        if (HasFailure() && desktop_) {
+            const std::string shot = Screenshot("failed");
+            ADD_FAILURE() << "the screen is in " << shot << "\nthe program's output ends:\n"
+                          << program_->LogTail();
+        }
+        program_.reset();
+        TempFolderTest::TearDown();
+    }
+
+    // Saves the screen beside the other tests' pictures; the file's path.
+    std::string Screenshot(const std::string& what) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string file =
+            std::string(KX9_TEST_OUTPUT_DIR) + "/outside-" + info->name() + "-" + what + ".png";
+        desktop_->Screenshot().save(QString::fromStdString(file));
+        return file;
+    }
+
+    // A copy of the test document, which a case may change.
+    std::string CopyDocument() {
+        const std::string copy = Path(std::string(kDocument) + ".kx9");
+        fs::copy_file(std::string(KX9_TEST_DATA_DIR) + "/" + kDocument + ".kx9", copy,
+                      fs::copy_options::overwrite_existing);
+        return copy;
+    }
+
+    // Starts the program and waits for its start: the main window shown, the splash gone and
+    // the main window the desktop's active window.
+    void Start(const std::vector<std::string>& args = {}) {
+        std::string error;
+        ASSERT_TRUE(program_->Start(args, &error)) << error;
+        std::optional<SXWindow> main;
+        ASSERT_TRUE(WaitUntil([&] {
+            main = program_->MainWindow();
+            return main && !program_->Window("About") && desktop_->ActiveWindow() == main->id;
+        })) << "no active main window without the splash";
+        main_ = *main;
+    }
+
+    // A report that satisfies the condition; a failure naming what was awaited when none came.
+    std::optional<SReport> Await(const Condition& condition, const std::string& what) {
+        std::optional<SReport> r = program_->WaitReport(condition);
+        if (!r) ADD_FAILURE() << "no report of the program shows " << what;
+        return r;
+    }
+
+    // The main window's menu bar, or that of the document window that holds the form.
+    static const SReportWidget* MenuBar(const SReport& r, const std::string& formClass) {
+        if (formClass.empty()) {
+            for (const SReportWidget* bar : r.FindAll("QMenuBar")) {
+                const SReportWidget* owner = r.Parent(bar);
+                if (owner && owner->cls == "TMainForm") return bar;
+            }
+            return nullptr;
+        }
+        const SReportWidget* sub = r.DocWindow(formClass);
+        return sub ? r.Find("QMenuBar", "", sub) : nullptr;
+    }
+
+    // The shown menu that holds the item.
+    static const SReportWidget* Menu(const SReport& r, const std::string& item) {
+        for (const SReportWidget& w : r.widgets)
+            if (w.parent < 0 && w.cls == "QMenu" && w.Item(item)) return &w;
+        return nullptr;
+    }
+
+    // Opens the menu of a menu bar (the main window's when formClass is empty) and chooses
+    // the item, with the mouse; shown, when given, receives the report with the menu open.
+    void ChooseMenu(const std::string& formClass, const std::string& menu, const std::string& item,
+                    SReport* shown = nullptr) {
+        std::optional<SReport> r = Await(
+            [&](const SReport& r) {
+                const SReportWidget* bar = MenuBar(r, formClass);
+                return bar && bar->Item(menu);
+            },
+            "the menu " + menu);
+        ASSERT_TRUE(r);
+        desktop_->Click(MenuBar(*r, formClass)->Item(menu)->rect.center());
+        // The menu is a window of the desktop of its own.
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const SXWindow& w : program_->Windows())
+                if (!w.managed) return true;
+            return false;
+        })) << "the menu "
+            << menu << " did not open";
+        r = Await([&](const SReport& r) { return Menu(r, item) != nullptr; },
+                  "the item " + item + " of the menu " + menu);
+        ASSERT_TRUE(r);
+        if (shown) *shown = *r;
+        const SReportWidget::SItem* choice = Menu(*r, item)->Item(item);
+        ASSERT_FALSE(choice->flags.find('d') != std::string::npos)
+            << item << " is disabled in the menu " << menu;
+        desktop_->Click(choice->rect.center());
+    }
+
+    // The report once a document window holding the form is shown with the title.
+    std::optional<SReport> AwaitDocWindow(const std::string& formClass, const std::string& title) {
+        return Await(
+            [&](const SReport& r) {
+                const SReportWidget* sub = r.DocWindow(formClass);
+                return sub && sub->text == title;
+            },
+            "a document window \"" + title + "\"");
+    }
+
+    // Starts the program and makes a document with File > New: *r, the report with its
+    // schematic window.
+    void NewDocument(std::optional<SReport>* r) {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&File", "&New"));
+        *r = AwaitDocWindow("TCirWinForm", " kx1 - Schematic");
+        ASSERT_TRUE(*r);
+    }
+
+    // Maximises the schematic window of the document given at start with a double click on
+    // its title bar.
+    void MaximiseSchematic() {
+        std::optional<SReport> r = AwaitDocWindow("TCirWinForm", Schematic());
+        ASSERT_TRUE(r);
+        const QRect sub = r->DocWindow("TCirWinForm")->rect;
+        const QRect form = r->Find("TCirWinForm")->rect;
+        desktop_->Click(QPoint(sub.center().x(), (sub.top() + form.top()) / 2), 1, 2);
+        ASSERT_TRUE(Await(
+            [&](const SReport& r) {
+                const SReportWidget* s = r.DocWindow("TCirWinForm");
+                return s && s->Has('m');
+            },
+            "the schematic window maximised"));
+    }
+
+    // Ends the program with File > Exit and checks its exit code.
+    void Exit() {
+        ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&File", "E&xit"));
+        const std::optional<int> code = program_->Process().Wait(std::chrono::seconds(60));
+        ASSERT_TRUE(code) << "the program did not end";
+        EXPECT_EQ(*code, 0);
+    }
+
+    // Starts the program with the test document and runs Schematic > Check schematic from the
+    // schematic window's menu: *messages, the Messages window on the desktop once it shows
+    // where the program has put it.
+    void CheckSchematic(std::optional<SXWindow>* messages) {
+        ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+        ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+        ASSERT_NO_FATAL_FAILURE(ChooseMenu("TCirWinForm", "&Schematic", "Check schematic"));
+        ASSERT_TRUE(Await(
+            [&](const SReport& r) {
+                const SReportWidget* form = r.Find("TMessagesWinForm");
+                *messages = form ? OnDesktop(*form) : std::nullopt;
+                return messages->has_value();
+            },
+            "the Messages window"));
+    }
+
+    // The desktop window of a window of the report, once the two agree where it is (the
+    // window manager may still move a window that has just been shown).
+    std::optional<SXWindow> OnDesktop(const SReportWidget& window) {
+        const std::string title = window.text.substr(0, window.text.find('\n'));
+        for (const SXWindow& w : program_->Windows())
+            if (w.rect == window.rect && w.title.rfind(title, 0) == 0) return w;
+        return std::nullopt;
+    }
+
+    std::string Schematic() const { return std::string(" ") + kDocument + " - Schematic"; }
+
+    static std::unique_ptr<CXDesktop> desktop_;
+    static std::string desktopFolder_;
+    static std::string desktopError_;
+    std::unique_ptr<CProgram> program_;
+    SXWindow main_;
+};
+
+std::unique_ptr<CXDesktop> Program::desktop_;
+std::string Program::desktopFolder_;
+std::string Program::desktopError_;
+
+TEST_F(Program, StartShowsTheMainWindowMaximisedOnAFirstRunAndExitEndsIt) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_TRUE(main_.viewable);
+    EXPECT_EQ(main_.title.rfind("KX9 vora", 0), 0u) << main_.title;
+    // Without a preferences file the window is maximised: the whole screen with the frame.
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::optional<SXWindow> main = program_->MainWindow();
+        if (main) main_ = *main;
+        return main && main->maximised;
+    })) << "the main window is not maximised";
+    EXPECT_EQ(main_.frame, QRect(0, 0, CXDesktop::kWidth, CXDesktop::kHeight));
+    EXPECT_GE(main_.rect.width(), 600);
+    EXPECT_GE(main_.rect.height(), CXDesktop::kHeight / 2);
+
+    std::optional<SReport> r = program_->Report();
+    ASSERT_TRUE(r);
+    const SReportWidget* bar = MenuBar(*r, "");
+    ASSERT_TRUE(bar);
+    std::vector<std::string> menus;
+    for (const SReportWidget::SItem& item : bar->items)
+        menus.push_back(item.text);
+    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Window", "&Help"}));
+    EXPECT_TRUE(main_.rect.contains(bar->rect)) << "the menu bar lies outside the window";
+    const SReportWidget* area = r->Find("QMdiArea");
+    ASSERT_TRUE(area);
+    EXPECT_TRUE(main_.rect.contains(area->rect));
+    EXPECT_GE(area->rect.height(), main_.rect.height() / 2);
+    EXPECT_TRUE(r->FindAll("QMdiSubWindow").empty()) << "a document window at start";
+
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    // The preferences went to the program's own home, not the user's.
+    EXPECT_TRUE(fs::exists(program_->Home() + "/.config/kx9/kx9_vora.kxp"));
+}
+
+TEST_F(Program, DocumentNamedOnTheCommandLineOpensWithItsSheets) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+    std::optional<SReport> r = AwaitDocWindow("TCirWinForm", Schematic());
+    ASSERT_TRUE(r);
+    const SReportWidget* sub = r->DocWindow("TCirWinForm");
+    const SReportWidget* area = r->Find("QMdiArea");
+    ASSERT_TRUE(area);
+    EXPECT_TRUE(r->Inside(sub, area));
+    EXPECT_TRUE(area->rect.contains(sub->rect)) << "the schematic window reaches out of the area";
+    EXPECT_TRUE(sub->Has('a'));
+
+    const SReportWidget* tabs = r->Find("QTabBar", "SheetTabControl", sub);
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->items.size(), 2u);
+    EXPECT_EQ(tabs->items[0].text, "Circuit");
+    EXPECT_EQ(tabs->items[0].flags, "c");
+    EXPECT_EQ(tabs->items[1].text, "Notes");
+
+    // The first sheet's wires cross the middle of the view; the second sheet is empty, so a
+    // click on its tab takes their colour off the screen, and one on the first brings it back.
+    const QRect box = r->Find("", "PaintBox", sub)->rect;
+    const std::set<QRgb> circuit = Colours(desktop_->Screenshot(), box);
+    EXPECT_GT(circuit.size(), 1u) << "nothing drawn on the first sheet";
+    std::set<QRgb> wires;
+    desktop_->Click(tabs->items[1].rect.center());
+    ASSERT_TRUE(Await(
+        [&](const SReport& r) {
+            const SReportWidget* t = r.Find("QTabBar", "SheetTabControl");
+            return t && t->items.size() == 2 && t->items[1].flags == "c";
+        },
+        "the sheet Notes chosen"));
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::set<QRgb> notes = Colours(desktop_->Screenshot(), box);
+        wires.clear();
+        std::set_difference(circuit.begin(), circuit.end(), notes.begin(), notes.end(),
+                            std::inserter(wires, wires.end()));
+        return !wires.empty();
+    })) << "the empty sheet shows the first sheet's colours";
+    desktop_->Click(tabs->items[0].rect.center());
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::set<QRgb> back = Colours(desktop_->Screenshot(), box);
+        return std::includes(back.begin(), back.end(), wires.begin(), wires.end());
+    })) << "the first sheet's wires did not come back";
+}
+
+TEST_F(Program, FileNewFromTheMenuOpensASchematicWindow) {
+    std::optional<SReport> r;
+    ASSERT_NO_FATAL_FAILURE(NewDocument(&r));
+    const SReportWidget* sub = r->DocWindow("TCirWinForm");
+    EXPECT_TRUE(r->Find("QMdiArea")->rect.contains(sub->rect));
+    EXPECT_TRUE(sub->Has('a'));
+}
+
+// Known fault: the new window is about 220 pixels high and its drawing area a strip of 45.
+TEST_F(Program, DISABLED_NewSchematicWindowHasAUsableDrawingArea) {
+    std::optional<SReport> r;
+    ASSERT_NO_FATAL_FAILURE(NewDocument(&r));
+    const SReportWidget* sub = r->DocWindow("TCirWinForm");
+    EXPECT_TRUE(r->Find("QMdiArea")->rect.contains(sub->rect));
+    const QRect box = r->Find("", "PaintBox", sub)->rect;
+    EXPECT_GE(box.width(), 400);
+    EXPECT_GE(box.height(), 250);
+    // The component bar keeps its tab row.
+    const SReportWidget* tabs = r->Find("QTabBar", "SelectCmpTabSet", sub);
+    ASSERT_TRUE(tabs);
+    EXPECT_GT(tabs->rect.height(), 0);
+}
+
+TEST_F(Program, DoubleClickOnTheTitleBarMaximisesTheSchematicWindow) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+    ASSERT_NO_FATAL_FAILURE(MaximiseSchematic());
+    std::optional<SReport> r = program_->Report();
+    ASSERT_TRUE(r);
+    const SReportWidget* sub = r->DocWindow("TCirWinForm");
+    const QRect area = r->Find("QMdiArea")->rect;
+    EXPECT_EQ(sub->rect, area);
+    const QRect box = r->Find("", "PaintBox", sub)->rect;
+    EXPECT_GE(box.width(), area.width() / 2);
+    EXPECT_GE(box.height(), area.height() / 2);
+    // The main window's title names the maximised window.
+    const std::optional<SXWindow> main = program_->MainWindow();
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->title.rfind("KX9 vora - [" + Schematic() + "]", 0), 0u) << main->title;
+}
+
+// Known fault: a document saved from a maximised window stores a width and height of 0 and
+// reopens small.
+TEST_F(Program, DISABLED_MaximisedSchematicWindowIsSavedAndReopensMaximised) {
+    const std::string file = CopyDocument();
+    ASSERT_NO_FATAL_FAILURE(Start({file}));
+    ASSERT_NO_FATAL_FAILURE(MaximiseSchematic());
+    const std::string before = ReadBytes(file);
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&File", "&Save"));
+    // The schematic window's placement, written into the document's Cir element.
+    const std::regex placement(R"re(<Normal state="(\d+)" left="(-?\d+)" top="(-?\d+)" )re"
+                               R"re(width="(\d+)" height="(\d+)")re");
+    std::string cir;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string text = ReadBytes(file);
+        const std::size_t begin = text.find("<Cir"), end = text.find("</Cir>");
+        if (text == before || begin == std::string::npos || end == std::string::npos) return false;
+        cir = text.substr(begin, end - begin);
+        return true;
+    })) << "the document was not saved";
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(cir, m, placement)) << "no placement of the schematic window";
+    EXPECT_EQ(m[1], "2");
+    // The restored size is kept, at least the window's smallest.
+    EXPECT_GE(std::stoi(m[4]), 530);
+    EXPECT_GE(std::stoi(m[5]), 200);
+    ASSERT_NO_FATAL_FAILURE(Exit());
+
+    ASSERT_NO_FATAL_FAILURE(Start({file}));
+    std::optional<SReport> r = AwaitDocWindow("TCirWinForm", Schematic());
+    ASSERT_TRUE(r);
+    const SReportWidget* reopened = r->DocWindow("TCirWinForm");
+    EXPECT_TRUE(reopened->Has('m'));
+    EXPECT_GE(r->Find("", "PaintBox", reopened)->rect.height(),
+              r->Find("QMdiArea")->rect.height() / 2);
+}
+
+TEST_F(Program, CheckSchematicShowsTheMessagesWindow) {
+    std::optional<SXWindow> messages;
+    ASSERT_NO_FATAL_FAILURE(CheckSchematic(&messages));
+    EXPECT_EQ(messages->title.rfind(std::string(kDocument) + " - Check schematic", 0), 0u)
+        << messages->title;
+    EXPECT_TRUE(QRect(0, 0, CXDesktop::kWidth, CXDesktop::kHeight).contains(messages->frame));
+}
+
+// Known fault: the Messages window opens at the top left of the screen, over the main menu.
+TEST_F(Program, DISABLED_MessagesWindowOpensClearOfTheMainMenuAndToolBar) {
+    std::optional<SXWindow> messages;
+    ASSERT_NO_FATAL_FAILURE(CheckSchematic(&messages));
+    std::optional<SReport> r = program_->Report();
+    ASSERT_TRUE(r);
+    const SReportWidget* bar = MenuBar(*r, "");
+    const SReportWidget* panel = r->Find("", "MainPanel");
+    ASSERT_TRUE(bar && panel);
+    EXPECT_FALSE(messages->frame.intersects(bar->rect)) << "the Messages window covers the menu";
+    EXPECT_FALSE(messages->frame.intersects(panel->rect))
+        << "the Messages window covers the tool bar";
+    EXPECT_TRUE(QRect(0, 0, CXDesktop::kWidth, CXDesktop::kHeight).contains(messages->frame));
+}
+
+TEST_F(Program, TransientRunsToTheEndOfItsScreen) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("TCirWinForm", "&Transient", "Start"));
+    // At the end of its screen the worker waits, as when paused, at the screen's end time.
+    auto panel = [](const SReport& r) {
+        const SReportWidget* tran = r.DocWindow("TTranWinForm");
+        return tran ? r.Find("QLabel", "TranProgressPanel", tran) : nullptr;
+    };
+    std::optional<SReport> r = Await(
+        [&](const SReport& r) {
+            const SReportWidget* p = panel(r);
+            return p && p->tip == "Paused";
+        },
+        "the transient run at the end of its screen");
+    ASSERT_TRUE(r);
+    // The screen is 5 ms long, the step 10 us.
+    const std::string time = panel(*r)->text;
+    ASSERT_EQ(time.rfind(" t= ", 0), 0u) << time;
+    const double t = std::strtod(time.c_str() + 4, nullptr);
+    EXPECT_GE(t, 5e-3) << time;
+    EXPECT_LE(t, 5e-3 + 1e-5) << time;
+    const SReportWidget* tran = r->DocWindow("TTranWinForm");
+    EXPECT_EQ(tran->text, std::string(" ") + kDocument + " - Transient");
+    EXPECT_TRUE(r->Find("QMdiArea")->rect.contains(tran->rect));
+    // V(C1) is drawn in its colour, pure green, across the whole screen of time; its legend
+    // in the same colour takes a small part of the width only.
+    const QRect plot = r->Find("", "PaintBox", tran)->rect;
+    EXPECT_TRUE(WaitUntil([&] {
+        const QImage shot = desktop_->Screenshot();
+        int columns = 0;
+        for (int x = plot.left(); x <= plot.right(); ++x)
+            for (int y = plot.top(); y <= plot.bottom(); ++y)
+                if ((shot.pixel(x, y) & 0xFFFFFFu) == 0x00FF00u) {
+                    ++columns;
+                    break;
+                }
+        return columns >= plot.width() * 3 / 4;
+    })) << "the trace does not reach across the plot";
+    Screenshot("end");
+
+    // Continue and Stop are open at the screen's end, Pause is not; Stop ends the run.
+    SReport shown;
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("TCirWinForm", "&Transient", "Stop", &shown));
+    const SReportWidget* menu = Menu(shown, "Stop");
+    for (const char* item : {"Start", "Pause", "Continue"})
+        ASSERT_TRUE(menu->Item(item)) << item;
+    EXPECT_EQ(menu->Item("Start")->flags, "");
+    EXPECT_EQ(menu->Item("Pause")->flags, "d");
+    EXPECT_EQ(menu->Item("Continue")->flags, "");
+    r = Await(
+        [&](const SReport& r) {
+            const SReportWidget* p = panel(r);
+            return p && p->tip == "Stopped";
+        },
+        "the transient run stopped");
+    ASSERT_TRUE(r);
+}
+
+TEST_F(Program, ClosingAModifiedDocumentAsksToSaveAndNoClosesItUnsaved) {
+    const std::string file = CopyDocument();
+    const std::string before = ReadBytes(file);
+    ASSERT_NO_FATAL_FAILURE(Start({file}));
+    std::optional<SReport> r = AwaitDocWindow("TCirWinForm", Schematic());
+    ASSERT_TRUE(r);
+    // Select all and delete, with the schematic window's keys; Delete acts once the selection
+    // has enabled it.
+    desktop_->Key("ctrl+a");
+    ASSERT_TRUE(Await(
+        [](const SReport& r) {
+            for (const SReportWidget* button : r.FindAll("QToolButton", r.DocWindow("TCirWinForm")))
+                if (button->text == "Delete") return !button->Has('d');
+            return false;
+        },
+        "Delete enabled"));
+    desktop_->Key("Delete");
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic() + " (modified)"));
+
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&File", "Close"));
+    r = Await(
+        [&](const SReport& r) {
+            const SReportWidget* box = r.Find("QMessageBox");
+            return box && OnDesktop(*box);
+        },
+        "the save question");
+    ASSERT_TRUE(r);
+    const SReportWidget* box = r->Find("QMessageBox");
+    EXPECT_EQ(box->text,
+              std::string("KX9\nDo you want to save the changes you made to ") + kDocument + " ?");
+    EXPECT_EQ(r->modal.rfind("QMessageBox", 0), 0u) << r->modal;
+    const SReportWidget* no = nullptr;
+    for (const SReportWidget* b : r->FindAll("QPushButton", box))
+        if (b->text == "&No") no = b;
+    ASSERT_TRUE(no);
+    desktop_->Click(no->rect.center());
+    r = Await(
+        [](const SReport& r) {
+            return r.FindAll("QMdiSubWindow").empty() && !r.Find("QMessageBox");
+        },
+        "the document closed");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(ReadBytes(file), before) << "the document was written";
+    EXPECT_TRUE(program_->Process().Running());
+    ASSERT_NO_FATAL_FAILURE(Exit());
+}
+
+TEST_F(Program, AnUnmodifiedDocumentClosesAtOnceAndTheCloseBoxEndsTheProgram) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&File", "Close"));
+    std::optional<SReport> r = Await(
+        [](const SReport& r) { return r.FindAll("QMdiSubWindow").empty(); }, "the document closed");
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->Find("QMessageBox"));
+    EXPECT_EQ(r->modal, "");
+
+    desktop_->CloseWindow(main_.id);
+    const std::optional<int> code = program_->Process().Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(code) << "the close box did not end the program";
+    EXPECT_EQ(*code, 0);
+}
+
+} // namespace
+} // namespace program_test
