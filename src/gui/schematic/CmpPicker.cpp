@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -86,13 +87,21 @@ TCmpPicker::TCmpPicker(QWidget* parent, const CElemSet* elemSet)
     SelectCmpPaintBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     SelectCmpPaintBox->installEventFilter(this);
     layout->addWidget(SelectCmpPaintBox, 1);
-    SelectCmpTabSet = new QTabBar(this);
+    // The tabs start under the row's first cell, past the left arrow.
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName("SelectCmpPanelBottom");
+    auto* tabRow = new QHBoxLayout(bottom);
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    tabRow->setSpacing(0);
+    tabRow->addSpacing(kMargin);
+    SelectCmpTabSet = new QTabBar(bottom);
     SelectCmpTabSet->setObjectName("SelectCmpTabSet");
     SelectCmpTabSet->setShape(QTabBar::RoundedSouth);
     SelectCmpTabSet->setDrawBase(false);
     SelectCmpTabSet->setExpanding(false);
     SelectCmpTabSet->setUsesScrollButtons(true);
-    layout->addWidget(SelectCmpTabSet, 0);
+    tabRow->addWidget(SelectCmpTabSet, 1);
+    layout->addWidget(bottom, 0);
     connect(SelectCmpTabSet, &QTabBar::currentChanged, this, [this](int index) {
         if (!m_building) SelectCmpTabSetChange(index);
     });
@@ -200,6 +209,9 @@ void TCmpPicker::InitSelectCmpList() {
         for (const STab& tab : m_tabs)
             SelectCmpTabSet->addTab(QString::fromStdString(tab.caption));
     }
+    // A tab bar that is not shown yet keeps the size it had without tabs in the layout's
+    // cache, which left it no height under the row.
+    SelectCmpTabSet->updateGeometry();
     SetCurrentTab(0);
     SelectCmpPaintBox->update();
 }

@@ -1,6 +1,8 @@
 #include "gui/schematic/CirWinForm.h"
 
 #include "document/Doc.h"
+#include "document/ElemSet.h"
+#include "gui/schematic/CmpPicker.h"
 #include "gui/schematic/Curs.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/schematic/Pcts.h"
@@ -22,9 +24,11 @@
 #include <QTabBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace cir_win_form_test {
 namespace {
@@ -472,6 +476,49 @@ TEST(CirWinScrollBars, StepsMoveTheCentreAndTheBarsShowTheView) {
     const TPoint corner = w.VC()->GridToScreen({0, 0});
     EXPECT_EQ(w.win->HorScrollBar->value(), kx9::MulDiv(W - corner.x, 1000, W));
     EXPECT_EQ(w.win->VertScrollBar->value(), kx9::MulDiv(H - corner.y, 1000, H));
+}
+
+// The letter tabs are laid out under the row of the window's component bar, where the mouse
+// finds them, and the " R " tab brings the resistor into the row's visible cells.
+TEST(CirWinComponentBar, LetterTabsUnderTheRowChooseWhatTheRowShows) {
+    Window w;
+    TCmpPicker* bar = w.win->SelectCmpPanel;
+    QTabBar* tabs = bar->SelectCmpTabSet;
+    std::vector<std::string> expected{" All "};
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        for (int i = 0; const SElemType* t = ElemSet.GetElemType(i); ++i)
+            if (t->code && t->code[0] == letter) {
+                expected.push_back(std::string(" ") + letter + " ");
+                break;
+            }
+    std::vector<std::string> texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts.push_back(tabs->tabText(i).toStdString());
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    const int r = int(std::find(texts.begin(), texts.end(), " R ") - texts.begin());
+    ASSERT_LT(r, tabs->count());
+    // The tab bar has its own height below the row and its " R " tab is where the mouse is.
+    EXPECT_GE(tabs->height(), tabs->sizeHint().height());
+    const QRect tabsArea(tabs->mapTo(bar, QPoint(0, 0)), tabs->size());
+    EXPECT_FALSE(tabsArea.intersects(bar->SelectCmpPaintBox->geometry()));
+    EXPECT_TRUE(bar->rect().contains(tabsArea));
+    EXPECT_GT(bar->SelectCmpPaintBox->height(), 0);
+    const QPoint at = tabs->tabRect(r).center();
+    EXPECT_EQ(w.win->childAt(tabs->mapTo(w.win.get(), at)), tabs);
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(bar->TabCaption(bar->CurrentTab()), " R ");
+
+    const auto& items = bar->Items();
+    const auto k = std::find_if(items.begin(), items.end(), [](const SSelectCmpItem& it) {
+        return it.type->code == std::string("R_R");
+    });
+    ASSERT_NE(k, items.end());
+    const int x0 = items[std::size_t(bar->FirstVisible())].left;
+    EXPECT_EQ(bar->FirstVisible(), 0);
+    EXPECT_LE(k->right - x0 + TCmpPicker::kMargin,
+              bar->SelectCmpPaintBox->width() - TCmpPicker::kMargin);
 }
 
 } // namespace
