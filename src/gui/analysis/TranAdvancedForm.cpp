@@ -3,6 +3,7 @@
 #include "document/Doc.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/common/GuiFuncs.h"
+#include "platform/gui/Layout.h"
 #include "values/ErrStr.h"
 #include "values/Eval.h"
 #include "values/NumText.h"
@@ -53,10 +54,7 @@ QString Text(const AnsiString& s) {
 
 TTranAdvancedForm::TTranAdvancedForm(QWidget* owner) : QDialog(owner) {
     setWindowTitle("Advanced settings");
-    setFixedSize(458, 304);
-
     PageControl = new QTabWidget(this);
-    PageControl->setFixedHeight(251);
     TransientTabSheet = new QWidget;
     ACTabSheet = new QWidget;
     PageControl->addTab(TransientTabSheet, "Transient");
@@ -72,6 +70,9 @@ TTranAdvancedForm::TTranAdvancedForm(QWidget* owner) : QDialog(owner) {
     TranFirstStepEdit = new QLineEdit(OptionsGroupBox);
     TranFirstStepLabel = new QLabel("Switching", OptionsGroupBox);
     TranSuppressOscillationsCheckBox = new QCheckBox("Suppress oscillations", OptionsGroupBox);
+    // The multipliers are shown with 6 significant digits.
+    for (QLineEdit* edit : {TranSwitchStepEdit, TranFirstStepEdit})
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance("0.00000e-00") + 8);
     auto* options = new QGridLayout(OptionsGroupBox);
     options->addWidget(TranStepComboBox, 0, 0, 1, 2);
     options->addWidget(StepMultipliersLabel, 1, 0, 1, 2);
@@ -133,8 +134,10 @@ TTranAdvancedForm::TTranAdvancedForm(QWidget* owner) : QDialog(owner) {
     bottom->addStretch();
     bottom->addWidget(OkBtn);
     bottom->addWidget(CancelBtn);
-    auto* form = new QVBoxLayout(this);
-    form->addWidget(PageControl);
+    // The designed 458 by 304 pixels are the least; a larger font grows the dialog.
+    auto* form = new QVBoxLayout;
+    kx9::LayoutAtLeast(this, {458, 304})->addLayout(form, 0, 0);
+    form->addWidget(PageControl, 1);
     form->addLayout(bottom);
 
     connect(TranStepComboBox, &QComboBox::activated, this,

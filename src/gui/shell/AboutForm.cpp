@@ -2,6 +2,7 @@
 
 #include "gui/shell/Prefs.h"
 #include "gui/shell/ShellServices.h"
+#include "platform/gui/Layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,19 +30,21 @@ TAboutForm::TAboutForm(QWidget* owner, const AnsiString& exeFolder, CShellServic
     : QDialog(owner), services_(services) {
     setWindowTitle("About");
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setFixedWidth(310);
 
+    // The panels keep their designed heights and the box its 310 by 273 pixels at the least;
+    // a larger font makes them grow.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     auto* header = new QWidget(this);
-    header->setFixedHeight(39);
     header->setAutoFillBackground(true);
     QPalette hp = header->palette();
     hp.setColor(QPalette::Window, palette().color(QPalette::Highlight));
     header->setPalette(hp);
-    auto* headerLayout = new QHBoxLayout(header);
+    auto* headerLayout = new QHBoxLayout;
+    headerLayout->setContentsMargins(8, 2, 8, 2);
+    kx9::LayoutAtLeast(header, {0, kHeaderHeight}, 0)->addLayout(headerLayout, 0, 0);
     KX9HeaderLabel = new QLabel("KX9  Circuit Simulator", header);
     QFont hf("Arial");
     hf.setPixelSize(21);
@@ -57,7 +60,9 @@ TAboutForm::TAboutForm(QWidget* owner, const AnsiString& exeFolder, CShellServic
     ip.setColor(QPalette::Window, Qt::white);
     ip.setColor(QPalette::WindowText, Qt::black);
     InfoPanel->setPalette(ip);
-    auto* info = new QVBoxLayout(InfoPanel);
+    auto* info = new QVBoxLayout;
+    kx9::LayoutAtLeast(InfoPanel, {kClientWidth, kClientHeight - kHeaderHeight - kButtonsHeight})
+        ->addLayout(info, 0, 0);
     VersionLabel = new QLabel("KX9 vora Ver." + Join({kVerMajor, kVerRev}), InfoPanel);
     BuildLabel = new QLabel(
         "Build " + Join({kVerMajor, kVerRev, kVerCore, kVerGui}) + ", " + kBuildDate, InfoPanel);
@@ -84,11 +89,12 @@ TAboutForm::TAboutForm(QWidget* owner, const AnsiString& exeFolder, CShellServic
     supportRow->addWidget(SupportWWW);
     supportRow->addStretch();
     info->addLayout(supportRow);
-    layout->addWidget(InfoPanel);
+    info->addStretch();
+    layout->addWidget(InfoPanel, 1);
 
     ButtonsPanel = new QWidget(this);
-    ButtonsPanel->setFixedHeight(44);
-    auto* buttons = new QHBoxLayout(ButtonsPanel);
+    auto* buttons = new QHBoxLayout;
+    kx9::LayoutAtLeast(ButtonsPanel, {0, kButtonsHeight})->addLayout(buttons, 0, 0);
     buttons->addStretch();
     OkBtn = new QPushButton("Close", ButtonsPanel);
     connect(OkBtn, &QPushButton::clicked, this, [this] {
@@ -120,9 +126,13 @@ void TAboutForm::showEvent(QShowEvent* event) {
 
 void TAboutForm::ShowSplash() {
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
     show();
     ButtonsPanel->hide();
     layout()->activate();
+    // The information panel at its own height, not stretched over the hidden buttons.
+    adjustSize();
     setFixedHeight(InfoPanel->geometry().bottom() + 1 + 6);
     FadeCount = 100;
     repaint();
@@ -141,8 +151,12 @@ void TAboutForm::ShowModalAbout() {
     }
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    // The splash's height goes: the box takes what its panels need again.
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
+    ButtonsPanel->show();
+    layout()->activate();
+    adjustSize();
     exec();
 }
 

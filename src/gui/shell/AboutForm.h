@@ -18,6 +18,11 @@ class TAboutForm : public QDialog {
 public:
     TAboutForm(QWidget* owner, const AnsiString& exeFolder, CShellServices* services);
 
+    // The designed client size, kept as the least, and the heights of the header and the
+    // button panel within it.
+    static constexpr int kClientWidth = 310, kClientHeight = 273;
+    static constexpr int kHeaderHeight = 39, kButtonsHeight = 44;
+
     QLabel* KX9HeaderLabel = nullptr;
     QWidget* InfoPanel = nullptr;
     QLabel* VersionLabel = nullptr;

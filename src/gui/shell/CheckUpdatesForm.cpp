@@ -5,6 +5,7 @@
 #include "gui/shell/MainForm.h"
 #include "gui/shell/Prefs.h"
 #include "gui/shell/WebClient.h"
+#include "platform/gui/Layout.h"
 #include "values/XMLNode.h"
 
 #include <QCheckBox>
@@ -106,9 +107,8 @@ TCheckUpdatesForm::TCheckUpdatesForm(QWidget* owner)
       CheckUpdatesClient(new CWebClient(this)),
       OpenUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
     setWindowTitle("KX9 vora Update");
-    setFixedSize(329, 201);
-
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout;
+    kx9::LayoutAtLeast(this, {329, 201})->addLayout(layout, 0, 0);
     HeaderLabel = new QLabel("New KX9 vora build available:", this);
     HeaderLabel->setTextFormat(Qt::PlainText);
     HeaderLabel->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "gui/shell/MoreWindowsForm.h"
 
 #include "gui/shell/MainForm.h"
+#include "platform/gui/Layout.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -11,8 +12,8 @@ TMoreWindowsForm::TMoreWindowsForm(TMainForm* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_main(owner) {
     setObjectName("MoreWindowsForm");
     setWindowTitle("More Windows");
-    resize(194, 226);
-    auto* column = new QVBoxLayout(this);
+    auto* column = new QVBoxLayout;
+    kx9::LayoutAtLeast(this, {194, 226}, 0)->addLayout(column, 0, 0);
     column->setContentsMargins(0, 0, 0, 6);
     MoreWindowsListBox = new QListWidget(this);
     MoreWindowsListBox->setObjectName("MoreWindowsListBox");

@@ -3,6 +3,7 @@
 #include "gui/common/Preferences.h"
 #include "gui/shell/CheckUpdatesForm.h"
 #include "gui/shell/WebClient.h"
+#include "platform/gui/Layout.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -51,9 +52,8 @@ TSubscribeForm::TSubscribeForm(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       SubscribeClient(new CWebClient(this)) {
     setWindowTitle("KX9 vora");
-    setFixedWidth(340);
-
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout;
+    kx9::LayoutAtLeast(this, {340, 152})->addLayout(layout, 0, 0);
     auto* row = new QHBoxLayout;
     auto* picture = new QLabel(this);
     picture->setPixmap(ProductLogo(48));
@@ -97,12 +97,18 @@ TSubscribeForm::TSubscribeForm(QWidget* owner)
     layout->addLayout(buttons);
 }
 
+void TSubscribeForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    kx9::FitHeightForWidth(this);
+}
+
 void TSubscribeForm::accept() {
     const QString address = EmailEdit->text().trimmed();
     if (!address.isEmpty() && !IsEmailAddress(address)) {
         ErrorLabel->setText("This is not an e-mail address. Please enter one such as "
                             "name@example.org, or leave the box empty.");
         ErrorLabel->show();
+        kx9::FitHeightForWidth(this);
         EmailEdit->setFocus();
         EmailEdit->selectAll();
         return;

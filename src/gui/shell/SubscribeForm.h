@@ -41,4 +41,7 @@ public:
 signals:
     // The server's reply to a sent address has ended; ok when it was accepted.
     void SubscribeFinished(bool ok);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
