@@ -178,17 +178,23 @@ void TFreqWinForm::DrawFreqPlot(CCanvas* canvas, TRect rect) {
     m_magHeight = std::max(1, m_magRect.bottom - m_magRect.top - 2 * lh);
     m_phaseHeight = std::max(1, m_phaseRect.bottom - m_phaseRect.top - 2 * lh);
     m_plotWidth = std::max(1, rect.right - rect.left);
+    m_labelBoxes.clear();
     if (m_winSettings && m_doc) {
+        // The frequency labels stand in the rows where the lowest value labels of the panes
+        // may fall too. They are written first and keep their places: a value label that
+        // would overprint one is left out (its neighbours tell its value).
+        canvas->KeepTextBoxes(&m_labelBoxes, true);
+        if (m_winSettings->vert_grid)
+            m_doc->DrawACVertGrid(canvas, rect, m_winSettings, phase == 2 ? m_magRect.bottom : -1);
         if (m_winSettings->hor_grid) {
+            canvas->SetPenStyle(kx9::PenStyle::Dot);
+            canvas->SetPenColor(Preferences.TranGridColor);
             m_doc->DrawACGrid(canvas, m_magRect, m_winSettings, phase != 2);
             canvas->SetPenStyle(kx9::PenStyle::Dot);
             canvas->SetPenColor(Preferences.TranGridColor);
             m_doc->DrawACPhaseGrid(canvas, m_phaseRect, m_winSettings, phase);
         }
-        canvas->SetPenStyle(kx9::PenStyle::Dot);
-        canvas->SetPenColor(Preferences.TranGridColor);
-        if (m_winSettings->vert_grid)
-            m_doc->DrawACVertGrid(canvas, rect, m_winSettings, phase == 2 ? m_magRect.bottom : -1);
+        canvas->KeepTextBoxes(nullptr, false);
     }
     canvas->SetPenStyle(kx9::PenStyle::Solid);
     canvas->SetBrushColor(Preferences.TranBckColor);

@@ -5,6 +5,9 @@
 // pixels; points a logarithmic axis cannot show leave a gap that the curve bridges.
 
 #include "gui/analysis/GraphWinBase.h"
+#include "platform/gui/Canvas.h"
+
+#include <vector>
 
 class CData;
 class CGuiTran;
@@ -42,6 +45,8 @@ public:
     TRect PhaseRect() const { return m_phaseRect; }
     int Divider() const { return m_divider; }
     int LineHeight() const { return m_lineHeight; }
+    // The grid labels of the last drawing.
+    const std::vector<kx9::STextBox>& LabelBoxes() const { return m_labelBoxes; }
     // How many points were read from run data since the window was made.
     long PointReads() const { return m_pointReads; }
 
@@ -75,4 +80,5 @@ private:
     double m_phaseScale = 0.0, m_phaseOffset = 0.0;
     TRect m_limits{};
     long m_pointReads = 0;
+    std::vector<kx9::STextBox> m_labelBoxes;
 };

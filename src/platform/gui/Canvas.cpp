@@ -127,8 +127,25 @@ TColor CCanvas::GetPixel(int x, int y) const {
     return FromQColor(QColor(m_image.pixel(x, y)));
 }
 
+void CCanvas::KeepTextBoxes(std::vector<STextBox>* boxes, bool apart) {
+    m_textBoxes = boxes;
+    m_textsApart = apart;
+}
+
 void CCanvas::TextOut(int x, int y, const AnsiString& text) {
     const QFont font = ToQFont(m_font, m_fontHeight);
+    if (m_textBoxes && m_escapement == 0) {
+        const QFontMetrics metrics(font);
+        const TRect box{Clamp(x), Clamp(y),
+                        Clamp(x) + metrics.horizontalAdvance(QString::fromStdString(text)),
+                        Clamp(y) + metrics.height()};
+        if (m_textsApart)
+            for (const STextBox& b : *m_textBoxes)
+                if (box.left < b.box.right && b.box.left < box.right && box.top < b.box.bottom &&
+                    b.box.top < box.bottom)
+                    return;
+        m_textBoxes->push_back({box, text});
+    }
     m_painter.save();
     m_painter.setFont(font);
     m_painter.setPen(Opaque(m_font.color));

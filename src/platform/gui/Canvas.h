@@ -9,11 +9,18 @@
 
 #include <QImage>
 #include <QPainter>
+#include <vector>
 
 namespace kx9 {
 
 enum class PenMode { Copy, Xor, Not };
 enum class PenStyle { Solid, Dot };
+
+// A text that the canvas wrote: its cell (right and bottom excluded) and what it says.
+struct STextBox {
+    TRect box;
+    AnsiString text;
+};
 
 class CCanvas {
 public:
@@ -65,6 +72,10 @@ public:
     void TextOut(int x, int y, const AnsiString& text);
     // Width and height of the text's cell (unturned), in pixels.
     TPoint TextExtent(const AnsiString& text);
+    // While a list is given, every unturned text written goes into it with its cell; with
+    // apart, a text whose cell meets one already in the list is left out, so that labels
+    // placed by different rules never overprint each other. Null ends it.
+    void KeepTextBoxes(std::vector<STextBox>* boxes, bool apart);
 
     void SetClipRect(TRect r);
     void ClearClip();
@@ -84,6 +95,8 @@ private:
     int m_fontHeight = 13;
     int m_escapement = 0;
     TPoint m_penPos{};
+    std::vector<STextBox>* m_textBoxes = nullptr;
+    bool m_textsApart = false;
 };
 
 // A clip rectangle for the lifetime of the object.

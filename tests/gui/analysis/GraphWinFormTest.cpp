@@ -333,5 +333,49 @@ TEST_F(GraphWinTest, LogarithmicMagnitudeSkipsNegativeRealParts) {
     EXPECT_GT(Count(win->PlotImage(), kRed, {0, zero + 2, img.width(), img.height()}), 20);
 }
 
+// The value labels of the magnitude and phase grids and the frequency labels follow rules of
+// their own; where they would meet, one is left out rather than both overprinted.
+TEST_F(GraphWinTest, GridLabelsOfTheAcPlotNeverOverprintEachOther) {
+    CScale& s = *doc->m_freqSettings->scale;
+    s.hlog = s.vlog = s.db = true;
+    struct Row {
+        int phase;
+        double top, bottom; // magnitude
+        int width, height;
+    } rows[] = {
+        {0, 1.0, 1e-4, 700, 400},  {1, 1.0, 1e-4, 700, 400}, {2, 1.0, 1e-4, 700, 500},
+        {0, 10.0, 1e-4, 640, 331}, {2, 1.0, 1e-3, 520, 463}, {1, 3.0, 2e-4, 611, 377},
+    };
+    TFreqWinForm* win = OpenFreq(700, 400);
+    for (const Row& r : rows) {
+        SCOPED_TRACE("phase mode " + std::to_string(r.phase) + ", window " +
+                     std::to_string(r.width) + "x" + std::to_string(r.height));
+        doc->m_phase = r.phase;
+        s.SetFreqHor(1.0, 1e6);
+        s.SetFreqVert(r.top, r.bottom);
+        s.SetFreqPhase(180, -180);
+        win->Form()->resize(r.width, r.height);
+        QApplication::processEvents();
+        win->DrawPlot(false);
+        const auto& labels = win->LabelBoxes();
+        bool frequency = false, magnitude = false;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            frequency |= labels[i].text == "1";
+            magnitude |= labels[i].text.find(" dB") != std::string::npos;
+            for (std::size_t j = i + 1; j < labels.size(); ++j) {
+                const TRect& a = labels[i].box;
+                const TRect& b = labels[j].box;
+                EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom &&
+                             b.top < a.bottom)
+                    << "\"" << labels[i].text << "\" at " << a.left << "," << a.top << " and \""
+                    << labels[j].text << "\" at " << b.left << "," << b.top;
+            }
+        }
+        // The first frequency label keeps its place at the left end of the axis.
+        EXPECT_TRUE(frequency);
+        EXPECT_TRUE(magnitude);
+    }
+}
+
 } // namespace
 } // namespace graph_win_form_test

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace canvas_test {
 namespace {
@@ -77,6 +78,49 @@ TEST(GuiCanvas, ClipRegionLimitsDrawingForItsLifetime) {
     EXPECT_EQ(canvas.GetPixel(20, 20), 0xFFFFFF);
     canvas.FillRect({0, 0, 64, 48});
     EXPECT_EQ(canvas.GetPixel(20, 20), 0x000000);
+}
+
+// Ink of the canvas' font colour in the rectangle.
+int Ink(const kx9::CCanvas& canvas, TRect r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            n += canvas.GetPixel(x, y) == 0x000000;
+    return n;
+}
+
+TEST(GuiCanvas, KeptTextBoxesAreTheCellsAndApartTextsNeverMeet) {
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    kx9::CCanvas canvas(image);
+    kx9::CFont font;
+    font.color = 0x000000;
+    canvas.SetFont(font, 16);
+    const TPoint cell = canvas.TextExtent("888");
+    std::vector<kx9::STextBox> boxes;
+
+    // Only kept: every text is written and listed with its cell.
+    canvas.KeepTextBoxes(&boxes, false);
+    canvas.TextOut(10, 10, "888");
+    canvas.TextOut(12, 12, "888");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].box, (TRect{12, 12, 12 + cell.x, 12 + cell.y}));
+    EXPECT_EQ(boxes[1].text, "888");
+
+    // Apart: a text meeting a listed cell is left out; one that only touches it is written.
+    boxes.clear();
+    canvas.KeepTextBoxes(&boxes, true);
+    canvas.TextOut(10, 50, "888");
+    canvas.TextOut(10 + cell.x - 1, 50, "888");
+    canvas.TextOut(10 + cell.x, 50, "888");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].box.left, 10 + cell.x);
+    EXPECT_GT(Ink(canvas, {10 + cell.x, 50, 10 + 2 * cell.x, 50 + cell.y}), 0);
+
+    // Ended: nothing more is listed or left out.
+    canvas.KeepTextBoxes(nullptr, false);
+    canvas.TextOut(10, 50, "888");
+    EXPECT_EQ(boxes.size(), 2u);
 }
 
 TEST(GuiCanvas, CoordinatesFarOutsideTheImageAreClamped) {
