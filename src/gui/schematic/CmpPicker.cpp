@@ -100,6 +100,8 @@ TCmpPicker::TCmpPicker(QWidget* parent, const CElemSet* elemSet)
     SelectCmpTabSet->setDrawBase(false);
     SelectCmpTabSet->setExpanding(false);
     SelectCmpTabSet->setUsesScrollButtons(true);
+    // Chosen by the mouse, as the sheet tabs are; the keys stay with the schematic.
+    SelectCmpTabSet->setFocusPolicy(Qt::NoFocus);
     tabRow->addWidget(SelectCmpTabSet, 1);
     layout->addWidget(bottom, 0);
     connect(SelectCmpTabSet, &QTabBar::currentChanged, this, [this](int index) {

@@ -171,6 +171,8 @@ private:
     void MakeFileDialogs();
     // The file chosen in the dialog (through RunFileDialog where set); empty when cancelled.
     AnsiString ChooseFile(QFileDialog& dialog);
+    // Gives the focus to the active document window unless it holds it already.
+    void FocusActiveWindow();
     // Writes the document to the file: false after the error box; the captions follow.
     bool WriteGuiDoc(CGuiDoc* doc, const AnsiString& fileName);
     void SetDocShellHooks(bool set);

@@ -293,7 +293,26 @@ bool TMainForm::SaveGuiDocMainAs(CGuiDoc* doc) {
     return WriteGuiDoc(doc, fileName);
 }
 
+void TMainForm::FocusActiveWindow() {
+    QMdiSubWindow* sub = MdiArea->activeSubWindow();
+    if (!sub) return;
+    if (const QWidget* focus = focusWidget(); focus && sub->isAncestorOf(focus)) return;
+    // Its first control that takes the focus, as the window area gives it on activation.
+    QWidget* w = sub->nextInFocusChain();
+    while (w && w != sub && (w->focusPolicy() == Qt::NoFocus || !w->isVisible()))
+        w = w->nextInFocusChain();
+    if (w && sub->isAncestorOf(w))
+        w->setFocus(Qt::OtherFocusReason);
+    else
+        sub->setFocus(Qt::OtherFocusReason);
+}
+
 AnsiString TMainForm::ChooseFile(QFileDialog& dialog) {
+    // When the dialog closes, the desktop activates the main window again, which gives the
+    // focus back to its focus widget, or without one (a save takes the focus off an editor)
+    // to its first control, and the document window holding it becomes the active one: the
+    // first of the list instead of the one saved.
+    FocusActiveWindow();
     if (RunFileDialog) return RunFileDialog(dialog);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0).toStdString()
                                               : AnsiString();

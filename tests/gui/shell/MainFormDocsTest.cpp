@@ -9,6 +9,7 @@
 #include "gui/schematic/Sheets.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/ShellServices.h"
+#include "platform/gui/DrawSurface.h"
 #include "support/gui/MainFormFixture.h"
 #include "support/gui/MessageBoxes.h"
 #include "values/XMLNode.h"
@@ -22,6 +23,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -351,6 +353,50 @@ TEST_F(MainFormDocsTest, SaveWritesASubcircuitDocumentIntoItsComponent) {
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->attachment, x->attachment);
     parent->m_modified = false;
+}
+
+// The desktop's own Save As dialog takes the activation while it is open; when it closes, the
+// document that was saved (or not) is the active one again, not the first of the list.
+TEST_F(MainFormDocsTest, SaveAsKeepsTheSavedDocumentActive) {
+    Start();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->FileNewDoc();
+    CGuiDoc* first = form->ActiveGuiDoc;
+    form->FileNewDoc();
+    CGuiDoc* second = form->ActiveGuiDoc;
+    ASSERT_NE(first, second);
+    Activate(second);
+    static_cast<TCirWinForm*>(second->m_cirWin)->PaintBox->setFocus();
+    Settle();
+    ASSERT_EQ(form->ActiveGuiDoc, second);
+
+    form->RunFileDialog = nullptr;
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "saved" : "cancelled");
+        QTimer::singleShot(0, [this, save] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (save) {
+                auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+                ASSERT_NE(edit, nullptr);
+                edit->setText(QString::fromStdString(Path("second.kx9")));
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else {
+                dialog->reject();
+            }
+        });
+        EXPECT_EQ(form->SaveGuiDocMainAs(second), save);
+        // The window manager gives the activation back to the main window.
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        Settle();
+        EXPECT_EQ(form->ActiveGuiDoc, second);
+        EXPECT_EQ(form->MdiArea->activeSubWindow(), second->m_cirWin->Form());
+        EXPECT_EQ(QApplication::focusWidget(),
+                  static_cast<TCirWinForm*>(second->m_cirWin)->PaintBox);
+    }
+    EXPECT_TRUE(fs::exists(Path("second.kx9")));
 }
 
 TEST_F(MainFormDocsTest, FailedSaveShowsItsMessageAndKeepsTheName) {
