@@ -7,6 +7,7 @@
 #include "gui/common/VC.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Color.h"
+#include "platform/gui/FileDialog.h"
 #include "values/TextFile.h"
 
 #include <QCoreApplication>
@@ -471,8 +472,7 @@ void TCmpPicker::PlaceLibCmp() {
                            "kx9 component (*.kxc);;All files (*)");
         dialog.setDefaultSuffix("kxc");
         dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            file = dialog.selectedFiles().front().toStdString();
+        file = kx9::ExecFileDialog(dialog).toStdString();
     }
     if (file.empty()) return;
     PlaceLibFile(file);

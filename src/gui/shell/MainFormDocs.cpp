@@ -13,6 +13,7 @@
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/MainForm.h"
 #include "platform/FileExists.h"
+#include "platform/gui/FileDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -314,8 +315,7 @@ AnsiString TMainForm::ChooseFile(QFileDialog& dialog) {
     // first of the list instead of the one saved.
     FocusActiveWindow();
     if (RunFileDialog) return RunFileDialog(dialog);
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0).toStdString()
-                                              : AnsiString();
+    return kx9::ExecFileDialog(dialog).toStdString();
 }
 
 bool TMainForm::WriteGuiDoc(CGuiDoc* doc, const AnsiString& fileName) {

@@ -14,8 +14,10 @@
 #include "support/gui/MessageBoxes.h"
 #include "values/XMLNode.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -397,6 +399,44 @@ TEST_F(MainFormDocsTest, SaveAsKeepsTheSavedDocumentActive) {
                   static_cast<TCirWinForm*>(second->m_cirWin)->PaintBox);
     }
     EXPECT_TRUE(fs::exists(Path("second.kx9")));
+}
+
+// The name box of the file dialog completes names in a list window of its own; choosing a
+// file from it with Return closes the dialog and the list with it.
+TEST_F(MainFormDocsTest, TheCompletionListGoesWithTheOpenDialog) {
+    Start();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    for (const char* name : {"alpha.kx9", "alpine.kx9"})
+        WriteTwoSheetDocument(name);
+    form->RunFileDialog = nullptr;
+    bool listShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(files.path());
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        ASSERT_NE(edit->completer(), nullptr);
+        QAbstractItemView* list = edit->completer()->popup();
+        edit->setFocus();
+        // The folder is read in the background: the list shows once its names are known.
+        for (int i = 0; i < 50 && !listShown; ++i) {
+            edit->clear();
+            QTest::keyClicks(edit, "alp");
+            listShown = QTest::qWaitFor([list] { return list->isVisible(); }, 100);
+        }
+        QTest::keyClicks(edit, "ha.kx9");
+        QTest::keyClick(list->isVisible() ? static_cast<QWidget*>(list) : edit, Qt::Key_Return);
+    });
+    form->FileOpenDoc();
+    ASSERT_TRUE(listShown);
+    ASSERT_EQ(form->GetGuiDocCount(), 1);
+    EXPECT_EQ(Name(form->ActiveGuiDoc), "alpha");
+    Settle();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && qobject_cast<QAbstractItemView*>(w))
+            << w->metaObject()->className() << " is still shown";
 }
 
 TEST_F(MainFormDocsTest, FailedSaveShowsItsMessageAndKeepsTheName) {
