@@ -10,14 +10,13 @@
 #include "gui/shell/MainForm.h"
 #include "gui/shell/ShellServices.h"
 #include "platform/gui/DrawSurface.h"
+#include "support/gui/FileDialogDriver.h"
 #include "support/gui/MainFormFixture.h"
 #include "support/gui/MessageBoxes.h"
 #include "values/XMLNode.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -415,28 +414,14 @@ TEST_F(MainFormDocsTest, TheCompletionListGoesWithTheOpenDialog) {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         dialog->setDirectory(files.path());
-        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(edit, nullptr);
-        ASSERT_NE(edit->completer(), nullptr);
-        QAbstractItemView* list = edit->completer()->popup();
-        edit->setFocus();
-        // The folder is read in the background: the list shows once its names are known.
-        for (int i = 0; i < 50 && !listShown; ++i) {
-            edit->clear();
-            QTest::keyClicks(edit, "alp");
-            listShown = QTest::qWaitFor([list] { return list->isVisible(); }, 100);
-        }
-        QTest::keyClicks(edit, "ha.kx9");
-        QTest::keyClick(list->isVisible() ? static_cast<QWidget*>(list) : edit, Qt::Key_Return);
+        listShown = kx9test::ReturnInTheCompletionList(*dialog, "alp", "ha.kx9");
     });
     form->FileOpenDoc();
     ASSERT_TRUE(listShown);
     ASSERT_EQ(form->GetGuiDocCount(), 1);
     EXPECT_EQ(Name(form->ActiveGuiDoc), "alpha");
     Settle();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(w->isVisible() && qobject_cast<QAbstractItemView*>(w))
-            << w->metaObject()->className() << " is still shown";
+    EXPECT_TRUE(kx9test::ShownListWindows().empty());
 }
 
 TEST_F(MainFormDocsTest, FailedSaveShowsItsMessageAndKeepsTheName) {

@@ -1,13 +1,10 @@
 #include "platform/gui/FileDialog.h"
 
-#include <QAbstractItemView>
-#include <QApplication>
-#include <QCompleter>
+#include "support/gui/FileDialogDriver.h"
+
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -26,26 +23,11 @@ TEST(ExecFileDialog, ReturnInTheCompletionListChoosesTheFileAndClosesTheList) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     bool listShown = false;
-    QTimer::singleShot(0, [&] {
-        auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(edit, nullptr);
-        ASSERT_NE(edit->completer(), nullptr);
-        QAbstractItemView* list = edit->completer()->popup();
-        edit->setFocus();
-        // The folder is read in the background: the list shows once its names are known.
-        for (int i = 0; i < 50 && !listShown; ++i) {
-            edit->clear();
-            QTest::keyClicks(edit, "alp");
-            listShown = QTest::qWaitFor([list] { return list->isVisible(); }, 100);
-        }
-        QTest::keyClicks(edit, "ha.kxc");
-        QTest::keyClick(list->isVisible() ? static_cast<QWidget*>(list) : edit, Qt::Key_Return);
-    });
+    QTimer::singleShot(
+        0, [&] { listShown = kx9test::ReturnInTheCompletionList(dialog, "alp", "ha.kxc"); });
     EXPECT_EQ(kx9::ExecFileDialog(dialog), folder.filePath("alpha.kxc"));
     EXPECT_TRUE(listShown);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(w->isVisible() && qobject_cast<QAbstractItemView*>(w))
-            << w->metaObject()->className() << " is still shown";
+    EXPECT_TRUE(kx9test::ShownListWindows().empty());
 
     // Cancelled: no file.
     QTimer::singleShot(0, [&] { dialog.reject(); });
