@@ -3,7 +3,7 @@
 #include "document/Doc.h"
 #include "gui/analysis/CustomErrorForm.h"
 #include "gui/analysis/TranAdvancedForm.h"
-#include "gui/schematic/GuiDoc.h"
+#include "gui/document/GuiDoc.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "document/Cmps.h"
 #include "document/Doc.h"
-#include "gui/schematic/GuiDoc.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/schematic/LabelNameForm.h"
 #include "gui/schematic/RenameForm.h"
 #include "gui/schematic/SheetsForm.h"
