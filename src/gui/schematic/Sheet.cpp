@@ -874,7 +874,7 @@ bool CSheet::ReadSelectionBody(CXMLNode* node, CCmps& cmps, CPcts& pcts) {
     return child->GetNodeError().empty();
 }
 
-bool CSheet::PasteBody(CXMLNode* node, std::int64_t dx, std::int64_t dy, bool undo) {
+bool CSheet::PasteBody(CXMLNode* node, std::int64_t dx, std::int64_t dy, bool sheet) {
     if (!node || !m_cmps) return false;
     node->write = false;
     CCmps cmps(m_cmps->doc);
@@ -884,7 +884,20 @@ bool CSheet::PasteBody(CXMLNode* node, std::int64_t dx, std::int64_t dy, bool un
     pcts.OffsetSelection({std::int32_t(dx), std::int32_t(dy)}, false, {}, false);
     // The wires as opening a document leaves them: no rubber ends, none of zero length.
     pcts.DeleteRubberLines();
-    AddSelection(cmps, pcts, undo);
+    if (!sheet) {
+        AddSelection(cmps, pcts, true);
+        return true;
+    }
+    // A text may hold wires that overlap or run past a pin. Nothing on the new sheet would
+    // compress them before the schematic check counts its pins, and that count decides its
+    // dots, so they are compressed here, in the paste's own list, which records no undo steps.
+    pcts.Select(nullptr, nullptr, false, -1);
+    pcts.CompressLines();
+    // The text's undo ids are the copied sheet's, which this sheet's counter would give out
+    // again; as an opened sheet, the pasted one numbers its pictures afresh.
+    for (const auto& p : pcts.m_pcts)
+        p->m_undoId = ++m_pcts->m_undoCounter;
+    AddSelection(cmps, pcts, false);
     return true;
 }
 

@@ -173,9 +173,11 @@ private:
     // refused one.
     bool ReadSelectionBody(CXMLNode* node, CCmps& cmps, CPcts& pcts);
     // Reads the body of a pasted fragment moved by (dx, dy), its wires in the form opening a
-    // document gives them, and adds it; false, with nothing added, when a picture does not
-    // read or would land outside the sheet.
-    bool PasteBody(CXMLNode* node, std::int64_t dx, std::int64_t dy, bool undo);
+    // document gives them, and adds it, recording undo steps; false, with nothing added, when
+    // a picture does not read or would land outside the sheet. A whole sheet (sheet true) is
+    // added without undo steps, its wires in the normal form the sheet keeps and its pictures
+    // with fresh undo ids, as a sheet read from a file has them.
+    bool PasteBody(CXMLNode* node, std::int64_t dx, std::int64_t dy, bool sheet);
     // Moves the read pictures and their components to the sheet, renaming and renumbering
     // what would clash, the pictures selected.
     void AddSelection(CCmps& cmps, CPcts& pcts, bool undo);

@@ -120,7 +120,7 @@ bool CSheet::PasteSelectionNode(CXMLNode* node) {
     // The fragment's point and the cursor may lie at opposite ends of the sheet, or beyond.
     const std::int64_t dx = std::int64_t(m_curs->m_pos.x) - p.x;
     const std::int64_t dy = std::int64_t(m_curs->m_pos.y) - p.y;
-    if (!PasteBody(node, dx, dy, true)) return false;
+    if (!PasteBody(node, dx, dy, false)) return false;
     m_curs->m_rectSelection = node->GetAttributeBool("sel", false);
     if (m_curs->m_rectSelection)
         m_curs->m_selRect = {ClampToSheet(node->GetAttributeInt("left", 0) + dx),
@@ -154,7 +154,7 @@ bool CSheet::CopySheet(bool doIt) {
 
 bool CSheet::PasteSheet() {
     const std::unique_ptr<CXMLNode> node = ParseWhole(ClipboardBytes(), "KX9_sheet");
-    if (!node || !PasteBody(node.get(), 0, 0, false)) {
+    if (!node || !PasteBody(node.get(), 0, 0, true)) {
         OutStatus(kBadClipboardText, true);
         return false;
     }

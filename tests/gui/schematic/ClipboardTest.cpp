@@ -104,6 +104,31 @@ AnsiString ClipText() {
     return QGuiApplication::clipboard()->text().toStdString();
 }
 
+struct SSavedTwice {
+    std::string first, second;
+};
+
+// The document saved, the file opened into a new document and that saved again, as opening
+// gives it: without a schematic window.
+SSavedTwice SaveOpenSave(CGuiDoc& doc) {
+    QTemporaryDir folder;
+    const AnsiString first = (folder.path() + "/first.kx9").toStdString();
+    const AnsiString second = (folder.path() + "/second.kx9").toStdString();
+    auto bytes = [](const AnsiString& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    CCirWin* const win = doc.m_cirWin;
+    doc.m_cirWin = nullptr;
+    const bool saved = doc.SaveGuiDoc(first);
+    doc.m_cirWin = win;
+    EXPECT_TRUE(saved) << doc.m_error;
+    CGuiDoc back;
+    EXPECT_TRUE(back.OpenGuiDoc(first)) << back.m_error;
+    EXPECT_TRUE(back.SaveGuiDoc(second)) << back.m_error;
+    return {bytes(first), bytes(second)};
+}
+
 TEST(Clipboard, CopyNeedsASelectionInSelectModeWithNothingCarried) {
     Clip c;
     EXPECT_FALSE(c.Sheet()->CopySelection(false));
@@ -295,19 +320,69 @@ TEST(Clipboard, PastedWiresAreInTheFormThatOpeningGivesThem) {
     for (const auto& p : c.List().m_pcts)
         EXPECT_EQ(p->m_rubber, 0);
 
-    QTemporaryDir folder;
-    const AnsiString first = (folder.path() + "/first.kx9").toStdString();
-    const AnsiString second = (folder.path() + "/second.kx9").toStdString();
-    c.doc.m_cirWin = nullptr; // as the reopened document, which has no window either
-    ASSERT_TRUE(c.doc.SaveGuiDoc(first)) << c.doc.m_error;
-    CGuiDoc back;
-    ASSERT_TRUE(back.OpenGuiDoc(first)) << back.m_error;
-    ASSERT_TRUE(back.SaveGuiDoc(second)) << back.m_error;
-    auto bytes = [](const AnsiString& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+    const SSavedTwice saved = SaveOpenSave(c.doc);
+    EXPECT_EQ(saved.second, saved.first);
+}
+
+// A sheet text may hold its wires otherwise than a sheet keeps them (a dot on a wire's middle,
+// a wire ending on another's middle, overlapping wires): the pasted sheet has them merged and
+// split where something meets them, so that its nets join as drawn and the schematic check
+// at saving leaves what the next opening and saving keep.
+TEST(Clipboard, APastedSheetHasItsWiresInTheSheetsNormalForm) {
+    struct SCase {
+        const char* what;
+        const char* pcts;
+        Texts pasted;
     };
-    EXPECT_EQ(bytes(second), bytes(first));
+    const SCase cases[] = {
+        {"a dot on the middle of a wire where a third one ends",
+         "<Pct type=\"dot\" p=\"4,0\" /><Pct type=\"wire\" p0=\"2,0\" p1=\"6,0\" />"
+         "<Pct type=\"wire\" p0=\"4,0\" p1=\"4,3\" />",
+         {"dot 4,0", "wire 2,0 4,0", "wire 4,0 4,3", "wire 4,0 6,0"}},
+        {"a wire ending on the middle of another",
+         "<Pct type=\"wire\" p0=\"2,0\" p1=\"6,0\" /><Pct type=\"wire\" p0=\"4,0\" p1=\"4,3\" />",
+         {"wire 2,0 4,0", "wire 4,0 4,3", "wire 4,0 6,0"}},
+        {"two overlapping wires",
+         "<Pct type=\"wire\" p0=\"0,5\" p1=\"3,5\" /><Pct type=\"wire\" p0=\"2,5\" p1=\"6,5\" />",
+         {"wire 0,5 6,5"}},
+    };
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        Clip c;
+        QGuiApplication::clipboard()->setText(
+            QString("<KX9_sheet name=\"A\"><VC /><Curs /><Pcts>%1</Pcts><Cmps /></KX9_sheet>")
+                .arg(k.pcts));
+        ASSERT_TRUE(c.doc.GuiPasteSheet(true));
+        Texts pasted = c.Saved(1);
+        std::sort(pasted.begin(), pasted.end());
+        EXPECT_EQ(pasted, k.pasted);
+        const SSavedTwice saved = SaveOpenSave(c.doc);
+        EXPECT_EQ(saved.second, saved.first);
+    }
+}
+
+// A pasted sheet's pictures take fresh undo ids, as an opened sheet's do: a sheet text carries
+// the ids of the sheet it was copied from, which the new sheet's own pictures would repeat,
+// and undoing a step would then change another picture than the one it was recorded for.
+TEST(Clipboard, APastedSheetsPicturesTakeFreshUndoIds) {
+    Clip c;
+    QGuiApplication::clipboard()->setText(
+        "<KX9_sheet name=\"A\"><VC /><Curs /><Pcts>"
+        "<Pct type=\"wire\" undo_id=\"2\" p0=\"0,0\" p1=\"3,0\" />"
+        "<Pct type=\"wire\" undo_id=\"1\" p0=\"0,2\" p1=\"3,2\" /></Pcts><Cmps /></KX9_sheet>");
+    ASSERT_TRUE(c.doc.GuiPasteSheet(true));
+    ASSERT_EQ(c.doc.GetActiveSheetIndex(), 1);
+    CPcts& list = c.List(1);
+    std::vector<int> ids;
+    for (const auto& p : list.m_pcts)
+        ids.push_back(p->m_undoId);
+    EXPECT_EQ(ids, (std::vector<int>{1, 2}));
+    EXPECT_EQ(list.m_undoCounter, 2);
+
+    // A wire drawn on the new sheet and undone again leaves the pasted ones as they were.
+    ASSERT_GE(list.AddLine({0, 9}, {3, 9}), 0);
+    ASSERT_TRUE(c.doc.Undo(true, true));
+    EXPECT_EQ(c.Saved(1), (Texts{"wire 0,0 3,0", "wire 0,2 3,2"}));
 }
 
 // A point outside the sheet, read or reached through the paste's offset, refuses the whole
