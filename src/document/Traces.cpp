@@ -209,10 +209,7 @@ CTrace* CTraces::FindTrace(AnsiString name, int& view, bool exact) const {
     return nullptr;
 }
 
-namespace {
-
-// The trace-kind bit of a model's flags, 0 for kinds no model offers.
-std::int32_t KindFlag(int kind) {
+std::int32_t TraceKindFlag(int kind) {
     switch (kind) {
     case TRACE_V:
         return TRACE_FLAG_VOLTAGE;
@@ -228,8 +225,6 @@ std::int32_t KindFlag(int kind) {
         return 0;
     }
 }
-
-} // namespace
 
 namespace {
 
@@ -268,7 +263,7 @@ bool CTraces::UpdateTraces() {
         if (t.cmp_id <= 0) return true;
         const CCmp* cmp = cmps ? cmps->GetCmp(t.cmp_id) : nullptr;
         const SElemModel* model = cmp ? cmp->GetModel() : nullptr;
-        const std::int32_t flag = KindFlag(t.kind);
+        const std::int32_t flag = TraceKindFlag(t.kind);
         return model && flag != 0 && (model->flags & flag) != 0;
     };
     const auto before = traces.size();

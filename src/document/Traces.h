@@ -7,6 +7,7 @@
 
 #include "platform/Text.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -15,6 +16,10 @@ class CCalc;
 class CTrace;
 class CTran;
 class CXMLNode;
+
+// The model flag that a component needs to carry a trace of that kind (V, I, P, state,
+// variable); 0 for kinds that no component carries.
+std::int32_t TraceKindFlag(int kind);
 
 // A trace's vertical scale, by its unique id.
 struct STraceScale {

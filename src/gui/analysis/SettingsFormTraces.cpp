@@ -55,19 +55,6 @@ bool RefersToNoCmp(int kind) {
     return kind == TRACE_Z || kind == TRACE_GAMMA || kind == TRACE_VSWR;
 }
 
-int FlagOfKind(int kind) {
-    switch (kind) {
-    case TRACE_V:
-        return TRACE_FLAG_VOLTAGE;
-    case TRACE_I:
-        return TRACE_FLAG_CURRENT;
-    case TRACE_P:
-        return TRACE_FLAG_POWER;
-    default:
-        return 0;
-    }
-}
-
 // A paint box that asks its owner to paint and reports clicks.
 class CColorBox : public QWidget {
 public:
@@ -311,7 +298,7 @@ void TSettingsForm::CreateCmpList() {
         m_cmpId = 0;
         return;
     }
-    const int flag = FlagOfKind(m_traceKind);
+    const int flag = TraceKindFlag(m_traceKind);
     m_updating = true;
     CCmps* cmps = m_doc->cmps.get();
     for (int i = 0; cmps && flag && i < cmps->Count(); ++i) {
@@ -785,8 +772,7 @@ void TSettingsForm::AcceptTranTraces() {
     const bool line = TranTraceSimpleLineCheckBox->checkState() != Qt::Unchecked;
     const bool dp = TranTraceSimpleDPCheckBox->checkState() != Qt::Unchecked;
     const int width = WidthOf(TranTraceWidthComboBox->currentText());
-    if (width != 0 && (width < 1 || width > 20)) return Err("", "Invalid width"), finish();
-    if (TranTraceWidthComboBox->currentText().trimmed().isEmpty() == false && width == 0)
+    if (!TranTraceWidthComboBox->currentText().trimmed().isEmpty() && (width < 1 || width > 20))
         return Err("", "Invalid width"), finish();
     {
         CTranLock lock(m_tran);
