@@ -124,6 +124,7 @@ TSettingsForm::~TSettingsForm() {
         GuiShell.open_settings = nullptr;
         GuiShell.settings_show_analysis = nullptr;
         GuiShell.settings_add_trace = nullptr;
+        GuiShell.settings_select_one_trace = nullptr;
         GuiShell.settings_doc_deleted = nullptr;
     }
     if (SettingsForm == this) SettingsForm = nullptr;
@@ -144,6 +145,9 @@ void TSettingsForm::SetShellHooks() {
         if (QWidget* p = PageOf(page)) InitTranData(doc, ws, p);
         show();
         raise();
+    };
+    GuiShell.settings_select_one_trace = [this](int index, bool toggle) {
+        SelectOneTrace(index, toggle);
     };
     GuiShell.settings_show_analysis = [this](CGuiDoc* doc, bool transient) {
         ShowAnalysis(doc, transient);
@@ -428,7 +432,10 @@ void TSettingsForm::ExternalUpdate(void (TSettingsForm::*update)()) {
 
 void TSettingsForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) FormDeactivate();
+    if (event->type() != QEvent::ActivationChange) return;
+    if (!isActiveWindow()) FormDeactivate();
+    // Adding depends on the window being active.
+    UpdateActions();
 }
 
 // ---- binding

@@ -368,10 +368,10 @@ void TSettingsForm::SelectTraceList() {
 }
 
 bool TSettingsForm::TracesAdd(bool doIt) {
-    if (!m_guiDoc || !m_doc || !m_tran || m_guiDoc->IsSimRunning(kTracesAllRuns)) return false;
-    // Adding needs the user's choice in this window, which its loss of focus drops; a call
-    // that carries the command out comes from the window itself.
-    if (!doIt && !isActiveWindow()) return false;
+    // Adding needs the user's choice in this window, which its loss of focus drops.
+    if (!m_guiDoc || !m_doc || !m_tran || !isActiveWindow() ||
+        m_guiDoc->IsSimRunning(kTracesAllRuns))
+        return false;
     if (RefersToNoCmp(m_traceKind)) {
         if (!doIt) return true;
         m_guiDoc->AddTrace(std::make_unique<CTrace>(m_traces), m_traceKind, m_cmpId, "");

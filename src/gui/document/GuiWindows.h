@@ -125,6 +125,9 @@ struct SGuiShell {
     // trace just added to that analysis into its data.
     std::function<void(CGuiDoc*, bool transient)> settings_show_analysis;
     std::function<void(CTrace*, bool transient)> settings_add_trace;
+    // A click on a trace of a graph window's legend: that trace becomes the only selected one,
+    // or (toggle) its selection is inverted.
+    std::function<void(int index, bool toggle)> settings_select_one_trace;
     // The analysis settings window lets go of a document being deleted.
     std::function<void(CGuiDoc*)> settings_doc_deleted;
     // The Components and Variables windows in their running (read-only) mode, or editable.

@@ -7,11 +7,13 @@
 #include "document/Traces.h"
 #include "document/Tran.h"
 #include "document/Variable.h"
+#include "gui/analysis/GuiTran.h"
 #include "gui/analysis/Scale.h"
 #include "gui/analysis/WinSettings.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
 #include "solver/Calc.h"
+#include "solver/Data.h"
 #include "values/ErrStr.h"
 #include "values/Eval.h"
 
@@ -339,6 +341,7 @@ TEST_F(SettingsFormTest, AddingTracesOfEachKindWithSeveralComponentsSelected) {
     Traces().GetAt(0)->selected = true;
     form.CreateTraceList();
     form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 10000));
     form.TraceTypeListBox->setCurrentRow(0);
     form.TraceTypeListBoxClick();
     ASSERT_GE(form.CmpListBox->count(), 3);
@@ -435,6 +438,245 @@ TEST_F(SettingsFormTest, FormatPageShowsCommonAndMixedValues) {
     form.ApplyBtnClick();
     EXPECT_EQ(LastBox(), "|Invalid value\nNot a number");
     EXPECT_EQ(Traces().GetAt(0)->scale, 5.0);
+}
+
+// Data of a trace's current run at the times 0, 0.1, ..., 1, inside a screen of 0 to 1.
+void FillRun(CTrace* trace, const std::vector<double>& values) {
+    CData* data = trace->CreateRunData(true);
+    data->compress = false;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        data->AddDataPoint(double(i) / double(values.size() - 1), values[i]);
+}
+
+TEST_F(SettingsFormTest, AutoscaleFitsTheScreenAndWidensAFlatTrace) {
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        double mid, scale;
+    };
+    // The ranges by hand: (hi + lo) / 2 and (hi - lo) / 2, or mid +- 1 when too narrow.
+    const Case cases[] = {
+        {"range", {-1.0, 3.0, 0.5}, 1.0, 2.0},
+        {"narrow", {2.0, 2.0000000001}, 2.00000000005, 1.0},
+        {"constant", {5.0, 5.0, 5.0}, 5.0, 1.0},
+        {"zero", {0.0, 0.0, 0.0}, 0.0, 1.0},
+        {"no data", {}, 0.0, 10.0},
+    };
+    const int n = int(std::size(cases));
+    AddTraces(n);
+    for (int i = 0; i < n; ++i) {
+        Traces().GetAt(i)->scale = 10.0;
+        if (!cases[i].values.empty()) FillRun(Traces().GetAt(i), cases[i].values);
+    }
+    doc.m_guiTran->CreateRun();
+    doc.m_tranSettings->scale->start = 0.0;
+    doc.m_tranSettings->scale->screen = 1.0;
+    Bind(true, 2);
+    form.TranSelectAllTracesBtnClick();
+    doc.m_modified = false;
+    form.TranTraceVertAutoBtn->click();
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const CTrace* t = Traces().GetAt(i);
+        EXPECT_NEAR(t->mid, cases[i].mid, 1e-12);
+        EXPECT_NEAR(t->scale, cases[i].scale, 1e-12);
+        // The old scale goes to the history only when a new one was set.
+        EXPECT_EQ(t->scale_history.empty(), cases[i].values.empty());
+    }
+    EXPECT_TRUE(doc.m_modified);
+    // Reset: mid 0 and scale 10, no history entry.
+    SelectTraces({0});
+    const std::string history = Traces().GetAt(0)->scale_history;
+    form.TranTraceResetBtn->click();
+    EXPECT_EQ(Traces().GetAt(0)->mid, 0.0);
+    EXPECT_EQ(Traces().GetAt(0)->scale, 10.0);
+    EXPECT_EQ(Traces().GetAt(0)->scale_history, history);
+    EXPECT_NEAR(Traces().GetAt(1)->mid, 2.00000000005, 1e-12);
+    EXPECT_EQ(ValueOf(form.TranTraceScaleComboBox->currentText()), 10.0);
+}
+
+TEST_F(SettingsFormTest, TheScaleHistoryDropsDownForOneSelectedTrace) {
+    AddTraces(2);
+    Traces().GetAt(0)->scale_history = "5,20,0.5";
+    Bind(true, 2);
+    SelectTraces({0});
+    QComboBox* box = form.TranTraceScaleComboBox;
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() / 2));
+    box->hidePopup();
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(0), "5");
+    EXPECT_EQ(box->itemText(2), "0.5");
+    EXPECT_EQ(ValueOf(box->currentText()), Traces().GetAt(0)->scale);
+    SelectTraces({0, 1});
+    form.TranTraceScaleComboBoxDropDown();
+    EXPECT_EQ(box->count(), 0);
+}
+
+TEST_F(SettingsFormTest, TheColourDialogColoursTheSelectedTraces) {
+    AddTraces(3);
+    Traces().GetAt(0)->color = 0x112233;
+    Bind(true, 2);
+    std::vector<TColor> asked;
+    bool choose = false;
+    form.EditColor = [&](TColor& c) {
+        asked.push_back(c);
+        if (choose) c = 0x00ff00;
+        return choose;
+    };
+    SelectTraces({0, 2});
+    EXPECT_FALSE(form.m_colorCommon);
+    doc.m_modified = false;
+    form.TranTraceColorPaintBoxClick();
+    EXPECT_EQ(Traces().GetAt(2)->color, 0x0000ffu);
+    EXPECT_FALSE(doc.m_modified);
+    choose = true;
+    QTest::mouseClick(form.TranTraceColorPaintBox, Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], 0x112233u);
+    EXPECT_EQ(Traces().GetAt(0)->color, 0x00ff00u);
+    EXPECT_EQ(Traces().GetAt(1)->color, 0x0000ffu);
+    EXPECT_EQ(Traces().GetAt(2)->color, 0x00ff00u);
+    EXPECT_EQ(form.TracesCheckListBox->item(2)->data(Qt::UserRole).toInt(), 0x00ff00);
+    EXPECT_TRUE(form.m_colorCommon);
+    EXPECT_TRUE(doc.m_modified);
+    // With nothing selected the dialog opens on black.
+    SelectTraces({});
+    form.TranTraceColorPaintBoxClick();
+    EXPECT_EQ(asked.back(), 0u);
+}
+
+TEST_F(SettingsFormTest, TheACFormatPageShowsAndSetsItsValues) {
+    AddTraces(2, false);
+    Traces(false).GetAt(0)->ac_out = 1;
+    Traces(false).GetAt(1)->phase_width = 3;
+    Bind(false, 2);
+    SelectTraces({0, 1});
+    EXPECT_TRUE(form.FreqTracePanel->isVisible());
+    EXPECT_EQ(form.FreqTraceOutComboBox->currentIndex(), -1);
+    EXPECT_EQ(form.FreqTracePhaseWidthComboBox->currentText(), "");
+    EXPECT_EQ(form.FreqTraceExprEdit->text(), "");
+    EXPECT_EQ(form.FreqTraceTypeLabel->text(), "Trace");
+    form.FreqTracePhaseWidthComboBox->setEditText("21");
+    form.ApplyBtnClick();
+    EXPECT_EQ(LastBox(), "|Invalid phase width");
+    EXPECT_EQ(Traces(false).GetAt(1)->phase_width, 3);
+    form.FreqTraceWidthComboBox->setEditText("0");
+    form.ApplyBtnClick();
+    EXPECT_EQ(LastBox(), "|Invalid width");
+    // Choosing a display accepts the page at once and renames the items.
+    form.FreqTraceOutComboBox->setCurrentIndex(2);
+    emit form.FreqTraceOutComboBox->activated(2);
+    EXPECT_EQ(Traces(false).GetAt(0)->ac_out, 2);
+    EXPECT_EQ(Traces(false).GetAt(1)->ac_out, 2);
+    EXPECT_EQ(form.TracesCheckListBox->item(0)->text().toStdString(),
+              Traces(false).GetAt(0)->GetTraceName());
+    EXPECT_TRUE(form.TracesCheckListBox->item(0)->isSelected());
+    form.FreqTracePhaseWidthComboBox->setEditText("4");
+    form.ApplyBtnClick();
+    EXPECT_EQ(Traces(false).GetAt(0)->phase_width, 4);
+    EXPECT_EQ(Traces(false).GetAt(1)->phase_width, 4);
+    EXPECT_EQ(form.FreqTracePhaseWidthComboBox->currentText(), "4");
+    SelectTraces({});
+    EXPECT_FALSE(form.FreqTracePanel->isVisible());
+    EXPECT_EQ(form.FreqTraceInfoLabel->text(), "No traces selected");
+}
+
+TEST_F(SettingsFormTest, CheckAllChecksAndClearsExceptOnTheScreenPage) {
+    AddTraces(3);
+    Traces().GetAt(1)->plot = false;
+    Bind(true, 2);
+    EXPECT_EQ(form.CheckAllTracesCheckBox->checkState(), Qt::PartiallyChecked);
+    const auto shown = [this] {
+        std::string s;
+        for (int i = 0; i < Traces().Count(); ++i)
+            s += Traces().GetAt(i)->plot ? '1' : '0';
+        return s;
+    };
+    form.CheckAllTracesCheckBox->click(); // grayed -> checked
+    EXPECT_EQ(shown(), "111");
+    form.CheckAllTracesCheckBox->click(); // checked -> unchecked
+    EXPECT_EQ(shown(), "000");
+    EXPECT_EQ(form.CheckAllTracesCheckBox->checkState(), Qt::Unchecked);
+    form.CheckAllTracesCheckBox->setCheckState(Qt::Checked);
+    form.CheckAllTracesCheckBoxClick();
+    EXPECT_EQ(shown(), "111");
+    // On the screen page clearing the box leaves the traces shown.
+    Bind(true, 3);
+    form.CheckAllTracesCheckBox->setCheckState(Qt::Unchecked);
+    form.CheckAllTracesCheckBoxClick();
+    EXPECT_EQ(shown(), "111");
+    EXPECT_EQ(form.CheckAllTracesCheckBox->checkState(), Qt::Checked);
+}
+
+TEST_F(SettingsFormTest, ADoubleClickInTheListSelectsAndLeavesTheCheckBoxes) {
+    AddTraces(3);
+    Traces().GetAt(1)->plot = false;
+    Bind(true, 2);
+    SelectTraces({0});
+    QListWidget* list = form.TracesCheckListBox;
+    const QRect r = list->visualItemRect(list->item(2));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_FALSE(form.m_dblClick);
+    EXPECT_TRUE(Traces().GetAt(2)->selected);
+    EXPECT_FALSE(Traces().GetAt(0)->selected);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list->item(i)->checkState() == Qt::Checked, Traces().GetAt(i)->plot) << i;
+    EXPECT_FALSE(Traces().GetAt(1)->plot);
+    EXPECT_TRUE(Traces().GetAt(2)->plot);
+}
+
+TEST_F(SettingsFormTest, SelectOneTraceFromAGraphWindow) {
+    AddTraces(3);
+    for (int i = 0; i < 3; ++i)
+        Traces().GetAt(i)->selected = false;
+    form.SetShellHooks();
+    ASSERT_TRUE(GuiShell.settings_select_one_trace);
+    GuiShell.settings_select_one_trace(1, false); // unbound: nothing
+    EXPECT_EQ(Traces().GetSelectedCount(-1), 0);
+    Bind(true, 2);
+    const auto selected = [this] {
+        std::string s;
+        for (int i = 0; i < Traces().Count(); ++i)
+            s += Traces().GetAt(i)->selected ? '1' : '0';
+        return s;
+    };
+    GuiShell.settings_select_one_trace(1, false);
+    EXPECT_EQ(selected(), "010");
+    form.SelectOneTrace(2, true);
+    EXPECT_EQ(selected(), "011");
+    EXPECT_TRUE(form.TracesCheckListBox->item(2)->isSelected());
+    form.SelectOneTrace(1, true);
+    EXPECT_EQ(selected(), "001");
+    form.SelectOneTrace(0, false);
+    EXPECT_EQ(selected(), "100");
+    for (int index : {-1, 3})
+        form.SelectOneTrace(index, false);
+    EXPECT_EQ(selected(), "100");
+}
+
+TEST_F(SettingsFormTest, AddingNeedsTheActiveWindowAndAComponentOfTheKind) {
+    Bind(true, 1);
+    form.TraceTypeListBox->setCurrentRow(0);
+    form.TraceTypeListBoxClick();
+    ASSERT_GT(form.CmpListBox->count(), 0);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 10000));
+    // The choice made after the activation (activating anew keeps none).
+    form.TraceTypeListBox->setCurrentRow(0);
+    form.TraceTypeListBoxClick();
+    EXPECT_TRUE(form.TracesAdd(false));
+    EXPECT_TRUE(form.TranDataAdd->isEnabled());
+    // A document without a component that carries power.
+    CGuiDoc empty;
+    empty.m_doc->doc_name = "empty";
+    form.InitTranData(&empty, empty.m_tranSettings.get(), form.AddTabSheet);
+    form.TraceTypeListBox->setCurrentRow(2);
+    form.TraceTypeListBoxClick();
+    EXPECT_EQ(form.AddTraceLabel->text(), "No components for P trace");
+    EXPECT_TRUE(form.AddTraceLabel->isVisible());
+    EXPECT_FALSE(form.AddTraceBtn->isVisible());
+    EXPECT_FALSE(form.TracesAdd(false));
+    form.InitTranData(nullptr, nullptr, nullptr);
 }
 
 } // namespace
