@@ -94,6 +94,7 @@ TFreqWinForm::TFreqWinForm(QMdiArea* area, CGuiDoc* doc)
     brow->addWidget(FreqStatusPanel, 1);
     layout->addWidget(bottom);
 
+    AddSettingsEntries(FreqMenuToolBar, "ACSettingsAction", "AC settings", "Settings");
     Embed(area);
     SetCaption();
     CTranLock lock(m_tran);

@@ -5,14 +5,17 @@
 #include "document/Tran.h"
 #include "gui/analysis/WinSettings.h"
 #include "gui/document/GuiDoc.h"
+#include "gui/document/SettingsMenu.h"
 #include "gui/common/Preferences.h"
 #include "platform/gui/Canvas.h"
 #include "solver/Data.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPaintEvent>
 #include <QPainter>
@@ -20,6 +23,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -175,6 +179,38 @@ QWidget* TGraphWinBase::AddTopPanel(QVBoxLayout* layout, QToolBar** bar, const c
     (*strip)->lower();
     layout->addWidget(top);
     return top;
+}
+
+QMenu* TGraphWinBase::SettingsMenu(const QString& title, QWidget* parent) {
+    return MakeSettingsMenu(m_doc, m_winSettings, title, parent);
+}
+
+void TGraphWinBase::AddSettingsEntries(QToolBar* bar, const char* actionName, const char* hint,
+                                       const char* popupTitle) {
+    auto* button = new QToolButton(bar);
+    auto* action = new QAction("Settings", button);
+    action->setObjectName(actionName);
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+    SettingsPopupMenu = SettingsMenu("Settings", button);
+    action->setMenu(SettingsPopupMenu);
+    button->setDefaultAction(action);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setObjectName(QString(actionName) + "Button");
+    bar->addWidget(button);
+    bar->addSeparator();
+    PlotPopupMenu = new QMenu(this);
+    PlotPopupMenu->addMenu(SettingsMenu(popupTitle, PlotPopupMenu));
+    PlotPopupMenu->addSeparator();
+    QAction* prefs = PlotPopupMenu->addAction("Preferences...");
+    connect(prefs, &QAction::triggered, this, [] {
+        if (GuiShell.edit_preferences) GuiShell.edit_preferences();
+    });
+    connect(PlotPopupMenu, &QMenu::aboutToShow, prefs,
+            [prefs] { prefs->setEnabled(bool(GuiShell.edit_preferences)); });
+    m_paintBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_paintBox, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PlotPopupMenu->popup(m_paintBox->mapToGlobal(pos)); });
 }
 
 QScrollBar* TGraphWinBase::AddHorPanel(QVBoxLayout* layout, QWidget** left) {

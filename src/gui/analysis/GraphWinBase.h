@@ -21,6 +21,7 @@ class CTrace;
 class CWinSettings;
 class QColor;
 class QMdiArea;
+class QMenu;
 class QMdiSubWindow;
 class QScrollBar;
 class QToolBar;
@@ -86,6 +87,11 @@ public:
     void InvalidateColumns(int left, int right);
     // The window's place on the screen as the main thread saw it last, for any thread.
     TPoint FormPos() const { return {m_formX.load(), m_formY.load()}; }
+    // The settings window's pages for this window's analysis, as a menu of parent.
+    QMenu* SettingsMenu(const QString& title, QWidget* parent);
+    // The drop-down of the tool bar's settings button and the plot's pop-up menu.
+    QMenu* SettingsPopupMenu = nullptr;
+    QMenu* PlotPopupMenu = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -97,6 +103,11 @@ protected:
     // The top panel with its tool bar and the coloured strip behind it.
     QWidget* AddTopPanel(QVBoxLayout* layout, QToolBar** bar, const char* barName, QWidget** strip,
                          const char* stripName, const char* hint, const QColor& colour);
+    // The settings button at the front of the tool bar (its action named and hinted so), which
+    // drops the settings menu, and the plot's pop-up menu: the settings submenu of that title,
+    // a separator and "Preferences...". Call once the paint box exists.
+    void AddSettingsEntries(QToolBar* bar, const char* actionName, const char* hint,
+                            const char* popupTitle);
     // The bottom strip with the horizontal scroll bar (and, given left, the panel before it).
     QScrollBar* AddHorPanel(QVBoxLayout* layout, QWidget** left);
     // The full drawing into the plot image at the paint box's size, anything thrown dropped;

@@ -7,6 +7,7 @@
 #include "gui/schematic/Curs.h"
 #include "gui/schematic/Element.h"
 #include "gui/document/GuiDoc.h"
+#include "gui/document/SettingsMenu.h"
 #include "gui/schematic/LabelNameForm.h"
 #include "gui/schematic/Pct.h"
 #include "gui/schematic/Pcts.h"
@@ -333,23 +334,9 @@ void TCirWinForm::CreateActions() {
 }
 
 QMenu* TCirWinForm::SettingsMenu(bool transient, QWidget* parent) {
-    auto* menu = new QMenu(transient ? "Settings" : "Settings", parent);
-    static constexpr const char* kItems[4] = {"Simulation", "Add traces", "Format traces",
-                                              "Screen"};
-    for (int tag = 0; tag < 4; ++tag) {
-        QAction* item = menu->addAction(kItems[tag]);
-        item->setData(tag);
-        connect(item, &QAction::triggered, this, [this, transient, tag] {
-            if (!GuiShell.open_settings || !m_doc) return;
-            GuiShell.open_settings(
-                m_doc, transient ? m_doc->m_tranSettings.get() : m_doc->m_freqSettings.get(), tag);
-        });
-    }
-    connect(menu, &QMenu::aboutToShow, menu, [menu] {
-        for (QAction* item : menu->actions())
-            item->setEnabled(bool(GuiShell.open_settings));
-    });
-    return menu;
+    CWinSettings* ws = nullptr;
+    if (m_doc) ws = transient ? m_doc->m_tranSettings.get() : m_doc->m_freqSettings.get();
+    return MakeSettingsMenu(m_doc, ws, "Settings", parent);
 }
 
 void TCirWinForm::CreateToolBars(QWidget* top) {
