@@ -236,5 +236,43 @@ TEST(ExampleValues, TheBuckGivesHalfItsInputAtDutyOneHalf) {
     EXPECT_NEAR(Mean(r, i, from), 6.0 / 5, 0.01);
 }
 
+// The ripple of a column over the rows with t at from or later: its highest less its lowest.
+double Ripple(const kx9test::RunResult& r, int column, double from) {
+    double low = INFINITY, high = -INFINITY;
+    for (const auto& row : r.rows)
+        if (row[0] >= from && !std::isnan(row[column])) {
+            low = std::min(low, row[column]);
+            high = std::max(high, row[column]);
+        }
+    return high - low;
+}
+
+// A capacitor filter discharges by I T / C between its recharges, T the period of the
+// rectified wave: 1/f for one diode, 1/(2f) for the bridge. The estimate takes the load's
+// current at the peak and the whole period for the discharge; the current falls by half the
+// ripple over the peak (1 % for the half-wave, 0.5 % for the bridge) and the recharge takes
+// acos(1 - ripple/peak) of the wave (3.2 % and 4.5 % of T), so the ripple lies below the
+// estimate by some 4 to 5 %, within 8 %; the peak stays at the source's 10 V.
+TEST(ExampleValues, TheRectifiersRippleIsTheLoadCurrentOverFrequencyAndCapacitance) {
+    struct SCase {
+        const char* file;
+        double pulses; // rectified pulses in one period of the source
+    };
+    for (const SCase& c : {SCase{"HalfWave.kx9", 1}, SCase{"Bridge.kx9", 2}}) {
+        const kx9test::RunResult r = RunExample(c.file);
+        const int v = r.Column("V(C1)");
+        ASSERT_GE(v, 0) << c.file;
+        const double f = 50, cap = 1000e-6, load = 10.0 / 1e3;
+        const double estimate = load / (c.pulses * f * cap);
+        const double ripple = Ripple(r, v, 40e-3);
+        EXPECT_LT(ripple, estimate) << c.file;
+        EXPECT_NEAR(ripple, estimate, 0.08 * estimate) << c.file;
+        double peak = -INFINITY;
+        for (const auto& row : r.rows)
+            if (!std::isnan(row[v])) peak = std::max(peak, row[v]);
+        EXPECT_NEAR(peak, 10, 1e-6) << c.file;
+    }
+}
+
 } // namespace
 } // namespace examples_test

@@ -176,6 +176,49 @@ inline std::unique_ptr<CGuiDoc> Buck() {
     return s.Done();
 }
 
+// A 10 V, 50 Hz sine through an ideal diode into C1 1000 uF and Rload 1 kOhm; C1 starts at
+// the peak, so the first cycle is already the periodic one.
+inline std::unique_ptr<CGuiDoc> HalfWave() {
+    ExampleSheet s;
+    s.Place("V_V", "V1", {4, 4}, kDown,
+            {{"model", "Sin"}, {"Signal.u1", "10"}, {"Signal.u0", "0"}, {"Signal.p", "20e-3"}});
+    CElement* ed = s.Place("D_D", "D1", {8, 2}, kRight, {{"model", "Diode"}, {"vd", "0"}});
+    CElement* ec = s.Place("C_C", "C1", {14, 4}, kDown, {{"c", "1000e-6"}, {"ic", "10"}});
+    s.Place("R_R", "Rload", {18, 4}, kDown, {{"r", "1e3"}});
+    s.Wire({{4, 4}, {4, 2}, {8, 2}});
+    s.Wire({{10, 2}, {14, 2}, {14, 4}});
+    s.Wire({{14, 2}, {18, 2}, {18, 4}});
+    for (int x : {4, 14, 18})
+        s.Ground({x, 6});
+    s.Trace(ec, TRACE_V, true);
+    s.Trace(ed, TRACE_I, true);
+    s.Screen(100e-3, 10e-6);
+    return s.Done();
+}
+
+// The same source and load behind a bridge of ideal diodes: its minus pin (left) drives the
+// load's low side, its plus pin (right) the high side, the source sits across the top and
+// bottom pins.
+inline std::unique_ptr<CGuiDoc> Bridge() {
+    ExampleSheet s;
+    s.Place("V_V", "V1", {2, 4}, kDown,
+            {{"model", "Sin"}, {"Signal.u1", "10"}, {"Signal.u0", "0"}, {"Signal.p", "20e-3"}});
+    CElement* eb = s.Place("D_BR", "B1", {6, 4}, kRight, {{"vd", "0"}});
+    CElement* ec = s.Place("C_C", "C1", {12, 4}, kDown, {{"c", "1000e-6"}, {"ic", "10"}});
+    s.Place("R_R", "Rload", {16, 4}, kDown, {{"r", "1e3"}});
+    s.Wire({{2, 4}, {2, 2}, {7, 2}, {7, 3}});
+    s.Wire({{8, 4}, {12, 4}});
+    s.Wire({{12, 4}, {16, 4}});
+    s.Wire({{6, 4}, {5, 4}, {5, 8}, {12, 8}, {12, 6}});
+    s.Wire({{12, 6}, {16, 6}});
+    s.Ground({2, 6});
+    s.Ground({7, 5});
+    s.Trace(ec, TRACE_V, true);
+    s.Trace(eb, TRACE_I, true);
+    s.Screen(100e-3, 10e-6);
+    return s.Done();
+}
+
 } // namespace examples
 
 inline const std::vector<SExample>& Examples() {
@@ -185,6 +228,8 @@ inline const std::vector<SExample>& Examples() {
         {"RcLowPass.kx9", "RC low-pass, AC sweep", true,
          [] { return examples::Rc("1", "1e3", "100e-9", true); }},
         {"Buck.kx9", "Buck converter", false, examples::Buck},
+        {"HalfWave.kx9", "Half-wave rectifier with a capacitor filter", false, examples::HalfWave},
+        {"Bridge.kx9", "Bridge rectifier with a capacitor filter", false, examples::Bridge},
     };
     return list;
 }
