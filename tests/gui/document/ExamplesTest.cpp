@@ -274,5 +274,20 @@ TEST(ExampleValues, TheRectifiersRippleIsTheLoadCurrentOverFrequencyAndCapacitan
     }
 }
 
+// 5 V at duty 0.5 in continuous conduction with ideal devices: the output's mean is
+// Vin / (1 - D), within the capacitor's ripple of Iout D T / C = 0.05 V; the inductor's mean
+// current Iout / (1 - D) and its ripple Vin D T / L = 0.25 A.
+TEST(ExampleValues, TheBoostDoublesItsInputAtDutyOneHalf) {
+    const kx9test::RunResult r = RunExample("Boost.kx9");
+    const int v = r.Column("V(C1)");
+    const int i = r.Column("I(L1)");
+    ASSERT_GE(v, 0);
+    ASSERT_GE(i, 0);
+    const double from = 1e-3 - 10 * 10e-6;
+    EXPECT_NEAR(Mean(r, v, from), 5 / (1 - 0.5), 0.05);
+    EXPECT_NEAR(Mean(r, i, from), (10.0 / 10) / (1 - 0.5), 0.01);
+    EXPECT_NEAR(Ripple(r, i, from), 5 * 0.5 * 10e-6 / 100e-6, 0.005);
+}
+
 } // namespace
 } // namespace examples_test

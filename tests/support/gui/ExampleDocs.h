@@ -219,6 +219,33 @@ inline std::unique_ptr<CGuiDoc> Bridge() {
     return s.Done();
 }
 
+// 5 V into L1 100 uH, S1 to ground switched at 100 kHz with duty 0.5, D1 to C1 100 uF and
+// Rload 10 Ohm. It starts where its periodic state has the switch closing: the inductor at
+// its lowest current (2 A less half of 0.25 A), C1 at its highest voltage (10 V and half of
+// 0.05 V).
+inline std::unique_ptr<CGuiDoc> Boost() {
+    ExampleSheet s;
+    s.Place("V_V", "Vin", {2, 4}, kDown, {{"model", "V"}, {"v", "5"}});
+    CElement* el = s.Place("L_L", "L1", {4, 2}, kRight, {{"l", "100e-6"}, {"ic", "1.875"}});
+    s.Place("S_S", "S1", {8, 4}, kDown,
+            {{"model", "Pulse"}, {"a", "1"}, {"p", "10e-6"}, {"w", "5e-6"}});
+    s.Place("D_D", "D1", {10, 2}, kRight, {{"model", "Diode"}, {"vd", "0"}});
+    CElement* ec = s.Place("C_C", "C1", {14, 4}, kDown, {{"c", "100e-6"}, {"ic", "10.025"}});
+    s.Place("R_R", "Rload", {18, 4}, kDown, {{"r", "10"}});
+    s.Wire({{2, 4}, {2, 2}, {4, 2}});
+    s.Wire({{6, 2}, {8, 2}});
+    s.Wire({{8, 2}, {8, 4}});
+    s.Wire({{8, 2}, {10, 2}});
+    s.Wire({{12, 2}, {14, 2}, {14, 4}});
+    s.Wire({{14, 2}, {18, 2}, {18, 4}});
+    for (int x : {2, 8, 14, 18})
+        s.Ground({x, 6});
+    s.Trace(ec, TRACE_V, true);
+    s.Trace(el, TRACE_I, true);
+    s.Screen(1e-3, 1e-6);
+    return s.Done();
+}
+
 } // namespace examples
 
 inline const std::vector<SExample>& Examples() {
@@ -230,6 +257,7 @@ inline const std::vector<SExample>& Examples() {
         {"Buck.kx9", "Buck converter", false, examples::Buck},
         {"HalfWave.kx9", "Half-wave rectifier with a capacitor filter", false, examples::HalfWave},
         {"Bridge.kx9", "Bridge rectifier with a capacitor filter", false, examples::Bridge},
+        {"Boost.kx9", "Boost converter", false, examples::Boost},
     };
     return list;
 }
