@@ -6,6 +6,7 @@
 #include "gui/analysis/TranThread.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
+#include "gui/document/GuiWindows.h"
 #include "gui/schematic/Pcts.h"
 #include "gui/schematic/Sheet.h"
 #include "platform/Thread.h"
@@ -102,6 +103,31 @@ TEST_P(Examples, OpensDrawsAndPassesTheCheck) {
     for (int i = 0; i < doc.GetMessagesCount(); ++i)
         ADD_FAILURE() << doc.GetMessageW(i)->name << ": " << doc.GetMessageW(i)->text;
     EXPECT_FALSE(doc.m_doc->tran->traces->IsEmpty());
+}
+
+// A new user sees the graph when starting the run: the transient window opens with the file.
+TEST_P(Examples, OpensWithItsTransientGraphWindow) {
+    struct SGraph : CGraphWin {
+        void SetCaption() override {}
+        void NewPrefs() override {}
+        void NewTrace() override {}
+        void DisplayStatus() override {}
+        void SetMemoryText(const AnsiString&) override {}
+        void ShowNormal() override {}
+        void CloseWindow() override {}
+    };
+    int made = 0;
+    GuiShell.make_graph_window = [&made](CGuiDoc*, bool transient) -> std::unique_ptr<CGraphWin> {
+        if (transient) ++made;
+        return std::make_unique<SGraph>();
+    };
+    {
+        CGuiDoc doc;
+        ASSERT_TRUE(doc.OpenGuiDoc(File())) << doc.m_error;
+        EXPECT_NE(doc.m_tranWin, nullptr);
+    }
+    GuiShell.make_graph_window = nullptr;
+    EXPECT_EQ(made, 1);
 }
 
 // One screen through the transient worker gives the points that the runner gives for the

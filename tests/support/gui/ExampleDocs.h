@@ -9,6 +9,7 @@
 #include "document/Doc.h"
 #include "document/Trace.h"
 #include "gui/document/GuiDoc.h"
+#include "gui/document/GuiWindows.h"
 #include "gui/schematic/Element.h"
 #include "gui/schematic/Ground.h"
 #include "gui/schematic/Pcts.h"
@@ -100,11 +101,32 @@ public:
         doc->GetSheet(0)->Pcts()->ArrangePcts();
         // The junction dots a check adds, as a user's check before saving leaves them.
         doc->DoDotsVerifyNodes(0, true);
+        ShowTranWindow();
         doc->m_modified = false;
         return std::move(doc);
     }
 
 private:
+    // A stand-in for the transient graph window: saved open, it is opened with the document,
+    // so a new user sees the graph when starting the run. It has no form, so no placement is
+    // stored and the program places the window as it places a new one.
+    struct SOpenGraph : CGraphWin {
+        void SetCaption() override {}
+        void NewPrefs() override {}
+        void NewTrace() override {}
+        void DisplayStatus() override {}
+        void SetMemoryText(const AnsiString&) override {}
+        void ShowNormal() override {}
+        void CloseWindow() override {}
+    };
+    void ShowTranWindow() {
+        auto hook = std::move(GuiShell.make_graph_window);
+        GuiShell.make_graph_window = [](CGuiDoc*, bool) -> std::unique_ptr<CGraphWin> {
+            return std::make_unique<SOpenGraph>();
+        };
+        doc->OpenTran(true);
+        GuiShell.make_graph_window = std::move(hook);
+    }
     void Add(std::unique_ptr<CPct> pct) { doc->GetSheet(0)->Pcts()->AddPct(std::move(pct)); }
     static int e_id(const CElement* e) { return e->m_id; }
 };
