@@ -107,19 +107,10 @@ TEST_P(Examples, OpensDrawsAndPassesTheCheck) {
 
 // A new user sees the graph when starting the run: the transient window opens with the file.
 TEST_P(Examples, OpensWithItsTransientGraphWindow) {
-    struct SGraph : CGraphWin {
-        void SetCaption() override {}
-        void NewPrefs() override {}
-        void NewTrace() override {}
-        void DisplayStatus() override {}
-        void SetMemoryText(const AnsiString&) override {}
-        void ShowNormal() override {}
-        void CloseWindow() override {}
-    };
     int made = 0;
     GuiShell.make_graph_window = [&made](CGuiDoc*, bool transient) -> std::unique_ptr<CGraphWin> {
         if (transient) ++made;
-        return std::make_unique<SGraph>();
+        return std::make_unique<kx9test::SFormlessGraph>();
     };
     {
         CGuiDoc doc;

@@ -26,6 +26,18 @@
 
 namespace kx9test {
 
+// A graph window without a form: a document records it open but takes no placement from it,
+// so the program places the window as it places a new one.
+struct SFormlessGraph : CGraphWin {
+    void SetCaption() override {}
+    void NewPrefs() override {}
+    void NewTrace() override {}
+    void DisplayStatus() override {}
+    void SetMemoryText(const AnsiString&) override {}
+    void ShowNormal() override {}
+    void CloseWindow() override {}
+};
+
 class ExampleSheet {
 public:
     std::unique_ptr<CGuiDoc> doc = std::make_unique<CGuiDoc>();
@@ -107,22 +119,12 @@ public:
     }
 
 private:
-    // A stand-in for the transient graph window: saved open, it is opened with the document,
-    // so a new user sees the graph when starting the run. It has no form, so no placement is
-    // stored and the program places the window as it places a new one.
-    struct SOpenGraph : CGraphWin {
-        void SetCaption() override {}
-        void NewPrefs() override {}
-        void NewTrace() override {}
-        void DisplayStatus() override {}
-        void SetMemoryText(const AnsiString&) override {}
-        void ShowNormal() override {}
-        void CloseWindow() override {}
-    };
+    // The transient graph window saved open is opened with the document, so a new user sees
+    // the graph when starting the run.
     void ShowTranWindow() {
         auto hook = std::move(GuiShell.make_graph_window);
         GuiShell.make_graph_window = [](CGuiDoc*, bool) -> std::unique_ptr<CGraphWin> {
-            return std::make_unique<SOpenGraph>();
+            return std::make_unique<SFormlessGraph>();
         };
         doc->OpenTran(true);
         GuiShell.make_graph_window = std::move(hook);
