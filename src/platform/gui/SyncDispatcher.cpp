@@ -1,6 +1,7 @@
 #include "platform/gui/SyncDispatcher.h"
 
 #include "platform/Thread.h"
+#include "platform/gui/ActionUpdate.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -24,6 +25,8 @@ protected:
     bool event(QEvent* e) override {
         if (e->type() != kSyncEvent) return QObject::event(e);
         ProcessSyncCalls();
+        // A worker's call may have ended or paused its run: the commands follow.
+        RequestActionUpdate();
         return true;
     }
 };
