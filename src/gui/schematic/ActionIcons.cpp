@@ -1,0 +1,99 @@
+#include "gui/schematic/ActionIcons.h"
+
+#include <QAction>
+#include <QString>
+#include <map>
+#include <string>
+
+// A static library's resources register only when asked to; the resource compiler's function
+// is declared outside any namespace.
+static bool InitIconResources() {
+    Q_INIT_RESOURCE(kx9_icons);
+    return true;
+}
+
+namespace {
+
+// The action names with their pictures; the menu twins of tool-bar actions share them.
+const std::map<std::string_view, const char*>& IconFiles() {
+    static const std::map<std::string_view, const char*> files = {
+        // the main window
+        {"FileNewDocAction", "new"},
+        {"FileOpenDocAction", "open"},
+        {"FileSaveDocAction", "save"},
+        {"FilePreferencesAction", "preferences"},
+        {"WindowElemAction", "components"},
+        {"WindowVarAction", "variables"},
+        {"WindowConfigAction", "settings-window"},
+        {"WindowShowCirAction", "schematic"},
+        {"WindowShowTranAction", "transient"},
+        {"WindowShowACAction", "ac"},
+        {"WindowTileHorizontalAction", "tile-horizontal"},
+        {"WindowTileVerticalAction", "tile-vertical"},
+        {"WindowCascadeAction", "cascade"},
+        {"HelpHelpAction", "help"},
+        {"HelpAboutAction", "about"},
+        // the schematic window
+        {"CirSettingsAction", "settings"},
+        {"CirSheetsAction", "sheets"},
+        {"CirCheckAction", "check"},
+        {"CirPreferencesAction", "preferences"},
+        {"EditCopyAction", "copy"},
+        {"EditCutAction", "cut"},
+        {"EditPasteAction", "paste"},
+        {"EditDeleteAction", "delete"},
+        {"EditUndoAction", "undo"},
+        {"EditRedoAction", "redo"},
+        {"EditRotateLeftAction", "rotate-left"},
+        {"EditRotateRightAction", "rotate-right"},
+        {"EditMirrorAction", "mirror"},
+        {"EditFlipAction", "flip"},
+        {"EditNextViewAction", "next-view"},
+        {"EditNextViewActionVis", "next-view"},
+        {"Edit45degreesAction", "45-degrees"},
+        {"Edit45degreesActionVis", "45-degrees"},
+        {"EditRotateTextAction", "rotate-text"},
+        {"EditRotateTextActionVis", "rotate-text"},
+        {"CirCursMoveAction", "cursor-select"},
+        {"CirCursLineAction", "cursor-wire"},
+        {"CirCursHandAction", "cursor-scroll"},
+        {"CirZoomInAction", "zoom-in"},
+        {"CirZoomOutAction", "zoom-out"},
+        {"CirFitScreenAction", "fit-schematic"},
+        {"CirSelFitScreenAction", "fit-selection"},
+        // the analyses, in the schematic and the graph windows
+        {"TransientSettingsAction", "settings"},
+        {"TransientStartAction", "start"},
+        {"TransientPauseAction", "pause"},
+        {"TransientContinueAction", "continue"},
+        {"TransientStopAction", "stop"},
+        {"ACSettingsAction", "settings"},
+        {"ACStartAction", "start-ac"},
+        {"ACStopAction", "stop-ac"},
+        {"TranPreferencesAction", "preferences"},
+        {"FreqPreferencesAction", "preferences"},
+        {"FreqMagAction", "phase-off"},
+        {"FreqMagAndPhaseAction", "phase-on"},
+        {"FreqMagPhaseAction", "phase-separate"},
+    };
+    return files;
+}
+
+} // namespace
+
+QIcon ActionIcon(std::string_view actionName) {
+    const auto it = IconFiles().find(actionName);
+    if (it == IconFiles().end()) return {};
+    static const bool registered = InitIconResources();
+    (void)registered;
+    return QIcon(QStringLiteral(":/icons/") + QString::fromLatin1(it->second) +
+                 QStringLiteral(".svg"));
+}
+
+void SetActionIcons(const QList<QAction*>& actions) {
+    for (QAction* a : actions) {
+        if (!a) continue;
+        const std::string name = a->objectName().toStdString();
+        if (QIcon icon = ActionIcon(name); !icon.isNull()) a->setIcon(icon);
+    }
+}
