@@ -209,7 +209,7 @@ protected:
     void CheckSchematic(std::optional<SXWindow>* messages) {
         ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
         ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
-        ASSERT_NO_FATAL_FAILURE(ChooseMenu("TCirWinForm", "&Schematic", "Check schematic"));
+        ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&Schematic", "Check schematic"));
         ASSERT_TRUE(Await(
             [&](const SReport& r) {
                 const SReportWidget* form = r.Find("TMessagesWinForm");
@@ -422,7 +422,7 @@ TEST_F(Program, DISABLED_MessagesWindowOpensClearOfTheMainMenuAndToolBar) {
 TEST_F(Program, TransientRunsToTheEndOfItsScreen) {
     ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
     ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
-    ASSERT_NO_FATAL_FAILURE(ChooseMenu("TCirWinForm", "&Transient", "Start"));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&Transient", "Start"));
     // At the end of its screen the worker waits, as when paused, at the screen's end time.
     auto panel = [](const SReport& r) {
         const SReportWidget* tran = r.DocWindow("TTranWinForm");
@@ -462,7 +462,7 @@ TEST_F(Program, TransientRunsToTheEndOfItsScreen) {
 
     // Continue and Stop are open at the screen's end, Pause is not; Stop ends the run.
     SReport shown;
-    ASSERT_NO_FATAL_FAILURE(ChooseMenu("TCirWinForm", "&Transient", "Stop", &shown));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&Transient", "Stop", &shown));
     const SReportWidget* menu = Menu(shown, "Stop");
     for (const char* item : {"Start", "Pause", "Continue"})
         ASSERT_TRUE(menu->Item(item)) << item;
@@ -484,16 +484,25 @@ TEST_F(Program, ClosingAModifiedDocumentAsksToSaveAndNoClosesItUnsaved) {
     ASSERT_NO_FATAL_FAILURE(Start({file}));
     std::optional<SReport> r = AwaitDocWindow("TCirWinForm", Schematic());
     ASSERT_TRUE(r);
-    // Select all and delete, with the schematic window's keys; Delete acts once the selection
-    // has enabled it.
-    desktop_->Key("ctrl+a");
-    ASSERT_TRUE(Await(
-        [](const SReport& r) {
-            for (const SReportWidget* button : r.FindAll("QToolButton", r.DocWindow("TCirWinForm")))
-                if (button->text == "Delete") return !button->Has('d');
-            return false;
-        },
-        "Delete enabled"));
+    // Select all and delete, with the schematic window's keys once a click in its drawing has
+    // given it the focus; Delete acts once the selection has enabled it.
+    const SReportWidget* sub = r->DocWindow("TCirWinForm");
+    ASSERT_TRUE(sub);
+    const QRect drawing = r->Find("", "PaintBox", sub)->rect;
+    const auto deleteEnabled = [](const SReport& r) {
+        for (const SReportWidget* button : r.FindAll("QToolButton", r.DocWindow("TCirWinForm")))
+            if (button->text == "Delete") return !button->Has('d');
+        return false;
+    };
+    // A loaded desktop may hand the keys on before the click's focus has arrived; then the
+    // keys are sent again, a few times at most.
+    bool selected = false;
+    for (int attempt = 0; attempt < 5 && !selected; ++attempt) {
+        desktop_->Click(QPoint(drawing.left() + 8, drawing.bottom() - 8));
+        desktop_->Key("ctrl+a");
+        selected = program_->WaitReport(deleteEnabled, std::chrono::seconds(20)).has_value();
+    }
+    ASSERT_TRUE(selected) << "no report of the program shows Delete enabled";
     desktop_->Key("Delete");
     ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic() + " (modified)"));
 

@@ -94,7 +94,8 @@ TFreqWinForm::TFreqWinForm(QMdiArea* area, CGuiDoc* doc)
     brow->addWidget(FreqStatusPanel, 1);
     layout->addWidget(bottom);
 
-    AddSettingsEntries(FreqMenuToolBar, "ACSettingsAction", "AC settings", "Settings");
+    CreateCommands();
+    AddPlotPopup("Settings");
     Embed(area);
     SetCaption();
     CTranLock lock(m_tran);

@@ -50,6 +50,15 @@ public:
     // How many points were read from run data since the window was made.
     long PointReads() const { return m_pointReads; }
 
+    // The groups by which the window's menus join the main menu bar.
+    static constexpr int kViewGroup = 2, kACGroup = 3;
+    QMenu* ViewMenu = nullptr;
+    QMenu* ACMenu = nullptr;
+    // The document's phase display: false asks (and gives the tick for that mode), true sets
+    // the mode and repaints. ShowPhase steps to the next mode.
+    bool FreqPhase(bool execute, int mode, bool* checked = nullptr);
+    void FreqShowPhase(bool execute);
+
     TGraphPaintBox* PaintBox = nullptr;
     QWidget* TopPanel = nullptr;
     QToolBar* FreqMenuToolBar = nullptr;
@@ -68,6 +77,7 @@ protected:
 
 private:
     void FormPaint();
+    void CreateCommands();
     // One curve of a trace: its points mapped by map, thinned and drawn through the style.
     void DrawCurve(kx9::CCanvas* canvas, CTrace* trace, CData* data, int from, bool phase,
                    TRect clip);

@@ -4,9 +4,10 @@
 #include "document/Trace.h"
 #include "document/Tran.h"
 #include "gui/analysis/WinSettings.h"
-#include "gui/document/GuiDoc.h"
-#include "gui/document/SettingsMenu.h"
 #include "gui/common/Preferences.h"
+#include "gui/document/DocActions.h"
+#include "gui/document/GuiDoc.h"
+#include "platform/gui/ActionUpdate.h"
 #include "platform/gui/Canvas.h"
 #include "solver/Data.h"
 
@@ -17,6 +18,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -69,7 +71,50 @@ void TGraphPaintBox::paintEvent(QPaintEvent* event) {
 }
 
 TGraphWinBase::TGraphWinBase(QMdiArea*, CGuiDoc* doc, CWinSettings* settings)
-    : QWidget(nullptr), m_doc(doc), m_winSettings(settings) {}
+    : QWidget(nullptr), m_doc(doc), m_winSettings(settings),
+      m_actionTable(std::make_unique<CActionTable>(this)) {
+    // The window takes the focus when it becomes active, so that its keys act at once.
+    setFocusPolicy(Qt::StrongFocus);
+    kx9::AddActionUpdate(this, [this] { UpdateActions(); });
+}
+
+void TGraphWinBase::UpdateActions() {
+    if (m_doc) m_actionTable->Update();
+}
+
+QAction* TGraphWinBase::Action(const std::string& name) const {
+    return m_actionTable->Get(name);
+}
+
+void TGraphWinBase::SetStripEnd(QAction* separator) {
+    m_stripEnd = separator;
+    PlaceStrip();
+}
+
+void TGraphWinBase::PlaceStrip() {
+    if (!m_topBar || !m_topStrip || !m_stripEnd) return;
+    if (const QWidget* end = m_topBar->widgetForAction(m_stripEnd))
+        m_topStrip->setGeometry(m_topBar->x(), 8, end->x() + 4, 30);
+}
+
+QMenu* TGraphWinBase::AddMergedMenu(int group, const char* title) {
+    auto* menu = new QMenu(QString::fromUtf8(title), this);
+    kx9::UpdateBeforeShow(menu);
+    m_menus.push_back({group, menu});
+    return menu;
+}
+
+void TGraphWinBase::AddActions(QWidget* to, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (*name) {
+            if (QAction* a = Action(name)) to->addAction(a);
+        } else if (auto* menu = qobject_cast<QMenu*>(to)) {
+            menu->addSeparator();
+        } else if (auto* bar = qobject_cast<QToolBar*>(to)) {
+            bar->addSeparator();
+        }
+    }
+}
 
 TGraphWinBase::~TGraphWinBase() {
     // A window the document deletes leaves its empty frame behind unless it goes too.
@@ -94,6 +139,8 @@ bool TGraphWinBase::eventFilter(QObject* watched, QEvent* event) {
         m_formX = Form()->x();
         m_formY = Form()->y();
     }
+    if (watched == m_topBar && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        PlaceStrip();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -176,31 +223,24 @@ QWidget* TGraphWinBase::AddTopPanel(QVBoxLayout* layout, QToolBar** bar, const c
     (*strip)->setGeometry(0, 8, 4, 30);
     *bar = new QToolBar(top);
     (*bar)->setObjectName(barName);
+    (*bar)->setIconSize({16, 16});
+    (*bar)->installEventFilter(this);
+    m_topBar = *bar;
+    m_topStrip = *strip;
     (*strip)->lower();
     layout->addWidget(top);
     return top;
 }
 
-QMenu* TGraphWinBase::SettingsMenu(const QString& title, QWidget* parent) {
-    return MakeSettingsMenu(m_doc, m_winSettings, title, parent);
-}
-
-void TGraphWinBase::AddSettingsEntries(QToolBar* bar, const char* actionName, const char* hint,
-                                       const char* popupTitle) {
-    auto* button = new QToolButton(bar);
-    auto* action = new QAction("Settings", button);
-    action->setObjectName(actionName);
-    action->setToolTip(hint);
-    action->setStatusTip(hint);
-    SettingsPopupMenu = SettingsMenu("Settings", button);
-    action->setMenu(SettingsPopupMenu);
-    button->setDefaultAction(action);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setObjectName(QString(actionName) + "Button");
-    bar->addWidget(button);
-    bar->addSeparator();
+void TGraphWinBase::AddPlotPopup(const char* settingsTitle) {
     PlotPopupMenu = new QMenu(this);
-    PlotPopupMenu->addMenu(SettingsMenu(popupTitle, PlotPopupMenu));
+    {
+        const bool transient = m_doc && m_winSettings == m_doc->m_tranSettings.get();
+        QMenu* settings =
+            AnalysisSettingsMenu(PlotPopupMenu, [this] { return m_doc; }, transient);
+        settings->setTitle(settingsTitle);
+        PlotPopupMenu->addMenu(settings);
+    }
     PlotPopupMenu->addSeparator();
     QAction* prefs = PlotPopupMenu->addAction("Preferences...");
     connect(prefs, &QAction::triggered, this, [] {

@@ -6,6 +6,7 @@
 
 #include "gui/document/GuiWindows.h"
 #include "platform/Types.h"
+#include "platform/gui/MenuMerge.h"
 
 #include <QImage>
 #include <QWidget>
@@ -13,13 +14,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
+class CActionTable;
 class CData;
 class CGuiDoc;
 class CTran;
 class CTrace;
 class CWinSettings;
+class QAction;
 class QColor;
+class QMenu;
 class QMdiArea;
 class QMenu;
 class QMdiSubWindow;
@@ -55,7 +61,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-class TGraphWinBase : public QWidget, public CGraphWin {
+class TGraphWinBase : public QWidget, public CGraphWin, public kx9::CMenuMergeSource {
 public:
     TGraphWinBase(QMdiArea* area, CGuiDoc* doc, CWinSettings* settings);
     ~TGraphWinBase() override;
@@ -87,11 +93,15 @@ public:
     void InvalidateColumns(int left, int right);
     // The window's place on the screen as the main thread saw it last, for any thread.
     TPoint FormPos() const { return {m_formX.load(), m_formY.load()}; }
-    // The settings window's pages for this window's analysis, as a menu of parent.
-    QMenu* SettingsMenu(const QString& title, QWidget* parent);
     // The drop-down of the tool bar's settings button and the plot's pop-up menu.
     QMenu* SettingsPopupMenu = nullptr;
     QMenu* PlotPopupMenu = nullptr;
+
+    // The window's commands: its part of the program's update pass, its actions by name, and
+    // the menus that join the main menu bar while it is active.
+    void UpdateActions();
+    QAction* Action(const std::string& name) const;
+    std::vector<kx9::SMergeMenu> MergedMenus() const override { return m_menus; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -103,11 +113,9 @@ protected:
     // The top panel with its tool bar and the coloured strip behind it.
     QWidget* AddTopPanel(QVBoxLayout* layout, QToolBar** bar, const char* barName, QWidget** strip,
                          const char* stripName, const char* hint, const QColor& colour);
-    // The settings button at the front of the tool bar (its action named and hinted so), which
-    // drops the settings menu, and the plot's pop-up menu: the settings submenu of that title,
-    // a separator and "Preferences...". Call once the paint box exists.
-    void AddSettingsEntries(QToolBar* bar, const char* actionName, const char* hint,
-                            const char* popupTitle);
+    // The plot's pop-up menu: the settings submenu of that title, a separator and
+    // "Preferences...". Call once the paint box exists.
+    void AddPlotPopup(const char* settingsTitle);
     // The bottom strip with the horizontal scroll bar (and, given left, the panel before it).
     QScrollBar* AddHorPanel(QVBoxLayout* layout, QWidget** left);
     // The full drawing into the plot image at the paint box's size, anything thrown dropped;
@@ -115,9 +123,18 @@ protected:
     void PaintPlot(const std::function<void(kx9::CCanvas*, TRect)>& draw);
     // The paint event asks for a drawing only when the image no longer fits.
     bool PlotImageFits() const;
+    // The strip behind the top tool bar reaches from the bar's left to the separator's left plus
+    // 4 pixels.
+    void SetStripEnd(QAction* separator);
+    // A menu of the window that joins the main menu bar by its group.
+    QMenu* AddMergedMenu(int group, const char* title);
+    // The actions by name on a menu or a tool bar; an empty name is a separator.
+    void AddActions(QWidget* to, std::initializer_list<const char*> names);
 
     CGuiDoc* m_doc;
     CWinSettings* m_winSettings;
+    std::unique_ptr<CActionTable> m_actionTable;
+    std::vector<kx9::SMergeMenu> m_menus;
     QImage m_bitmap;
     QImage m_back; // a full drawing is made here, then exchanged with the shown image
     std::mutex m_canvasLock;
@@ -130,6 +147,12 @@ protected:
     bool m_closedByDoc = false;
     TGraphPaintBox* m_paintBox = nullptr;
     bool m_painting = false;
+
+private:
+    void PlaceStrip();
+    QToolBar* m_topBar = nullptr;
+    QWidget* m_topStrip = nullptr;
+    QAction* m_stripEnd = nullptr;
 };
 
 // The shell's maker of a document's graph window in the window area: transient or AC.

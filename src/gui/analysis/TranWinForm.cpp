@@ -116,8 +116,8 @@ TTranWinForm::TTranWinForm(QMdiArea* area, CGuiDoc* doc)
     brow->addWidget(TranMemoryPanel);
     layout->addWidget(bottom);
 
-    AddSettingsEntries(TranMenuToolBar, "TransientSettingsAction", "Transient settings",
-                       "Settings...");
+    CreateCommands();
+    AddPlotPopup("Settings...");
     Embed(area);
     SetCaption();
     CTranLock lock(m_tran);

@@ -52,6 +52,10 @@ public:
     // How many trace caches were rebuilt from run data since the window was made.
     long CacheBuilds() const { return m_cacheBuilds; }
 
+    // The group by which the window's menu joins the main menu bar.
+    static constexpr int kTransientGroup = 5;
+    QMenu* TransientMenu = nullptr;
+
     TGraphPaintBox* PaintBox = nullptr;
     QWidget* TopPanel = nullptr;
     QToolBar* TranMenuToolBar = nullptr;
@@ -72,6 +76,7 @@ protected:
 
 private:
     void FormPaint();
+    void CreateCommands();
     CTran* m_tran = nullptr;
     CTraces* m_traces = nullptr;
     CGuiTran* m_guiTran = nullptr;

@@ -6,6 +6,7 @@
 #include "document/ElemType.h"
 #include "gui/schematic/CmpPicker.h"
 #include "gui/schematic/Curs.h"
+#include "gui/document/DocActions.h"
 #include "gui/schematic/Element.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/common/GuiFuncs.h"
@@ -17,11 +18,11 @@
 #include "gui/common/VC.h"
 #include "gui/analysis/WinSettings.h"
 #include "platform/Clock.h"
+#include "platform/gui/ActionUpdate.h"
 #include "platform/gui/Color.h"
 #include "platform/gui/DrawSurface.h"
 #include "platform/gui/MessageBox.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -33,7 +34,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSplitter>
@@ -178,8 +178,6 @@ TCirWinForm::TCirWinForm(QMdiArea* area, CGuiDoc* doc)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    CirMainMenu = new QMenuBar(this);
-    layout->setMenuBar(CirMainMenu);
 
     TopPanel = new QWidget(this);
     TopPanel->setObjectName("TopPanel");
@@ -250,6 +248,7 @@ TCirWinForm::TCirWinForm(QMdiArea* area, CGuiDoc* doc)
     StatusSplitter->setStretchFactor(1, 1);
     layout->addWidget(StatusSplitter);
 
+    m_actionTable = std::make_unique<CActionTable>(this);
     CreateActions();
     CreateToolBars(TopPanel);
     CreateMenus();
@@ -260,9 +259,7 @@ TCirWinForm::TCirWinForm(QMdiArea* area, CGuiDoc* doc)
     connect(VertScrollBar, &QScrollBar::actionTriggered, this,
             [this](int a) { ScrollBarAction(false, a); });
     connect(SheetTabControl, &QTabBar::currentChanged, this, &TCirWinForm::SheetTabChange);
-    if (auto* dispatcher = QAbstractEventDispatcher::instance())
-        m_idle = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                         &TCirWinForm::UpdateActions);
+    kx9::AddActionUpdate(this, [this] { UpdateActions(); });
 
     if (area) {
         m_sub = area->addSubWindow(this);
@@ -287,7 +284,6 @@ TCirWinForm::TCirWinForm(QMdiArea* area, CGuiDoc* doc)
 }
 
 TCirWinForm::~TCirWinForm() {
-    disconnect(m_idle);
     // The bar must not reach the document while it goes.
     if (SelectCmpPanel) SelectCmpPanel->SetDoc(nullptr);
     CGuiDoc* doc = m_doc;
@@ -298,6 +294,10 @@ TCirWinForm::~TCirWinForm() {
         GuiShell.delete_gui_doc_main(doc);
     else
         delete doc;
+}
+
+QSize TCirWinForm::sizeHint() const {
+    return QWidget::sizeHint().expandedTo({minimumWidth(), kDefaultHeight});
 }
 
 // ---- what the document asks

@@ -9,13 +9,17 @@
 #include "platform/Text.h"
 #include "platform/Types.h"
 #include "platform/gui/Canvas.h"
+#include "platform/gui/MenuMerge.h"
 
 #include <QImage>
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+class CActionTable;
 class CGuiDoc;
 class CSheet;
 class CWinSettings;
@@ -25,7 +29,6 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QMenuBar;
 class QScrollBar;
 class QSplitter;
 class QTabBar;
@@ -35,7 +38,7 @@ namespace kx9 {
 class CDrawSurface;
 }
 
-class TCirWinForm : public QWidget, public CCirWin {
+class TCirWinForm : public QWidget, public CCirWin, public kx9::CMenuMergeSource {
     Q_OBJECT
 public:
     static constexpr int kHelpContext = 300;
@@ -43,8 +46,13 @@ public:
     static constexpr int kBarHeight = 64, kBarMinHeight = 60;
     static constexpr int kSplitterHeight = 4;
     static constexpr int kScrollRange = 1000;
+    static constexpr int kDefaultHeight = 480;
     // The grid is drawn only from this many pixels per grid unit.
     static constexpr int kGridMinScale = 13;
+    // The groups by which the window's menus join the main menu bar: after File (1), before
+    // Window and Help (200), in the window's own order.
+    static constexpr int kEditGroup = 2, kViewGroup = 2, kSchematicGroup = 4, kTransientGroup = 5,
+                         kACGroup = 6;
     // The actions whose shortcuts are given up while the window is inactive.
     static constexpr const char* kSharedShortcuts[5] = {"CirSelectAllAction", "EditCopyAction",
                                                         "EditCutAction", "EditPasteAction",
@@ -92,16 +100,21 @@ public:
     // The help context of the present situation; checks that the help file exists.
     int FormHelp();
 
-    // The enabled, ticked and visible states of every action, evaluated at once. The window
-    // runs it whenever the event loop idles and before a menu opens.
+    // The enabled, ticked and visible states of every action, evaluated at once. It is the
+    // window's part of the program's update pass, which runs after input and before a menu
+    // opens.
     void UpdateActions();
     QAction* Action(const std::string& name) const;
-    const std::map<std::string, QAction*>& Actions() const { return m_actions; }
+    const std::map<std::string, QAction*>& Actions() const;
 
     // Activation as the window area reports it; a top-level window follows its own.
     void FormActivate();
     void FormDeactivate();
     bool IsFormActive() const { return m_active; }
+
+    // Room for every button of the top tool bars and of the vertical one, which a window area
+    // gives a new window when it has the room.
+    QSize sizeHint() const override;
 
     // The sheet drawn into a canvas of the given rectangle, as a full repaint does it.
     void DrawCirPlot(kx9::CCanvas* canvas, TRect rect);
@@ -122,11 +135,16 @@ public:
     QTabBar* SheetTabControl = nullptr;
     QSplitter* StatusSplitter = nullptr;
     QLabel* CirStatusPanel = nullptr;
-    QMenuBar* CirMainMenu = nullptr;
+    // The main menu's part of the window: Edit, View, Schematic, Transient and AC, shown in the
+    // main menu bar while the window is active.
     QMenu* EditMenu = nullptr;
     QMenu* EditComponentMenu = nullptr;
     QMenu* EditAddTraceMenu = nullptr;
     QMenu* ViewMenu = nullptr;
+    QMenu* SchematicMenu = nullptr;
+    QMenu* TransientMenu = nullptr;
+    QMenu* ACMenu = nullptr;
+    std::vector<kx9::SMergeMenu> MergedMenus() const override;
     QMenu* CirPopupMenu = nullptr;
     QMenu* CmpPopupMenu = nullptr;
     QMenu* SheetPopupMenu = nullptr;
@@ -186,9 +204,7 @@ private:
     bool m_buildingTabs = false;
     int m_wheelAccum = 0;
     QKeySequence m_savedShortCuts[5];
-    std::map<std::string, QAction*> m_actions;
-    std::map<std::string, std::function<bool()>> m_enabled, m_checked;
+    std::unique_ptr<CActionTable> m_actionTable;
     QActionGroup* m_cursModes = nullptr;
     QActionGroup* m_attrModes = nullptr;
-    QMetaObject::Connection m_idle;
 };

@@ -2,47 +2,26 @@
 // menus, tool bars and the wiring of the component bar.
 #include "document/Cmp.h"
 #include "document/ElemType.h"
+#include "gui/common/ActionIcons.h"
 #include "gui/schematic/CirWinForm.h"
 #include "gui/schematic/CmpPicker.h"
 #include "gui/schematic/Curs.h"
+#include "gui/document/DocActions.h"
 #include "gui/schematic/Element.h"
 #include "gui/document/GuiDoc.h"
-#include "gui/document/SettingsMenu.h"
 #include "gui/schematic/LabelNameForm.h"
 #include "gui/schematic/Pct.h"
 #include "gui/schematic/Pcts.h"
 #include "gui/schematic/Sheet.h"
+#include "platform/gui/ActionUpdate.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMenuBar>
 #include <QToolBar>
-#include <QToolButton>
 
 namespace {
-
-enum class ERun { TranStart, TranStop, TranPause, TranContinue, ACStart, ACStop };
-// The run commands through the document's gates.
-bool DocRun(CGuiDoc* doc, ERun run, bool doIt) {
-    if (!doc) return false;
-    switch (run) {
-    case ERun::TranStart:
-        return doc->TransientStart(doIt);
-    case ERun::TranStop:
-        return doc->TransientStop(doIt);
-    case ERun::TranPause:
-        return doc->TransientPause(doIt);
-    case ERun::TranContinue:
-        return doc->TransientContinue(doIt);
-    case ERun::ACStart:
-        return doc->ACStart(doIt);
-    case ERun::ACStop:
-        return doc->ACStop(doIt);
-    }
-    return false;
-}
 
 // The attachment command applies to the one selected component when its model takes an
 // attachment or it carries one; never while an analysis computes (the run reads it).
@@ -59,37 +38,18 @@ QKeySequence Ctrl(Qt::Key key) {
 } // namespace
 
 QAction* TCirWinForm::Action(const std::string& name) const {
-    auto it = m_actions.find(name);
-    return it == m_actions.end() ? nullptr : it->second;
+    return m_actionTable->Get(name);
+}
+
+const std::map<std::string, QAction*>& TCirWinForm::Actions() const {
+    return m_actionTable->All();
 }
 
 QAction* TCirWinForm::AddAction(const char* name, const char* caption, const QKeySequence& key,
                                 const char* hint, std::function<void()> execute,
                                 std::function<bool()> enabled, std::function<bool()> checked) {
-    auto* a = new QAction(QString::fromUtf8(caption), this);
-    a->setObjectName(name);
-    a->setShortcut(key);
-    // The active document window takes the keys, not every window of the area.
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    const QString tip = QString::fromUtf8(hint ? hint : caption);
-    a->setToolTip(tip);
-    a->setStatusTip(tip);
-    a->setProperty("hint", tip);
-    if (!*caption && hint) a->setIconText(QString::fromUtf8(hint));
-    if (execute)
-        connect(a, &QAction::triggered, this, [this, a, execute] {
-            // A rule may have changed since the last idle pass.
-            UpdateActions();
-            if (a->isEnabled()) execute();
-        });
-    if (enabled) m_enabled[name] = std::move(enabled);
-    if (checked) {
-        a->setCheckable(true);
-        m_checked[name] = std::move(checked);
-    }
-    addAction(a);
-    m_actions[name] = a;
-    return a;
+    return m_actionTable->Add(name, caption, key, hint, std::move(execute), std::move(enabled),
+                              std::move(checked));
 }
 
 void TCirWinForm::CreateActions() {
@@ -222,20 +182,20 @@ void TCirWinForm::CreateActions() {
         const char* name;
         const char* caption;
         const char* hint;
-        ERun run;
+        ERunCommand run;
     };
     static const SRunRow runs[] = {
-        {"TransientStartAction", "Start", "Start transient", ERun::TranStart},
-        {"TransientStopAction", "Stop", "Stop transient", ERun::TranStop},
-        {"TransientPauseAction", "Pause", "Pause transient", ERun::TranPause},
-        {"TransientContinueAction", "Continue", "Continue transient", ERun::TranContinue},
-        {"ACStartAction", "Start AC", nullptr, ERun::ACStart},
-        {"ACStopAction", "Stop AC", nullptr, ERun::ACStop},
+        {"TransientStartAction", "Start", "Start transient", ERunCommand::TranStart},
+        {"TransientStopAction", "Stop", "Stop transient", ERunCommand::TranStop},
+        {"TransientPauseAction", "Pause", "Pause transient", ERunCommand::TranPause},
+        {"TransientContinueAction", "Continue", "Continue transient", ERunCommand::TranContinue},
+        {"ACStartAction", "Start AC", nullptr, ERunCommand::ACStart},
+        {"ACStopAction", "Stop AC", nullptr, ERunCommand::ACStop},
     };
     for (const SRunRow& r : runs)
         AddAction(
-            r.name, r.caption, {}, r.hint, [this, run = r.run] { DocRun(m_doc, run, true); },
-            [this, run = r.run] { return DocRun(m_doc, run, false); });
+            r.name, r.caption, {}, r.hint, [this, run = r.run] { DocRunCommand(m_doc, run, true); },
+            [this, run = r.run] { return DocRunCommand(m_doc, run, false); });
 
     // ---- sheets
     struct SSheetRow {
@@ -331,12 +291,12 @@ void TCirWinForm::CreateActions() {
         "ViewComponentsBarAction", "Components bar", {}, nullptr,
         [this] { ShowComponentsBar(SelectCmpPanel->isHidden()); }, {},
         [this] { return !SelectCmpPanel->isHidden(); });
+    SetActionIcons(actions());
 }
 
 QMenu* TCirWinForm::SettingsMenu(bool transient, QWidget* parent) {
-    CWinSettings* ws = nullptr;
-    if (m_doc) ws = transient ? m_doc->m_tranSettings.get() : m_doc->m_freqSettings.get();
-    return MakeSettingsMenu(m_doc, ws, "Settings", parent);
+    return AnalysisSettingsMenu(
+        parent, [this] { return m_doc; }, transient);
 }
 
 void TCirWinForm::CreateToolBars(QWidget* top) {
@@ -347,7 +307,7 @@ void TCirWinForm::CreateToolBars(QWidget* top) {
         auto* b = new QToolBar(parent);
         b->setObjectName(name);
         b->setIconSize({16, 16});
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         return b;
     };
     auto add = [this](QToolBar* b, std::initializer_list<const char*> names) {
@@ -396,21 +356,14 @@ void TCirWinForm::CreateToolBars(QWidget* top) {
     row->addStretch(1);
 
     // The settings buttons drop their menus down.
-    for (auto [name, transient, toolbar] : {std::tuple{"TransientSettingsAction", true, tran},
-                                            std::tuple{"ACSettingsAction", false, ac}}) {
-        QAction* a = Action(name);
-        auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(a));
-        if (!button) continue;
-        button->setMenu(SettingsMenu(transient, button));
-        button->setPopupMode(QToolButton::MenuButtonPopup);
-        disconnect(a, &QAction::triggered, this, nullptr);
-        connect(a, &QAction::triggered, button, &QToolButton::showMenu);
-    }
+    DropDownButton(tran, Action("TransientSettingsAction"), SettingsMenu(true, tran));
+    DropDownButton(ac, Action("ACSettingsAction"), SettingsMenu(false, ac));
 
     add(CirToolBar,
         {"CirCursMoveAction", "CirCursLineAction", "CirCursHandAction", "", "CirZoomInAction",
          "CirZoomOutAction", "", "CirFitScreenAction", "CirSelFitScreenAction"});
-    CirToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    CirToolBar->setIconSize({16, 16});
+    CirToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
 void TCirWinForm::CreateMenus() {
@@ -424,7 +377,13 @@ void TCirWinForm::CreateMenus() {
     };
     // What a component's own commands and the traces offer belongs to the Components and
     // settings windows; these submenus show where they sit.
-    EditMenu = CirMainMenu->addMenu("&Edit");
+    // The window's menus join the main menu bar; the window owns them.
+    auto topMenu = [this](const char* title) {
+        auto* menu = new QMenu(QString::fromUtf8(title), this);
+        kx9::UpdateBeforeShow(menu);
+        return menu;
+    };
+    EditMenu = topMenu("&Edit");
     EditComponentMenu = EditMenu->addMenu("Component");
     for (const char* item : {"Reload subcircuit", "Edit component...", "Open subcircuit",
                              "Attachment", "Save component..."}) {
@@ -459,53 +418,51 @@ void TCirWinForm::CreateMenus() {
         EditComponentMenu->actions()[3]->setEnabled(one && CanAttachSelected(m_doc));
     });
 
-    ViewMenu = CirMainMenu->addMenu("&View");
+    ViewMenu = topMenu("&View");
     add(ViewMenu, {"ViewComponentsBarAction"});
     QMenu* attributes = ViewMenu->addMenu("Attributes  (Tab)");
     add(attributes, {"Attr0Action", "Attr1Action", "Attr2Action", "Attr3Action"});
 
-    QMenu* schematic = CirMainMenu->addMenu("&Schematic");
-    add(schematic, {"CirSettingsAction", "CirSheetsAction", "CirCheckAction"});
-    QMenu* transient = CirMainMenu->addMenu("&Transient");
-    transient->addMenu(SettingsMenu(true, transient));
-    add(transient, {"", "TransientStartAction", "TransientPauseAction", "TransientContinueAction",
-                    "TransientStopAction"});
-    QMenu* ac = CirMainMenu->addMenu("&AC");
-    ac->addMenu(SettingsMenu(false, ac));
-    add(ac, {"", "ACStartAction", "ACStopAction"});
-    for (QMenu* menu : {EditMenu, ViewMenu, schematic, transient, ac})
-        connect(menu, &QMenu::aboutToShow, this, &TCirWinForm::UpdateActions);
+    SchematicMenu = topMenu("&Schematic");
+    add(SchematicMenu, {"CirSettingsAction", "CirSheetsAction", "CirCheckAction"});
+    TransientMenu = topMenu("&Transient");
+    TransientMenu->addMenu(SettingsMenu(true, TransientMenu));
+    add(TransientMenu, {"", "TransientStartAction", "TransientPauseAction",
+                        "TransientContinueAction", "TransientStopAction"});
+    ACMenu = topMenu("&AC");
+    ACMenu->addMenu(SettingsMenu(false, ACMenu));
+    add(ACMenu, {"", "ACStartAction", "ACStopAction"});
 
     CirPopupMenu = new QMenu(this);
     CirPopupMenu->setObjectName("CirPopupMenu");
+    kx9::UpdateBeforeShow(CirPopupMenu);
     CirPopupMenu->addMenu(selection);
     add(CirPopupMenu, {"EditNextViewActionVis", "Edit45degreesActionVis", "EditRotateTextActionVis",
                        "", "EditCopyAction", "EditCutAction", "EditPasteAction", "EditDeleteAction",
                        "", "EditUndoAction", "EditRedoAction", "", "CirPreferencesAction"});
     CmpPopupMenu = new QMenu(this);
     CmpPopupMenu->setObjectName("CmpPopupMenu");
+    kx9::UpdateBeforeShow(CmpPopupMenu);
     add(CmpPopupMenu,
         {"CirPlaceCmpAction", "CirCancelCmpAction", "", "EditRotateRightAction",
          "EditRotateLeftAction", "EditMirrorAction", "EditFlipAction", "", "EditNextViewAction"});
     SheetPopupMenu = new QMenu(this);
     SheetPopupMenu->setObjectName("SheetPopupMenu");
+    kx9::UpdateBeforeShow(SheetPopupMenu);
     add(SheetPopupMenu, {"CirSheetsAction", "", "CirSheetInsertAction", "CirSheetDeleteAction",
                          "CirSheetCopyAction", "CirSheetPasteAction", "CirSheetRenameAction"});
 }
 
+std::vector<kx9::SMergeMenu> TCirWinForm::MergedMenus() const {
+    return {{kEditGroup, EditMenu},
+            {kViewGroup, ViewMenu},
+            {kSchematicGroup, SchematicMenu},
+            {kTransientGroup, TransientMenu},
+            {kACGroup, ACMenu}};
+}
+
 void TCirWinForm::UpdateActions() {
-    if (!m_doc) return;
-    for (const auto& [name, rule] : m_enabled) {
-        QAction* a = m_actions[name];
-        const bool on = rule();
-        // The menus' twins show or hide their items instead of greying them.
-        if (name.size() > 3 && name.compare(name.size() - 3, 3, "Vis") == 0)
-            a->setVisible(on);
-        else
-            a->setEnabled(on);
-    }
-    for (const auto& [name, rule] : m_checked)
-        m_actions[name]->setChecked(rule());
+    if (m_doc) m_actionTable->Update();
 }
 
 void TCirWinForm::WirePicker() {

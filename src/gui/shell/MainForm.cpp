@@ -4,14 +4,18 @@
 #include "gui/analysis/GraphWinBase.h"
 #include "gui/analysis/SettingsForm.h"
 #include "gui/analysis/TranAdvancedForm.h"
+#include "gui/common/ActionIcons.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/common/Preferences.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/CheckUpdatesForm.h"
 #include "gui/shell/MessagesWinForm.h"
 #include "gui/shell/MoreWindowsForm.h"
 #include "gui/shell/ShellServices.h"
 #include "gui/shell/SubscribeForm.h"
+#include "platform/gui/ActionUpdate.h"
+#include "platform/gui/MenuMerge.h"
 #include "platform/gui/Monitors.h"
 
 #include <QAction>
@@ -23,6 +27,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -144,12 +149,23 @@ TMainForm::TMainForm(const AnsiString& exeFolder, CShellServices* services) : se
     CreateNavigationControls();
     ConnectDocCommands();
     SetDocShellHooks(true);
+    GuiShell.main_action = [this](const char* name) -> QAction* {
+        auto it = Actions.find(name);
+        return it == Actions.end() ? nullptr : it->second;
+    };
+    // Activation, and the close of the last document window, change the menu bar.
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { MergeDocumentMenus(); });
+    kx9::AddActionUpdate(this, [this] { UpdateActions(); });
 }
 
 TMainForm::~TMainForm() {
     for (const QMetaObject::Connection& c : navConnections_)
         disconnect(c);
+    // The window area closes its windows as the base class destroys it; the menu bar is gone
+    // by then.
+    disconnect(MdiArea, nullptr, this, nullptr);
     GuiShell.make_graph_window = nullptr;
+    GuiShell.main_action = nullptr;
     // The single windows go with this window.
     if (CustomErrorForm && CustomErrorForm->parent() == this) CustomErrorForm = nullptr;
     if (TranAdvancedForm && TranAdvancedForm->parent() == this) TranAdvancedForm = nullptr;
@@ -189,9 +205,20 @@ void TMainForm::CreateActions() {
     connect(Actions["WindowConfigAction"], &QAction::triggered, this, [] {
         if (SettingsForm) SettingsForm->setVisible(!SettingsForm->isVisible());
     });
-    AddAction("WindowShowCirAction", "Show Schematic", QKeySequence(Qt::Key_F2), false);
-    AddAction("WindowShowTranAction", "Show Transient", QKeySequence(Qt::Key_F5), false);
-    AddAction("WindowShowACAction", "Show AC", QKeySequence(Qt::Key_F8), false);
+    connect(AddAction("WindowShowCirAction", "Show Schematic", QKeySequence(Qt::Key_F2), true),
+            &QAction::triggered, this, [this] {
+                if (!ActiveGuiDoc || !ActiveGuiDoc->m_cirWin) return;
+                ShowDocWindow(ActiveGuiDoc->m_cirWin->Form(), true);
+                activateWindow();
+            });
+    connect(AddAction("WindowShowTranAction", "Show Transient", QKeySequence(Qt::Key_F5), true),
+            &QAction::triggered, this, [this] {
+                if (ActiveGuiDoc) ActiveGuiDoc->OpenTran(true);
+            });
+    connect(AddAction("WindowShowACAction", "Show AC", QKeySequence(Qt::Key_F8), true),
+            &QAction::triggered, this, [this] {
+                if (ActiveGuiDoc) ActiveGuiDoc->OpenFreq(true);
+            });
     connect(AddAction("WindowTileHorizontalAction", "Tile &Horizontally", QKeySequence(), true),
             &QAction::triggered, MdiArea, &QMdiArea::tileSubWindows);
     connect(AddAction("WindowTileVerticalAction", "&Tile Vertically", QKeySequence(), true),
@@ -204,6 +231,11 @@ void TMainForm::CreateActions() {
             this, [this] {
                 if (AboutForm) AboutForm->ShowModalAbout();
             });
+    for (auto& [name, action] : Actions) {
+        action->setIcon(ActionIcon(name));
+        // The buttons' hints are the captions.
+        action->setToolTip(QString(action->text()).remove('&'));
+    }
 }
 
 void TMainForm::CreateMenus() {
@@ -234,11 +266,12 @@ void TMainForm::CreateMenus() {
     help->addAction(Actions["HelpAboutAction"]);
     Menus = {file, window, help};
     for (QMenu* menu : Menus)
-        connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
+        kx9::UpdateBeforeShow(menu);
 
     MainToolBar = new QToolBar("Tools", MainPanel);
     MainToolBar->setObjectName("MainToolBar");
     MainToolBar->setMovable(false);
+    MainToolBar->setIconSize({16, 16});
     for (const char* name :
          {"FileNewDocAction", "FileOpenDocAction", "FileSaveDocAction", "FilePreferencesAction", "",
           "WindowElemAction", "WindowVarAction", "WindowConfigAction"})
@@ -249,7 +282,20 @@ void TMainForm::UpdateActions() {
     for (auto& [name, action] : Actions)
         action->setEnabled(action->property("kx9Built").toBool());
     Actions["WindowConfigAction"]->setChecked(SettingsForm && SettingsForm->isVisible());
+    for (const char* name : {"WindowShowCirAction", "WindowShowTranAction", "WindowShowACAction"})
+        Actions[name]->setEnabled(ActiveGuiDoc != nullptr);
     UpdateDocActions();
+}
+
+void TMainForm::MergeDocumentMenus() {
+    // The window last active keeps its menus while another program has the focus.
+    kx9::CMenuMergeSource* source = nullptr;
+    if (QMdiSubWindow* sub = MdiArea->currentSubWindow())
+        source = dynamic_cast<kx9::CMenuMergeSource*>(sub->widget());
+    const std::vector<kx9::SMergeMenu> own = {
+        {kFileGroup, Menus[0]}, {kWindowGroup, Menus[1]}, {kHelpGroup, Menus[2]}};
+    kx9::MergeMenuBar(menuBar(), own,
+                      source ? source->MergedMenus() : std::vector<kx9::SMergeMenu>{});
 }
 
 void TMainForm::CreateSingleForms() {

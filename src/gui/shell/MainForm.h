@@ -74,6 +74,10 @@ public:
     QTimer* CheckUpdatesTimer = nullptr;
     std::map<AnsiString, QAction*> Actions; // by action name, e.g. "FileNewDocAction"
     std::vector<QMenu*> Menus;              // File, Window, Help
+    // The menus' groups; the active document window's menus join the bar by theirs.
+    static constexpr int kFileGroup = 1, kWindowGroup = 200, kHelpGroup = 200;
+    // The bar shows the main window's menus and those of the active document window.
+    void MergeDocumentMenus();
 
     // The single windows after the main window, in creation order; AboutForm first.
     void CreateSingleForms();
@@ -90,7 +94,8 @@ public:
 
     void FirstTimeTimerTimer();
     void CheckUpdatesTimerTimer();
-    // Refreshes the enabled and checked states of the actions.
+    // Refreshes the enabled and checked states of the actions: the main window's part of the
+    // program's update pass, which runs after input and before a menu opens.
     void UpdateActions();
 
     // ---- documents (MainFormDocs.cpp)

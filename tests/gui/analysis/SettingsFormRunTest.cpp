@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -221,7 +222,12 @@ TEST_F(SettingsFormRun, TheGraphWindowsOpenTheSettingsAtAPage) {
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->text(), "Settings");
         EXPECT_EQ(action->toolTip(), c.hint);
-        ASSERT_EQ(action->menu(), c.win->SettingsPopupMenu);
+        const QList<QToolButton*> buttons = c.win->findChildren<QToolButton*>();
+        const auto button = std::find_if(buttons.begin(), buttons.end(),
+                                         [&](QToolButton* b) { return b->defaultAction() == action; });
+        ASSERT_NE(button, buttons.end());
+        ASSERT_NE(c.win->SettingsPopupMenu, nullptr);
+        ASSERT_EQ((*button)->menu(), c.win->SettingsPopupMenu);
         // The tool bar's drop-down and the plot's pop-up menu hold the same four items.
         QMenu* popupSettings = c.win->PlotPopupMenu->actions().front()->menu();
         ASSERT_NE(popupSettings, nullptr);

@@ -13,6 +13,7 @@
 #include "platform/gui/Color.h"
 #include "platform/gui/DrawSurface.h"
 #include "support/gui/PrintTypes.h"
+#include "support/gui/ToolBars.h"
 
 #include <QAction>
 #include <QLabel>
@@ -20,9 +21,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 #include <QWheelEvent>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -312,6 +315,39 @@ TEST(CirWinActions, EnabledStatesFollowTheSheetAndTheRun) {
     EXPECT_TRUE(w.win->Action("Attr3Action")->isChecked());
     w.win->Action("Attr0Action")->trigger();
     EXPECT_EQ(w.doc->m_displayMode, 0);
+}
+
+TEST(CirWinToolBars, EveryButtonShowsItsPictureAtTheWindowsDefaultSize) {
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(1000, 800);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto* win = new TCirWinForm(area, new CGuiDoc);
+    win->parentWidget()->show();
+    QCoreApplication::processEvents();
+    // The area gives the new window its size hint, which has room for every button.
+    EXPECT_GE(area->viewport()->width(), win->parentWidget()->width());
+    EXPECT_EQ(kx9test::CheckToolBarButtons(win), 25 + 7);
+    // The buttons' tool tips are the actions' hints.
+    for (QToolBar* bar : win->findChildren<QToolBar*>())
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator()) continue;
+            EXPECT_EQ(a->toolTip(), a->property("hint").toString())
+                << a->objectName().toStdString();
+        }
+    // The window's menus wait for the main menu bar; there is no menu row in the window.
+    EXPECT_TRUE(win->findChildren<QMenuBar*>().isEmpty());
+    const std::vector<kx9::SMergeMenu> menus = win->MergedMenus();
+    ASSERT_EQ(menus.size(), 5u);
+    EXPECT_EQ(menus[0].menu, win->EditMenu);
+    EXPECT_EQ(menus[1].menu, win->ViewMenu);
+    for (std::size_t i = 1; i < menus.size(); ++i)
+        EXPECT_LE(menus[i - 1].group, menus[i].group);
+    EXPECT_GT(menus.front().group, 1);  // after File
+    EXPECT_LT(menus.back().group, 200); // before Window and Help
+    delete win->parentWidget();
 }
 
 TEST(CirWinSheetTabs, FollowTheSheetList) {

@@ -1,4 +1,4 @@
-#include "gui/schematic/ActionIcons.h"
+#include "gui/common/ActionIcons.h"
 
 #include <QAction>
 #include <QString>
