@@ -29,6 +29,13 @@
 #include <string>
 
 namespace examples_test {
+
+// The runner's options for the AC sweep.
+kx9test::RunOptions AcRun() {
+    kx9test::RunOptions options;
+    options.ac = true;
+    return options;
+}
 namespace {
 
 // This folder has no data folder of its own, so the path is shortened before it is used.
@@ -163,7 +170,7 @@ TEST_P(Examples, AScreenOfTheWorkerEqualsTheRunner) {
 
 TEST_P(Examples, TheSweepOfTheWorkerEqualsTheRunner) {
     if (!GetParam().ac) GTEST_SKIP() << "no AC part";
-    const kx9test::RunResult want = kx9test::RunDocument(File(), {.ac = true});
+    const kx9test::RunResult want = kx9test::RunDocument(File(), AcRun());
     ASSERT_TRUE(want.ok) << want.error;
     CGuiDoc doc;
     ASSERT_TRUE(doc.OpenGuiDoc(File())) << doc.m_error;
@@ -222,12 +229,15 @@ TEST(ExampleValues, TheRcStepChargesWithItsTimeConstant) {
     const int v = r.Column("V(C1)");
     ASSERT_GE(v, 0);
     const double tau = 1e3 * 1e-6;
-    for (const auto& row : r.rows)
-        if (!std::isnan(row[v])) EXPECT_NEAR(row[v], 5.0 * (1 - std::exp(-row[0] / tau)), 5e-3);
+    for (const auto& row : r.rows) {
+        if (!std::isnan(row[v])) {
+            EXPECT_NEAR(row[v], 5.0 * (1 - std::exp(-row[0] / tau)), 5e-3);
+        }
+    }
 }
 
 TEST(ExampleValues, TheRcLowPassIsDownThreeDecibelsAtItsCorner) {
-    const kx9test::RunResult r = RunExample("RcLowPass.kx9", {.ac = true});
+    const kx9test::RunResult r = RunExample("RcLowPass.kx9", AcRun());
     const int v = r.Column("V(C1)");
     const int phase = r.Column("V(C1).phase");
     ASSERT_GE(v, 0);
