@@ -9,6 +9,7 @@
 #include "gui/document/GuiDoc.h"
 #include "platform/gui/ActionUpdate.h"
 #include "platform/gui/Canvas.h"
+#include "platform/gui/WindowArea.h"
 #include "solver/Data.h"
 
 #include <QAction>
@@ -127,7 +128,7 @@ TGraphWinBase::~TGraphWinBase() {
 
 void TGraphWinBase::Embed(QMdiArea* area) {
     if (m_paintBox) m_paintBox->image_lock = &m_canvasLock;
-    if (area) m_sub = area->addSubWindow(this);
+    if (area) m_sub = kx9::AddDocumentWindow(area, this);
     QWidget* form = Form();
     form->installEventFilter(this);
     m_formX = form->x();

@@ -22,6 +22,7 @@
 #include "platform/gui/Color.h"
 #include "platform/gui/DrawSurface.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/WindowArea.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -203,6 +204,7 @@ TCirWinForm::TCirWinForm(QMdiArea* area, CGuiDoc* doc)
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
     PaintBox = new TCirPaintBox(this, centre);
+    PaintBox->setMinimumHeight(kPaintBoxMinHeight);
     row->addWidget(PaintBox, 1);
     VertScrollBar = new QScrollBar(Qt::Vertical, centre);
     VertScrollBar->setObjectName("VertScrollBar");
@@ -261,8 +263,10 @@ TCirWinForm::TCirWinForm(QMdiArea* area, CGuiDoc* doc)
     connect(SheetTabControl, &QTabBar::currentChanged, this, &TCirWinForm::SheetTabChange);
     kx9::AddActionUpdate(this, [this] { UpdateActions(); });
 
+    // At least the minimum size, and as high as the drawing area's minimum needs.
+    setMinimumHeight(std::max(minimumHeight(), layout->totalMinimumSize().height()));
     if (area) {
-        m_sub = area->addSubWindow(this);
+        m_sub = kx9::AddDocumentWindow(area, this);
         m_sub->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_sub, &QMdiSubWindow::windowStateChanged, this,
                 [this](Qt::WindowStates before, Qt::WindowStates now) {

@@ -45,6 +45,8 @@ public:
     static constexpr int kTopPanelHeight = 30;
     static constexpr int kBarHeight = 64, kBarMinHeight = 60;
     static constexpr int kSplitterHeight = 4;
+    // The drawing area keeps this height however small the window or high the bar.
+    static constexpr int kPaintBoxMinHeight = 120;
     static constexpr int kScrollRange = 1000;
     static constexpr int kDefaultHeight = 480;
     // The grid is drawn only from this many pixels per grid unit.
