@@ -130,6 +130,8 @@ void TGraphWinBase::Embed(QMdiArea* area) {
     if (m_paintBox) m_paintBox->image_lock = &m_canvasLock;
     if (area) m_sub = kx9::AddDocumentWindow(area, this);
     QWidget* form = Form();
+    // The stored placement, before the window is first shown.
+    if (m_winSettings) m_winSettings->SetWinSettings(form);
     form->installEventFilter(this);
     m_formX = form->x();
     m_formY = form->y();

@@ -6,6 +6,7 @@
 #include "gui/common/GuiFuncs.h"
 #include "gui/common/Preferences.h"
 #include "platform/gui/Canvas.h"
+#include "platform/gui/WindowArea.h"
 #include "values/XMLNode.h"
 
 #include <QWidget>
@@ -27,6 +28,8 @@ TRect Grown(TRect r, int d) {
 }
 
 void Placement(CXMLNode* node, CWinSettings& ws) {
+    // A placement never taken (width below 1) is not read over the one the settings have.
+    if (!node->write && node->GetAttributeInt("width", ws.width) < 1) return;
     ws.state = std::uint8_t(node->AttributeInt("state", ws.state));
     ws.left = node->AttributeInt("left", ws.left);
     ws.top = node->AttributeInt("top", ws.top);
@@ -88,9 +91,9 @@ void CWinSettings::GetWinSettings(QWidget* form) {
     if (!form) return;
     const Qt::WindowStates s = form->windowState();
     state = s & Qt::WindowMinimized ? 1 : s & Qt::WindowMaximized ? 2 : 0;
-    // A maximised or minimised window keeps its restored size; a child window has no normal
-    // geometry of its own, so its last normal placement stays.
-    QRect normal = state == 0 ? QRect(form->pos(), form->size()) : form->normalGeometry();
+    // A maximised or minimised window keeps its restored size; one never normal keeps the
+    // placement it had.
+    const QRect normal = kx9::NormalGeometry(form);
     if (normal.isEmpty()) return;
     left = normal.left();
     top = normal.top();
@@ -100,12 +103,15 @@ void CWinSettings::GetWinSettings(QWidget* form) {
 
 void CWinSettings::SetWinSettings(QWidget* form) const {
     if (!form || width < 1) return;
+    // The bounds are the normal ones: a window maximised already (beside a maximised one)
+    // is restored first, or it would keep the maximised state at the normal size.
+    Qt::WindowStates s = form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    if (s != form->windowState()) form->setWindowState(s);
     form->move(std::max(left, 0), std::max(top, 0));
     form->resize(width, std::max(height, 1));
-    Qt::WindowStates s = form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if (state == 1) s |= Qt::WindowMinimized;
     if (state == 2) s |= Qt::WindowMaximized;
-    form->setWindowState(s);
+    if (s != form->windowState()) form->setWindowState(s);
 }
 
 void CWinSettings::GetTraceScale(const CTrace* trace, double& scale, double& offset) {

@@ -276,6 +276,9 @@ TCirWinForm::TCirWinForm(QMdiArea* area, CGuiDoc* doc)
                     if (was && !is) FormDeactivate();
                 });
     }
+    // The stored placement is read before the window is made; given before the window is
+    // first shown, it becomes the normal bounds even of a window that opens maximised.
+    if (m_winSettings) m_winSettings->SetWinSettings(Form());
 
     // FormCreate
     m_bitmap = QImage(1, 1, QImage::Format_RGB32);
@@ -628,10 +631,6 @@ void TCirWinForm::changeEvent(QEvent* event) {
 
 void TCirWinForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    static const char* kShownProperty = "kx9Placed";
-    if (property(kShownProperty).toBool() || !m_winSettings) return;
-    setProperty(kShownProperty, true);
-    m_winSettings->SetWinSettings(Form());
     DrawCir();
 }
 

@@ -1,11 +1,60 @@
 #include "platform/gui/WindowArea.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
 
 namespace kx9 {
+
+namespace {
+
+constexpr Qt::WindowStates kSizeStates = Qt::WindowMinimized | Qt::WindowMaximized;
+
+// Follows one window and keeps its last bounds in the normal state. A window sees its
+// state change before it acts on it, so the change that leaves the normal state records the
+// bounds it leaves; later changes in the maximised or minimised state (activation, repeated
+// notices) leave them alone.
+class CNormalGeometry final : public QObject {
+public:
+    static constexpr const char* kName = "kx9NormalGeometry";
+
+    explicit CNormalGeometry(QWidget* window) : QObject(window) {
+        setObjectName(kName);
+        m_normal = !(window->windowState() & kSizeStates);
+        if (m_normal) rect = window->geometry();
+        window->installEventFilter(this);
+    }
+    QRect rect;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto* w = static_cast<const QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::WindowStateChange:
+            if (m_normal) rect = w->geometry();
+            m_normal = !(w->windowState() & kSizeStates);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool m_normal;
+};
+
+CNormalGeometry* TrackerOf(const QWidget* window) {
+    return window->findChild<CNormalGeometry*>(CNormalGeometry::kName, Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
 
 QRect DefaultDocumentWindowGeometry(const QMdiArea* area, const QWidget* window, int others) {
     const QRect r = area->viewport()->rect();
@@ -30,9 +79,24 @@ QMdiSubWindow* AddDocumentWindow(QMdiArea* area, QWidget* widget) {
     // A programmed size (a stored placement, a tiling) respects the contents as a drag does.
     sub->ensurePolished();
     sub->setMinimumSize(sub->minimumSizeHint());
+    KeepNormalGeometry(sub);
     sub->setGeometry(DefaultDocumentWindowGeometry(area, sub, others));
     if (maximised) sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
     return sub;
+}
+
+void KeepNormalGeometry(QWidget* window) {
+    if (window && !TrackerOf(window)) new CNormalGeometry(window);
+}
+
+QRect NormalGeometry(const QWidget* window) {
+    if (!window) return {};
+    const bool normal = !(window->windowState() & kSizeStates);
+    if (window->isWindow())
+        return normal ? QRect(window->pos(), window->size()) : window->normalGeometry();
+    if (normal) return window->geometry();
+    const CNormalGeometry* tracker = TrackerOf(window);
+    return tracker ? tracker->rect : QRect();
 }
 
 } // namespace kx9

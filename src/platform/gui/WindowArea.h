@@ -1,6 +1,7 @@
 #pragma once
 // The main window's window area of document windows where Qt's QMdiArea and the desktop
-// model we follow differ: where a new document window opens.
+// model we follow differ: where a new document window opens, and the restored bounds that a
+// maximised or minimised document window keeps.
 
 #include <QRect>
 
@@ -13,10 +14,20 @@ namespace kx9 {
 // Makes widget a document window of the area, placed as the desktop places a new one:
 // maximised while the active window is maximised (restoring to the default bounds), else
 // at the next cascade step with the default size, three quarters of the area each way. The
-// window never becomes smaller than its contents allow.
+// window keeps its restored bounds from here on (NormalGeometry), and it never becomes
+// smaller than its contents allow.
 QMdiSubWindow* AddDocumentWindow(QMdiArea* area, QWidget* widget);
 
 // Where AddDocumentWindow puts a normal window when `others` windows are open already.
 QRect DefaultDocumentWindowGeometry(const QMdiArea* area, const QWidget* window, int others);
+
+// Records the window's bounds whenever it is neither maximised nor minimised, for
+// NormalGeometry; once per window.
+void KeepNormalGeometry(QWidget* window);
+
+// The window's restored (normal) bounds in its parent's coordinates, also while it is
+// maximised or minimised; a null rectangle when a child window was never normal since
+// KeepNormalGeometry.
+QRect NormalGeometry(const QWidget* window);
 
 } // namespace kx9

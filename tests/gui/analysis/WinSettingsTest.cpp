@@ -140,6 +140,29 @@ TEST(WinSettings, OlderDocumentsKeepThePlacementOnWin) {
     EXPECT_EQ(ws.height, 200);
 }
 
+// A window saved while maximised wrote a width and height of 0, which were read back over
+// the placement and left the window small.
+TEST(WinSettings, APlacementNeverTakenIsSkippedOnReading) {
+    for (const char* form :
+         {"<Window><Win visible=\"true\"><Normal state=\"2\" left=\"0\" top=\"0\" "
+          "width=\"0\" height=\"0\" /></Win></Window>",
+          "<Window><Win visible=\"true\" state=\"2\" left=\"1\" top=\"1\" width=\"-5\" "
+          "height=\"9\" /></Window>"}) {
+        CWinSettings ws(0);
+        ws.left = 5;
+        ws.top = 6;
+        ws.width = 300;
+        ws.height = 200;
+        ReadInto(ws, form);
+        EXPECT_TRUE(ws.visible) << form;
+        EXPECT_EQ(ws.state, 0) << form;
+        EXPECT_EQ(ws.left, 5) << form;
+        EXPECT_EQ(ws.top, 6) << form;
+        EXPECT_EQ(ws.width, 300) << form;
+        EXPECT_EQ(ws.height, 200) << form;
+    }
+}
+
 TEST(WinSettings, PlacementIsTakenFromAndGivenToAWindow) {
     CWinSettings ws(1);
     QWidget form;
@@ -175,6 +198,17 @@ TEST(WinSettings, PlacementIsTakenFromAndGivenToAWindow) {
     ws.state = 0;
     ws.SetWinSettings(&other);
     EXPECT_FALSE(other.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+
+    // A window maximised already takes the stored bounds as its normal ones.
+    QWidget maximised;
+    maximised.setWindowState(Qt::WindowMaximized);
+    ws.state = 2;
+    ws.SetWinSettings(&maximised);
+    EXPECT_TRUE(maximised.windowState() & Qt::WindowMaximized);
+    ws.GetWinSettings(&maximised);
+    EXPECT_EQ(ws.state, 2);
+    EXPECT_EQ(ws.width, 410);
+    EXPECT_EQ(ws.height, 230);
 }
 
 struct LegendTest : ::testing::Test {

@@ -5,8 +5,10 @@
 #include "platform/gui/DrawSurface.h"
 #include "support/gui/MainFormFixture.h"
 #include "support/gui/PrintTypes.h"
+#include "values/XMLNode.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
@@ -38,6 +40,44 @@ protected:
         form->Actions["FileNewDocAction"]->trigger();
         Settle();
         return form->ActiveGuiDoc;
+    }
+    // The document saved to the named file and closed; the file.
+    std::string SaveAndClose(CGuiDoc* doc, const char* name) {
+        const std::string file = Path(name);
+        EXPECT_TRUE(doc->SaveGuiDoc(file));
+        delete Sub(doc);
+        Settle();
+        return file;
+    }
+    CGuiDoc* Open(const std::string& file) {
+        EXPECT_EQ(form->OpenGuiDocMain(file), 1);
+        Settle();
+        return form->ActiveGuiDoc;
+    }
+    // Maximised over the whole area, and back at the normal bounds when restored.
+    void ExpectMaximisedRestoringTo(QMdiSubWindow* sub, QRect normal) {
+        EXPECT_TRUE(sub->isMaximized());
+        EXPECT_EQ(sub->geometry(), Area());
+        sub->showNormal();
+        Settle();
+        EXPECT_EQ(sub->geometry(), normal);
+    }
+    // The file's text with one attribute text replaced, written back.
+    static void Patch(const std::string& file, const QByteArray& from, const QByteArray& to) {
+        QFile f(QString::fromStdString(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray text = f.readAll();
+        f.close();
+        ASSERT_TRUE(text.contains(from));
+        text.replace(from, to);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    static CXMLNode* NormalOf(CXMLNode& root) {
+        CXMLNode* doc = root.GetNode("Doc", 0);
+        CXMLNode* cir = doc ? doc->GetNode("Cir", 0) : nullptr;
+        CXMLNode* win = cir ? cir->GetNode("Win", 0) : nullptr;
+        return win ? win->GetNode("Normal", 0) : nullptr;
     }
     // The paint box shows a full repaint of its own size.
     static void ExpectDrawnAtFullSize(TCirWinForm* cir) {
@@ -97,6 +137,84 @@ TEST_F(WindowPlacementTest, TheComponentBarNeverSqueezesTheDrawingAreaBelowItsMi
     EXPECT_GE(cir->PaintBox->height(), TCirWinForm::kPaintBoxMinHeight);
     EXPECT_GE(cir->SelectCmpPanel->height(), TCirWinForm::kBarMinHeight);
     ExpectDrawnAtFullSize(cir);
+}
+
+// A document saved from a maximised window stored a normal width and height of 0 and
+// reopened small and not maximised.
+TEST_F(WindowPlacementTest, AMaximisedWindowIsSavedWithItsRestoredBoundsAndReopensMaximised) {
+    StartAt(1000, 800);
+    CGuiDoc* doc = New();
+    Sub(doc)->setGeometry(30, 20, 600, 400);
+    Settle();
+    Sub(doc)->showMaximized();
+    Settle();
+    const std::string file = SaveAndClose(doc, "max.kx9");
+    CXMLNode root("KX9");
+    ASSERT_TRUE(root.ReadFromFile(file));
+    CXMLNode* normal = NormalOf(root);
+    ASSERT_NE(normal, nullptr);
+    EXPECT_EQ(normal->GetAttributeInt("state", -1), 2);
+    EXPECT_EQ(normal->GetAttributeInt("left", -1), 30);
+    EXPECT_EQ(normal->GetAttributeInt("top", -1), 20);
+    EXPECT_EQ(normal->GetAttributeInt("width", -1), 600);
+    EXPECT_EQ(normal->GetAttributeInt("height", -1), 400);
+
+    // Opened again with no other window: maximised, restoring to those bounds.
+    ASSERT_EQ(form->GetGuiDocCount(), 0);
+    CGuiDoc* opened = Open(file);
+    ExpectDrawnAtFullSize(Cir(opened));
+    ExpectMaximisedRestoringTo(Sub(opened), QRect(30, 20, 600, 400));
+}
+
+// A document stored maximised, opened while another window was maximised, was drawn in a
+// corner of its stored normal size until another document was activated.
+TEST_F(WindowPlacementTest, AStoredMaximisedWindowFillsTheAreaAtOnceBesideAMaximisedOne) {
+    StartAt(1000, 800);
+    CGuiDoc* stored = New();
+    Sub(stored)->setGeometry(10, 10, 640, 480);
+    Settle();
+    const std::string file = SaveAndClose(stored, "stored.kx9");
+    Patch(file, "state=\"0\"", "state=\"2\"");
+
+    Sub(New())->showMaximized();
+    Settle();
+    CGuiDoc* opened = Open(file);
+    EXPECT_GT(Cir(opened)->PaintBox->width(), 640);
+    EXPECT_GT(Cir(opened)->PaintBox->height(), 480 - 200);
+    ExpectDrawnAtFullSize(Cir(opened));
+    ExpectMaximisedRestoringTo(Sub(opened), QRect(10, 10, 640, 480));
+}
+
+// The graph windows stored their placement but opened where the area put them.
+TEST_F(WindowPlacementTest, GraphWindowsReopenAtTheirStoredPlacement) {
+    StartAt(1000, 800);
+    CGuiDoc* doc = New();
+    doc->OpenTran(true);
+    doc->OpenFreq(true);
+    Settle();
+    ASSERT_NE(doc->m_tranWin, nullptr);
+    ASSERT_NE(doc->m_freqWin, nullptr);
+    auto* tran = qobject_cast<QMdiSubWindow*>(doc->m_tranWin->Form());
+    auto* freq = qobject_cast<QMdiSubWindow*>(doc->m_freqWin->Form());
+    ASSERT_NE(tran, nullptr);
+    ASSERT_NE(freq, nullptr);
+    tran->setGeometry(50, 60, 700, 400);
+    freq->setGeometry(70, 80, 720, 420);
+    Settle();
+    freq->showMaximized();
+    Settle();
+    const std::string file = SaveAndClose(doc, "graphs.kx9");
+    ASSERT_EQ(form->GetGuiDocCount(), 0);
+
+    CGuiDoc* opened = Open(file);
+    ASSERT_NE(opened->m_tranWin, nullptr);
+    ASSERT_NE(opened->m_freqWin, nullptr);
+    tran = qobject_cast<QMdiSubWindow*>(opened->m_tranWin->Form());
+    freq = qobject_cast<QMdiSubWindow*>(opened->m_freqWin->Form());
+    EXPECT_EQ(tran->geometry(), QRect(50, 60, 700, 400));
+    form->MdiArea->setActiveSubWindow(freq);
+    Settle();
+    ExpectMaximisedRestoringTo(freq, QRect(70, 80, 720, 420));
 }
 
 } // namespace

@@ -67,9 +67,42 @@ TEST_F(WindowAreaTest, NewWindowsCascadeAtThreeQuartersOfTheAreaOrOpenMaximised)
     // Maximised before it was ever shown normal, it restores to the default bounds: the
     // third step, as two windows were open.
     const QRect normal(2 * step, 2 * step, 600, 450);
+    EXPECT_EQ(kx9::NormalGeometry(third), normal);
     third->showNormal();
     QCoreApplication::processEvents();
     EXPECT_EQ(third->geometry(), normal);
+}
+
+TEST_F(WindowAreaTest, RestoredBoundsOutlastMaximisingAndMinimising) {
+    Open({800, 600}, 1, {50, 50});
+    QMdiSubWindow* sub = subs[0];
+    // Maximised, a child window that nobody followed knows no restored bounds.
+    sub->showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kx9::NormalGeometry(sub), QRect());
+    sub->showNormal();
+    kx9::KeepNormalGeometry(sub);
+    kx9::KeepNormalGeometry(sub); // once only
+    sub->setGeometry(30, 40, 300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kx9::NormalGeometry(sub), QRect(30, 40, 300, 200));
+    sub->showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sub->geometry(), area.viewport()->rect());
+    EXPECT_EQ(kx9::NormalGeometry(sub), QRect(30, 40, 300, 200));
+    sub->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kx9::NormalGeometry(sub), QRect(30, 40, 300, 200));
+    sub->showNormal();
+    sub->setGeometry(10, 20, 250, 150);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kx9::NormalGeometry(sub), QRect(10, 20, 250, 150));
+
+    // A top-level window answers with its own restored bounds.
+    QWidget top;
+    top.setGeometry(50, 60, 320, 240);
+    EXPECT_EQ(kx9::NormalGeometry(&top).size(), QSize(320, 240));
+    EXPECT_EQ(kx9::NormalGeometry(nullptr), QRect());
 }
 
 } // namespace
