@@ -5,9 +5,11 @@
 #include "gui/common/GuiFuncs.h"
 #include "gui/document/GuiWindows.h"
 #include "platform/gui/QtText.h"
+#include "values/XMLNode.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -124,6 +126,7 @@ void TMessagesWinForm::SetShellHooks() {
     hooked_ = true;
     GuiShell.show_messages = [this](CGuiDoc* doc) {
         InitMessages(doc);
+        PlaceBesideOwner();
         show();
         raise();
     };
@@ -162,8 +165,39 @@ void TMessagesWinForm::Update() {
 
 bool TMessagesWinForm::SerializeMessages(CXMLNode* node) {
     if (!node) return false;
+    if (!node->write && node->GetNode("Win", 0)) placed_ = true;
     SerializeWin(node, this);
     return true;
+}
+
+void TMessagesWinForm::PlaceBesideOwner() {
+    QWidget* owner = parentWidget();
+    const auto* area = owner ? owner->findChild<const QMdiArea*>() : nullptr;
+    if (!area || isVisible()) return;
+    const QRect areaRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+    const QRect ownerFrame = owner->frameGeometry();
+    const QRect bars(ownerFrame.left(), ownerFrame.top(), ownerFrame.width(),
+                     areaRect.top() - ownerFrame.top());
+    // The frame is known once the window was shown; before, the owner's is the best guess.
+    auto margins = [](const QWidget* w) {
+        const QRect f = w->frameGeometry(), g = w->geometry();
+        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                        f.bottom() - g.bottom());
+    };
+    const QMargins frame = margins(frameGeometry() != geometry() ? this : owner);
+    // Placed by its client rectangle, which every platform takes as given whether the
+    // window was shown before or not.
+    if (!std::exchange(placed_, true)) {
+        const QSize outer = size().grownBy(frame).boundedTo(areaRect.size());
+        const QSize client = outer.shrunkBy(frame).expandedTo(minimumSize());
+        const QSize fit = client.grownBy(frame);
+        const QPoint corner(std::max(areaRect.left(), areaRect.right() + 1 - fit.width()),
+                            std::max(areaRect.top(), areaRect.bottom() + 1 - fit.height()));
+        setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), client));
+        return;
+    }
+    if (geometry().marginsAdded(frame).intersects(bars))
+        setGeometry(QRect(QPoint(geometry().left(), areaRect.top() + frame.top()), size()));
 }
 
 void TMessagesWinForm::DocDeleted(CGuiDoc* doc) {

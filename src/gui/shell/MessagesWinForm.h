@@ -44,6 +44,10 @@ public:
     void DocDeleted(CGuiDoc* doc);
 
     void CheckSchematic();
+    // Before the window shows: without a stored place, in the bottom right corner of the
+    // owner's window area; never over the owner's menu bar and tool bar, which a stored or
+    // moved place covering them leaves by moving down to the window area's top.
+    void PlaceBesideOwner();
 
 private:
     void LocateSelected();
@@ -54,4 +58,6 @@ private:
     // The selection moved under a pressed mouse button: the click that follows has located.
     bool locatedByPress_ = false;
     bool hooked_ = false;
+    // The window has a place of its own: read from the preferences or given at a showing.
+    bool placed_ = false;
 };

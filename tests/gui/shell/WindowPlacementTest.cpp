@@ -2,6 +2,7 @@
 #include "gui/schematic/CirWinForm.h"
 #include "gui/schematic/CmpPicker.h"
 #include "gui/shell/MainForm.h"
+#include "gui/shell/MessagesWinForm.h"
 #include "platform/gui/DrawSurface.h"
 #include "support/gui/MainFormFixture.h"
 #include "support/gui/PrintTypes.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -215,6 +217,78 @@ TEST_F(WindowPlacementTest, GraphWindowsReopenAtTheirStoredPlacement) {
     form->MdiArea->setActiveSubWindow(freq);
     Settle();
     ExpectMaximisedRestoringTo(freq, QRect(70, 80, 720, 420));
+}
+
+// The Messages window opened at the top left, over the main window's menu and tool bar.
+class MessagesPlacementTest : public WindowPlacementTest {
+protected:
+    // The band of the menu bar and the tool bar, in desktop coordinates.
+    QRect MenuAndToolBand() const {
+        const QRect menu(form->menuBar()->mapToGlobal(QPoint(0, 0)), form->menuBar()->size());
+        const QRect tools(form->MainPanel->mapToGlobal(QPoint(0, 0)), form->MainPanel->size());
+        return menu.united(tools);
+    }
+    QRect AreaOnDesktop() const {
+        return QRect(form->MdiArea->mapToGlobal(QPoint(0, 0)), form->MdiArea->size());
+    }
+    TMessagesWinForm* Messages() const { return form->MessagesWinForm; }
+    void ShowMessages(CGuiDoc* doc) {
+        ASSERT_TRUE(GuiShell.show_messages);
+        GuiShell.show_messages(doc);
+        Settle();
+        ASSERT_TRUE(Messages()->isVisible());
+    }
+};
+
+TEST_F(MessagesPlacementTest, WithoutAStoredPlaceItOpensInsideTheWindowArea) {
+    StartAt(1000, 800);
+    CGuiDoc* doc = New();
+    ShowMessages(doc);
+    const QRect frame = Messages()->frameGeometry();
+    EXPECT_FALSE(frame.intersects(MenuAndToolBand()));
+    EXPECT_TRUE(AreaOnDesktop().contains(frame));
+    EXPECT_EQ(frame.bottomRight(), AreaOnDesktop().bottomRight());
+    EXPECT_EQ(Messages()->size(), QSize(511, 326));
+
+    // Where the user moves it, it stays when shown again.
+    Messages()->hide();
+    Messages()->move(frame.left() - 200, frame.top() - 100);
+    const QPoint moved = Messages()->pos();
+    ShowMessages(doc);
+    EXPECT_EQ(Messages()->pos(), moved);
+}
+
+TEST_F(MessagesPlacementTest, AStoredPlaceIsKeptUnlessItCoversTheMenuOrToolBar) {
+    StartAt(700, 500);
+    CGuiDoc* doc = New();
+    auto readStored = [this](int left, int top) {
+        CXMLNode node("Messages");
+        node.write = true;
+        CXMLNode* win = node.CreateNode("Win");
+        win->CreateAttributeInt("monitor", 0);
+        win->CreateAttributeInt("left", left);
+        win->CreateAttributeInt("top", top);
+        win->CreateAttributeInt("width", 320);
+        win->CreateAttributeInt("height", 150);
+        node.write = false;
+        win->write = false;
+        Messages()->SerializeMessages(&node);
+    };
+    // Over the menu bar: moved down to the top of the window area, its left kept.
+    const QRect band = MenuAndToolBand();
+    readStored(band.left() + 20, band.top() + 2);
+    ShowMessages(doc);
+    QRect frame = Messages()->frameGeometry();
+    EXPECT_FALSE(frame.intersects(band));
+    EXPECT_EQ(frame.top(), AreaOnDesktop().top());
+    EXPECT_EQ(Messages()->geometry().left(), band.left() + 20);
+    EXPECT_EQ(Messages()->size(), QSize(320, 150));
+
+    // Elsewhere on the monitor: where it was stored.
+    Messages()->hide();
+    readStored(20, band.bottom() + 40);
+    ShowMessages(doc);
+    EXPECT_EQ(Messages()->geometry().topLeft(), QPoint(20, band.bottom() + 40));
 }
 
 } // namespace
