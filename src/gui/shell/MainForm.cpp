@@ -17,6 +17,7 @@
 #include "platform/gui/ActionUpdate.h"
 #include "platform/gui/MenuMerge.h"
 #include "platform/gui/Monitors.h"
+#include "platform/gui/WindowArea.h"
 
 #include <QAction>
 #include <QApplication>
@@ -220,9 +221,9 @@ void TMainForm::CreateActions() {
                 if (ActiveGuiDoc) ActiveGuiDoc->OpenFreq(true);
             });
     connect(AddAction("WindowTileHorizontalAction", "Tile &Horizontally", QKeySequence(), true),
-            &QAction::triggered, MdiArea, &QMdiArea::tileSubWindows);
+            &QAction::triggered, this, [this] { kx9::TileDocumentWindows(MdiArea, true); });
     connect(AddAction("WindowTileVerticalAction", "&Tile Vertically", QKeySequence(), true),
-            &QAction::triggered, MdiArea, &QMdiArea::tileSubWindows);
+            &QAction::triggered, this, [this] { kx9::TileDocumentWindows(MdiArea, false); });
     connect(AddAction("WindowCascadeAction", "&Cascade", QKeySequence(), true), &QAction::triggered,
             MdiArea, &QMdiArea::cascadeSubWindows);
     connect(AddAction("HelpHelpAction", "Help", QKeySequence(Qt::Key_F1), true),

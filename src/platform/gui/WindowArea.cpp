@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
+#include <vector>
 
 namespace kx9 {
 
@@ -97,6 +98,52 @@ QRect NormalGeometry(const QWidget* window) {
     if (normal) return window->geometry();
     const CNormalGeometry* tracker = TrackerOf(window);
     return tracker ? tracker->rect : QRect();
+}
+
+void TileDocumentWindows(QMdiArea* area, bool stacked) {
+    if (!area) return;
+    QRect r = area->viewport()->rect();
+    std::vector<QMdiSubWindow*> windows;
+    int minimisedTop = r.bottom() + 1;
+    for (QMdiSubWindow* s : area->subWindowList(QMdiArea::CreationOrder)) {
+        if (s->isHidden()) continue;
+        if (s->isMinimized()) {
+            minimisedTop = std::min(minimisedTop, s->y());
+            continue;
+        }
+        windows.push_back(s);
+    }
+    if (windows.empty()) return;
+    // The minimised windows keep their row unless that would take half the area.
+    if (minimisedTop > r.top() + r.height() / 2) r.setBottom(minimisedTop - 1);
+    QSize least;
+    for (QMdiSubWindow* s : windows) {
+        if (s->isMaximized()) s->showNormal();
+        least = least.expandedTo(s->minimumSize());
+    }
+    const int n = int(windows.size());
+    const int along = stacked ? r.height() : r.width();
+    const int across = stacked ? r.width() : r.height();
+    const int leastAlong = std::max(1, stacked ? least.height() : least.width());
+    const int fit = std::clamp(along / leastAlong, 1, n);
+    // As few lines as hold them, as even as they can be.
+    const int needed = (n + fit - 1) / fit;
+    const int perLine = (n + needed - 1) / needed;
+    const int lines = (n + perLine - 1) / perLine;
+    for (int i = 0; i < n; ++i) {
+        const int line = i / perLine, index = i % perLine;
+        const int count = std::min(perLine, n - line * perLine);
+        const int a0 = along * index / count, a1 = along * (index + 1) / count;
+        const int c0 = across * line / lines, c1 = across * (line + 1) / lines;
+        const QRect cell = stacked ? QRect(r.left() + c0, r.top() + a0, c1 - c0, a1 - a0)
+                                   : QRect(r.left() + a0, r.top() + c0, a1 - a0, c1 - c0);
+        QMdiSubWindow* s = windows[std::size_t(i)];
+        const QSize size = cell.size().expandedTo(s->minimumSize());
+        // A window larger than its cell overlaps the next one rather than leave the area.
+        const int x = std::max(r.left(), std::min(cell.left(), r.right() + 1 - size.width()));
+        const int y = std::max(r.top(), std::min(cell.top(), r.bottom() + 1 - size.height()));
+        s->setGeometry(QRect(QPoint(x, y), size));
+    }
 }
 
 } // namespace kx9

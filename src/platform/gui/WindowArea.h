@@ -1,7 +1,7 @@
 #pragma once
 // The main window's window area of document windows where Qt's QMdiArea and the desktop
-// model we follow differ: where a new document window opens, and the restored bounds that a
-// maximised or minimised document window keeps.
+// model we follow differ: where a new document window opens, the restored bounds that a
+// maximised or minimised document window keeps, and the two tilings of the Window menu.
 
 #include <QRect>
 
@@ -29,5 +29,15 @@ void KeepNormalGeometry(QWidget* window);
 // maximised or minimised; a null rectangle when a child window was never normal since
 // KeepNormalGeometry.
 QRect NormalGeometry(const QWidget* window);
+
+// Tile Horizontally (stacked): the windows one above the other, each the area's full
+// width. Tile Vertically (side by side): the windows next to each other, each the area's
+// full height. When the windows do not fit so at their minimum size, the stack continues in
+// further columns of equal width (the row in further rows of equal height), as few as hold
+// them and filled as evenly as they can be, each split evenly among its windows. Maximised
+// windows are restored first; minimised and hidden windows stay as they are, and the
+// tiling keeps clear of the minimised windows' row at the bottom. Every window stays
+// inside the area's viewport, overlapping its neighbour where even that does not fit.
+void TileDocumentWindows(QMdiArea* area, bool stacked);
 
 } // namespace kx9

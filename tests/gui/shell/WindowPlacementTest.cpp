@@ -291,5 +291,80 @@ TEST_F(MessagesPlacementTest, AStoredPlaceIsKeptUnlessItCoversTheMenuOrToolBar) 
     EXPECT_EQ(Messages()->geometry().topLeft(), QPoint(20, band.bottom() + 40));
 }
 
+// Tile Horizontally and Tile Vertically both made one grid, whose third column ran off the
+// area's right edge with seven windows.
+class TilingTest : public WindowPlacementTest {
+protected:
+    std::vector<QMdiSubWindow*> subs;
+    void OpenWindows(int n) {
+        for (int i = 0; i < n; ++i)
+            subs.push_back(Sub(New()));
+    }
+    void Tile(const char* action) {
+        form->Actions[action]->trigger();
+        Settle();
+    }
+    // Every window that is not minimised inside the area, not cut below the size its
+    // contents need, and clear of the minimised ones.
+    void ExpectAllInside() {
+        for (QMdiSubWindow* s : subs) {
+            if (s->isMinimized()) continue;
+            EXPECT_TRUE(Area().contains(s->geometry())) << testing::PrintToString(s->geometry());
+            EXPECT_EQ(s->size(), s->size().expandedTo(s->minimumSizeHint()));
+            for (QMdiSubWindow* m : subs) {
+                if (m->isMinimized()) {
+                    EXPECT_FALSE(s->geometry().intersects(m->geometry()));
+                }
+            }
+        }
+    }
+};
+
+TEST_F(TilingTest, HorizontallyStacksFullWidthWindowsTopToBottom) {
+    StartAt(1000, 1200);
+    OpenWindows(3);
+    subs[1]->showMaximized();
+    Settle();
+    Tile("WindowTileHorizontalAction");
+    const QRect area = Area();
+    const int n = int(subs.size());
+    for (int i = 0; i < n; ++i) {
+        const int y = area.height() * i / n, next = area.height() * (i + 1) / n;
+        EXPECT_FALSE(subs[i]->isMaximized());
+        EXPECT_EQ(subs[i]->geometry(), QRect(0, y, area.width(), next - y)) << i;
+    }
+}
+
+TEST_F(TilingTest, VerticallySetsFullHeightWindowsSideBySide) {
+    StartAt(1800, 700);
+    OpenWindows(3);
+    Tile("WindowTileVerticalAction");
+    const QRect area = Area();
+    const int n = int(subs.size());
+    for (int i = 0; i < n; ++i) {
+        const int x = area.width() * i / n, next = area.width() * (i + 1) / n;
+        EXPECT_EQ(subs[i]->geometry(), QRect(x, 0, next - x, area.height())) << i;
+    }
+}
+
+TEST_F(TilingTest, SevenWindowsStayInsideTheAreaBothWaysAndAMinimisedOneIsLeftAlone) {
+    StartAt(1000, 800);
+    OpenWindows(7);
+    subs[6]->showMinimized();
+    Settle();
+    const QRect minimised = subs[6]->geometry();
+    const QRect area = Area();
+    Tile("WindowTileVerticalAction");
+    EXPECT_EQ(Area(), area); // the main window does not grow to hold them
+    ExpectAllInside();
+    EXPECT_TRUE(subs[6]->isMinimized());
+    EXPECT_EQ(subs[6]->geometry(), minimised);
+    Tile("WindowTileHorizontalAction");
+    EXPECT_EQ(Area(), area);
+    ExpectAllInside();
+    EXPECT_TRUE(subs[6]->isMinimized());
+    EXPECT_EQ(subs[6]->geometry(), minimised);
+}
+
 } // namespace
 } // namespace window_placement_test

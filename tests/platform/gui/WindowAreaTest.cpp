@@ -39,6 +39,82 @@ struct SArea {
 
 struct WindowAreaTest : ::testing::Test, SArea {};
 
+struct STiling {
+    const char* what;
+    QSize area;
+    int windows;
+    QSize least;
+    bool stacked;
+    std::vector<QRect> places;
+};
+
+const STiling kTilings[] = {
+    // 300 pixels hold three windows of at least 100: two columns of three and two.
+    {"stacked in two columns",
+     {600, 300},
+     5,
+     {100, 100},
+     true,
+     {{0, 0, 300, 100},
+      {0, 100, 300, 100},
+      {0, 200, 300, 100},
+      {300, 0, 300, 150},
+      {300, 150, 300, 150}}},
+    {"side by side in two rows",
+     {300, 600},
+     5,
+     {100, 100},
+     false,
+     {{0, 0, 100, 300},
+      {100, 0, 100, 300},
+      {200, 0, 100, 300},
+      {0, 300, 150, 300},
+      {150, 300, 150, 300}}},
+    {"one stack",
+     {400, 300},
+     3,
+     {100, 100},
+     true,
+     {{0, 0, 400, 100}, {0, 100, 400, 100}, {0, 200, 400, 100}}},
+    // Four columns of 75 pixels for windows at least 200 wide: shifted left to end inside.
+    {"larger than their cells",
+     {300, 300},
+     4,
+     {200, 200},
+     true,
+     {{0, 0, 200, 300}, {75, 0, 200, 300}, {100, 0, 200, 300}, {100, 0, 200, 300}}},
+};
+
+TEST(WindowArea, TilingsFillTheAreaInLinesOfWindowsThatFit) {
+    for (const STiling& t : kTilings) {
+        SArea a;
+        a.Open(t.area, t.windows, t.least);
+        kx9::TileDocumentWindows(&a.area, t.stacked);
+        ASSERT_EQ(t.places.size(), a.subs.size()) << t.what;
+        for (std::size_t i = 0; i < t.places.size(); ++i)
+            EXPECT_EQ(a.subs[i]->geometry(), t.places[i]) << t.what << ", window " << i;
+    }
+}
+
+TEST_F(WindowAreaTest, MaximisedWindowsAreRestoredAndHiddenOrMinimisedOnesLeftAlone) {
+    Open({400, 400}, 4, {50, 50});
+    subs[3]->showMinimized();
+    subs[2]->hide();
+    subs[0]->showMaximized();
+    QCoreApplication::processEvents();
+    const QRect minimised = subs[3]->geometry();
+    const QRect hidden = subs[2]->geometry();
+    kx9::TileDocumentWindows(&area, false);
+    EXPECT_FALSE(subs[0]->isMaximized());
+    EXPECT_TRUE(subs[3]->isMinimized());
+    EXPECT_EQ(subs[3]->geometry(), minimised);
+    EXPECT_EQ(subs[2]->geometry(), hidden);
+    // The two tiled ones share the area above the minimised window's row.
+    const int h = minimised.top();
+    EXPECT_EQ(subs[0]->geometry(), QRect(0, 0, 200, h));
+    EXPECT_EQ(subs[1]->geometry(), QRect(200, 0, 200, h));
+}
+
 TEST_F(WindowAreaTest, NewWindowsCascadeAtThreeQuartersOfTheAreaOrOpenMaximised) {
     Open({800, 600}, 0, {});
     QMdiSubWindow* first = kx9::AddDocumentWindow(&area, new QWidget);
