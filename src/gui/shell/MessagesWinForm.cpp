@@ -184,7 +184,16 @@ void TMessagesWinForm::PlaceBesideOwner() {
         return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
                         f.bottom() - g.bottom());
     };
-    const QMargins frame = margins(frameGeometry() != geometry() ? this : owner);
+    const bool framed = frameGeometry() != geometry();
+    QMargins frame = margins(framed ? this : owner);
+    // A maximised owner has thin borders or none, this window will have the desktop's normal
+    // ones: a guess at least as wide keeps its frame inside the area.
+    if (!framed && owner->isMaximized()) {
+        constexpr int kLeastBorder = 8;
+        frame =
+            QMargins(std::max(frame.left(), kLeastBorder), frame.top(),
+                     std::max(frame.right(), kLeastBorder), std::max(frame.bottom(), kLeastBorder));
+    }
     // Placed by its client rectangle, which every platform takes as given whether the
     // window was shown before or not.
     if (!std::exchange(placed_, true)) {

@@ -59,8 +59,11 @@ CNormalGeometry* TrackerOf(const QWidget* window) {
 
 QRect DefaultDocumentWindowGeometry(const QMdiArea* area, const QWidget* window, int others) {
     const QRect r = area->viewport()->rect();
-    const QSize size =
-        QSize(r.width() * 3 / 4, r.height() * 3 / 4).expandedTo(window->minimumSize());
+    // As wide as the contents would like (all tool-bar buttons showing) where the area
+    // has room for that.
+    const int wide = std::min(window->sizeHint().width(), r.width());
+    const QSize size = QSize(std::max(r.width() * 3 / 4, wide), r.height() * 3 / 4)
+                           .expandedTo(window->minimumSize());
     // One title bar further for each open window, from the top left again where the next
     // step would leave the area.
     const int step = std::max(8, window->style()->pixelMetric(QStyle::PM_TitleBarHeight));

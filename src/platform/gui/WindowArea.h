@@ -13,7 +13,8 @@ namespace kx9 {
 
 // Makes widget a document window of the area, placed as the desktop places a new one:
 // maximised while the active window is maximised (restoring to the default bounds), else
-// at the next cascade step with the default size, three quarters of the area each way. The
+// at the next cascade step with the default size, three quarters of the area each way but
+// no narrower than the contents' size hint where the area is wide enough for that. The
 // window keeps its restored bounds from here on (NormalGeometry), and it never becomes
 // smaller than its contents allow.
 QMdiSubWindow* AddDocumentWindow(QMdiArea* area, QWidget* widget);

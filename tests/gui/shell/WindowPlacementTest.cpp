@@ -96,7 +96,10 @@ TEST_F(WindowPlacementTest, NewWindowsOpenAtAUsableSizeOrMaximisedLikeTheActiveO
     CGuiDoc* a = New();
     QMdiSubWindow* first = Sub(a);
     const QSize minimum = first->minimumSize().expandedTo(first->minimumSizeHint());
-    const QSize expected = QSize(area.width() * 3 / 4, area.height() * 3 / 4).expandedTo(minimum);
+    // Three quarters of the area, but wide enough for all its tool-bar buttons.
+    const int wide = std::min(first->sizeHint().width(), area.width());
+    ASSERT_GT(wide, area.width() * 3 / 4);
+    const QSize expected = QSize(wide, area.height() * 3 / 4).expandedTo(minimum);
     EXPECT_EQ(first->geometry(), QRect(area.topLeft(), expected));
     EXPECT_GE(Cir(a)->PaintBox->height(), area.height() / 2);
     ExpectDrawnAtFullSize(Cir(a));

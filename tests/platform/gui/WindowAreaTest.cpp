@@ -149,6 +149,25 @@ TEST_F(WindowAreaTest, NewWindowsCascadeAtThreeQuartersOfTheAreaOrOpenMaximised)
     EXPECT_EQ(third->geometry(), normal);
 }
 
+// Contents that would like a given width, as a window whose tool bars need it.
+struct CWide final : QWidget {
+    explicit CWide(int width) : width_(width) {}
+    QSize sizeHint() const override { return {width_, 100}; }
+    int width_;
+};
+
+TEST_F(WindowAreaTest, NewWindowsAreAsWideAsTheirContentsAskWhereTheAreaAllows) {
+    Open({800, 600}, 0, {});
+    for (const int wanted : {700, 1000}) {
+        SCOPED_TRACE(wanted);
+        QMdiSubWindow* sub = kx9::AddDocumentWindow(&area, new CWide(wanted));
+        const int frame = sub->sizeHint().width() - wanted;
+        EXPECT_EQ(sub->width(), std::min(wanted + frame, 800));
+        EXPECT_EQ(sub->height(), 450);
+        delete sub;
+    }
+}
+
 TEST_F(WindowAreaTest, RestoredBoundsOutlastMaximisingAndMinimising) {
     Open({800, 600}, 1, {50, 50});
     QMdiSubWindow* sub = subs[0];
