@@ -328,8 +328,7 @@ TEST_F(Program, FileNewFromTheMenuOpensASchematicWindow) {
     EXPECT_TRUE(sub->Has('a'));
 }
 
-// Known fault: the new window is about 220 pixels high and its drawing area a strip of 45.
-TEST_F(Program, DISABLED_NewSchematicWindowHasAUsableDrawingArea) {
+TEST_F(Program, NewSchematicWindowHasAUsableDrawingArea) {
     std::optional<SReport> r;
     ASSERT_NO_FATAL_FAILURE(NewDocument(&r));
     const SReportWidget* sub = r->DocWindow("TCirWinForm");
@@ -360,9 +359,7 @@ TEST_F(Program, DoubleClickOnTheTitleBarMaximisesTheSchematicWindow) {
     EXPECT_EQ(main->title.rfind("KX9 vora - [" + Schematic() + "]", 0), 0u) << main->title;
 }
 
-// Known fault: a document saved from a maximised window stores a width and height of 0 and
-// reopens small.
-TEST_F(Program, DISABLED_MaximisedSchematicWindowIsSavedAndReopensMaximised) {
+TEST_F(Program, MaximisedSchematicWindowIsSavedAndReopensMaximised) {
     const std::string file = CopyDocument();
     ASSERT_NO_FATAL_FAILURE(Start({file}));
     ASSERT_NO_FATAL_FAILURE(MaximiseSchematic());
@@ -404,8 +401,7 @@ TEST_F(Program, CheckSchematicShowsTheMessagesWindow) {
     EXPECT_TRUE(QRect(0, 0, CXDesktop::kWidth, CXDesktop::kHeight).contains(messages->frame));
 }
 
-// Known fault: the Messages window opens at the top left of the screen, over the main menu.
-TEST_F(Program, DISABLED_MessagesWindowOpensClearOfTheMainMenuAndToolBar) {
+TEST_F(Program, MessagesWindowOpensClearOfTheMainMenuAndToolBar) {
     std::optional<SXWindow> messages;
     ASSERT_NO_FATAL_FAILURE(CheckSchematic(&messages));
     std::optional<SReport> r = program_->Report();
