@@ -9,6 +9,7 @@
 #include "gui/common/VC.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
+#include "support/gui/FormlessGraph.h"
 #include "support/gui/MessageBoxes.h"
 #include "values/XMLNode.h"
 
@@ -39,16 +40,6 @@ struct CirWinForDocFileTest : CCirWin {
         ++(show ? shown : hidden);
     }
     void InitSelectCmpList() override { ++lists; }
-};
-
-struct GraphWinForDocFileTest : CGraphWin {
-    void SetCaption() override {}
-    void NewPrefs() override {}
-    void NewTrace() override {}
-    void DisplayStatus() override {}
-    void SetMemoryText(const AnsiString&) override {}
-    void ShowNormal() override {}
-    void CloseWindow() override {}
 };
 
 class DocFile : public kx9test::TempFolderTest {
@@ -384,7 +375,7 @@ TEST_F(DocFile, WindowLayoutGoesWithTheDocument) {
     win.barVisible = false;
     win.barHeight = 90;
     doc.m_cirWin = &win;
-    doc.m_tranWin = std::make_unique<GraphWinForDocFileTest>();
+    doc.m_tranWin = std::make_unique<kx9test::SFormlessGraph>();
     doc.m_freqSettings->left = 5;
     doc.m_freqSettings->top = 6;
     doc.m_freqSettings->width = 400;
@@ -410,7 +401,7 @@ TEST_F(DocFile, WindowLayoutGoesWithTheDocument) {
     GuiShell.make_cir_window = [&](CGuiDoc*) { return &made; };
     GuiShell.make_graph_window = [&](CGuiDoc*, bool) -> std::unique_ptr<CGraphWin> {
         ++windows;
-        return std::make_unique<GraphWinForDocFileTest>();
+        return std::make_unique<kx9test::SFormlessGraph>();
     };
     CGuiDoc back;
     ASSERT_TRUE(back.OpenGuiDoc(file)) << back.m_error;

@@ -15,6 +15,7 @@
 #include "gui/schematic/Pcts.h"
 #include "gui/schematic/Sheet.h"
 #include "gui/schematic/Wire.h"
+#include "support/gui/FormlessGraph.h"
 #include "values/XMLNode.h"
 
 #include <functional>
@@ -25,18 +26,6 @@
 #include <vector>
 
 namespace kx9test {
-
-// A graph window without a form: a document records it open but takes no placement from it,
-// so the program places the window as it places a new one.
-struct SFormlessGraph : CGraphWin {
-    void SetCaption() override {}
-    void NewPrefs() override {}
-    void NewTrace() override {}
-    void DisplayStatus() override {}
-    void SetMemoryText(const AnsiString&) override {}
-    void ShowNormal() override {}
-    void CloseWindow() override {}
-};
 
 class ExampleSheet {
 public:
