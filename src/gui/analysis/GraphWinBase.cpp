@@ -247,10 +247,10 @@ void TGraphWinBase::AddPlotPopup(const char* settingsTitle) {
     PlotPopupMenu->addSeparator();
     QAction* prefs = PlotPopupMenu->addAction("Preferences...");
     connect(prefs, &QAction::triggered, this, [] {
-        if (GuiShell.edit_preferences) GuiShell.edit_preferences();
+        if (GuiShell.edit_preferences_at) GuiShell.edit_preferences_at(nullptr);
     });
     connect(PlotPopupMenu, &QMenu::aboutToShow, prefs,
-            [prefs] { prefs->setEnabled(bool(GuiShell.edit_preferences)); });
+            [prefs] { prefs->setEnabled(bool(GuiShell.edit_preferences_at)); });
     m_paintBox->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_paintBox, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PlotPopupMenu->popup(m_paintBox->mapToGlobal(pos)); });

@@ -99,7 +99,8 @@ struct SGuiShell {
     std::function<bool(CGuiDoc*, bool evenIfRunning)> save_gui_doc_main;
     // The preferences dialog at the schematic view page.
     std::function<void()> edit_preferences;
-    // The preferences dialog at the page of that name ("WarningsTabSheet").
+    // The preferences dialog at the page of that name ("WarningsTabSheet"); null opens its
+    // root page.
     std::function<void(const char* page)> edit_preferences_at;
     // The analysis settings window for a document's transient or AC settings, at a page:
     // 0 simulation, 1 add traces, 2 format traces, 3 screen.

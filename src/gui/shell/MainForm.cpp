@@ -10,6 +10,7 @@
 #include "gui/document/GuiDoc.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/CheckUpdatesForm.h"
+#include "gui/shell/EditPreferencesForm.h"
 #include "gui/shell/MessagesWinForm.h"
 #include "gui/shell/MoreWindowsForm.h"
 #include "gui/shell/ShellServices.h"
@@ -170,6 +171,7 @@ TMainForm::~TMainForm() {
     // The single windows go with this window.
     if (CustomErrorForm && CustomErrorForm->parent() == this) CustomErrorForm = nullptr;
     if (TranAdvancedForm && TranAdvancedForm->parent() == this) TranAdvancedForm = nullptr;
+    if (EditPreferencesForm && EditPreferencesForm->parent() == this) EditPreferencesForm = nullptr;
     if (MainForm == this) {
         SetDocShellHooks(false);
         MainForm = nullptr;
@@ -194,7 +196,10 @@ void TMainForm::CreateActions() {
     AddAction("FileSaveDocAction", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S), true);
     AddAction("FileSaveDocAsAction", "Save &As...", QKeySequence(), true);
     AddAction("FileCloseDocAction", "Close", QKeySequence(), true);
-    AddAction("FilePreferencesAction", "Preferences...", QKeySequence(), false);
+    connect(AddAction("FilePreferencesAction", "Preferences...", QKeySequence(), true),
+            &QAction::triggered, this, [] {
+                if (EditPreferencesForm) EditPreferencesForm->EditPreferences(nullptr);
+            });
     connect(AddAction("FileExitAction", "E&xit", QKeySequence(), true), &QAction::triggered, this,
             &QWidget::close);
     for (const char* name : {"WindowElemAction", "WindowVarAction", "WindowConfigAction"}) {
@@ -351,7 +356,10 @@ void TMainForm::CreateSingleForms() {
             SettingsForm->InitTranData(ActiveGuiDoc, nullptr, nullptr);
         } else if (f.name == std::string_view("TranAdvancedForm"))
             form = TranAdvancedForm = new TTranAdvancedForm(this);
-        else
+        else if (f.name == std::string_view("EditPreferencesForm")) {
+            form = EditPreferencesForm = new TEditPreferencesForm(this);
+            EditPreferencesForm->SetShellHooks();
+        } else
             form = MakePlaceholderForm(this, f.name, f.caption, f.tool);
         form->setObjectName(f.name);
         SingleForms.push_back(form);
@@ -392,7 +400,9 @@ bool TMainForm::SaveLoadPreferences(bool save, const AnsiString& fileName, bool 
 }
 
 void TMainForm::NewPrefs(bool recolour) {
-    (void)recolour; // the document windows and tool windows take it once they exist
+    for (CGuiDoc* doc : GuiDocList)
+        if (doc) doc->NewPrefs(recolour);
+    if (SettingsForm) SettingsForm->CreateTranData(nullptr);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -355,12 +355,12 @@ TEST_F(MainFormTest, MenusShowTheirCommandsWithTheirShortcuts) {
     EXPECT_EQ(texts(form->Menus[2]), (QStringList{"Help|F1", "-", "About...|"}));
     form->UpdateActions();
     // What later versions provide stays disabled; the document commands that need a document
-    // wait for one; new, open, exit and about work.
+    // wait for one; new, open, preferences, exit and about work.
     EXPECT_TRUE(form->Actions["FileNewDocAction"]->isEnabled());
     EXPECT_TRUE(form->Actions["FileOpenDocAction"]->isEnabled());
     EXPECT_FALSE(form->Actions["FileSaveDocAction"]->isEnabled());
     EXPECT_FALSE(form->Actions["FileCloseDocAction"]->isEnabled());
-    EXPECT_FALSE(form->Actions["FilePreferencesAction"]->isEnabled());
+    EXPECT_TRUE(form->Actions["FilePreferencesAction"]->isEnabled());
     EXPECT_FALSE(form->Actions["WindowShowTranAction"]->isEnabled());
     EXPECT_TRUE(form->Actions["FileExitAction"]->isEnabled());
     EXPECT_TRUE(form->Actions["HelpAboutAction"]->isEnabled());

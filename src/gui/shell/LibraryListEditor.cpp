@@ -1,0 +1,8 @@
+#include "gui/shell/LibraryListEditor.h"
+
+bool EditLibraryList(QWidget* parent, const AnsiString& caption, AnsiString& text) {
+    (void)parent;
+    (void)caption;
+    (void)text;
+    return false;
+}

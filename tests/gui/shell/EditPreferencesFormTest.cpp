@@ -1,0 +1,408 @@
+#include "gui/shell/EditPreferencesForm.h"
+
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "document/Trace.h"
+#include "document/Traces.h"
+#include "document/Tran.h"
+#include "gui/analysis/GraphWinBase.h"
+#include "gui/common/Preferences.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/shell/MainForm.h"
+#include "gui/shell/MessagesWinForm.h"
+#include "gui/shell/Prefs.h"
+#include "support/TestTraces.h"
+#include "support/gui/DialogLayout.h"
+#include "support/gui/MainFormFixture.h"
+#include "support/gui/MessageBoxes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace edit_preferences_form_test {
+namespace {
+
+TColor ListColor(const QListWidget* list, int row) {
+    return TColor(list->item(row)->data(Qt::UserRole).toUInt());
+}
+
+class EditPreferencesFormTest : public kx9test::MainFormFixture {
+protected:
+    TEditPreferencesForm& Dialog() { return *EditPreferencesForm; }
+    // The dialog as opening shows it, without its modal loop.
+    TEditPreferencesForm& Open() {
+        TEditPreferencesForm& d = Dialog();
+        d.show();
+        QCoreApplication::processEvents();
+        return d;
+    }
+    // Runs open, which shows the dialog modally, reads the shown dialog with inside and closes
+    // it with Cancel.
+    static void WhileShown(const std::function<void()>& open,
+                           const std::function<void(TEditPreferencesForm&)>& inside) {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<TEditPreferencesForm*>(QApplication::activeModalWidget());
+            if (!d) return;
+            shown = true;
+            inside(*d);
+            d->CancelBtn->click();
+        });
+        open();
+        EXPECT_TRUE(shown);
+    }
+    std::string Header() const { return EditPreferencesForm->CategoryPanel->text().toStdString(); }
+};
+
+TEST_F(EditPreferencesFormTest, EachCallerOpensItsPageWithItsHeader) {
+    Start();
+    ASSERT_NE(EditPreferencesForm, nullptr);
+    struct SCaller {
+        const char* name;
+        std::function<void()> open;
+        QWidget* page;
+        const char* header;
+    };
+    form->FileNewDoc();
+    CGuiDoc* doc = form->ActiveGuiDoc;
+    ASSERT_NE(doc, nullptr);
+    doc->OpenTran(true);
+    auto* graph = dynamic_cast<TGraphWinBase*>(doc->m_tranWin.get());
+    ASSERT_NE(graph, nullptr);
+    auto* cirAction = doc->m_cirWin->Form()->findChild<QAction*>("CirPreferencesAction");
+    ASSERT_NE(cirAction, nullptr);
+    TEditPreferencesForm& d = Dialog();
+    const SCaller callers[] = {
+        {"main window", [&] { form->Actions["FilePreferencesAction"]->trigger(); }, d.PrefTabSheet,
+         "Preferences"},
+        {"schematic window", [&] { cirAction->trigger(); }, d.CirViewTabSheet, "Schematic"},
+        {"Messages window", [&] { form->MessagesWinForm->PreferencesItem->trigger(); },
+         d.WarningsTabSheet, "Warnings"},
+        {"graph window", [&] { graph->PlotPopupMenu->actions().back()->trigger(); }, d.PrefTabSheet,
+         "Preferences"},
+    };
+    for (const SCaller& c : callers) {
+        SCOPED_TRACE(c.name);
+        WhileShown(c.open, [&](TEditPreferencesForm& shown) {
+            EXPECT_EQ(Header(), c.header);
+            EXPECT_EQ(shown.PageControl->currentWidget(), c.page);
+            EXPECT_FALSE(shown.ApplyBtn->isEnabled());
+        });
+        // Closing forgets the page, so the next caller starts from its own.
+        EXPECT_EQ(d.StartPage, nullptr);
+    }
+}
+
+TEST_F(EditPreferencesFormTest, TheTreeShowsEveryPageUnderItsParent) {
+    Start();
+    TEditPreferencesForm& d = Open();
+    std::vector<std::string> nodes;
+    for (QTreeWidgetItemIterator it(d.TreeView); *it; ++it) {
+        std::string indent;
+        for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+            indent += "  ";
+        nodes.push_back(indent + (*it)->text(0).toStdString());
+        EXPECT_TRUE((*it)->isExpanded() || (*it)->childCount() == 0);
+    }
+    EXPECT_EQ(nodes, (std::vector<std::string>{"Preferences", "  Application", "    Library",
+                                               "  Document", "    Schematic", "      Components",
+                                               "      Warnings", "      Mouse", "    Graphs",
+                                               "      Legend", "      Mouse", "    Transient"}));
+    // A node shows its page with its name in the header.
+    QTreeWidgetItem* legend = d.TreeView->topLevelItem(0)->child(1)->child(1)->child(0);
+    d.TreeView->setCurrentItem(legend);
+    EXPECT_EQ(Header(), "Legend");
+    EXPECT_EQ(d.PageControl->currentWidget(), d.LegendTabSheet);
+}
+
+TEST_F(EditPreferencesFormTest, TheDefaultValuesAreShown) {
+    Start();
+    SetDefaultPreferences(0);
+    TEditPreferencesForm& d = Open();
+    const std::pair<QComboBox*, const char*> shown[] = {
+        {d.CirLineWidthComboBox, "1"},
+        {d.CirCursWidthComboBox, "2"},
+        {d.TranLineWidthComboBox, "1"},
+        {d.TranPhaseWidthComboBox, "1"},
+        {d.TranDataPointSizeComboBox, "1"},
+        {d.CirFontSizeComboBox, "10"},
+        {d.CirElemFontSizeComboBox, "8"},
+        {d.TranFontSizeComboBox, "8"},
+        {d.TranVertSizeComboBox, "150"},
+        {d.TranHorSizeComboBox, "100"},
+        {d.TranLeftRightComboBox, "Left"},
+        {d.CirElemUnitsComboBox, "Grey"},
+        {d.TranStatusUpdateComboBox, "500"},
+        {d.LegendFontSizeComboBox, "8"},
+        {d.LegendFrameWidthComboBox, "2"},
+        {d.CirWheelComboBox, "Zoom"},
+        {d.CirWheelCtrlComboBox, "Hor scroll"},
+        {d.CirWheelShiftComboBox, "Vert scroll"},
+        {d.CirWheelCtrlShiftComboBox, "None"},
+        {d.TranWheelComboBox, "Hor zoom"},
+        {d.TranWheelCtrlComboBox, "Vert zoom"},
+        {d.TranWheelShiftComboBox, "Hor scroll"},
+        {d.TranWheelCtrlShiftComboBox, "Vert scroll"},
+    };
+    for (const auto& [box, text] : shown)
+        EXPECT_EQ(box->currentText().toStdString(), text) << box->objectName().toStdString();
+    // The new-component values: 1 kOhm, 1 nF, 1 uH and 0 V with 6 digits.
+    EXPECT_EQ(d.CirElemREdit->text(), "1e+3");
+    EXPECT_EQ(d.CirElemCEdit->text(), "1e-9");
+    EXPECT_EQ(d.CirElemLEdit->text(), "1e-6");
+    EXPECT_EQ(d.CirElemVdEdit->text(), "0");
+    EXPECT_EQ(d.DocAuthorEdit->text(), "Unknown");
+    EXPECT_TRUE(d.CirWarningsCheckBox->isChecked());
+    EXPECT_FALSE(d.CirWarningCheckBox[2]->isChecked());
+    EXPECT_TRUE(d.LegendColorTextCheckBox->isChecked());
+    EXPECT_FALSE(d.LegendColorBoxCheckBox->isChecked());
+    // The colour lists in their order, with the colours of the scheme in use.
+    ASSERT_EQ(d.CirColorsListBox->count(), 9);
+    EXPECT_EQ(d.CirColorsListBox->item(4)->text(), "Text");
+    EXPECT_EQ(ListColor(d.CirColorsListBox, 4), Preferences.CirFont.color);
+    ASSERT_EQ(d.TranColorsListBox->count(), 13);
+    EXPECT_EQ(d.TranColorsListBox->item(12)->text(), "New trace 8");
+    EXPECT_EQ(ListColor(d.TranColorsListBox, 12), 0x008000u);
+    ASSERT_EQ(d.LegendColorsListBox->count(), 5);
+    EXPECT_EQ(d.LegendColorsListBox->item(4)->text(), "Frame");
+    EXPECT_FALSE(d.ApplyBtn->isEnabled());
+    d.CirGridCheckBox->click();
+    EXPECT_TRUE(d.ApplyBtn->isEnabled());
+}
+
+TEST_F(EditPreferencesFormTest, AGridlineIntervalIsReadThroughApplyAndRangeChecked) {
+    Start();
+    TEditPreferencesForm& d = Open();
+    struct SCase {
+        const char* typed;
+        int stored;
+        const char* shown; // a value the range check corrected is shown corrected
+    };
+    // No whole number gives 100; below 20 gives 20; above 10000 gives 150.
+    const SCase cases[] = {{"abc", 100, "abc"},
+                           {"5", 20, "20"},
+                           {"20000", 150, "150"},
+                           {"175", 175, "175"},
+                           {"1.5", 100, "1.5"}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        d.TranVertSizeComboBox->setEditText(c.typed);
+        EXPECT_TRUE(d.ApplyBtn->isEnabled());
+        d.ApplyBtn->click();
+        EXPECT_EQ(Preferences.TranVertSize, c.stored);
+        EXPECT_EQ(d.TranVertSizeComboBox->currentText(), c.shown);
+        EXPECT_FALSE(d.ApplyBtn->isEnabled());
+    }
+}
+
+TEST_F(EditPreferencesFormTest, OtherTextsFallBackAndWidthsOutsideTheListAreCorrected) {
+    Start();
+    Preferences.CirWireWidth = 9; // the list offers 1 to 8
+    TEditPreferencesForm& d = Open();
+    EXPECT_EQ(d.CirLineWidthComboBox->currentIndex(), -1);
+    d.CirFontSizeComboBox->setEditText("big");
+    d.LegendFontSizeComboBox->setEditText("x");
+    d.LegendFrameWidthComboBox->setEditText("x");
+    d.TranStatusUpdateComboBox->setEditText("soon");
+    d.TranHorSizeComboBox->setEditText("");
+    d.CirElemREdit->setText("2.2k");
+    d.CirElemCEdit->setText("lots");
+    d.Apply();
+    EXPECT_EQ(Preferences.CirWireWidth, 1);
+    EXPECT_EQ(d.CirLineWidthComboBox->currentText(), "1");
+    EXPECT_EQ(Preferences.CirFont.size, 8);
+    EXPECT_EQ(Preferences.LegendFontSize, 8);
+    EXPECT_EQ(Preferences.LegendFrameWidth, 1);
+    EXPECT_EQ(Preferences.TranUpdateStatusTimer, 500);
+    EXPECT_EQ(Preferences.TranHorSize, 100);
+    EXPECT_EQ(Preferences.CirElemR, 2200.0);
+    EXPECT_EQ(Preferences.CirElemC, 1e-9); // no number: left as it was
+}
+
+TEST_F(EditPreferencesFormTest, ApplyWritesAFileThatReadsBackTheSame) {
+    Start();
+    TEditPreferencesForm& d = Open();
+    d.EditColor = [](TColor& c) {
+        c = 0x123456;
+        return true;
+    };
+    d.AppBeepCheckBox->setChecked(false);
+    d.DocAuthorEdit->setText("Ada");
+    d.CirLineWidthComboBox->setCurrentIndex(2);
+    d.CirGridCheckBox->setChecked(false);
+    d.CirElemLEdit->setText("4.7m");
+    d.CirWarningCheckBox[2]->setChecked(true);
+    d.CirWheelCtrlShiftComboBox->setCurrentIndex(3);
+    d.TranWheelComboBox->setCurrentIndex(0);
+    d.TranHorSizeComboBox->setEditText("250");
+    d.LegendColorBoxCheckBox->setChecked(true);
+    d.TranStatusUpdateComboBox->setEditText("300");
+    d.TranColorsListBox->setCurrentRow(5); // "New trace 1"
+    emit d.TranColorsListBox->itemDoubleClicked(d.TranColorsListBox->currentItem());
+    EXPECT_EQ(ListColor(d.TranColorsListBox, 5), 0x123456u);
+    ASSERT_TRUE(d.Apply());
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(form->PrefFileName)));
+
+    Preferences = SPreferences{};
+    AnsiString prev;
+    ASSERT_TRUE(LoadPreferencesFile(form->PrefFileName, nullptr, prev));
+    EXPECT_FALSE(Preferences.AppBeep);
+    EXPECT_EQ(Preferences.DocAuthor, "Ada");
+    EXPECT_EQ(Preferences.CirWireWidth, 3);
+    EXPECT_FALSE(Preferences.CirShowGrid);
+    EXPECT_DOUBLE_EQ(Preferences.CirElemL, 4.7e-3);
+    EXPECT_TRUE(Preferences.CirWarning[2]);
+    EXPECT_EQ(Preferences.CirWheelCtrlShift, 3);
+    EXPECT_EQ(Preferences.TranWheel, 0);
+    EXPECT_EQ(Preferences.TranHorSize, 250);
+    EXPECT_TRUE(Preferences.LegendColorBox);
+    EXPECT_EQ(Preferences.TranUpdateStatusTimer, 300);
+    EXPECT_EQ(Preferences.TranTraceColor[0], 0x123456u);
+    EXPECT_EQ(Preferences.TranTraceColor[1], 0xFFFF00u); // the others as they were
+}
+
+TEST_F(EditPreferencesFormTest, TheListsTextColourWinsOverTheFontDialogs) {
+    Start();
+    TEditPreferencesForm& d = Open();
+    d.RunFontDialog = [](kx9::CFont& font, const std::function<void(const kx9::CFont&)>&) {
+        font.name = "Serif";
+        font.size = 14;
+        font.bold = true;
+        font.color = 0x0000FF;
+        return true;
+    };
+    d.EditColor = [](TColor& c) {
+        c = 0x00AA00;
+        return true;
+    };
+    d.CirFontBtn->click();
+    EXPECT_EQ(d.CirFontSizeComboBox->currentText(), "14");
+    EXPECT_TRUE(d.ApplyBtn->isEnabled());
+    d.CirColorsListBox->setCurrentRow(4); // "Text"
+    emit d.CirColorsListBox->itemDoubleClicked(d.CirColorsListBox->currentItem());
+    d.Apply();
+    EXPECT_EQ(Preferences.CirFont.name, "Serif");
+    EXPECT_EQ(Preferences.CirFont.size, 14);
+    EXPECT_TRUE(Preferences.CirFont.bold);
+    EXPECT_EQ(Preferences.CirFont.color, 0x00AA00u);
+}
+
+TEST_F(EditPreferencesFormTest, TheFontDialogsApplyStoresAndSavesAtOnce) {
+    Start();
+    TEditPreferencesForm& d = Open();
+    d.DocAuthorEdit->setText("Grace");
+    d.RunFontDialog = [](kx9::CFont& font, const std::function<void(const kx9::CFont&)>& apply) {
+        kx9::CFont shown = font;
+        shown.size = 16;
+        apply(shown);
+        return false; // then cancelled
+    };
+    d.TranFontBtn->click();
+    EXPECT_EQ(d.TranFontSizeComboBox->currentText(), "16");
+    EXPECT_EQ(Preferences.TranFont.size, 16);
+    EXPECT_EQ(Preferences.DocAuthor, "Grace");
+    EXPECT_FALSE(d.ApplyBtn->isEnabled());
+    Preferences = SPreferences{};
+    AnsiString prev;
+    ASSERT_TRUE(LoadPreferencesFile(form->PrefFileName, nullptr, prev));
+    EXPECT_EQ(Preferences.TranFont.size, 16);
+}
+
+TEST_F(EditPreferencesFormTest, TheLibraryEditorDropsChangesNotApplied) {
+    Start();
+    Preferences.AppLib = "/lib/one";
+    TEditPreferencesForm& d = Open();
+    EXPECT_EQ(d.LibPaths, "/lib/one");
+    EXPECT_EQ(d.AppLibMemo->toPlainText(), "/lib/one");
+    std::string caption;
+    AnsiString answer = "/lib/one\n/lib/two";
+    bool accept = true;
+    d.EditLibraries = [&](QWidget* parent, const AnsiString& c, AnsiString& text) {
+        EXPECT_EQ(parent, &d);
+        caption = c;
+        if (accept) text = answer;
+        return accept;
+    };
+    // Cancelled: nothing changes.
+    accept = false;
+    d.DocAuthorEdit->setText("Linus");
+    d.EditLibBtn->click();
+    EXPECT_EQ(caption, "Edit Libraries");
+    EXPECT_EQ(d.DocAuthorEdit->text(), "Linus");
+    EXPECT_TRUE(d.ApplyBtn->isEnabled());
+    // Confirmed: the list is taken and the controls show the preferences again.
+    accept = true;
+    d.EditLibBtn->click();
+    EXPECT_EQ(d.LibPaths, "/lib/one\n/lib/two");
+    EXPECT_EQ(d.AppLibMemo->toPlainText(), "/lib/one\n/lib/two");
+    EXPECT_EQ(d.DocAuthorEdit->text(), "Unknown");
+    EXPECT_TRUE(d.ApplyBtn->isEnabled());
+    EXPECT_EQ(Preferences.AppLib, "/lib/one");
+    d.Apply();
+    EXPECT_EQ(Preferences.AppLib, "/lib/one\n/lib/two");
+    // The same list again: nothing to apply.
+    d.EditLibBtn->click();
+    EXPECT_FALSE(d.ApplyBtn->isEnabled());
+}
+
+TEST_F(EditPreferencesFormTest, WarningsSwitchTheirFourBoxes) {
+    Start();
+    TEditPreferencesForm& d = Open();
+    ASSERT_TRUE(d.CirWarningsCheckBox->isChecked());
+    d.CirWarningsCheckBox->click();
+    EXPECT_TRUE(d.ApplyBtn->isEnabled());
+    for (QCheckBox* box : d.CirWarningCheckBox)
+        EXPECT_FALSE(box->isEnabled());
+    d.Apply();
+    EXPECT_FALSE(Preferences.CirWarnings);
+    d.CirWarningsCheckBox->click();
+    for (QCheckBox* box : d.CirWarningCheckBox)
+        EXPECT_TRUE(box->isEnabled());
+}
+
+TEST(EditPreferencesFormLayout, EveryPageFitsAtTheDefaultFontAndALargerOne) {
+    const SPreferences keep = Preferences;
+    static const char* const kPages[] = {
+        "PrefTabSheet",     "AppTabSheet",     "LibTabSheet",       "DocTabSheet",
+        "CirViewTabSheet",  "CirElemTabSheet", "WarningsTabSheet",  "CirMouseTabSheet",
+        "TranViewTabSheet", "LegendTabSheet",  "TranMouseTabSheet", "TranTabSheet"};
+    for (const char* page : kPages) {
+        for (const bool larger : {false, true}) {
+            std::optional<kx9test::CLargerAppFont> font;
+            if (larger) font.emplace();
+            const kx9test::SDialogCase c{page,
+                                         [page] {
+                                             auto d = std::make_unique<TEditPreferencesForm>();
+                                             d->StartPage = d->PageNamed(page);
+                                             return std::unique_ptr<QDialog>(std::move(d));
+                                         },
+                                         {597, 377}};
+            kx9test::ExpectLaidOut(c, larger ? "larger" : "default");
+        }
+    }
+    Preferences = keep;
+}
+
+} // namespace
+} // namespace edit_preferences_form_test
