@@ -253,6 +253,10 @@ TEditPreferencesForm::TEditPreferencesForm(QWidget* owner) : QDialog(owner) {
     });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(ApplyBtn, &QPushButton::clicked, this, [this] { Apply(); });
+    connect(ResetBtn, &QToolButton::clicked, this, [this] { ResetBtnClick(); });
+    connect(ResetBlacktBtn, &QToolButton::clicked, this, [this] { SchemeBtnClick(1); });
+    connect(ResetWhiteBtn, &QToolButton::clicked, this, [this] { SchemeBtnClick(2); });
+    connect(ResetBWBtn, &QToolButton::clicked, this, [this] { SchemeBtnClick(3); });
     connect(EditLibBtn, &QToolButton::clicked, this, [this] { EditLibBtnClick(); });
     connect(CirFontBtn, &QToolButton::clicked, this, [this] { FontBtnClick(0); });
     connect(CirElemFontBtn, &QToolButton::clicked, this, [this] { FontBtnClick(1); });
@@ -886,6 +890,24 @@ bool TEditPreferencesForm::Apply() {
     if (MainForm) MainForm->NewPrefs(false);
     ApplyBtn->setEnabled(false);
     return MainForm && MainForm->SaveLoadPreferences(true, MainForm->PrefFileName, true, true);
+}
+
+void TEditPreferencesForm::ResetBtnClick() {
+    if (!Ask("Preferences", "Reset all preferences to default?")) return;
+    SetDefaultPreferences(0);
+    UpdateAllPref();
+    if (MainForm) MainForm->NewPrefs(false);
+}
+
+void TEditPreferencesForm::SchemeBtnClick(int scheme) {
+    static const char* const kNames[4] = {"", "Color with black background",
+                                          "Color with white background", "Grayscale"};
+    if (scheme < 1 || scheme > 3) return;
+    if (!Ask("Color scheme", AnsiString("Set color scheme to ") + kNames[scheme] + "?")) return;
+    SetDefaultPreferences(scheme);
+    UpdateAllPref();
+    // Every trace of every open document takes the scheme's trace colours.
+    if (MainForm) MainForm->NewPrefs(true);
 }
 
 void TEditPreferencesForm::EditLibBtnClick() {

@@ -49,6 +49,9 @@ public:
     // Writes every control back to the preferences, puts back what is out of range, tells the
     // open windows and saves the file; the save's result.
     bool Apply();
+    // The reset and colour-scheme buttons: each asks first.
+    void ResetBtnClick();
+    void SchemeBtnClick(int scheme);
     void EditLibBtnClick();
     // A double click on a colour list: the colour dialog on its current item.
     void EditListColor(QListWidget* list);

@@ -329,6 +329,102 @@ TEST_F(EditPreferencesFormTest, TheFontDialogsApplyStoresAndSavesAtOnce) {
     EXPECT_EQ(Preferences.TranFont.size, 16);
 }
 
+TEST_F(EditPreferencesFormTest, ResetAndSchemesAskFirstAndWriteNoFile) {
+    Start();
+    TEditPreferencesForm& d = Open();
+    struct SButton {
+        QToolButton* button;
+        const char* title;
+        const char* text;
+        TColor cirBck, tranTrace1;
+    };
+    const SButton buttons[] = {
+        {d.ResetWhiteBtn, "Color scheme", "Set color scheme to Color with white background?",
+         0xFFFFFF, 0x008000},
+        {d.ResetBWBtn, "Color scheme", "Set color scheme to Grayscale?", 0xFFFFFF, 0x222222},
+        {d.ResetBlacktBtn, "Color scheme", "Set color scheme to Color with black background?",
+         0x000000, 0xFFFF00},
+    };
+    for (const SButton& b : buttons) {
+        SCOPED_TRACE(b.text);
+        Preferences.CirBckColor = 0x0000AA;
+        d.UpdateAllPref();
+        {
+            kx9test::AnswerBoxes boxes({QMessageBox::No});
+            b.button->click();
+            ASSERT_EQ(boxes.seen.size(), 1u);
+            EXPECT_EQ(boxes.seen[0].title, b.title);
+            EXPECT_EQ(boxes.seen[0].text, b.text);
+        }
+        EXPECT_EQ(Preferences.CirBckColor, 0x0000AAu);
+        {
+            kx9test::AnswerBoxes boxes({QMessageBox::Yes});
+            b.button->click();
+            EXPECT_EQ(boxes.seen.size(), 1u);
+        }
+        EXPECT_EQ(Preferences.CirBckColor, b.cirBck);
+        EXPECT_EQ(Preferences.TranTraceColor[1], b.tranTrace1);
+        EXPECT_EQ(ListColor(d.CirColorsListBox, 0), b.cirBck);
+        EXPECT_FALSE(d.ApplyBtn->isEnabled());
+    }
+    // The reset: the defaults, the colours kept.
+    Preferences.TranVertSize = 300;
+    Preferences.CirWireWidth = 4;
+    d.UpdateAllPref();
+    {
+        kx9test::AnswerBoxes boxes({QMessageBox::No});
+        d.ResetBtn->click();
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].title, "Preferences");
+        EXPECT_EQ(boxes.seen[0].text, "Reset all preferences to default?");
+    }
+    EXPECT_EQ(Preferences.TranVertSize, 300);
+    {
+        kx9test::AnswerBoxes boxes({QMessageBox::Yes});
+        d.ResetBtn->click();
+    }
+    EXPECT_EQ(Preferences.TranVertSize, 150);
+    EXPECT_EQ(Preferences.CirWireWidth, 1);
+    EXPECT_EQ(d.TranVertSizeComboBox->currentText(), "150");
+    EXPECT_EQ(Preferences.CirBckColor, 0x000000u);
+    // Neither writes the file; the next Apply or the exit does.
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(form->PrefFileName)));
+}
+
+TEST_F(EditPreferencesFormTest, ASchemeRecoloursTheOpenGraphWindowAtOnce) {
+    Start();
+    form->FileNewDoc();
+    CGuiDoc* doc = form->ActiveGuiDoc;
+    ASSERT_NE(doc, nullptr);
+    CCmp* r = doc->m_doc->cmps->AddCmp("R_R");
+    CTraces& traces = *doc->m_doc->tran->traces;
+    for (const char* name : {"V(R1)", "I(R1)", "P(R1)"})
+        kx9test::AddTrace(traces, TRACE_V, r->id, name)->color = 0x0000FF;
+    doc->OpenTran(true);
+    auto* graph = dynamic_cast<TGraphWinBase*>(doc->m_tranWin.get());
+    ASSERT_NE(graph, nullptr);
+    auto whiteShare = [graph] {
+        const QImage& img = graph->PlotImage();
+        long white = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                white += (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+        return img.isNull() ? 0.0 : double(white) / (double(img.width()) * img.height());
+    };
+    EXPECT_LT(whiteShare(), 0.5); // the black scheme of the first start
+
+    TEditPreferencesForm& d = Open();
+    {
+        kx9test::AnswerBoxes boxes({QMessageBox::Yes});
+        d.ResetBWBtn->click();
+    }
+    const TColor grey[3] = {0x000000, 0x222222, 0x444444};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(traces.traces[i]->color, grey[i]) << i;
+    EXPECT_GT(whiteShare(), 0.5);
+    d.hide();
+}
+
 TEST_F(EditPreferencesFormTest, TheLibraryEditorDropsChangesNotApplied) {
     Start();
     Preferences.AppLib = "/lib/one";
