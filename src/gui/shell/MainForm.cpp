@@ -10,6 +10,7 @@
 #include "gui/document/GuiDoc.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/CheckUpdatesForm.h"
+#include "gui/shell/CirSettingsForm.h"
 #include "gui/shell/EditPreferencesForm.h"
 #include "gui/shell/MessagesWinForm.h"
 #include "gui/shell/MoreWindowsForm.h"
@@ -172,6 +173,7 @@ TMainForm::~TMainForm() {
     if (CustomErrorForm && CustomErrorForm->parent() == this) CustomErrorForm = nullptr;
     if (TranAdvancedForm && TranAdvancedForm->parent() == this) TranAdvancedForm = nullptr;
     if (EditPreferencesForm && EditPreferencesForm->parent() == this) EditPreferencesForm = nullptr;
+    if (CirSettingsForm && CirSettingsForm->parent() == this) CirSettingsForm = nullptr;
     if (MainForm == this) {
         SetDocShellHooks(false);
         MainForm = nullptr;
@@ -359,6 +361,9 @@ void TMainForm::CreateSingleForms() {
         else if (f.name == std::string_view("EditPreferencesForm")) {
             form = EditPreferencesForm = new TEditPreferencesForm(this);
             EditPreferencesForm->SetShellHooks();
+        } else if (f.name == std::string_view("CirSettingsForm")) {
+            form = CirSettingsForm = new TCirSettingsForm(this);
+            CirSettingsForm->SetShellHooks();
         } else
             form = MakePlaceholderForm(this, f.name, f.caption, f.tool);
         form->setObjectName(f.name);

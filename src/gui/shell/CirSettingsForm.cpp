@@ -1,0 +1,389 @@
+// The schematic settings dialog: its pages, the filling and writing of the page on show, the
+// check of the logic levels and the keys of its edits.
+
+#include "gui/shell/CirSettingsForm.h"
+
+#include "document/Doc.h"
+#include "gui/common/GuiFuncs.h"
+#include "gui/document/GuiDoc.h"
+#include "platform/gui/Layout.h"
+#include "platform/gui/QtText.h"
+#include "values/ErrStr.h"
+#include "values/Eval.h"
+#include "values/NumText.h"
+
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+#include <cmath>
+#include <optional>
+
+TCirSettingsForm* CirSettingsForm = nullptr;
+
+namespace {
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    return edit;
+}
+
+QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, bool readOnly) {
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setObjectName(name);
+    memo->setReadOnly(readOnly);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return memo;
+}
+
+// A level typed into an edit, evaluated with the document's variables; empty, after the
+// message, when it is no finite number.
+std::optional<double> Level(const QLineEdit* edit, CDoc* doc, const char* name) {
+    double v = 0.0;
+    if (!formula(kx9::StdText(edit->text()), v, doc)) {
+        Err("", AnsiString(name) + ":\n" + m_global_errstr);
+        return std::nullopt;
+    }
+    if (!std::isfinite(v)) {
+        Err("", AnsiString(name) + ":\nInfinite value not allowed");
+        return std::nullopt;
+    }
+    return v;
+}
+
+} // namespace
+
+TCirSettingsForm::TCirSettingsForm(QWidget* owner) : QDialog(owner) {
+    setObjectName("CirSettingsForm");
+    setWindowTitle("Schematic settings");
+    EditLibraries = EditLibraryList;
+
+    TreeView = new QTreeWidget(this);
+    TreeView->setObjectName("TreeView");
+    TreeView->setHeaderHidden(true);
+    TreeView->setRootIsDecorated(false);
+    TreeView->setItemsExpandable(false);
+    TreeView->setFixedWidth(140);
+    SettingsPageControl = new QStackedWidget(this);
+    SettingsPageControl->setObjectName("SettingsPageControl");
+    BuildPages();
+
+    OkBtn = new QPushButton("OK", this);
+    OkBtn->setObjectName("OkBtn");
+    CancelBtn = new QPushButton("Cancel", this);
+    CancelBtn->setObjectName("CancelBtn");
+    ApplyBtn = new QPushButton("Apply", this);
+    ApplyBtn->setObjectName("ApplyBtn");
+    for (QPushButton* b : {OkBtn, CancelBtn, ApplyBtn})
+        b->setAutoDefault(false);
+
+    auto* body = new QHBoxLayout;
+    body->addWidget(TreeView);
+    body->addWidget(SettingsPageControl, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OkBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addWidget(ApplyBtn);
+    auto* form = new QVBoxLayout;
+    form->addLayout(body, 1);
+    form->addLayout(buttons);
+    kx9::LayoutAtLeast(this, {587, 477})->addLayout(form, 0, 0);
+
+    connect(TreeView, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* node) { ShowNode(node); });
+    connect(TreeView, &QTreeWidget::itemCollapsed, this,
+            [](QTreeWidgetItem* node) { node->setExpanded(true); });
+    connect(OkBtn, &QPushButton::clicked, this, [this] {
+        if (!Apply()) return;
+        UpdateActive();
+        accept();
+    });
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ApplyBtn, &QPushButton::clicked, this, [this] {
+        if (Apply()) UpdateActive();
+    });
+    connect(EditLibBtn, &QToolButton::clicked, this, [this] { EditLibBtnClick(); });
+    for (QLineEdit* edit : {TitleEdit, AuthorEdit, OrganizationEdit, RevisionEdit, ProjectEdit,
+                            LogicalLowEdit, LogicalHighEdit, LogicalThresholdEdit}) {
+        connect(edit, &QLineEdit::textChanged, this, [this] { Changed(); });
+        edit->installEventFilter(this);
+    }
+    connect(CommentsMemo, &QPlainTextEdit::textChanged, this, [this] { Changed(); });
+    CommentsMemo->installEventFilter(this);
+    BuildTree();
+    ApplyBtn->setEnabled(false);
+}
+
+TCirSettingsForm::~TCirSettingsForm() {
+    if (m_hooked) GuiShell.edit_cir_settings = nullptr;
+    if (CirSettingsForm == this) CirSettingsForm = nullptr;
+}
+
+void TCirSettingsForm::SetShellHooks() {
+    m_hooked = true;
+    GuiShell.edit_cir_settings = [this](CGuiDoc* doc) { return EditCirSettings(doc); };
+}
+
+void TCirSettingsForm::BuildPages() {
+    DocumentTabSheet = new QWidget;
+    DocumentTabSheet->setObjectName("DocumentTabSheet");
+    {
+        auto* layout = new QFormLayout(DocumentTabSheet);
+        CreatedLabel = new QLabel(DocumentTabSheet);
+        CreatedLabel->setObjectName("CreatedLabel");
+        ModifiedLabel = new QLabel(DocumentTabSheet);
+        ModifiedLabel->setObjectName("ModifiedLabel");
+        LocationEdit = MakeEdit(DocumentTabSheet, "LocationEdit");
+        LocationEdit->setReadOnly(true);
+        layout->addRow("Created:", CreatedLabel);
+        layout->addRow("Modified:", ModifiedLabel);
+        layout->addRow("Location:", LocationEdit);
+    }
+    SummaryTabSheet = new QWidget;
+    SummaryTabSheet->setObjectName("SummaryTabSheet");
+    {
+        auto* layout = new QFormLayout(SummaryTabSheet);
+        TitleEdit = MakeEdit(SummaryTabSheet, "TitleEdit");
+        AuthorEdit = MakeEdit(SummaryTabSheet, "AuthorEdit");
+        OrganizationEdit = MakeEdit(SummaryTabSheet, "OrganizationEdit");
+        RevisionEdit = MakeEdit(SummaryTabSheet, "RevisionEdit");
+        ProjectEdit = MakeEdit(SummaryTabSheet, "ProjectEdit");
+        CommentsMemo = MakeMemo(SummaryTabSheet, "CommentsMemo", false);
+        layout->addRow("Title:", TitleEdit);
+        layout->addRow("Author:", AuthorEdit);
+        layout->addRow("Organization:", OrganizationEdit);
+        layout->addRow("Revision:", RevisionEdit);
+        layout->addRow("Project:", ProjectEdit);
+        layout->addRow("Comments:", CommentsMemo);
+    }
+    ComponentsTabSheet = new QWidget;
+    ComponentsTabSheet->setObjectName("ComponentsTabSheet");
+    {
+        auto* layout = new QVBoxLayout(ComponentsTabSheet);
+        auto* group = new QGroupBox(" Logical levels ", ComponentsTabSheet);
+        auto* levels = new QFormLayout(group);
+        LogicalLowEdit = MakeEdit(group, "LogicalLowEdit");
+        LogicalHighEdit = MakeEdit(group, "LogicalHighEdit");
+        LogicalThresholdEdit = MakeEdit(group, "LogicalThresholdEdit");
+        levels->addRow("Low, V", LogicalLowEdit);
+        levels->addRow("High, V", LogicalHighEdit);
+        levels->addRow("Threshold, V", LogicalThresholdEdit);
+        layout->addWidget(group);
+        layout->addStretch();
+    }
+    LibrariesTabSheet = new QWidget;
+    LibrariesTabSheet->setObjectName("LibrariesTabSheet");
+    {
+        auto* layout = new QVBoxLayout(LibrariesTabSheet);
+        auto* top = new QHBoxLayout;
+        top->addWidget(
+            new QLabel("Library path for subcircuits, C-code, and DLL", LibrariesTabSheet), 1);
+        EditLibBtn = new QToolButton(LibrariesTabSheet);
+        EditLibBtn->setObjectName("EditLibBtn");
+        EditLibBtn->setText("...");
+        EditLibBtn->setToolTip("Edit");
+        top->addWidget(EditLibBtn);
+        LibMemo = MakeMemo(LibrariesTabSheet, "LibMemo", true);
+        layout->addLayout(top);
+        layout->addWidget(LibMemo, 1);
+    }
+    for (QWidget* page : {DocumentTabSheet, SummaryTabSheet, ComponentsTabSheet, LibrariesTabSheet})
+        SettingsPageControl->addWidget(page);
+}
+
+void TCirSettingsForm::BuildTree() {
+    const QSignalBlocker block(TreeView);
+    TreeView->clear();
+    auto* root = new QTreeWidgetItem(TreeView, QStringList{"Document"});
+    root->setData(0, Qt::UserRole, QVariant::fromValue<void*>(DocumentTabSheet));
+    const std::pair<const char*, QWidget*> children[] = {{"Summary", SummaryTabSheet},
+                                                         {"Components ", ComponentsTabSheet},
+                                                         {"Library", LibrariesTabSheet}};
+    for (const auto& [text, page] : children) {
+        auto* item = new QTreeWidgetItem(root, QStringList{text});
+        item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(page));
+    }
+    TreeView->setCurrentItem(root);
+    SettingsPageControl->setCurrentWidget(DocumentTabSheet);
+    TreeView->expandAll();
+}
+
+void TCirSettingsForm::ShowNode(QTreeWidgetItem* node) {
+    if (!node) return;
+    auto* page = static_cast<QWidget*>(node->data(0, Qt::UserRole).value<void*>());
+    if (page) SettingsPageControl->setCurrentWidget(page);
+    UpdateActive();
+}
+
+void TCirSettingsForm::ShowPage(QWidget* page) {
+    for (QTreeWidgetItemIterator it(TreeView); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).value<void*>() == page) {
+            TreeView->setCurrentItem(*it);
+            return;
+        }
+}
+
+bool TCirSettingsForm::EditCirSettings(CGuiDoc* doc) {
+    if (!doc || !doc->m_doc) return false;
+    GuiDoc = doc;
+    const bool ok = exec() == QDialog::Accepted;
+    GuiDoc = nullptr;
+    return ok;
+}
+
+void TCirSettingsForm::showEvent(QShowEvent* event) {
+    if (GuiDoc && GuiDoc->m_doc)
+        setWindowTitle(kx9::QText(" " + GuiDoc->m_doc->doc_name + " - Settings"));
+    BuildTree();
+    UpdateActive();
+    QDialog::showEvent(event);
+}
+
+void TCirSettingsForm::Changed() {
+    if (!m_updating) ApplyBtn->setEnabled(true);
+}
+
+void TCirSettingsForm::UpdateActive() {
+    QWidget* page = SettingsPageControl->currentWidget();
+    const CGuiDoc* g = GuiDoc;
+    const CDoc* d = g ? g->m_doc.get() : nullptr;
+    m_updating = true;
+    if (d && page == DocumentTabSheet) {
+        CreatedLabel->setText(kx9::QText(g->m_created));
+        ModifiedLabel->setText(kx9::QText(g->m_modifiedDate));
+        LocationEdit->setText(kx9::QText(d->file_name));
+    } else if (d && page == SummaryTabSheet) {
+        TitleEdit->setText(kx9::QText(g->m_title));
+        AuthorEdit->setText(kx9::QText(g->m_author));
+        OrganizationEdit->setText(kx9::QText(g->m_organization));
+        RevisionEdit->setText(kx9::QText(g->m_revision));
+        ProjectEdit->setText(kx9::QText(g->m_project));
+        CommentsMemo->setPlainText(kx9::QText(g->m_comments));
+    } else if (d && page == ComponentsTabSheet) {
+        LogicalLowEdit->setText(kx9::QText(sprintf3(d->logic_low, 12)));
+        LogicalHighEdit->setText(kx9::QText(sprintf3(d->logic_high, 12)));
+        LogicalThresholdEdit->setText(kx9::QText(sprintf3(d->logic_threshold, 12)));
+    } else if (d && page == LibrariesTabSheet) {
+        LibPaths = d->libraries;
+        LibMemo->setPlainText(kx9::QText(LibPaths));
+    }
+    m_updating = false;
+    ApplyBtn->setEnabled(false);
+}
+
+bool TCirSettingsForm::Apply() {
+    if (!GuiDoc || !GuiDoc->m_doc) return false;
+    QWidget* page = SettingsPageControl->currentWidget();
+    if (page == SummaryTabSheet) return ApplySummary();
+    if (page == ComponentsTabSheet) return ApplyLevels();
+    if (page == LibrariesTabSheet) return ApplyLibraries();
+    return true;
+}
+
+// The properties are saved with the document, so a change marks it modified.
+bool TCirSettingsForm::ApplySummary() {
+    const std::pair<AnsiString*, AnsiString> values[] = {
+        {&GuiDoc->m_title, kx9::StdText(TitleEdit->text())},
+        {&GuiDoc->m_revision, kx9::StdText(RevisionEdit->text())},
+        {&GuiDoc->m_author, kx9::StdText(AuthorEdit->text())},
+        {&GuiDoc->m_project, kx9::StdText(ProjectEdit->text())},
+        {&GuiDoc->m_organization, kx9::StdText(OrganizationEdit->text())},
+        {&GuiDoc->m_comments, kx9::StdText(CommentsMemo->toPlainText())}};
+    bool changed = false;
+    for (const auto& [stored, typed] : values)
+        if (*stored != typed) {
+            *stored = typed;
+            changed = true;
+        }
+    if (changed) GuiDoc->Modified();
+    return true;
+}
+
+// Every level is checked before any is stored, so the document never holds a threshold at or
+// outside the levels. The logic models read the levels, so a paused run sets itself up again.
+bool TCirSettingsForm::ApplyLevels() {
+    CDoc* doc = GuiDoc->m_doc.get();
+    const std::optional<double> low = Level(LogicalLowEdit, doc, "Low level");
+    if (!low) return false;
+    const std::optional<double> high = Level(LogicalHighEdit, doc, "High level");
+    if (!high) return false;
+    if (*low >= *high) {
+        Err("", "High level <= Low level");
+        return false;
+    }
+    const std::optional<double> threshold = Level(LogicalThresholdEdit, doc, "Threshold");
+    if (!threshold) return false;
+    if (*low >= *threshold) {
+        Err("", "Threshold <= Low level");
+        return false;
+    }
+    if (*threshold >= *high) {
+        Err("", "Threshold >= High level");
+        return false;
+    }
+    if (doc->logic_low == *low && doc->logic_high == *high && doc->logic_threshold == *threshold)
+        return true;
+    doc->logic_low = *low;
+    doc->logic_high = *high;
+    doc->logic_threshold = *threshold;
+    GuiDoc->Modified();
+    GuiDoc->SetTranContMode(4);
+    return true;
+}
+
+bool TCirSettingsForm::ApplyLibraries() {
+    CDoc* doc = GuiDoc->m_doc.get();
+    if (doc->libraries == LibPaths) return true;
+    doc->libraries = LibPaths;
+    GuiDoc->Modified();
+    return true;
+}
+
+void TCirSettingsForm::EditLibBtnClick() {
+    if (!EditLibraries) return;
+    AnsiString text = LibPaths;
+    if (!EditLibraries(this, "Edit Libraries", text)) return;
+    LibPaths = text;
+    m_updating = true;
+    LibMemo->setPlainText(kx9::QText(LibPaths));
+    m_updating = false;
+    ApplyBtn->setEnabled(true);
+}
+
+bool TCirSettingsForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            UpdateActive();
+            return true;
+        }
+        // Enter applies, in the comments too, instead of breaking the line.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (Apply()) UpdateActive();
+            return true;
+        }
+    }
+    // Qt asks first whether a focused widget wants Esc; the edits do.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            return false;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
