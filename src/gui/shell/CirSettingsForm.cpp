@@ -6,6 +6,7 @@
 #include "document/Doc.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/document/GuiDoc.h"
+#include "gui/shell/PageTree.h"
 #include "platform/gui/Layout.h"
 #include "platform/gui/QtText.h"
 #include "values/ErrStr.h"
@@ -24,7 +25,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <cmath>
 #include <optional>
@@ -37,16 +37,6 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     return edit;
-}
-
-QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, bool readOnly) {
-    auto* memo = new QPlainTextEdit(parent);
-    memo->setObjectName(name);
-    memo->setReadOnly(readOnly);
-    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    return memo;
 }
 
 // A level typed into an edit, evaluated with the document's variables; empty, after the
@@ -71,42 +61,21 @@ TCirSettingsForm::TCirSettingsForm(QWidget* owner) : QDialog(owner) {
     setWindowTitle("Schematic settings");
     EditLibraries = EditLibraryList;
 
-    TreeView = new QTreeWidget(this);
-    TreeView->setObjectName("TreeView");
-    TreeView->setHeaderHidden(true);
-    TreeView->setRootIsDecorated(false);
-    TreeView->setItemsExpandable(false);
-    TreeView->setFixedWidth(140);
+    TreeView = MakePageTree(this, 140);
     SettingsPageControl = new QStackedWidget(this);
     SettingsPageControl->setObjectName("SettingsPageControl");
     BuildPages();
 
-    OkBtn = new QPushButton("OK", this);
-    OkBtn->setObjectName("OkBtn");
-    CancelBtn = new QPushButton("Cancel", this);
-    CancelBtn->setObjectName("CancelBtn");
-    ApplyBtn = new QPushButton("Apply", this);
-    ApplyBtn->setObjectName("ApplyBtn");
-    for (QPushButton* b : {OkBtn, CancelBtn, ApplyBtn})
-        b->setAutoDefault(false);
-
     auto* body = new QHBoxLayout;
     body->addWidget(TreeView);
     body->addWidget(SettingsPageControl, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(ApplyBtn);
     auto* form = new QVBoxLayout;
     form->addLayout(body, 1);
-    form->addLayout(buttons);
+    form->addLayout(MakeOkCancelApply(this, &OkBtn, &CancelBtn, &ApplyBtn));
     kx9::LayoutAtLeast(this, {587, 477})->addLayout(form, 0, 0);
 
     connect(TreeView, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* node) { ShowNode(node); });
-    connect(TreeView, &QTreeWidget::itemCollapsed, this,
-            [](QTreeWidgetItem* node) { node->setExpanded(true); });
     connect(OkBtn, &QPushButton::clicked, this, [this] {
         if (!Apply()) return;
         UpdateActive();
@@ -162,7 +131,7 @@ void TCirSettingsForm::BuildPages() {
         OrganizationEdit = MakeEdit(SummaryTabSheet, "OrganizationEdit");
         RevisionEdit = MakeEdit(SummaryTabSheet, "RevisionEdit");
         ProjectEdit = MakeEdit(SummaryTabSheet, "ProjectEdit");
-        CommentsMemo = MakeMemo(SummaryTabSheet, "CommentsMemo", false);
+        CommentsMemo = MakeListMemo(SummaryTabSheet, "CommentsMemo", false);
         layout->addRow("Title:", TitleEdit);
         layout->addRow("Author:", AuthorEdit);
         layout->addRow("Organization:", OrganizationEdit);
@@ -188,18 +157,8 @@ void TCirSettingsForm::BuildPages() {
     LibrariesTabSheet = new QWidget;
     LibrariesTabSheet->setObjectName("LibrariesTabSheet");
     {
-        auto* layout = new QVBoxLayout(LibrariesTabSheet);
-        auto* top = new QHBoxLayout;
-        top->addWidget(
-            new QLabel("Library path for subcircuits, C-code, and DLL", LibrariesTabSheet), 1);
-        EditLibBtn = new QToolButton(LibrariesTabSheet);
-        EditLibBtn->setObjectName("EditLibBtn");
-        EditLibBtn->setText("...");
-        EditLibBtn->setToolTip("Edit");
-        top->addWidget(EditLibBtn);
-        LibMemo = MakeMemo(LibrariesTabSheet, "LibMemo", true);
-        layout->addLayout(top);
-        layout->addWidget(LibMemo, 1);
+        MakeLibraryPage(LibrariesTabSheet, "Library path for subcircuits, C-code, and DLL",
+                        &LibMemo, "LibMemo", &EditLibBtn);
     }
     for (QWidget* page : {DocumentTabSheet, SummaryTabSheet, ComponentsTabSheet, LibrariesTabSheet})
         SettingsPageControl->addWidget(page);
@@ -208,33 +167,22 @@ void TCirSettingsForm::BuildPages() {
 void TCirSettingsForm::BuildTree() {
     const QSignalBlocker block(TreeView);
     TreeView->clear();
-    auto* root = new QTreeWidgetItem(TreeView, QStringList{"Document"});
-    root->setData(0, Qt::UserRole, QVariant::fromValue<void*>(DocumentTabSheet));
-    const std::pair<const char*, QWidget*> children[] = {{"Summary", SummaryTabSheet},
-                                                         {"Components ", ComponentsTabSheet},
-                                                         {"Library", LibrariesTabSheet}};
-    for (const auto& [text, page] : children) {
-        auto* item = new QTreeWidgetItem(root, QStringList{text});
-        item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(page));
-    }
+    QTreeWidgetItem* root = AddPageNode(TreeView, nullptr, "Document", DocumentTabSheet);
+    AddPageNode(TreeView, root, "Summary", SummaryTabSheet);
+    AddPageNode(TreeView, root, "Components ", ComponentsTabSheet);
+    AddPageNode(TreeView, root, "Library", LibrariesTabSheet);
     TreeView->setCurrentItem(root);
     SettingsPageControl->setCurrentWidget(DocumentTabSheet);
     TreeView->expandAll();
 }
 
 void TCirSettingsForm::ShowNode(QTreeWidgetItem* node) {
-    if (!node) return;
-    auto* page = static_cast<QWidget*>(node->data(0, Qt::UserRole).value<void*>());
-    if (page) SettingsPageControl->setCurrentWidget(page);
+    if (QWidget* page = NodePage(node)) SettingsPageControl->setCurrentWidget(page);
     UpdateActive();
 }
 
 void TCirSettingsForm::ShowPage(QWidget* page) {
-    for (QTreeWidgetItemIterator it(TreeView); *it; ++it)
-        if ((*it)->data(0, Qt::UserRole).value<void*>() == page) {
-            TreeView->setCurrentItem(*it);
-            return;
-        }
+    SelectPageNode(TreeView, page);
 }
 
 bool TCirSettingsForm::EditCirSettings(CGuiDoc* doc) {

@@ -8,6 +8,7 @@
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiWindows.h"
 #include "gui/shell/MainForm.h"
+#include "gui/shell/PageTree.h"
 #include "gui/shell/Prefs.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Color.h"
@@ -35,7 +36,6 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 TEditPreferencesForm* EditPreferencesForm = nullptr;
@@ -201,12 +201,7 @@ TEditPreferencesForm::TEditPreferencesForm(QWidget* owner) : QDialog(owner) {
     };
     EditLibraries = EditLibraryList;
 
-    TreeView = new QTreeWidget(this);
-    TreeView->setObjectName("TreeView");
-    TreeView->setHeaderHidden(true);
-    TreeView->setRootIsDecorated(false);
-    TreeView->setItemsExpandable(false);
-    TreeView->setFixedWidth(150);
+    TreeView = MakePageTree(this, 150);
     CategoryPanel = new QLabel(this);
     CategoryPanel->setObjectName("CategoryPanel");
     QFont bold = CategoryPanel->font();
@@ -218,35 +213,19 @@ TEditPreferencesForm::TEditPreferencesForm(QWidget* owner) : QDialog(owner) {
     PageControl->setObjectName("PageControl");
     BuildPages();
 
-    OkBtn = new QPushButton("OK", this);
-    OkBtn->setObjectName("OkBtn");
-    CancelBtn = new QPushButton("Cancel", this);
-    CancelBtn->setObjectName("CancelBtn");
-    ApplyBtn = new QPushButton("Apply", this);
-    ApplyBtn->setObjectName("ApplyBtn");
-    for (QPushButton* b : {OkBtn, CancelBtn, ApplyBtn})
-        b->setAutoDefault(false);
-
     auto* right = new QVBoxLayout;
     right->addWidget(CategoryPanel);
     right->addWidget(PageControl, 1);
     auto* body = new QHBoxLayout;
     body->addWidget(TreeView);
     body->addLayout(right, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(ApplyBtn);
     auto* form = new QVBoxLayout;
     form->addLayout(body, 1);
-    form->addLayout(buttons);
+    form->addLayout(MakeOkCancelApply(this, &OkBtn, &CancelBtn, &ApplyBtn));
     kx9::LayoutAtLeast(this, {597, 377})->addLayout(form, 0, 0);
 
     connect(TreeView, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* node) { ShowNode(node); });
-    connect(TreeView, &QTreeWidget::itemCollapsed, this,
-            [](QTreeWidgetItem* node) { node->setExpanded(true); });
     connect(OkBtn, &QPushButton::clicked, this, [this] {
         Apply();
         accept();
@@ -326,23 +305,9 @@ void TEditPreferencesForm::BuildPages() {
     LibTabSheet = new QWidget;
     LibTabSheet->setObjectName("LibTabSheet");
     {
-        auto* layout = PageLayout(LibTabSheet);
-        auto* top = new QHBoxLayout;
-        top->addWidget(
-            new QLabel("Library paths (subcircuits, DLLs, and other files)", LibTabSheet), 1);
-        EditLibBtn = new QToolButton(LibTabSheet);
-        EditLibBtn->setObjectName("EditLibBtn");
-        EditLibBtn->setText("...");
-        EditLibBtn->setToolTip("Edit");
-        top->addWidget(EditLibBtn);
-        AppLibMemo = new QPlainTextEdit(LibTabSheet);
-        AppLibMemo->setObjectName("AppLibMemo");
-        AppLibMemo->setReadOnly(true);
-        AppLibMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-        AppLibMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        AppLibMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        layout->addLayout(top);
-        layout->addWidget(AppLibMemo, 1);
+        MakeLibraryPage(LibTabSheet, "Library paths (subcircuits, DLLs, and other files)",
+                        &AppLibMemo, "AppLibMemo", &EditLibBtn)
+            ->setContentsMargins(8, 8, 8, 8);
     }
     // ---- Document
     DocTabSheet = new QWidget;
@@ -613,13 +578,10 @@ void TEditPreferencesForm::BuildPages() {
 
 void TEditPreferencesForm::BuildTree() {
     TreeView->clear();
-    auto node = [](QTreeWidgetItem* parent, const char* text, QWidget* page) {
-        auto* item = new QTreeWidgetItem(parent, QStringList{text});
-        item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(page));
-        return item;
+    auto node = [this](QTreeWidgetItem* parent, const char* text, QWidget* page) {
+        return AddPageNode(TreeView, parent, text, page);
     };
-    auto* root = new QTreeWidgetItem(TreeView, QStringList{"Preferences"});
-    root->setData(0, Qt::UserRole, QVariant::fromValue<void*>(PrefTabSheet));
+    QTreeWidgetItem* root = node(nullptr, "Preferences", PrefTabSheet);
     QTreeWidgetItem* app = node(root, "Application", AppTabSheet);
     node(app, "Library", LibTabSheet);
     QTreeWidgetItem* doc = node(root, "Document", DocTabSheet);
@@ -638,8 +600,7 @@ void TEditPreferencesForm::BuildTree() {
 
 void TEditPreferencesForm::ShowNode(QTreeWidgetItem* node) {
     if (!node) return;
-    auto* page = static_cast<QWidget*>(node->data(0, Qt::UserRole).value<void*>());
-    if (page) PageControl->setCurrentWidget(page);
+    if (QWidget* page = NodePage(node)) PageControl->setCurrentWidget(page);
     CategoryPanel->setText(node->text(0));
 }
 
@@ -659,13 +620,7 @@ void TEditPreferencesForm::showEvent(QShowEvent* event) {
     BuildTree();
     LibPaths = Preferences.AppLib;
     UpdateAllPref();
-    if (StartPage) {
-        for (QTreeWidgetItemIterator it(TreeView); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).value<void*>() == StartPage) {
-                TreeView->setCurrentItem(*it);
-                break;
-            }
-    }
+    if (StartPage) SelectPageNode(TreeView, StartPage);
     QDialog::showEvent(event);
 }
 
