@@ -37,6 +37,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 TEditPreferencesForm* EditPreferencesForm = nullptr;
 

@@ -282,6 +282,32 @@ TEST_F(EditPreferencesFormTest, ApplyWritesAFileThatReadsBackTheSame) {
     EXPECT_EQ(Preferences.TranTraceColor[1], 0xFFFF00u); // the others as they were
 }
 
+TEST_F(EditPreferencesFormTest, AFailedSaveSaysSoAndKeepsTheNewValues) {
+    Start();
+    form->PrefFileName = Path("no such folder/kx9_vora.kxp");
+    TEditPreferencesForm& d = Open();
+    d.TranHorSizeComboBox->setEditText("300");
+    {
+        kx9test::AnswerBoxes boxes;
+        EXPECT_FALSE(d.Apply());
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].title, "Preferences");
+        EXPECT_EQ(
+            boxes.seen[0].text.rfind("Cannot save KX9 Preferences:\n" + form->PrefFileName, 0), 0u)
+            << boxes.seen[0].text;
+    }
+    EXPECT_EQ(Preferences.TranHorSize, 300);
+    // OK closes whatever the save gave.
+    d.TranHorSizeComboBox->setEditText("350");
+    {
+        kx9test::AnswerBoxes boxes;
+        d.OkBtn->click();
+        EXPECT_EQ(boxes.seen.size(), 1u);
+    }
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(Preferences.TranHorSize, 350);
+}
+
 TEST_F(EditPreferencesFormTest, TheListsTextColourWinsOverTheFontDialogs) {
     Start();
     TEditPreferencesForm& d = Open();
