@@ -8,6 +8,7 @@
 #include "gui/common/GuiFuncs.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
+#include "gui/editors/EditStringsForm.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/CheckUpdatesForm.h"
 #include "gui/shell/CirSettingsForm.h"
@@ -350,6 +351,8 @@ void TMainForm::CreateSingleForms() {
             MessagesWinForm->SetShellHooks();
         } else if (f.name == std::string_view("MoreWindowsForm"))
             form = MoreWindowsForm = new TMoreWindowsForm(this);
+        else if (f.name == std::string_view("EditStringsForm"))
+            form = EditStringsForm = new TEditStringsForm(this);
         else if (f.name == std::string_view("CustomErrorForm"))
             form = CustomErrorForm = new TCustomErrorForm(this);
         else if (f.name == std::string_view("SettingsForm")) {

@@ -28,19 +28,8 @@ namespace {
 
 constexpr int kAllRuns = 1 | 2;
 
-// Dialog filters in "description|patterns|..." form as Qt's name filters.
 QStringList NameFilters(const AnsiString& filter) {
-    const QStringList parts = QString::fromStdString(filter).split('|');
-    QStringList result;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts[i];
-        if (const int paren = description.indexOf('('); paren > 0)
-            description = description.left(paren).trimmed();
-        QString patterns = parts[i + 1];
-        patterns.replace(';', ' ');
-        result << description + " (" + patterns + ")";
-    }
-    return result;
+    return kx9::NameFilters(QString::fromStdString(filter));
 }
 
 AnsiString FolderOf(const AnsiString& fileName) {

@@ -15,6 +15,20 @@ void HideCompletionLists(const QFileDialog& dialog) {
 
 } // namespace
 
+QStringList NameFilters(const QString& filter) {
+    const QStringList parts = filter.split('|');
+    QStringList result;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        if (const int paren = description.indexOf('('); paren > 0)
+            description = description.left(paren).trimmed();
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        result << description + " (" + patterns + ")";
+    }
+    return result;
+}
+
 QString ExecFileDialog(QFileDialog& dialog) {
     const int result = dialog.exec();
     HideCompletionLists(dialog);

@@ -2,6 +2,7 @@
 // The program's file dialogs run through one function, so that nothing of a dialog outlives it.
 
 #include <QString>
+#include <QStringList>
 
 class QFileDialog;
 
@@ -11,5 +12,9 @@ namespace kx9 {
 // the dialog's name box is a window of its own, which the dialog does not close when Return
 // chose a file from it; it is closed with the dialog.
 QString ExecFileDialog(QFileDialog& dialog);
+
+// A filter in "description|patterns|..." form ("Text (*.txt)|*.txt|All files (*.*)|*.*") as Qt's
+// name filters: each description without its bracket, followed by its patterns.
+QStringList NameFilters(const QString& filter);
 
 } // namespace kx9

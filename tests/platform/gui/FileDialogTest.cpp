@@ -34,5 +34,12 @@ TEST(ExecFileDialog, ReturnInTheCompletionListChoosesTheFileAndClosesTheList) {
     EXPECT_TRUE(kx9::ExecFileDialog(dialog).isEmpty());
 }
 
+TEST(NameFilters, DescriptionsLoseTheirBracketsAndPatternsTheirSemicolons) {
+    EXPECT_EQ(kx9::NameFilters("All text files (*.csv,*.txt)|*.csv;*.txt|All files (*.*)|*.*"),
+              QStringList({"All text files (*.csv *.txt)", "All files (*.*)"}));
+    // A description without patterns after it is left out.
+    EXPECT_EQ(kx9::NameFilters("C-code (*.c)|*.c|Text"), QStringList({"C-code (*.c)"}));
+}
+
 } // namespace
 } // namespace file_dialog_test

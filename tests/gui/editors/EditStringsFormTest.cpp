@@ -1,0 +1,139 @@
+#include "gui/editors/EditStringsForm.h"
+
+#include "support/gui/MessageBoxes.h"
+#include "support/gui/ModalDriver.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace edit_strings_form_test {
+namespace {
+
+using Lines = std::vector<AnsiString>;
+
+// Runs the next editor shown: what it showed, then the test's changes, then OK or Cancel.
+struct Seen {
+    QString caption;
+    Lines lines;
+    bool plus = false;
+};
+void Answer(Seen& seen, bool ok, std::function<void(TEditStringsForm&)> change = {}) {
+    kx9test::AnswerNextModal<TEditStringsForm>([&seen, ok, change](TEditStringsForm& form) {
+        seen = {form.windowTitle(), form.Lines(), form.PlusBtn->isVisible()};
+        if (change) change(form);
+        (ok ? form.OkBtn : form.CancelBtn)->click();
+    });
+}
+
+void WriteFile(const QString& path, const std::string& text) {
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out << text;
+}
+
+TEST(EditStringsForm, CommaListOpensItemByItemAndComesBackTrimmedWithoutEmptyItems) {
+    AnsiString value = "1, 2,,3";
+    Seen seen;
+    Answer(seen, true);
+    EXPECT_TRUE(EditStringsCommaList("X1.IC", value));
+    EXPECT_EQ(seen.caption, "X1.IC");
+    EXPECT_FALSE(seen.plus);
+    EXPECT_EQ(seen.lines, (Lines{"1", " 2", "", "3"}));
+    EXPECT_EQ(value, "1,2,3");
+}
+
+TEST(EditStringsForm, ClearThenCancelLeavesTheCallersDataAlone) {
+    AnsiString value = "a,b";
+    Seen seen;
+    Answer(seen, false, [](TEditStringsForm& f) { f.ClearBtn->trigger(); });
+    EXPECT_FALSE(EditStringsCommaList("R1.List", value));
+    EXPECT_EQ(value, "a,b");
+
+    AnsiString folders = "/lib/a\n/lib/b";
+    Answer(seen, false, [](TEditStringsForm& f) { f.ClearBtn->trigger(); });
+    EXPECT_FALSE(EditStringsText("Edit Libraries", folders, true));
+    EXPECT_EQ(folders, "/lib/a\n/lib/b");
+    EXPECT_TRUE(seen.plus);
+
+    // Clear with OK empties both forms.
+    Answer(seen, true, [](TEditStringsForm& f) { f.ClearBtn->trigger(); });
+    EXPECT_TRUE(EditStringsCommaList("R1.List", value));
+    EXPECT_EQ(value, "");
+}
+
+TEST(EditStringsForm, WholeTextComesBackAsTypedAndTheFolderButtonAppendsEvenWhenListed) {
+    AnsiString folders = "/lib/a";
+    Seen seen;
+    Answer(seen, true, [](TEditStringsForm& f) {
+        f.RunFileDialog = [](QFileDialog& d) -> AnsiString {
+            EXPECT_EQ(d.fileMode(), QFileDialog::Directory);
+            return "/lib/a";
+        };
+        f.PlusBtn->trigger();
+    });
+    EXPECT_TRUE(EditStringsText("Edit Libraries", folders, true));
+    EXPECT_EQ(seen.caption, "Edit Libraries");
+    EXPECT_EQ(seen.lines, (Lines{"/lib/a"}));
+    EXPECT_EQ(folders, "/lib/a\n/lib/a");
+}
+
+TEST(EditStringsForm, OpenAppendsTheFilesLinesAfterThoseInTheMemo) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.txt");
+    const std::string longLine(10000, 'x');
+    WriteFile(path, "c\r\n" + longLine + "\nd");
+    TEditStringsForm form;
+    form.SetLines({"a", "b"});
+    QStringList titles;
+    form.RunFileDialog = [&](QFileDialog& d) {
+        titles << d.windowTitle();
+        return path.toStdString();
+    };
+    form.OpenBtn->trigger();
+    EXPECT_EQ(form.Lines(), (Lines{"a", "b", "c", longLine, "d"}));
+    EXPECT_EQ(titles, QStringList{"Open text"});
+
+    // A file that cannot be read: the box, and the memo as it was.
+    form.RunFileDialog = [&](QFileDialog&) { return (dir.path() + "/missing.txt").toStdString(); };
+    kx9test::AnswerBoxes boxes;
+    form.OpenBtn->trigger();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, "Open text");
+    EXPECT_EQ(boxes.seen[0].text, "Error: Cannot open file");
+    EXPECT_EQ(form.Lines().size(), 5u);
+}
+
+TEST(EditStringsForm, SaveWritesOneLinePerLineAndReportsAFileThatCannotBeMade) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.txt");
+    TEditStringsForm form;
+    form.SetLines({"one", "", "three"});
+    form.RunFileDialog = [&](QFileDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Save data");
+        return path.toStdString();
+    };
+    form.SaveBtn->trigger();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("one\n\nthree\n"));
+
+    form.RunFileDialog = [&](QFileDialog&) {
+        return (dir.path() + "/no/such/folder/out.txt").toStdString();
+    };
+    kx9test::AnswerBoxes boxes;
+    form.SaveBtn->trigger();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, "Save text");
+    EXPECT_EQ(boxes.seen[0].text.rfind("Error: ", 0), 0u) << boxes.seen[0].text;
+}
+
+} // namespace
+} // namespace edit_strings_form_test
