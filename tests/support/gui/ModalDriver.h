@@ -15,7 +15,7 @@ QTimer* AnswerNextModal(std::function<void(T&)> answer) {
     auto* timer = new QTimer(qApp);
     timer->setInterval(2);
     QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible()) return;
         timer->stop();
         timer->deleteLater();
