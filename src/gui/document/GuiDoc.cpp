@@ -56,6 +56,7 @@ CGuiDoc::~CGuiDoc() {
     // No worker outlives the document it reads.
     if (m_tranThread) StopTran(true);
     if (m_freqThread) StopFreq();
+    if (GuiShell.drop_params) GuiShell.drop_params(this, nullptr);
     if (GuiShell.doc_deleted) GuiShell.doc_deleted(this);
     if (GuiShell.settings_doc_deleted) GuiShell.settings_doc_deleted(this);
     m_sheets.reset();

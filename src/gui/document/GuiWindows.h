@@ -133,6 +133,15 @@ struct SGuiShell {
     std::function<void(CGuiDoc*)> settings_doc_deleted;
     // The Components and Variables windows in their running (read-only) mode, or editable.
     std::function<void(bool running)> set_running_forms;
+    // The Components and Variables windows: text pending in their parameter lists is accepted
+    // (or refused with its message) before a run starts or an undo replays.
+    std::function<void()> accept_params;
+    // A component of a document is about to be deleted or to have its parameters rebuilt (null:
+    // the whole document goes): the parameter lists let go of the rows that point into it
+    // without storing anything.
+    std::function<void(CGuiDoc*, CCmp*)> drop_params;
+    // The Variables window rebuilds its rows.
+    std::function<void()> var_update;
     // The schematic settings dialog bound to a document, shown modally; true when accepted.
     std::function<bool(CGuiDoc*)> edit_cir_settings;
 };

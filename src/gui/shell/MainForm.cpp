@@ -13,10 +13,12 @@
 #include "gui/shell/CheckUpdatesForm.h"
 #include "gui/shell/CirSettingsForm.h"
 #include "gui/shell/EditPreferencesForm.h"
+#include "gui/shell/ElemWinForm.h"
 #include "gui/shell/MessagesWinForm.h"
 #include "gui/shell/MoreWindowsForm.h"
 #include "gui/shell/ShellServices.h"
 #include "gui/shell/SubscribeForm.h"
+#include "gui/shell/ToolWindows.h"
 #include "platform/gui/ActionUpdate.h"
 #include "platform/gui/MenuMerge.h"
 #include "platform/gui/Monitors.h"
@@ -176,6 +178,7 @@ TMainForm::~TMainForm() {
     if (EditPreferencesForm && EditPreferencesForm->parent() == this) EditPreferencesForm = nullptr;
     if (CirSettingsForm && CirSettingsForm->parent() == this) CirSettingsForm = nullptr;
     if (MainForm == this) {
+        SetToolWindowHooks(false);
         SetDocShellHooks(false);
         MainForm = nullptr;
     }
@@ -209,8 +212,11 @@ void TMainForm::CreateActions() {
         const bool first = name[6] == 'E';
         const char* caption = first ? "Components" : name[6] == 'V' ? "Variables" : "Settings";
         const Qt::Key key = first ? Qt::Key_F3 : name[6] == 'V' ? Qt::Key_F4 : Qt::Key_F10;
-        AddAction(name, caption, QKeySequence(key), name[6] == 'C')->setCheckable(true);
+        AddAction(name, caption, QKeySequence(key), name[6] != 'V')->setCheckable(true);
     }
+    connect(Actions["WindowElemAction"], &QAction::triggered, this, [] {
+        if (ElemWinForm) ElemWinForm->setVisible(!ElemWinForm->isVisible());
+    });
     connect(Actions["WindowConfigAction"], &QAction::triggered, this, [] {
         if (SettingsForm) SettingsForm->setVisible(!SettingsForm->isVisible());
     });
@@ -291,6 +297,7 @@ void TMainForm::UpdateActions() {
     for (auto& [name, action] : Actions)
         action->setEnabled(action->property("kx9Built").toBool());
     Actions["WindowConfigAction"]->setChecked(SettingsForm && SettingsForm->isVisible());
+    Actions["WindowElemAction"]->setChecked(ElemWinForm && ElemWinForm->isVisible());
     for (const char* name : {"WindowShowCirAction", "WindowShowTranAction", "WindowShowACAction"})
         Actions[name]->setEnabled(ActiveGuiDoc != nullptr);
     UpdateDocActions();
@@ -359,6 +366,10 @@ void TMainForm::CreateSingleForms() {
             form = SettingsForm = new TSettingsForm(this);
             SettingsForm->SetShellHooks();
             SettingsForm->InitTranData(ActiveGuiDoc, nullptr, nullptr);
+        } else if (f.name == std::string_view("ElemWinForm")) {
+            form = ElemWinForm = new TElemWinForm(this);
+            ElemWinForm->SetShellHooks();
+            ElemWinForm->InitElemWin(ActiveGuiDoc);
         } else if (f.name == std::string_view("TranAdvancedForm"))
             form = TranAdvancedForm = new TTranAdvancedForm(this);
         else if (f.name == std::string_view("EditPreferencesForm")) {
@@ -372,6 +383,7 @@ void TMainForm::CreateSingleForms() {
         form->setObjectName(f.name);
         SingleForms.push_back(form);
     }
+    SetToolWindowHooks(true);
 }
 
 bool TMainForm::SaveLoadPreferences(bool save, const AnsiString& fileName, bool withWindows,
@@ -381,6 +393,7 @@ bool TMainForm::SaveLoadPreferences(bool save, const AnsiString& fileName, bool 
     if (MessagesWinForm)
         windows.messages = [this](CXMLNode* n) { MessagesWinForm->SerializeMessages(n); };
     if (SettingsForm) windows.settings = [](CXMLNode* n) { SettingsForm->SerializeTranData(n); };
+    if (ElemWinForm) windows.components = [](CXMLNode* n) { ElemWinForm->SerializeElemWin(n); };
     if (save) {
         Placement.state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
         if (Placement.state != 2) {
@@ -411,6 +424,7 @@ void TMainForm::NewPrefs(bool recolour) {
     for (CGuiDoc* doc : GuiDocList)
         if (doc) doc->NewPrefs(recolour);
     if (SettingsForm) SettingsForm->CreateTranData(nullptr);
+    if (ElemWinForm) ElemWinForm->Update();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -181,6 +181,8 @@ private:
     // Writes the document to the file: false after the error box; the captions follow.
     bool WriteGuiDoc(CGuiDoc* doc, const AnsiString& fileName);
     void SetDocShellHooks(bool set);
+    // The Components and Variables windows bound to the active document.
+    void BindToolWindows();
     void UpdateDocActions();
     void DocsChanged();
     QFileDialog* OpenFileDialog = nullptr;

@@ -11,6 +11,7 @@
 #include "gui/analysis/SettingsForm.h"
 #include "gui/analysis/WinSettings.h"
 #include "gui/shell/AboutForm.h"
+#include "gui/shell/ElemWinForm.h"
 #include "gui/shell/MainForm.h"
 #include "platform/FileExists.h"
 #include "platform/gui/FileDialog.h"
@@ -102,6 +103,10 @@ void TMainForm::SetDocShellHooks(bool set) {
         return SaveGuiDocMain(doc, evenIfRunning);
     };
     GuiShell.destroy_form = [this](CGuiDoc* doc, CWinSettings* ws) { DestroyForm(doc, ws); };
+}
+
+void TMainForm::BindToolWindows() {
+    if (ElemWinForm) ElemWinForm->InitElemWin(ActiveGuiDoc);
 }
 
 void TMainForm::UpdateDocActions() {
@@ -215,6 +220,7 @@ int TMainForm::OpenGuiDocMain(AnsiString fileName) {
     doc->SetCaptions();
     doc->m_cirWin->UpdateSheetTab();
     DocsChanged();
+    BindToolWindows();
     if (QWidget* form = doc->m_cirWin->Form()) form->show();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(doc->m_cirWin->Form()))
         MdiArea->setActiveSubWindow(sub);
@@ -333,12 +339,14 @@ bool TMainForm::FileClose(bool doIt) {
 
 void TMainForm::SetAllCaptions() {
     DocsChanged();
+    if (ElemWinForm) ElemWinForm->SetCaption();
     for (CGuiDoc* doc : GuiDocList)
         doc->SetCaptions();
 }
 
 void TMainForm::NewDoc() {
     DocsChanged();
+    BindToolWindows();
 }
 
 void TMainForm::ActivateForm(bool activate, CGuiDoc* doc, CWinSettings* ws) {
@@ -349,6 +357,7 @@ void TMainForm::ActivateForm(bool activate, CGuiDoc* doc, CWinSettings* ws) {
             std::find(GuiDocList.begin(), GuiDocList.end(), doc) != GuiDocList.end()) {
             ActiveGuiDoc = doc;
             DocsChanged();
+            BindToolWindows();
         }
         if (SettingsForm && doc == ActiveGuiDoc) SettingsForm->InitTranData(doc, ws, nullptr);
     }
@@ -394,5 +403,6 @@ void TMainForm::DeleteGuiDocMain(CGuiDoc* doc) {
     doc->m_cirWin = nullptr;
     delete doc;
     if (SettingsForm) SettingsForm->InitTranData(ActiveGuiDoc, nullptr, nullptr);
+    BindToolWindows();
     DocsChanged();
 }

@@ -37,7 +37,7 @@ using kx9::QText;
 
 namespace {
 
-constexpr int kAllRuns = 0xFFFF;
+constexpr int kFrameRuns = 0xFFFF;
 
 QColor FromTColor(unsigned c) {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
@@ -237,7 +237,7 @@ TParamListFrame::~TParamListFrame() {
 }
 
 bool TParamListFrame::Running() const {
-    return GuiDoc && GuiDoc->IsSimRunning(kAllRuns);
+    return GuiDoc && GuiDoc->IsSimRunning(kFrameRuns);
 }
 
 bool TParamListFrame::HasAttachment() const {
@@ -485,6 +485,13 @@ void TParamListFrame::Accept() {
     accepting_ = true;
     if (OnParamChanged) OnParamChanged(row, control);
     accepting_ = false;
+    // The control shows what the row holds now, so that the same text is not taken twice.
+    if (Index < 0 || Index >= ParamCount || row != &Params[std::size_t(Index)] || !row->value)
+        return;
+    if (control == ParamEdit)
+        ParamEdit->setText(QText(row->GetText()));
+    else if (control == ParamComboBox)
+        ParamComboBox->setCurrentIndex(ChoiceIndex(*row));
 }
 
 AnsiString TParamListFrame::ControlText(QWidget* control) const {

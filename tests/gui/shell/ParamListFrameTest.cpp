@@ -82,6 +82,8 @@ struct Fixture {
         frame.SetFont(Preferences.CirElemFont);
         SetPaintHeight(200);
         frame.show();
+        // Active, so that the edit box has the focus and loses it when it is hidden.
+        frame.activateWindow();
         QCoreApplication::processEvents();
     }
     ~Fixture() {

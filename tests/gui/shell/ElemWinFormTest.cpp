@@ -1,0 +1,278 @@
+#include "gui/shell/ElemWinForm.h"
+
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "gui/common/Preferences.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/shell/ParamListFrame.h"
+#include "gui/shell/ToolWindows.h"
+#include "models/ElemR.h"
+#include "solver/Calc.h"
+#include "support/gui/MainFormFixture.h"
+#include "support/gui/RcSheet.h"
+#include "values/Formula.h"
+#include "values/XMLNode.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace elem_win_form_test {
+namespace {
+
+struct DrawCounter : CCirWin {
+    int draws = 0;
+    void SetCaption() override {}
+    void NewPrefs() override {}
+    void DrawCir() override { ++draws; }
+    void SetStatus(const AnsiString&, bool) override {}
+};
+
+// The RC circuit with a net label and a variable, in a Components window bound to it.
+struct Fixture {
+    SGuiShell keep = GuiShell;
+    kx9test::SRcSheet rc;
+    CGuiDoc& doc = *rc.doc;
+    DrawCounter cir;
+    TElemWinForm form{nullptr};
+
+    Fixture() {
+        doc.m_doc->doc_name = "rc";
+        doc.m_doc->cmps->AddLabel("out");
+        doc.m_doc->cmps->AddVariable("Var1");
+        doc.m_cirWin = &cir;
+        ElemWinForm = &form;
+        form.SetShellHooks();
+        SetToolWindowHooks(true);
+        form.show();
+        form.InitElemWin(&doc);
+        QCoreApplication::processEvents();
+    }
+    ~Fixture() {
+        SetRunning(0);
+        doc.m_cirWin = nullptr;
+        GuiShell = keep;
+    }
+    std::vector<std::string> Column(int c) {
+        std::vector<std::string> cells;
+        for (int r = 0; r < form.CmpStringGrid->rowCount(); ++r) {
+            const QTableWidgetItem* item = form.CmpStringGrid->item(r, c);
+            cells.push_back(item ? item->text().toStdString() : "");
+        }
+        return cells;
+    }
+    // The document as saved, its date of change left out. A component edit first puts an AC
+    // source id that names no component to -1.
+    std::string Saved() {
+        doc.CmpModified();
+        doc.m_modifiedDate = "fixed";
+        CXMLNode root("KX9");
+        root.write = true;
+        doc.SaveDocNode(&root);
+        AnsiString text;
+        root.WriteToString(text);
+        return text;
+    }
+    void Type(const char* text) {
+        QLineEdit* edit = form.ParamFrame->ParamEdit;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    double R() const { return static_cast<CElemR*>(rc.r)->m_r.value; }
+    // 0 idle, 1 the transient computes, 2 the transient paused.
+    void SetRunning(int state) {
+        static int fakeWorker = 0;
+        doc.m_tranThread = state ? reinterpret_cast<CTranThread*>(&fakeWorker) : nullptr;
+        doc.m_tranRunning = state == 1;
+        if (GuiShell.set_running_forms) GuiShell.set_running_forms(state == 1);
+    }
+    int UndoSteps(const char* op) {
+        int count = 0;
+        for (int i = 0; i < doc.m_undo->ChildCount(); ++i)
+            for (int k = 0; k < doc.m_undo->GetNode(i)->ChildCount(); ++k)
+                count += doc.m_undo->GetNode(i)->GetNode(k)->name == op;
+        return count;
+    }
+};
+
+TEST(ElemWinForm, ListsComponentsAndLabelsButNoVariablesAndTagsTheAcSource) {
+    Fixture f;
+    EXPECT_EQ(f.form.windowTitle(), "rc - Components");
+    EXPECT_EQ(f.form.CmpStringGrid->horizontalHeaderItem(0)->text(), "Name");
+    EXPECT_EQ(f.form.CmpStringGrid->horizontalHeaderItem(1)->text(), "Value");
+    EXPECT_EQ(f.form.CmpCount, 4);
+    EXPECT_EQ(f.Column(0), (std::vector<std::string>{"C1", "R1", "V1", "out"}));
+    EXPECT_EQ(f.Column(1)[1], GetMainValue(f.rc.r, true));
+
+    f.doc.m_doc->ac_source = f.rc.v->id;
+    f.form.Update();
+    EXPECT_EQ(f.Column(0)[2], "V1 (AC)");
+    // The first listed is selected after a refill that kept nothing.
+    EXPECT_EQ(f.form.SelectedId, f.rc.c->id);
+    EXPECT_EQ(f.form.ElemNamePanel->text(), "C1");
+
+    f.form.InitElemWin(nullptr);
+    EXPECT_EQ(f.form.windowTitle(), "Components");
+    EXPECT_EQ(f.form.CmpStringGrid->rowCount(), 1);
+    EXPECT_EQ(f.form.SelectedId, 0);
+    EXPECT_EQ(f.form.ParamFrame->ParamCount, 0);
+}
+
+TEST(ElemWinForm, ASchematicSelectionShowsTheComponentsModelsAndParameters) {
+    Fixture f;
+    ASSERT_TRUE(GuiShell.elem_select);
+    GuiShell.elem_select(f.rc.r);
+    EXPECT_EQ(f.form.SelectedId, f.rc.r->id);
+    EXPECT_EQ(f.form.CmpStringGrid->currentRow(), 1);
+    EXPECT_EQ(f.form.ElemNamePanel->text(), "R1");
+    EXPECT_EQ(f.form.ModelsComboBox->currentText(), "R");
+    EXPECT_GT(f.form.ModelsComboBox->count(), 1);
+    ASSERT_EQ(f.form.ParamFrame->ParamCount, 1);
+    EXPECT_STREQ(f.form.ParamFrame->Params[0].name, "R");
+    EXPECT_EQ(f.form.ParamFrame->CmpName, "R1");
+    EXPECT_FALSE(f.form.SelectElem(9999));
+}
+
+TEST(ElemWinForm, AParameterChangeIsOneUndoStepAndUndoGivesTheSavedFileBack) {
+    Fixture f;
+    GuiShell.elem_select(f.rc.r);
+    const std::string before = f.Saved();
+    f.doc.m_doc->calc->commands = 0;
+    f.Type("2.2k");
+    EXPECT_EQ(f.R(), 2200.0);
+    EXPECT_EQ(f.UndoSteps("param_cmp"), 1);
+    EXPECT_TRUE(f.doc.m_modified);
+    EXPECT_TRUE(f.doc.m_doc->calc->commands & 4);
+    EXPECT_GT(f.cir.draws, 0);
+    EXPECT_EQ(f.Column(1)[1], GetMainValue(f.rc.r, true));
+
+    f.form.ElemWinUndoAction->trigger();
+    EXPECT_EQ(f.R(), 1000.0);
+    EXPECT_EQ(f.Saved(), before);
+    f.form.ElemWinRedoAction->trigger();
+    EXPECT_EQ(f.R(), 2200.0);
+}
+
+TEST(ElemWinForm, AModelChangeIsOneUndoStepAndRebindsTheParameters) {
+    Fixture f;
+    GuiShell.elem_select(f.rc.r);
+    const std::string before = f.Saved();
+    const int pwl = f.form.ModelsComboBox->findText("PWL");
+    ASSERT_GE(pwl, 0);
+    f.form.ModelsComboBoxChange(pwl);
+    EXPECT_EQ(f.rc.r->model, MODEL_PWL);
+    EXPECT_EQ(f.UndoSteps("model_cmp"), 1);
+    ASSERT_EQ(f.form.ParamFrame->ParamCount, 1);
+    EXPECT_STREQ(f.form.ParamFrame->Params[0].name, "pwl");
+    EXPECT_TRUE(f.doc.m_modified);
+    // The same model again records nothing.
+    f.form.ModelsComboBoxChange(pwl);
+    EXPECT_EQ(f.UndoSteps("model_cmp"), 1);
+
+    f.form.ElemWinUndoAction->trigger();
+    EXPECT_EQ(f.rc.r->model, MODEL_R);
+    EXPECT_EQ(f.Saved(), before);
+    f.form.ElemWinRedoAction->trigger();
+    EXPECT_EQ(f.rc.r->model, MODEL_PWL);
+}
+
+TEST(ElemWinForm, ReadOnlyWhileARunComputesAndEditableWhilePaused) {
+    Fixture f;
+    GuiShell.elem_select(f.rc.r);
+    f.SetRunning(1);
+    EXPECT_FALSE(f.form.ParamFrame->ParamEdit->isVisible());
+    EXPECT_FALSE(f.form.ModelsComboBox->isEnabled());
+    f.form.ParamFrame->SetIndex(0);
+    EXPECT_FALSE(f.form.ParamFrame->ParamEdit->isVisible());
+    f.SetRunning(2);
+    EXPECT_TRUE(f.form.ModelsComboBox->isEnabled());
+    f.form.ParamFrame->SetIndex(0);
+    EXPECT_TRUE(f.form.ParamFrame->ParamEdit->isVisible());
+    f.Type("3k");
+    EXPECT_EQ(f.R(), 3000.0);
+}
+
+TEST(ElemWinForm, EditFromTheSchematicOpensTheFirstRowWithTheFocus) {
+    Fixture f;
+    ASSERT_TRUE(GuiShell.elem_edit);
+    f.form.hide();
+    GuiShell.elem_edit(f.rc.c);
+    EXPECT_TRUE(f.form.isVisible());
+    EXPECT_EQ(f.form.SelectedId, f.rc.c->id);
+    EXPECT_EQ(f.form.FocusReturn, 1);
+    EXPECT_TRUE(f.form.ParamFrame->ParamEdit->isVisible());
+    EXPECT_EQ(f.form.focusWidget(), f.form.ParamFrame->ParamEdit);
+}
+
+TEST(ElemWinForm, PreferencesElementKeepsTheWidths) {
+    Fixture f;
+    f.form.ParamFrame->ParamWidth = 77;
+    f.form.CmpStringGrid->setColumnWidth(0, 55);
+    CXMLNode node("Components");
+    node.write = true;
+    EXPECT_TRUE(f.form.SerializeElemWin(&node));
+    EXPECT_EQ(node.GetAttributeInt("param_width", 0), 77);
+    EXPECT_EQ(node.GetAttributeInt("name", 0), 55);
+    EXPECT_TRUE(node.GetAttributeBool("visible", false));
+    f.form.ParamFrame->ParamWidth = 60;
+    node.write = false;
+    node.SetAttributeBool("visible", false);
+    EXPECT_TRUE(f.form.SerializeElemWin(&node));
+    EXPECT_EQ(f.form.ParamFrame->ParamWidth, 77);
+    EXPECT_FALSE(f.form.isVisible());
+    EXPECT_FALSE(f.form.SerializeElemWin(nullptr));
+}
+
+// The main window binds the window to the active document and lets go of a closed one.
+class ElemWinMainTest : public kx9test::MainFormFixture {};
+
+TEST_F(ElemWinMainTest, TheWindowFollowsTheActiveDocumentAndF3ShowsIt) {
+    Start();
+    ASSERT_NE(ElemWinForm, nullptr);
+    EXPECT_EQ(ElemWinForm->GuiDoc, nullptr);
+    form->FileNewDoc();
+    form->FileNewDoc();
+    Settle();
+    ASSERT_EQ(form->GetGuiDocCount(), 2);
+    CGuiDoc* first = form->GetGuiDoc(0);
+    CGuiDoc* second = form->GetGuiDoc(1);
+    EXPECT_EQ(ElemWinForm->GuiDoc, second);
+    EXPECT_EQ(ElemWinForm->windowTitle().toStdString(), second->m_doc->doc_name + " - Components");
+    form->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->m_cirWin->Form()));
+    Settle();
+    EXPECT_EQ(ElemWinForm->GuiDoc, first);
+
+    QAction* f3 = form->Actions["WindowElemAction"];
+    form->UpdateActions();
+    ASSERT_TRUE(f3->isEnabled());
+    const bool shown = ElemWinForm->isVisible();
+    f3->trigger();
+    EXPECT_NE(ElemWinForm->isVisible(), shown);
+    form->UpdateActions();
+    EXPECT_EQ(f3->isChecked(), ElemWinForm->isVisible());
+    if (!ElemWinForm->isVisible()) f3->trigger();
+
+    // A component of the bound document shows its rows; closing the document lets them go.
+    CCmp* r = first->m_doc->cmps->AddCmp("R_R");
+    ElemWinForm->Update();
+    ElemWinForm->SelectElem(r->id);
+    EXPECT_EQ(ElemWinForm->ParamFrame->ParamCount, 1);
+    delete form->MdiArea->activeSubWindow();
+    Settle();
+    EXPECT_EQ(ElemWinForm->GuiDoc, second);
+}
+
+} // namespace
+} // namespace elem_win_form_test
