@@ -19,6 +19,7 @@
 #include "gui/shell/ShellServices.h"
 #include "gui/shell/SubscribeForm.h"
 #include "gui/shell/ToolWindows.h"
+#include "gui/shell/VarWinForm.h"
 #include "platform/gui/ActionUpdate.h"
 #include "platform/gui/MenuMerge.h"
 #include "platform/gui/Monitors.h"
@@ -212,10 +213,13 @@ void TMainForm::CreateActions() {
         const bool first = name[6] == 'E';
         const char* caption = first ? "Components" : name[6] == 'V' ? "Variables" : "Settings";
         const Qt::Key key = first ? Qt::Key_F3 : name[6] == 'V' ? Qt::Key_F4 : Qt::Key_F10;
-        AddAction(name, caption, QKeySequence(key), name[6] != 'V')->setCheckable(true);
+        AddAction(name, caption, QKeySequence(key), true)->setCheckable(true);
     }
     connect(Actions["WindowElemAction"], &QAction::triggered, this, [] {
         if (ElemWinForm) ElemWinForm->setVisible(!ElemWinForm->isVisible());
+    });
+    connect(Actions["WindowVarAction"], &QAction::triggered, this, [] {
+        if (VarWinForm) VarWinForm->setVisible(!VarWinForm->isVisible());
     });
     connect(Actions["WindowConfigAction"], &QAction::triggered, this, [] {
         if (SettingsForm) SettingsForm->setVisible(!SettingsForm->isVisible());
@@ -298,6 +302,7 @@ void TMainForm::UpdateActions() {
         action->setEnabled(action->property("kx9Built").toBool());
     Actions["WindowConfigAction"]->setChecked(SettingsForm && SettingsForm->isVisible());
     Actions["WindowElemAction"]->setChecked(ElemWinForm && ElemWinForm->isVisible());
+    Actions["WindowVarAction"]->setChecked(VarWinForm && VarWinForm->isVisible());
     for (const char* name : {"WindowShowCirAction", "WindowShowTranAction", "WindowShowACAction"})
         Actions[name]->setEnabled(ActiveGuiDoc != nullptr);
     UpdateDocActions();
@@ -366,6 +371,10 @@ void TMainForm::CreateSingleForms() {
             form = SettingsForm = new TSettingsForm(this);
             SettingsForm->SetShellHooks();
             SettingsForm->InitTranData(ActiveGuiDoc, nullptr, nullptr);
+        } else if (f.name == std::string_view("VarWinForm")) {
+            form = VarWinForm = new TVarWinForm(this);
+            VarWinForm->SetShellHooks();
+            VarWinForm->InitVarWin(ActiveGuiDoc);
         } else if (f.name == std::string_view("ElemWinForm")) {
             form = ElemWinForm = new TElemWinForm(this);
             ElemWinForm->SetShellHooks();
@@ -394,6 +403,7 @@ bool TMainForm::SaveLoadPreferences(bool save, const AnsiString& fileName, bool 
         windows.messages = [this](CXMLNode* n) { MessagesWinForm->SerializeMessages(n); };
     if (SettingsForm) windows.settings = [](CXMLNode* n) { SettingsForm->SerializeTranData(n); };
     if (ElemWinForm) windows.components = [](CXMLNode* n) { ElemWinForm->SerializeElemWin(n); };
+    if (VarWinForm) windows.variables = [](CXMLNode* n) { VarWinForm->SerializeVarWin(n); };
     if (save) {
         Placement.state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
         if (Placement.state != 2) {
@@ -425,6 +435,7 @@ void TMainForm::NewPrefs(bool recolour) {
         if (doc) doc->NewPrefs(recolour);
     if (SettingsForm) SettingsForm->CreateTranData(nullptr);
     if (ElemWinForm) ElemWinForm->Update();
+    if (VarWinForm) VarWinForm->UpdateVarList();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

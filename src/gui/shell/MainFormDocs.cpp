@@ -12,6 +12,7 @@
 #include "gui/analysis/WinSettings.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/ElemWinForm.h"
+#include "gui/shell/VarWinForm.h"
 #include "gui/shell/MainForm.h"
 #include "platform/FileExists.h"
 #include "platform/gui/FileDialog.h"
@@ -107,6 +108,7 @@ void TMainForm::SetDocShellHooks(bool set) {
 
 void TMainForm::BindToolWindows() {
     if (ElemWinForm) ElemWinForm->InitElemWin(ActiveGuiDoc);
+    if (VarWinForm) VarWinForm->InitVarWin(ActiveGuiDoc);
 }
 
 void TMainForm::UpdateDocActions() {
@@ -214,9 +216,7 @@ int TMainForm::OpenGuiDocMain(AnsiString fileName) {
         DocsChanged();
         return 0;
     }
-    if (HasVariable(doc))
-        for (QWidget* w : SingleForms)
-            if (w->objectName() == "VarWinForm") w->show();
+    if (HasVariable(doc) && VarWinForm) VarWinForm->show();
     doc->SetCaptions();
     doc->m_cirWin->UpdateSheetTab();
     DocsChanged();
@@ -340,6 +340,7 @@ bool TMainForm::FileClose(bool doIt) {
 void TMainForm::SetAllCaptions() {
     DocsChanged();
     if (ElemWinForm) ElemWinForm->SetCaption();
+    if (VarWinForm) VarWinForm->SetCaption();
     for (CGuiDoc* doc : GuiDocList)
         doc->SetCaptions();
 }

@@ -3,6 +3,7 @@
 #include "gui/document/GuiWindows.h"
 #include "gui/shell/ElemWinForm.h"
 #include "gui/shell/ParamListFrame.h"
+#include "gui/shell/VarWinForm.h"
 
 void SetToolWindowHooks(bool set) {
     if (!set) {
@@ -13,15 +14,19 @@ void SetToolWindowHooks(bool set) {
     }
     GuiShell.set_running_forms = [](bool running) {
         if (ElemWinForm) ElemWinForm->SetRunningElemForm(running);
+        if (VarWinForm) VarWinForm->SetRunningVarForm(running);
     };
     GuiShell.accept_params = [] {
         if (ElemWinForm) ElemWinForm->ParamFrame->Accept();
+        if (VarWinForm) VarWinForm->ParamFrame->Accept();
     };
     GuiShell.drop_params = [](CGuiDoc* doc, CCmp* cmp) {
-        if (!ElemWinForm) return;
-        if (cmp)
-            ElemWinForm->DropParams(doc, cmp);
-        else
-            ElemWinForm->DocDeleted(doc);
+        if (cmp) {
+            if (ElemWinForm) ElemWinForm->DropParams(doc, cmp);
+            if (VarWinForm) VarWinForm->DropParams(doc, cmp);
+        } else {
+            if (ElemWinForm) ElemWinForm->DocDeleted(doc);
+            if (VarWinForm) VarWinForm->DocDeleted(doc);
+        }
     };
 }

@@ -7,6 +7,7 @@
 #include "gui/document/GuiDoc.h"
 #include "gui/shell/ParamListFrame.h"
 #include "gui/shell/ToolWindows.h"
+#include "gui/shell/VarWinForm.h"
 #include "models/ElemR.h"
 #include "solver/Calc.h"
 #include "support/gui/MainFormFixture.h"
@@ -263,6 +264,15 @@ TEST_F(ElemWinMainTest, TheWindowFollowsTheActiveDocumentAndF3ShowsIt) {
     form->UpdateActions();
     EXPECT_EQ(f3->isChecked(), ElemWinForm->isVisible());
     if (!ElemWinForm->isVisible()) f3->trigger();
+    // F4 likewise for the Variables window, bound to the same document.
+    ASSERT_NE(VarWinForm, nullptr);
+    EXPECT_EQ(VarWinForm->GuiDoc, first);
+    QAction* f4 = form->Actions["WindowVarAction"];
+    form->UpdateActions();
+    ASSERT_TRUE(f4->isEnabled());
+    const bool varShown = VarWinForm->isVisible();
+    f4->trigger();
+    EXPECT_NE(VarWinForm->isVisible(), varShown);
 
     // A component of the bound document shows its rows; closing the document lets them go.
     CCmp* r = first->m_doc->cmps->AddCmp("R_R");
@@ -272,6 +282,7 @@ TEST_F(ElemWinMainTest, TheWindowFollowsTheActiveDocumentAndF3ShowsIt) {
     delete form->MdiArea->activeSubWindow();
     Settle();
     EXPECT_EQ(ElemWinForm->GuiDoc, second);
+    EXPECT_EQ(VarWinForm->GuiDoc, second);
 }
 
 } // namespace
