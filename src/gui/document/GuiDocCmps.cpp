@@ -320,6 +320,8 @@ void CGuiDoc::RemoveVariable(CCmp* variable) {
     if (!variable->IsVariable() || m_doc->cmps->GetCmp(variable->id) != variable) return;
     StartUndo();
     AddUndo("del_var", variable, nullptr);
+    // The tool windows let go of its row before it goes.
+    if (GuiShell.drop_params) GuiShell.drop_params(this, variable);
     m_doc->cmps->DeleteCmp(variable->id);
     VariablesRemoved(*this);
 }
@@ -333,6 +335,7 @@ void CGuiDoc::DeleteVariables() {
         CCmp* last = cmps->GetAt(cmps->Count() - 1);
         if (!last || !last->IsVariable()) break;
         AddUndo("del_var", last, nullptr);
+        if (GuiShell.drop_params) GuiShell.drop_params(this, last);
         cmps->DeleteCmp(last->id);
     }
     CleanUndo();

@@ -53,6 +53,8 @@ bool CGuiDoc::ACStop(bool doIt) {
 
 void CGuiDoc::StartFreq(bool closeWindow) {
     if (!m_doc || IsFreqRunning()) return;
+    // Text typed into the tool windows' parameter lists is taken before the run reads them.
+    if (GuiShell.accept_params) GuiShell.accept_params();
     // The worker's calls into the main thread run from the event loop.
     kx9::InstallSyncDispatcher();
     if (Preferences.DocAutoSaveOnStart && m_modified && GuiShell.save_gui_doc_main)

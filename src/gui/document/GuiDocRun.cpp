@@ -25,6 +25,12 @@ void SetRunningForms(bool running) {
     if (GuiShell.set_running_forms) GuiShell.set_running_forms(running);
 }
 
+// Text typed into the tool windows' parameter lists is taken (or refused) before a run reads
+// the parameters: a running analysis accepts nothing.
+void AcceptPendingParams() {
+    if (GuiShell.accept_params) GuiShell.accept_params();
+}
+
 } // namespace
 
 // ---- gates
@@ -62,6 +68,7 @@ bool CGuiDoc::CirSettings(bool doIt) {
 
 void CGuiDoc::StartTran(int window) {
     if (!m_doc || IsTranRunning()) return;
+    AcceptPendingParams();
     // The worker's calls into the main thread run from the event loop.
     kx9::InstallSyncDispatcher();
     StopTran(false);
@@ -149,6 +156,7 @@ void CGuiDoc::PauseTran() {
 
 bool CGuiDoc::ContinueTran(bool keepWindow) {
     if (!m_tranThread || m_tranRunning) return false;
+    AcceptPendingParams();
     CCalc* calc = m_doc->calc.get();
     // Edited while paused: a library new to the run needs the user's agreement first (the
     // waiting worker reads nothing of it until the continue event).

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -143,6 +144,11 @@ void AddVariableFrom(CCmps* cmps, CXMLNode* node) {
     cmps->ArrangeCmps();
 }
 
+// The tool windows let go of the rows of cmp before it goes or its parameters are rebuilt.
+void DropParams(CGuiDoc& doc, CCmp* cmp) {
+    if (cmp && GuiShell.drop_params) GuiShell.drop_params(&doc, cmp);
+}
+
 void ReplayParam(CGuiDoc& doc, CCmp* cmp, CXMLNode* step, bool undo) {
     const AnsiString name = step->GetAttributeSafe("param", "");
     const char* from = undo ? "value" : "revalue";
@@ -198,10 +204,12 @@ CSheet* Replay(CGuiDoc& doc, CXMLNode* step, bool undo) {
         if (!cmps) return nullptr;
         const int id = step->GetAttributeInt("id", 0);
         if (Is(step, "del_var")) {
-            if (undo)
+            if (undo) {
                 AddVariableFrom(cmps, step);
-            else
+            } else {
+                DropParams(doc, cmps->GetCmp(id));
                 cmps->DeleteCmp(id);
+            }
             return nullptr;
         }
         if (Is(step, "new_var") && !undo) {
@@ -215,6 +223,7 @@ CSheet* Replay(CGuiDoc& doc, CXMLNode* step, bool undo) {
                 redo->write = true;
                 cmp->SerializeCmp(redo, false, true);
             }
+            DropParams(doc, cmp);
             cmps->DeleteCmp(id);
         } else if (Is(step, "model_cmp")) {
             if (undo) step->SetAttributeInt("remodel", cmp->model);
@@ -230,6 +239,8 @@ CSheet* Replay(CGuiDoc& doc, CXMLNode* step, bool undo) {
             CXMLNode* custom = from ? from->GetNode("Custom", 0) : nullptr;
             if (!custom) return nullptr;
             custom->write = false;
+            // The custom symbol brings its own parameters: rows of the old ones go unread.
+            DropParams(doc, cmp);
             try {
                 cmp->CreateCustom();
                 if (cmp->custom) {
@@ -452,6 +463,13 @@ void CGuiDoc::UndoNode(CXMLNode* step, bool undo) {
 
 bool CGuiDoc::Undo(bool doIt, bool undo) {
     if (!m_undo || IsSimRunning(3)) return false;
+    if (doIt && GuiShell.accept_params) {
+        // Text typed into the tool windows becomes a change of its own before anything is
+        // replayed (the replay flag would drop it).
+        const bool replay = std::exchange(m_replay, false);
+        GuiShell.accept_params();
+        m_replay = replay;
+    }
     const bool possible = undo ? m_undoPos >= 0 : m_undoCount > 0 && m_undoPos < m_undoCount - 1;
     const CSheet* active = GetSheet(-1);
     const bool placing = active && active->Curs() && active->Curs()->m_elem;
@@ -492,7 +510,9 @@ bool CGuiDoc::Undo(bool doIt, bool undo) {
         Modified();
         SetTranContMode(4);
         CmpModified();
+        if (GuiShell.elem_update) GuiShell.elem_update();
     }
+    if (GuiShell.var_update) GuiShell.var_update();
     if (m_cirWin) m_cirWin->DrawCir();
     return true;
 }

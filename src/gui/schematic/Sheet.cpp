@@ -66,8 +66,11 @@ void CSheet::DeletePct(int i) {
     const PCT_TYPE kind = pct->GetPctType();
     if (m_cmps && pct->m_id > 0) {
         if (kind == PCT_ELEMENT ||
-            (kind == PCT_LABEL && CountLabelsInDoc(m_doc, this, pct->m_id) < 2))
+            (kind == PCT_LABEL && CountLabelsInDoc(m_doc, this, pct->m_id) < 2)) {
+            // The tool windows let go of the rows that point into it first.
+            if (GuiShell.drop_params) GuiShell.drop_params(m_doc, m_cmps->GetCmp(pct->m_id));
             m_cmps->DeleteCmp(pct->m_id);
+        }
     }
     m_pcts->RemoveAt(i);
 }

@@ -205,6 +205,8 @@ CCmp* TElemWinForm::SelectedCmp() const {
 }
 
 void TElemWinForm::InitElemWin(CGuiDoc* doc) {
+    // What was typed belongs to the document bound so far.
+    ParamFrame->Accept();
     SelectedId = -1;
     CmpCount = 0;
     GuiDoc = doc;
@@ -219,6 +221,8 @@ void TElemWinForm::SetCaption() {
 }
 
 void TElemWinForm::Update() {
+    // Typed text is stored (or refused) first: the refill below replays, which stores nothing.
+    ParamFrame->Accept();
     CmpCount = 0;
     const bool replay = GuiDoc ? GuiDoc->m_replay : false;
     if (GuiDoc) GuiDoc->m_replay = true;
@@ -373,7 +377,8 @@ void TElemWinForm::ModelsComboBoxChange(int index) {
 
 void TElemWinForm::ParamChanged(CParam* row, QWidget* control) {
     if (!GuiDoc || SelectedId < 0) return;
-    CCmp* cmp = SelectedCmp();
+    // The rows' own component: a new selection rebinds the rows after SelectedId moved on.
+    CCmp* cmp = ParamFrame->Cmp ? ParamFrame->Cmp : SelectedCmp();
     if (!cmp) return;
     LastParam = row;
     LastControl = control;

@@ -104,10 +104,17 @@ void TVarWinForm::SetShellHooks() {
         if (!isVisible()) show();
         SelectVar(id);
     };
-    GuiShell.var_update = [this] { UpdateVarList(); };
+    GuiShell.var_update = [this] {
+        // The row selected meanwhile (an undone variable's own) stays current.
+        const int row = ParamFrame->Index;
+        UpdateVarList();
+        if (row > 0) ParamFrame->SetIndex(row);
+    };
 }
 
 void TVarWinForm::InitVarWin(CGuiDoc* doc) {
+    // What was typed belongs to the document bound so far.
+    ParamFrame->Accept();
     VarCount = 0;
     GuiDoc = doc;
     SetCaption();
@@ -127,6 +134,9 @@ CCmp* TVarWinForm::Variable(int k) const {
 }
 
 void TVarWinForm::UpdateVarList() {
+    // Typed text is stored (or refused) first, unless a removal asked to skip it: the rebuild
+    // below replays, which stores nothing.
+    if (!ParamFrame->SkipAccept) ParamFrame->Accept();
     VarCount = 0;
     const bool replay = GuiDoc ? GuiDoc->m_replay : false;
     if (GuiDoc) GuiDoc->m_replay = true;
