@@ -172,14 +172,18 @@ AnsiString TEditStringsForm::Choose(QFileDialog& dialog) {
     return kx9::StdText(kx9::ExecFileDialog(dialog));
 }
 
-void TEditStringsForm::OpenBtnClick() {
-    QFileDialog dialog(this, "Open text");
-    dialog.setObjectName("OpenFileDialog");
+AnsiString TEditStringsForm::ChooseTextFile(bool save) {
+    QFileDialog dialog(this, save ? "Save data" : "Open text");
+    dialog.setObjectName(save ? "SaveDialog" : "OpenFileDialog");
     dialog.setDefaultSuffix("txt");
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setNameFilters(kx9::NameFilters(kTextFilter));
-    const AnsiString file = Choose(dialog);
+    return Choose(dialog);
+}
+
+void TEditStringsForm::OpenBtnClick() {
+    const AnsiString file = ChooseTextFile(false);
     if (file.empty()) return;
     TStringList lines;
     if (!LoadFromFile(&lines, file)) {
@@ -194,13 +198,7 @@ void TEditStringsForm::OpenBtnClick() {
 }
 
 void TEditStringsForm::SaveBtnClick() {
-    QFileDialog dialog(this, "Save data");
-    dialog.setObjectName("SaveDialog");
-    dialog.setDefaultSuffix("txt");
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters(kx9::NameFilters(kTextFilter));
-    const AnsiString file = Choose(dialog);
+    const AnsiString file = ChooseTextFile(true);
     if (file.empty()) return;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) {

@@ -77,6 +77,8 @@ protected:
 
 private:
     AnsiString Choose(QFileDialog& dialog);
+    // The open (save false) or save dialog of text files.
+    AnsiString ChooseTextFile(bool save);
 };
 
 // The program's single editor, made by the main window at start-up; null before.

@@ -10,6 +10,7 @@
 #include "gui/document/GuiWindows.h"
 #include "gui/schematic/CirWinForm.h"
 #include "gui/shell/ParamListFrame.h"
+#include "gui/shell/ToolWindows.h"
 #include "platform/gui/ActionUpdate.h"
 #include "platform/gui/QtText.h"
 #include "values/XMLNode.h"
@@ -52,14 +53,10 @@ TElemWinForm::TElemWinForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Windo
     ToolBar1->setObjectName("ToolBar1");
     ToolBar1->setIconSize({16, 16});
     auto add = [this](const char* name, const char* caption, const char* hint, const char* icon) {
-        auto* action = new QAction(caption, this);
-        action->setObjectName(name);
-        action->setToolTip(hint);
-        action->setIcon(ActionIcon(icon));
-        return action;
+        return MakeToolWindowAction(this, name, caption, hint, icon);
     };
-    ElemWinNextViewAction = add("ElemWinNextViewAction", "Next view", "Next view (+/-)",
-                                "EditNextViewAction");
+    ElemWinNextViewAction =
+        add("ElemWinNextViewAction", "Next view", "Next view (+/-)", "EditNextViewAction");
     ElemWinEditCmp = add("ElemWinEditCmp", "Edit component...", "Edit component", "");
     ElemWinAttachment = add("ElemWinAttachment", "Attachment", "Attachment", "");
     ElemWinAttachment->setCheckable(true);
@@ -95,12 +92,7 @@ TElemWinForm::TElemWinForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Windo
     connect(ElemWinHelp, &QAction::triggered, this, [] { HelpFileCheck(); });
     for (const bool undo : {true, false})
         connect(undo ? ElemWinUndoAction : ElemWinRedoAction, &QAction::triggered, this,
-                [this, undo] {
-                    if (!GuiDoc) return;
-                    GuiDoc->m_replay = true;
-                    GuiDoc->Undo(true, undo);
-                    GuiDoc->m_replay = false;
-                });
+                [this, undo] { ToolWindowUndo(GuiDoc, undo); });
 
     CmpStringGrid = new QTableWidget(1, 2, this);
     CmpStringGrid->setObjectName("CmpStringGrid");

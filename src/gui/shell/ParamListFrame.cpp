@@ -381,8 +381,8 @@ void TParamListFrame::ParamPaintBoxPaint(QPainter& p) {
             }
             const bool grey = EditorOnly(row.kind) || (IsFile(row.kind) && HasAttachment());
             p.setPen(grey ? kGrey : QColor(Qt::black));
-            p.drawText(QRect(ParamWidth + 3, r + 3, w, RowHeight - 3),
-                       Qt::AlignLeft | Qt::AlignTop, QText(row.GetText()));
+            p.drawText(QRect(ParamWidth + 3, r + 3, w, RowHeight - 3), Qt::AlignLeft | Qt::AlignTop,
+                       QText(row.GetText()));
             p.setPen(kGrey);
             p.drawLine(0, r + RowHeight, w, r + RowHeight);
             if ((row.kind >= CParam::kTextList && row.kind <= CParam::kCFile) ||
@@ -495,7 +495,8 @@ void TParamListFrame::Accept() {
 }
 
 AnsiString TParamListFrame::ControlText(QWidget* control) const {
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) return kx9::Trim(kx9::StdText(edit->text()));
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return kx9::Trim(kx9::StdText(edit->text()));
     return {};
 }
 
@@ -571,7 +572,8 @@ void TParamListFrame::AcceptFormula(CParam* row, AnsiString t) {
         // Evaluated once: only the number stays. A text that does not give one is asked again.
         AcceptGuard = true;
         AnsiString retry = t;
-        const bool ok = ExecuteRename("Parameter", m_global_errstr, "Enter new expression :", retry);
+        const bool ok =
+            ExecuteRename("Parameter", m_global_errstr, "Enter new expression :", retry);
         AcceptGuard = false;
         if (!ok) {
             f->text = keptText;
@@ -739,13 +741,15 @@ void TParamListFrame::OpenBtnClick() {
     namespace fs = std::filesystem;
     const fs::path path(chosen);
     const AnsiString docFile = GuiDoc->m_doc ? GuiDoc->m_doc->file_name : AnsiString();
-    const AnsiString docFolder = docFile.empty() ? AnsiString() : fs::path(docFile).parent_path().string();
+    const AnsiString docFolder =
+        docFile.empty() ? AnsiString() : fs::path(docFile).parent_path().string();
     const AnsiString fileFolder = path.parent_path().string();
-    const bool same = !docFolder.empty() && QText(docFolder).compare(QText(fileFolder),
-                                                                       Qt::CaseInsensitive) == 0;
+    const bool same =
+        !docFolder.empty() && QText(docFolder).compare(QText(fileFolder), Qt::CaseInsensitive) == 0;
     AnsiString text = chosen;
     if (same)
-        text = row.kind == CParam::kSubcircuitFile ? path.stem().string() : path.filename().string();
+        text =
+            row.kind == CParam::kSubcircuitFile ? path.stem().string() : path.filename().string();
     AcceptNewText(text);
 }
 

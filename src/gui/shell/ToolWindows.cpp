@@ -1,9 +1,13 @@
 #include "gui/shell/ToolWindows.h"
 
+#include "gui/common/ActionIcons.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/document/GuiWindows.h"
 #include "gui/shell/ElemWinForm.h"
 #include "gui/shell/ParamListFrame.h"
 #include "gui/shell/VarWinForm.h"
+
+#include <QAction>
 
 void SetToolWindowHooks(bool set) {
     if (!set) {
@@ -29,4 +33,20 @@ void SetToolWindowHooks(bool set) {
             if (VarWinForm) VarWinForm->DocDeleted(doc);
         }
     };
+}
+
+QAction* MakeToolWindowAction(QWidget* owner, const char* name, const char* caption,
+                              const char* hint, const char* icon) {
+    auto* action = new QAction(caption, owner);
+    action->setObjectName(name);
+    action->setToolTip(hint);
+    action->setIcon(ActionIcon(icon));
+    return action;
+}
+
+void ToolWindowUndo(CGuiDoc* doc, bool undo) {
+    if (!doc) return;
+    doc->m_replay = true;
+    doc->Undo(true, undo);
+    doc->m_replay = false;
 }

@@ -11,6 +11,7 @@
 #include "gui/schematic/RenameForm.h"
 #include "gui/shell/ElemWinForm.h"
 #include "gui/shell/ParamListFrame.h"
+#include "gui/shell/ToolWindows.h"
 #include "platform/gui/ActionUpdate.h"
 #include "platform/gui/QtText.h"
 #include "values/XMLNode.h"
@@ -45,11 +46,7 @@ TVarWinForm::TVarWinForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowS
     ToolBar->setObjectName("ToolBar");
     ToolBar->setIconSize({16, 16});
     auto add = [this](const char* name, const char* caption, const char* icon) {
-        auto* action = new QAction(caption, this);
-        action->setObjectName(name);
-        action->setToolTip(caption);
-        action->setIcon(ActionIcon(icon));
-        return action;
+        return MakeToolWindowAction(this, name, caption, caption, icon);
     };
     VarWinPlus = add("VarWinPlus", "Add", "");
     VarWinMinus = add("VarWinMinus", "Remove", "");
@@ -69,12 +66,7 @@ TVarWinForm::TVarWinForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowS
     connect(VarWinDelete, &QAction::triggered, this, [this] { VarDelete(true); });
     for (const bool undo : {true, false})
         connect(undo ? VarWinUndoAction : VarWinRedoAction, &QAction::triggered, this,
-                [this, undo] {
-                    if (!GuiDoc) return;
-                    GuiDoc->m_replay = true;
-                    GuiDoc->Undo(true, undo);
-                    GuiDoc->m_replay = false;
-                });
+                [this, undo] { ToolWindowUndo(GuiDoc, undo); });
 
     ParamFrame = new TParamListFrame(this);
     ParamFrame->OnParamChanged = [this](CParam* row, QWidget* control) {

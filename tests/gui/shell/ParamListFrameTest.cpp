@@ -46,14 +46,14 @@ struct SValues {
         r.SetVal(1000.0);
         c.SetVal(1e-9);
         v.SetVal(5.0);
-        Add(CParam::kFormula, "R", "Ohm", &r);       // 0
-        Add(CParam::kFormula, "C", "F", &c);         // 1
-        Add(CParam::kOnOff, "Active", nullptr, &active); // 2
-        Add(CParam::kTextList, "X", nullptr, &list); // 3
+        Add(CParam::kFormula, "R", "Ohm", &r);                // 0
+        Add(CParam::kFormula, "C", "F", &c);                  // 1
+        Add(CParam::kOnOff, "Active", nullptr, &active);      // 2
+        Add(CParam::kTextList, "X", nullptr, &list);          // 3
         Add(CParam::kSubcircuitFile, "File", nullptr, &file); // 4
-        Add(CParam::kTrace, "Trace", nullptr, &trace); // 5
-        Add(CParam::kChoice, "Slope", nullptr, &slope); // 6
-        Add(CParam::kFormula, "V", "V", &v);         // 7
+        Add(CParam::kTrace, "Trace", nullptr, &trace);        // 5
+        Add(CParam::kChoice, "Slope", nullptr, &slope);       // 6
+        Add(CParam::kFormula, "V", "V", &v);                  // 7
         rows.emplace_back();
     }
     void Add(int kind, const char* name, const char* unit, void* value) {
@@ -175,9 +175,9 @@ TEST(ParamListFrame, PageKeysMoveByTheVisibleRowsLessOne) {
         Qt::Key key;
         int to;
     };
-    const Case cases[] = {{9, Qt::Key_PageUp, 5}, {0, Qt::Key_PageDown, 4},
-                          {0, Qt::Key_PageUp, 0}, {9, Qt::Key_PageDown, 9},
-                          {3, Qt::Key_Up, 2},     {9, Qt::Key_Down, 9},
+    const Case cases[] = {{9, Qt::Key_PageUp, 5},  {0, Qt::Key_PageDown, 4},
+                          {0, Qt::Key_PageUp, 0},  {9, Qt::Key_PageDown, 9},
+                          {3, Qt::Key_Up, 2},      {9, Qt::Key_Down, 9},
                           {7, Qt::Key_PageDown, 9}};
     for (const Case& c : cases) {
         f.frame.SetIndex(c.from);

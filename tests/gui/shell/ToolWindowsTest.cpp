@@ -26,8 +26,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace tool_windows_test {
 namespace {
@@ -101,8 +101,7 @@ struct Fixture {
     bool Last(double& t, double& y) const {
         CTranLock lock(doc.m_doc->tran.get());
         CData* data = trace->current_run;
-        return data && data->GetCount() > 0 &&
-               data->GetDataAt(data->GetCount() - 1, &t, &y, false);
+        return data && data->GetCount() > 0 && data->GetDataAt(data->GetCount() - 1, &t, &y, false);
     }
 };
 
