@@ -95,6 +95,13 @@ struct Fixture {
         frame.resize(260, h + 2 * frame.Panel->frameWidth());
         QCoreApplication::processEvents();
     }
+    // Font size 8 (rows of 19 pixels) in a paint box 100 pixels high: five whole rows.
+    void FiveRowsOfSize8() {
+        kx9::CFont font = Preferences.CirElemFont;
+        font.size = 8;
+        frame.SetFont(font);
+        SetPaintHeight(100);
+    }
     void Bind(CCmp* cmp = nullptr) { frame.InitParamList(&doc, values.rows.data(), cmp); }
     // Types text into the current row's edit box and presses a key there.
     void Type(const char* text, Qt::Key key = Qt::Key_Return) {
@@ -140,12 +147,9 @@ TEST(ParamListFrame, RowHeightFollowsTheFontSize) {
     }
 }
 
-TEST(ParamListFrame, FivePixelRowsOfNineteenFitAHundredPixelsAndTheScrollBarComesFromSix) {
+TEST(ParamListFrame, FiveRowsOfNineteenFitAHundredPixelsAndTheScrollBarComesFromSix) {
     Fixture f;
-    kx9::CFont font = Preferences.CirElemFont;
-    font.size = 8;
-    f.frame.SetFont(font);
-    f.SetPaintHeight(100);
+    f.FiveRowsOfSize8();
     for (int count : {5, 6}) {
         std::vector<CParam> rows(f.values.rows.begin(), f.values.rows.begin() + count);
         rows.emplace_back();
@@ -157,10 +161,7 @@ TEST(ParamListFrame, FivePixelRowsOfNineteenFitAHundredPixelsAndTheScrollBarCome
 
 TEST(ParamListFrame, PageKeysMoveByTheVisibleRowsLessOne) {
     Fixture f;
-    kx9::CFont font = Preferences.CirElemFont;
-    font.size = 8;
-    f.frame.SetFont(font);
-    f.SetPaintHeight(100);
+    f.FiveRowsOfSize8();
     // Ten numeric rows.
     std::vector<CFormula> numbers(10);
     std::vector<CParam> rows;
