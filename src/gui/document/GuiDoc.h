@@ -298,6 +298,12 @@ public:
     // The steps of a component: "edit_cmp" and "del_var" (the whole component), "new_var" (its
     // id), "model_cmp" (its model) and "param_cmp" (the parameter's value; empty without one).
     void AddUndo(const char* op, CCmp* cmp, const CParam* param);
+    // The code editor's OK on the code parameter (kind 19) row of cmp: a code that differs from
+    // the stored one is stored at once, and the code it replaced is kept for the "param_cmp"
+    // step that the row's host records next (StartUndo, AddUndo), so that undo brings the old
+    // code back and redo the new one. True when the code changed: the row's CodeEdited flag.
+    // False, storing nothing, for another kind of row or a row of another component.
+    bool StoreEditedCode(CCmp* cmp, const CParam& row, const AnsiString& code);
     // undo true: undo, false: redo. Not while the transient computes or an AC run exists, nor
     // while a component is carried for placing; doIt false only answers whether it may run.
     bool Undo(bool doIt, bool undo);
@@ -322,6 +328,17 @@ public:
     void UpdateFreqStatus();
 
 private:
+    // The code that StoreEditedCode replaced, until the next "param_cmp" step takes it.
+    struct SCodeEdit {
+        bool pending = false;
+        std::int32_t id = 0;
+        AnsiString param, before, after;
+    };
+    SCodeEdit m_codeEdit;
+    // The code a "param_cmp" step of a code row keeps: the one StoreEditedCode replaced, when
+    // the row still holds what it stored, else the row's code. Ends the pending edit.
+    AnsiString CodeBefore(const CParam& row, int id);
+
     void OpenGraph(bool transient, bool open);
     bool SheetGate(bool placingMatters);
     void SerializeGraphWindow(CXMLNode* element, bool transient);

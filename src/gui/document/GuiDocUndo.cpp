@@ -429,6 +429,29 @@ void CGuiDoc::UndoRemoveCursLine(CPct* pct) {
     m_undoRecord = nullptr;
 }
 
+AnsiString CGuiDoc::CodeBefore(const CParam& row, int id) {
+    // The code editor stores a changed code before its host records the step: the step keeps
+    // the code that the editor replaced, as long as the row still holds what it stored.
+    const SCodeEdit edit = std::exchange(m_codeEdit, SCodeEdit{});
+    const AnsiString& now = *row.Text();
+    if (edit.pending && edit.id == id && kx9::SameText(edit.param, row.name) && edit.after == now)
+        return edit.before;
+    return now;
+}
+
+bool CGuiDoc::StoreEditedCode(CCmp* cmp, const CParam& row, const AnsiString& code) {
+    if (!cmp || row.kind != CParam::kCode || !row.value || !row.name) return false;
+    // Only a row bound to this component: another's code would be kept under the wrong id.
+    CParamRows rows = cmp->GetParamsList();
+    const CParam* own = rows.Find(row.name);
+    if (!own || own->value != row.value) return false;
+    AnsiString& stored = *row.Text();
+    if (stored == code) return false;
+    m_codeEdit = SCodeEdit{true, cmp->id, row.name, stored, code};
+    stored = code;
+    return true;
+}
+
 void CGuiDoc::AddUndo(const char* op, CCmp* cmp, const CParam* param) {
     if (!m_undoRecord || !op) return;
     CXMLNode* step = m_undoRecord->CreateNode(op);
@@ -447,7 +470,7 @@ void CGuiDoc::AddUndo(const char* op, CCmp* cmp, const CParam* param) {
         if (param->kind == CParam::kFormula && param->value)
             step->SerializeFormula("value", param->Formula());
         else if (param->kind == CParam::kCode && param->value)
-            step->CreateAttributeSafe("value", *param->Text());
+            step->CreateAttributeSafe("value", CodeBefore(*param, cmp->id));
         else
             step->CreateAttributeSafe("value", param->GetText());
     }

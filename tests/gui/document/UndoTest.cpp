@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,89 @@ TEST(Undo, VariablesAddedAndRemoved) {
     f.Mark();
     EXPECT_EQ(f.states.back().xml, none);
     f.CheckUndoRedo();
+}
+
+// What the parameter list does on the code editor's OK, and then its host window: the row's
+// CodeEdited flag from the stored code, then, when it is set, one undo record with a
+// "param_cmp" step before the (already stored) change.
+bool EditCodeAsTheFrameDoes(CGuiDoc& doc, CCmp* cmp, const AnsiString& code) {
+    CParamRows rows = cmp->GetParamsList();
+    CParam* row = rows.Find("Code");
+    if (!row) return false;
+    const bool edited = doc.StoreEditedCode(cmp, *row, code);
+    if (edited) {
+        doc.StartUndo();
+        doc.AddUndo("param_cmp", cmp, row);
+        doc.Modified();
+    }
+    return edited;
+}
+
+AnsiString CodeOf(CCmp* cmp) {
+    const std::optional<CParam> p = cmp->GetParameter("Code");
+    return p && p->value ? *p->Text() : AnsiString("?");
+}
+
+TEST(Undo, ACodeEditKeepsTheOldCodeForUndo) {
+    UndoFixture f;
+    CCmp* block = f.doc.m_doc->cmps->AddCmp("X_C");
+    ASSERT_NE(block, nullptr);
+    const AnsiString first = "main() {\r\nout1 = in1;\r\n}\r\n";
+    const AnsiString second = "main() {\r\nout1 = 2 * in1;\r\n}\r\n";
+    const AnsiString third = "main() {\r\nout1 = -in1;\r\n}\r\n";
+    {
+        CParamRows rows = block->GetParamsList();
+        *rows.Find("Code")->Text() = first;
+    }
+    f.doc.ClearUndo();
+
+    // OK without a change: no flag, no record.
+    EXPECT_FALSE(EditCodeAsTheFrameDoes(f.doc, block, first));
+    EXPECT_EQ(f.doc.m_undoPos, -1);
+
+    ASSERT_TRUE(EditCodeAsTheFrameDoes(f.doc, block, second));
+    EXPECT_EQ(CodeOf(block), second);
+    ASSERT_TRUE(EditCodeAsTheFrameDoes(f.doc, block, third));
+    EXPECT_EQ(f.doc.m_undoPos, 1);
+
+    ASSERT_TRUE(f.doc.Undo(true, true));
+    EXPECT_EQ(CodeOf(block), second);
+    ASSERT_TRUE(f.doc.Undo(true, true));
+    EXPECT_EQ(CodeOf(block), first);
+    EXPECT_FALSE(f.doc.Undo(false, true));
+    ASSERT_TRUE(f.doc.Redo(true));
+    EXPECT_EQ(CodeOf(block), second);
+    ASSERT_TRUE(f.doc.Redo(true));
+    EXPECT_EQ(CodeOf(block), third);
+    // Undone again, the first undo's stored redo value serves.
+    ASSERT_TRUE(f.doc.Undo(true, true));
+    EXPECT_EQ(CodeOf(block), second);
+}
+
+TEST(Undo, ACodeEditOnlyStoresIntoItsOwnComponentsCodeRow) {
+    UndoFixture f;
+    CCmp* a = f.doc.m_doc->cmps->AddCmp("X_C");
+    CCmp* b = f.doc.m_doc->cmps->AddCmp("X_C");
+    ASSERT_TRUE(a && b);
+    CParamRows rowsA = a->GetParamsList();
+    CParamRows rowsB = b->GetParamsList();
+    const AnsiString before = CodeOf(a);
+    // A row of b handed in with a: nothing stored, nothing kept.
+    EXPECT_FALSE(f.doc.StoreEditedCode(a, *rowsB.Find("Code"), "x = 1;"));
+    EXPECT_EQ(CodeOf(b), before);
+    // Not a code row.
+    EXPECT_FALSE(f.doc.StoreEditedCode(a, *rowsA.Find("IC"), "x = 1;"));
+
+    // A stored edit whose host recorded nothing is not taken by a later step of a code that
+    // changed meanwhile: that step keeps the code it finds.
+    ASSERT_TRUE(f.doc.StoreEditedCode(a, *rowsA.Find("Code"), "x = 1;"));
+    *rowsA.Find("Code")->Text() = "x = 2;";
+    f.doc.ClearUndo();
+    f.doc.StartUndo();
+    f.doc.AddUndo("param_cmp", a, rowsA.Find("Code"));
+    *rowsA.Find("Code")->Text() = "x = 3;";
+    ASSERT_TRUE(f.doc.Undo(true, true));
+    EXPECT_EQ(CodeOf(a), "x = 2;");
 }
 
 TEST(Undo, SheetsAddedRenamedAndDeleted) {
