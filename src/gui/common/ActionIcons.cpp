@@ -75,6 +75,22 @@ const std::map<std::string_view, const char*>& IconFiles() {
         {"FreqMagAction", "phase-off"},
         {"FreqMagAndPhaseAction", "phase-on"},
         {"FreqMagPhaseAction", "phase-separate"},
+        // the code editor
+        {"CodeOpenAction", "open"},
+        {"CodeSaveAction", "save"},
+        {"CodeClearAction", "delete"},
+        {"CodeTemplateAction", "new"},
+        {"CodeCheckAction", "check"},
+        {"CodeLineNumbersAction", "line-numbers"},
+        {"CodeFontAction", "font"},
+        {"CodeHelpAction", "help"},
+        // the roots editor
+        {"ZeroMinus", "remove"},
+        {"ZeroDelete", "delete"},
+        {"ZeroUpdate", "check"},
+        {"PoleMinus", "remove"},
+        {"PoleDelete", "delete"},
+        {"PoleUpdate", "check"},
     };
     return files;
 }

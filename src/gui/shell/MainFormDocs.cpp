@@ -30,10 +30,6 @@ namespace {
 
 constexpr int kAllRuns = 1 | 2;
 
-QStringList NameFilters(const AnsiString& filter) {
-    return kx9::NameFilters(QString::fromStdString(filter));
-}
-
 AnsiString FolderOf(const AnsiString& fileName) {
     return std::filesystem::path(fileName).parent_path().string();
 }
@@ -60,8 +56,8 @@ void TMainForm::MakeFileDialogs() {
     OpenFileDialog->setFileMode(QFileDialog::ExistingFile);
     OpenFileDialog->setAcceptMode(QFileDialog::AcceptOpen);
     OpenFileDialog->setNameFilters(
-        NameFilters("All schematic files (*.kx9,*.kx9~)|*.kx9;*.kx9~|kx9 schematic (*.kx9)|*.kx9|"
-                    "kx9 backup (**.kx9~)|*.kx9~|All files (*.*)|*.*"));
+        kx9::NameFilters("All schematic files (*.kx9,*.kx9~)|*.kx9;*.kx9~|kx9 schematic "
+                         "(*.kx9)|*.kx9|kx9 backup (**.kx9~)|*.kx9~|All files (*.*)|*.*"));
     SaveDocDialog = new QFileDialog(this);
     SaveDocDialog->setObjectName("SaveDocDialog");
     SaveDocDialog->setDefaultSuffix("kx9");
@@ -69,7 +65,7 @@ void TMainForm::MakeFileDialogs() {
     SaveDocDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDocDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
     SaveDocDialog->setNameFilters(
-        NameFilters("kx9 schematic files (*.kx9)|*.kx9|All files (*.*)|*.*"));
+        kx9::NameFilters("kx9 schematic files (*.kx9)|*.kx9|All files (*.*)|*.*"));
 }
 
 void TMainForm::ConnectDocCommands() {

@@ -35,4 +35,8 @@ QString ExecFileDialog(QFileDialog& dialog) {
     return result == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
+QStringList NameFilters(std::string_view filter) {
+    return NameFilters(QString::fromUtf8(filter.data(), qsizetype(filter.size())));
+}
+
 } // namespace kx9
