@@ -95,7 +95,6 @@ TEditCodeForm::TEditCodeForm(QWidget* parent) : QDialog(parent) {
     setProperty("helpContext", kHelpContext);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setSizeGripEnabled(true);
     setMinimumSize(210, 180);
     resize(361, 349);
 

@@ -114,6 +114,10 @@ inline bool TextFits(const QWidget* w, std::string* why) {
     if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w)) {
         const auto* b = static_cast<const QAbstractButton*>(w);
         if (b->text().isEmpty()) return true;
+        // A tool bar's picture button shows its text only as its tool tip.
+        if (auto* tool = qobject_cast<const QToolButton*>(w);
+            tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+            return true;
         const int width = fm.horizontalAdvance(b->text()) + 8, height = fm.height() + 4;
         if (width > b->width() || height > b->height()) {
             *why = "its text needs " + std::to_string(width) + "x" + std::to_string(height);
