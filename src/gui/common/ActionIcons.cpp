@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QString>
+#include <QToolBar>
 #include <map>
 #include <string>
 
@@ -112,4 +113,12 @@ void SetActionIcons(const QList<QAction*>& actions) {
         const std::string name = a->objectName().toStdString();
         if (QIcon icon = ActionIcon(name); !icon.isNull()) a->setIcon(icon);
     }
+}
+
+QAction* AddToolBarAction(QToolBar* bar, const char* name, const char* hint) {
+    QAction* action = bar->addAction(QString::fromUtf8(hint));
+    action->setObjectName(name);
+    action->setToolTip(QString::fromUtf8(hint));
+    action->setIcon(ActionIcon(name));
+    return action;
 }

@@ -78,15 +78,6 @@ AnsiString FromMemoText(const QString& text) {
     return crlf;
 }
 
-QAction* AddToolAction(QToolBar* bar, const char* name, const char* hint) {
-    QAction* action = bar->addAction(QString::fromUtf8(hint));
-    action->setObjectName(name);
-    action->setToolTip(QString::fromUtf8(hint));
-    action->setStatusTip(QString::fromUtf8(hint));
-    action->setIcon(ActionIcon(name));
-    return action;
-}
-
 } // namespace
 
 TEditCodeForm::TEditCodeForm(QWidget* parent) : QDialog(parent) {
@@ -104,20 +95,20 @@ TEditCodeForm::TEditCodeForm(QWidget* parent) : QDialog(parent) {
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName("ToolBar");
     ToolBar->setIconSize(QSize(16, 16));
-    OpenBtn = AddToolAction(ToolBar, "CodeOpenAction", "Open code");
-    SaveBtn = AddToolAction(ToolBar, "CodeSaveAction", "Save code");
+    OpenBtn = AddToolBarAction(ToolBar, "CodeOpenAction", "Open code");
+    SaveBtn = AddToolBarAction(ToolBar, "CodeSaveAction", "Save code");
     ToolBar->addSeparator();
-    ClearBtn = AddToolAction(ToolBar, "CodeClearAction", "Clear code");
-    TemplateBtn = AddToolAction(ToolBar, "CodeTemplateAction", "Clear code and set template");
+    ClearBtn = AddToolBarAction(ToolBar, "CodeClearAction", "Clear code");
+    TemplateBtn = AddToolBarAction(ToolBar, "CodeTemplateAction", "Clear code and set template");
     ToolBar->addSeparator();
-    CheckBtn = AddToolAction(ToolBar, "CodeCheckAction", "Check code");
+    CheckBtn = AddToolBarAction(ToolBar, "CodeCheckAction", "Check code");
     LineNumbersBtn =
-        AddToolAction(ToolBar, "CodeLineNumbersAction", "Show line numbers\r\n(no editing)");
+        AddToolBarAction(ToolBar, "CodeLineNumbersAction", "Show line numbers\r\n(no editing)");
     LineNumbersBtn->setToolTip("Show line numbers\n(no editing)");
     LineNumbersBtn->setCheckable(true);
     ToolBar->addSeparator();
-    FontBtn = AddToolAction(ToolBar, "CodeFontAction", "Select font");
-    ScriptHelp = AddToolAction(ToolBar, "CodeHelpAction", "Help");
+    FontBtn = AddToolBarAction(ToolBar, "CodeFontAction", "Select font");
+    ScriptHelp = AddToolBarAction(ToolBar, "CodeHelpAction", "Help");
     ScriptHelp->setShortcut(QKeySequence(Qt::Key_F1));
     ScriptHelp->setShortcutContext(Qt::WindowShortcut);
     addAction(ScriptHelp);

@@ -65,14 +65,6 @@ protected:
     }
 };
 
-QAction* AddRootsAction(QToolBar* bar, const char* name, const char* hint) {
-    QAction* action = bar->addAction(QString::fromUtf8(hint));
-    action->setObjectName(name);
-    action->setToolTip(QString::fromUtf8(hint));
-    action->setIcon(ActionIcon(name));
-    return action;
-}
-
 // A whole number item; anything else counts as 0.
 int RootsCount(const std::string& item) {
     int n = 0;
@@ -158,13 +150,13 @@ TEditRootsForm::TEditRootsForm(QWidget* parent) : QDialog(parent) {
         auto* bar = new QToolBar(page);
         bar->setIconSize(QSize(16, 16));
         if (poles) {
-            PoleMinus = AddRootsAction(bar, "PoleMinus", "Remove pole");
-            PoleDelete = AddRootsAction(bar, "PoleDelete", "Delete all poles");
-            PoleUpdate = AddRootsAction(bar, "PoleUpdate", "Update poles");
+            PoleMinus = AddToolBarAction(bar, "PoleMinus", "Remove pole");
+            PoleDelete = AddToolBarAction(bar, "PoleDelete", "Delete all poles");
+            PoleUpdate = AddToolBarAction(bar, "PoleUpdate", "Update poles");
         } else {
-            ZeroMinus = AddRootsAction(bar, "ZeroMinus", "Remove zero");
-            ZeroDelete = AddRootsAction(bar, "ZeroDelete", "Delete all zeroes");
-            ZeroUpdate = AddRootsAction(bar, "ZeroUpdate", "Update zeroes");
+            ZeroMinus = AddToolBarAction(bar, "ZeroMinus", "Remove zero");
+            ZeroDelete = AddToolBarAction(bar, "ZeroDelete", "Delete all zeroes");
+            ZeroUpdate = AddToolBarAction(bar, "ZeroUpdate", "Update zeroes");
         }
         auto* grid = new CRootsGrid(0, 3, page);
         grid->setObjectName(poles ? "PoleStringGrid" : "ZeroStringGrid");

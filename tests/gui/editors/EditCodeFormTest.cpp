@@ -25,13 +25,6 @@ namespace {
 using Boxes = kx9test::AnswerBoxes;
 using Seen = std::vector<std::pair<std::string, std::string>>;
 
-Seen SeenOf(const Boxes& boxes) {
-    Seen seen;
-    for (const auto& s : boxes.seen)
-        seen.emplace_back(s.title, s.text);
-    return seen;
-}
-
 // The form shown (not modally) with a code, as the caller fills it.
 class EditCodeFormTest : public kx9test::TempFolderTest {
 protected:
@@ -53,7 +46,7 @@ TEST_F(EditCodeFormTest, AnEmptyCodeChecksWithoutErrors) {
     Show("");
     Boxes boxes;
     form.CheckBtn->trigger();
-    EXPECT_EQ(SeenOf(boxes), (Seen{{"", "No errors found"}}));
+    EXPECT_EQ(boxes.Said(), (Seen{{"", "No errors found"}}));
     EXPECT_FALSE(form.CodeModified);
 }
 
@@ -77,7 +70,7 @@ TEST_F(EditCodeFormTest, AnErrorIsReportedWithItsLine) {
         form.CheckBtn->trigger();
         const Seen expected =
             c.message ? Seen{{"Error", c.message}} : Seen{{"", "No errors found"}};
-        EXPECT_EQ(SeenOf(boxes), expected);
+        EXPECT_EQ(boxes.Said(), expected);
         EXPECT_EQ(form.MemoText(), c.code);
     }
 }
@@ -97,7 +90,7 @@ TEST_F(EditCodeFormTest, TheTemplateReplacesTheCode) {
     // The template checks without errors.
     Boxes boxes;
     form.CheckBtn->trigger();
-    EXPECT_EQ(SeenOf(boxes), (Seen{{"", "No errors found"}}));
+    EXPECT_EQ(boxes.Said(), (Seen{{"", "No errors found"}}));
 }
 
 TEST_F(EditCodeFormTest, ClearAndTemplateAskFirstAndNoLeavesTheCode) {
@@ -120,13 +113,13 @@ TEST_F(EditCodeFormTest, ClearAndTemplateAskFirstAndNoLeavesTheCode) {
         {
             Boxes boxes({QMessageBox::No});
             (form.*c.button)->trigger();
-            EXPECT_EQ(SeenOf(boxes), (Seen{{"", c.question}}));
+            EXPECT_EQ(boxes.Said(), (Seen{{"", c.question}}));
         }
         EXPECT_EQ(form.MemoText(), code);
         EXPECT_FALSE(form.CodeModified);
         Boxes boxes({QMessageBox::Yes});
         (form.*c.button)->trigger();
-        EXPECT_EQ(SeenOf(boxes), (Seen{{"", c.question}}));
+        EXPECT_EQ(boxes.Said(), (Seen{{"", c.question}}));
         EXPECT_EQ(form.CodeMemo->toPlainText().toStdString(), c.after);
         EXPECT_TRUE(form.CodeModified);
     }
@@ -151,7 +144,7 @@ TEST_F(EditCodeFormTest, ClosingAfterTypingAsksAndNoKeepsTheFormOpen) {
     {
         Boxes boxes({QMessageBox::No});
         form.close();
-        EXPECT_EQ(SeenOf(boxes), (Seen{{"", question}}));
+        EXPECT_EQ(boxes.Said(), (Seen{{"", question}}));
     }
     EXPECT_TRUE(form.isVisible());
     const AnsiString typed = form.MemoText();
@@ -159,7 +152,7 @@ TEST_F(EditCodeFormTest, ClosingAfterTypingAsksAndNoKeepsTheFormOpen) {
     {
         Boxes boxes({QMessageBox::Yes});
         form.close();
-        EXPECT_EQ(SeenOf(boxes), (Seen{{"", question}}));
+        EXPECT_EQ(boxes.Said(), (Seen{{"", question}}));
     }
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Rejected);
@@ -259,7 +252,7 @@ TEST_F(EditCodeFormTest, CodeFilesAreReadAndWrittenWithCrLf) {
     form.RunFileDialog = [&](QFileDialog&) { return AnsiString(Path("none.c")); };
     Boxes boxes;
     form.OpenBtn->trigger();
-    EXPECT_EQ(SeenOf(boxes), (Seen{{"Open code", "Error: Cannot open file"}}));
+    EXPECT_EQ(boxes.Said(), (Seen{{"Open code", "Error: Cannot open file"}}));
     EXPECT_EQ(form.MemoText(), "");
     // A file that cannot be written leaves the memo.
     form.SetMemoText("x = 1;");
@@ -316,7 +309,7 @@ TEST_F(EditCodeFormTest, HelpFindsTheWordAtTheCaretAndReportsTheMissingHelpFile)
     {
         Boxes boxes;
         QTest::keyClick(form.CodeMemo, Qt::Key_F1);
-        EXPECT_EQ(SeenOf(boxes),
+        EXPECT_EQ(boxes.Said(),
                   (Seen{{"Help", "Help file not found:\n/nonexistent/kx9-help/index.html"}}));
     }
     EXPECT_EQ(form.property("helpContext").toInt(), 253);

@@ -23,13 +23,6 @@ namespace {
 using Boxes = kx9test::AnswerBoxes;
 using Seen = std::vector<std::pair<std::string, std::string>>;
 
-Seen SeenOf(const Boxes& boxes) {
-    Seen seen;
-    for (const auto& s : boxes.seen)
-        seen.emplace_back(s.title, s.text);
-    return seen;
-}
-
 // The form shown (not modally) with a roots text, as the caller fills it.
 class EditRootsFormTest : public ::testing::Test {
 protected:
@@ -96,7 +89,7 @@ TEST_F(EditRootsFormTest, RootsTextsComeBackAsTheTablesWriteThem) {
         Boxes boxes;
         Show(c.text);
         const Seen expected = c.message ? Seen{{"", c.message}} : Seen{};
-        EXPECT_EQ(SeenOf(boxes), expected);
+        EXPECT_EQ(boxes.Said(), expected);
         EXPECT_EQ(form.Zeros.count, c.zeros);
         EXPECT_EQ(form.Poles.count, c.poles);
         QTest::mouseClick(form.OkBtn, Qt::LeftButton);
@@ -195,7 +188,7 @@ TEST_F(EditRootsFormTest, AFullListReadsNoImaginaryPartOfItsRealRoots) {
     Type(false, 2, 2, "1");
     Type(false, 3, 2, "1");
     Enter(false);
-    EXPECT_EQ(SeenOf(boxes), (Seen{{"", "Too many roots: at most 5"}}));
+    EXPECT_EQ(boxes.Said(), (Seen{{"", "Too many roots: at most 5"}}));
     EXPECT_EQ(form.Zeros.count, 3);
     EXPECT_EQ(Rows(false), (std::vector<std::string>{"|1|0", "|2|0", "|3|0", "||"}));
 }
@@ -253,7 +246,7 @@ TEST_F(EditRootsFormTest, AWrongCellIsReportedAndTheTableReturnsToItsRoots) {
         Type(true, c.row, c.column, c.typed);
         Boxes boxes;
         Enter(true);
-        EXPECT_EQ(SeenOf(boxes), (Seen{{"", c.message}}));
+        EXPECT_EQ(boxes.Said(), (Seen{{"", c.message}}));
         EXPECT_EQ(Rows(true), before);
         EXPECT_EQ(form.Poles.count, 3);
     }
@@ -269,7 +262,7 @@ TEST_F(EditRootsFormTest, OkWithAWrongCellKeepsTheFormOpenWithTheEntries) {
         {
             Boxes boxes;
             QTest::mouseClick(form.OkBtn, Qt::LeftButton);
-            EXPECT_EQ(SeenOf(boxes), (Seen{{"", "-3x: invalid number"}}));
+            EXPECT_EQ(boxes.Said(), (Seen{{"", "-3x: invalid number"}}));
         }
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(Grid(poles)->item(0, 1)->text().toStdString(), "-3x");

@@ -38,6 +38,13 @@ struct AnswerBoxes {
         std::string title, text;
     };
     std::vector<Seen> seen;
+    // What the boxes said, as caption and text pairs.
+    std::vector<std::pair<std::string, std::string>> Said() const {
+        std::vector<std::pair<std::string, std::string>> said;
+        for (const Seen& s : seen)
+            said.emplace_back(s.title, s.text);
+        return said;
+    }
     std::deque<QMessageBox::StandardButton> answers;
     QTimer timer;
 
