@@ -1,8 +1,13 @@
 #include "gui/editors/EditCodeForm.h"
 
+#include "document/Cmp.h"
+#include "document/Cmps.h"
+#include "document/Doc.h"
 #include "gui/common/Preferences.h"
+#include "gui/document/GuiDoc.h"
 #include "support/TempFolder.h"
 #include "support/gui/MessageBoxes.h"
+#include "values/Param.h"
 
 #include <QAction>
 #include <QApplication>
@@ -351,6 +356,37 @@ TEST_F(EditCodeFormTest, ExecuteGivesTheCodeBackOnlyAfterOk) {
     drive(true);
     EXPECT_TRUE(TEditCodeForm::Execute(nullptr, "C1.Code", code));
     EXPECT_EQ(code, "a = 1;\r\nb = 2;");
+}
+
+// The code block's code edited as the parameter list will: the editor's OK, the row's flag
+// from the document, and the host's undo step; Ctrl+Z brings the old code back.
+TEST_F(EditCodeFormTest, ACodeTakenFromTheEditorIsUndoneAndRedone) {
+    CGuiDoc doc;
+    CCmp* block = doc.m_doc->cmps->AddCmp("X_C");
+    ASSERT_NE(block, nullptr);
+    CParamRows rows = block->GetParamsList();
+    CParam* row = rows.Find("Code");
+    ASSERT_NE(row, nullptr);
+    *row->Text() = "a = 1;";
+    QTimer::singleShot(0, [] {
+        auto* f = qobject_cast<TEditCodeForm*>(QApplication::activeModalWidget());
+        if (!f) return;
+        f->CodeMemo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(f->CodeMemo, " b = 2;");
+        QTest::mouseClick(f->OkBtn, Qt::LeftButton);
+    });
+    AnsiString code = *row->Text();
+    ASSERT_TRUE(TEditCodeForm::Execute(nullptr, "C1.Code", code));
+    ASSERT_TRUE(doc.StoreEditedCode(block, *row, code));
+    doc.StartUndo();
+    doc.AddUndo("param_cmp", block, row);
+    doc.Modified();
+    EXPECT_EQ(*row->Text(), "a = 1; b = 2;");
+    EXPECT_TRUE(doc.m_modified);
+    ASSERT_TRUE(doc.Undo(true, true));
+    EXPECT_EQ(*row->Text(), "a = 1;");
+    ASSERT_TRUE(doc.Redo(true));
+    EXPECT_EQ(*row->Text(), "a = 1; b = 2;");
 }
 
 } // namespace
