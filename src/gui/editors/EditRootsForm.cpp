@@ -172,7 +172,10 @@ TEditRootsForm::TEditRootsForm(QWidget* parent) : QDialog(parent) {
         grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
-        grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+        // Typing, F2 or a click into the chosen cell edits it; choosing a cell alone does not.
+        grid->setEditTriggers(QAbstractItemView::DoubleClicked |
+                              QAbstractItemView::SelectedClicked |
+                              QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
         grid->setMinimumWidth(25 + 75 + 74 + 2 * grid->frameWidth());
         // As high as its six rows: the plot takes what the form has beyond them.
         grid->setFixedHeight(16 * kRootsGridRows + 2 * grid->frameWidth());
