@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,6 +26,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TEditPWLForm* EditPWLForm = nullptr;
 
@@ -113,7 +116,6 @@ TEditPWLForm::TEditPWLForm(QWidget* owner) : QDialog(owner) {
     PageMenu = new QMenu(this);
 
     PageControl = new QTabWidget(this);
-    PageControl->setMinimumHeight(170);
 
     TableTabSheet = new QWidget;
     PWLStringGrid = new TPwlGrid(0, kColumns, TableTabSheet);
@@ -152,6 +154,37 @@ TEditPWLForm::TEditPWLForm(QWidget* owner) : QDialog(owner) {
     addRemove->setRowStretch(3, 1);
     PageControl->addTab(AddRemoveTabSheet, "Add/remove");
 
+    ApproxTabSheet = new QWidget;
+    FunctionComboBox = new QComboBox(ApproxTabSheet);
+    FunctionEdit = new QLineEdit(ApproxTabSheet);
+    ApproximateBtn = new QPushButton("Approximate using\nexisting points", ApproxTabSheet);
+    AutoCheckBox = new QCheckBox("Automatic update", ApproxTabSheet);
+    ApprIntervalBtn = new QPushButton("Approximate\nin the range", ApproxTabSheet);
+    ApprFromEdit = new QLineEdit("0", ApproxTabSheet);
+    ApprToEdit = new QLineEdit("1", ApproxTabSheet);
+    ApprIntervalsComboBox = new QComboBox(ApproxTabSheet);
+    ApprIntervalsComboBox->setEditable(true);
+    ApprIntervalsComboBox->addItems({"5", "10", "20", "30", "40", "50"});
+    ApprIntervalsComboBox->setCurrentText("10");
+    auto* approx = new QGridLayout(ApproxTabSheet);
+    approx->addWidget(new QLabel("f(x) =", ApproxTabSheet), 0, 0);
+    approx->addWidget(FunctionComboBox, 0, 1);
+    approx->addWidget(FunctionEdit, 0, 2, 1, 3);
+    approx->addWidget(ApproximateBtn, 1, 0, 1, 2);
+    approx->addWidget(AutoCheckBox, 1, 2, 1, 3);
+    approx->addWidget(ApprIntervalBtn, 2, 0, 3, 2);
+    approx->addWidget(new QLabel("From", ApproxTabSheet), 2, 2);
+    approx->addWidget(ApprFromEdit, 2, 3);
+    approx->addWidget(new QLabel("To", ApproxTabSheet), 3, 2);
+    approx->addWidget(ApprToEdit, 3, 3);
+    approx->addWidget(new QLabel("Intervals", ApproxTabSheet), 4, 2);
+    approx->addWidget(ApprIntervalsComboBox, 4, 3);
+    approx->setColumnStretch(4, 1);
+    approx->setRowStretch(5, 1);
+    PageControl->addTab(ApproxTabSheet, "Approximate");
+
+    // The pages keep at least 170 pixels, more when their controls need it.
+    PageControl->setMinimumHeight(std::max(170, PageControl->minimumSizeHint().height()));
     for (int tag = 0; tag < PageControl->count(); ++tag) {
         QAction* item = PageMenu->addAction(PageControl->tabText(tag));
         item->setCheckable(true);
@@ -167,7 +200,7 @@ TEditPWLForm::TEditPWLForm(QWidget* owner) : QDialog(owner) {
     OkBtn = new QPushButton("OK", this);
     CancelBtn = new QPushButton("Cancel", this);
     // Enter belongs to the grid and the edits: it never closes the dialog.
-    for (QPushButton* b : {OkBtn, CancelBtn, AddBtn, RemoveBtn})
+    for (QPushButton* b : {OkBtn, CancelBtn, AddBtn, RemoveBtn, ApproximateBtn, ApprIntervalBtn})
         b->setAutoDefault(false);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -190,6 +223,11 @@ TEditPWLForm::TEditPWLForm(QWidget* owner) : QDialog(owner) {
     connect(UpdateBtn, &QAction::triggered, this, [this] { UpdateBtnClick(); });
     connect(AddBtn, &QPushButton::clicked, this, [this] { AddBtnClick(); });
     connect(RemoveBtn, &QPushButton::clicked, this, [this] { RemoveBtnClick(); });
+    connect(ApproximateBtn, &QPushButton::clicked, this, [this] { ApproximateBtnClick(); });
+    connect(ApprIntervalBtn, &QPushButton::clicked, this, [this] { ApprIntervalBtnClick(); });
+    connect(AutoCheckBox, &QCheckBox::clicked, this, [this] { UpdateAllPWL(); });
+    connect(FunctionComboBox, &QComboBox::activated, this, [this](int) { UpdateBtnClick(); });
+    connect(FunctionEdit, &QLineEdit::returnPressed, this, [this] { UpdateAllPWL(); });
     connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int) { UpdateBtns(); });
@@ -244,6 +282,12 @@ void TEditPWLForm::FormShow() {
     PWLStringGrid->setHorizontalHeaderLabels({"", QText(PwlFromHeader(Labels)),
                                               QText(PwlValueHeader(Labels)),
                                               QText(PwlToHeader(Labels))});
+    FunctionEdit->setText(PWL ? QText(PWL->m_editor_function) : QString());
+    FunctionComboBox->clear();
+    FunctionComboBox->addItem(QText(Labels.funcName));
+    if (!Labels.intName.empty()) FunctionComboBox->addItem(QText(Labels.intName));
+    FunctionComboBox->setCurrentIndex(
+        std::clamp(PWL ? int(PWL->m_editor_mode) : 0, 0, FunctionComboBox->count() - 1));
     CreateList();
     UpdateAllPWL();
     Showing = false;
@@ -263,8 +307,28 @@ bool TEditPWLForm::UpdateList() {
 
 void TEditPWLForm::UpdateAllPWL() {
     UpdateList();
+    if (AutoCheckBox->isChecked()) {
+        TakeFunction();
+        ApproximateFunction(Table, Function, Prompts());
+        TableToGrid();
+        UpdateList();
+    }
+    CreateFunction();
     DrawPWL();
     UpdateBtns();
+}
+
+void TEditPWLForm::TakeFunction() {
+    Function.expression = AText(FunctionEdit->text());
+    Function.funcIndex = std::max(FunctionComboBox->currentIndex(), 0);
+    Function.inverse = Labels.inverse;
+    Function.doc = Doc;
+    Function.SetTable(Table);
+}
+
+bool TEditPWLForm::CreateFunction() {
+    TakeFunction();
+    return Function.CreateFunction();
 }
 
 void TEditPWLForm::TableChanged() {
@@ -284,6 +348,13 @@ void TEditPWLForm::UpdateBtns() {
     const bool tablePage = PageControl->currentWidget() == TableTabSheet;
     PlusBtn->setEnabled(tablePage);
     MinusBtn->setEnabled(tablePage && Table.Count() >= 2);
+    // A symmetric table starts at 0.
+    ApprFromEdit->setEnabled(!Table.symmetric);
+    QPalette p = ApprFromEdit->palette();
+    p.setColor(QPalette::Base,
+               palette().color(Table.symmetric ? QPalette::Button : QPalette::Base));
+    ApprFromEdit->setPalette(p);
+    if (Table.symmetric) ApprFromEdit->setText("0");
 }
 
 void TEditPWLForm::OkBtnClick() {
@@ -295,6 +366,10 @@ void TEditPWLForm::OkBtnClick() {
     UpdateBtns();
     if (!passed) return;
     Text = Table.Text();
+    if (PWL) {
+        PWL->m_editor_function = AText(FunctionEdit->text());
+        PWL->m_editor_mode = std::max(FunctionComboBox->currentIndex(), 0);
+    }
     accept();
 }
 
@@ -432,6 +507,21 @@ void TEditPWLForm::SavePWLBtnClick() {
     if (file.isEmpty()) return;
     GridToTable();
     Table.WriteDataFile(AText(file), Prompts());
+}
+
+void TEditPWLForm::ApproximateBtnClick() {
+    GridToTable();
+    TakeFunction();
+    ApproximateFunction(Table, Function, Prompts());
+    TableChanged();
+}
+
+void TEditPWLForm::ApprIntervalBtnClick() {
+    GridToTable();
+    TakeFunction();
+    if (ApproximateInRange(Table, Function, AText(ApprFromEdit->text()), AText(ApprToEdit->text()),
+                           AText(ApprIntervalsComboBox->currentText()), Prompts()))
+        TableChanged();
 }
 
 bool EditPWLTable(const AnsiString& caption, AnsiString& text, CPWL& pwl, CGuiDoc* guiDoc,

@@ -1,8 +1,9 @@
 #pragma once
 // The modal "PWL Editor": a piecewise-linear table parameter (kind 18) of a component edited as
 // a table of intervals, each with its value, in a grid; the commands that split, remove, add and
-// remove intervals, switch the symmetry and read and write data files. The table and its check
-// live in PwlTable; the form shows it and runs the check after every change.
+// remove intervals, switch the symmetry and read and write data files, and the approximation of a
+// function typed on its page. The table and its check live in PwlTable, the approximation in
+// PwlFunction; the form shows them and runs the check after every change.
 //
 // The caller (the parameter list's editor button) makes one call:
 //
@@ -15,6 +16,7 @@
 // document, whose document gives the names that cell formulas may use. On true the text is the
 // edited table; after Cancel nothing of the caller's has changed.
 
+#include "gui/editors/PwlApprox.h"
 #include "gui/editors/PwlTable.h"
 #include "platform/Text.h"
 
@@ -28,6 +30,8 @@ class CGuiDoc;
 class CPWL;
 class QAction;
 class QActionGroup;
+class QCheckBox;
+class QComboBox;
 class QFileDialog;
 class QLineEdit;
 class QMenu;
@@ -95,15 +99,24 @@ public:
     QLineEdit* FromEdit = nullptr;
     QLineEdit* ToEdit = nullptr;
     QLineEdit* StepEdit = nullptr;
+    QWidget* ApproxTabSheet = nullptr;
+    QComboBox* FunctionComboBox = nullptr; // which function the expression gives
+    QLineEdit* FunctionEdit = nullptr;
+    QPushButton* ApproximateBtn = nullptr;
+    QCheckBox* AutoCheckBox = nullptr;
+    QPushButton* ApprIntervalBtn = nullptr;
+    QLineEdit* ApprFromEdit = nullptr;
+    QLineEdit* ApprToEdit = nullptr;
+    QComboBox* ApprIntervalsComboBox = nullptr;
     QPushButton* OkBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
-    // The table the grid shows, with the state of the form the Parts of the editor share.
+    // The table the grid shows, the function of the approximation page and its samples.
     PwlTable Table;
+    PwlFunction Function;
     PwlLabels Labels;
     CDoc* Doc = nullptr;
     bool Showing = false;
-    double RangeFrom = 0.0, RangeTo = 1.0; // the last range read
 
     // Starts a showing: the grid from Text, then the refresh sequence.
     void FormShow();
@@ -112,13 +125,17 @@ public:
     // Checks and normalises the grid; false when a cell failed and the last good table came
     // back.
     bool UpdateList();
-    // The refresh sequence after every change: the check, the plot and the buttons.
+    // The refresh sequence after every change: the check (with "Automatic update" the
+    // approximation over the table's breakpoints and the check again), the function's samples,
+    // the plot and the buttons.
     void UpdateAllPWL();
     void UpdateBtns();
     // The plot of the table (not drawn yet).
     void DrawPWL();
     // Commits the cell being edited and checks the table; closes with OK only when it passed.
     void OkBtnClick();
+    // Samples the page's expression over the table's range; false when it cannot be evaluated.
+    bool CreateFunction();
 
     // The commands of the tool bar and the add/remove page.
     void UpdateBtnClick();
@@ -131,7 +148,11 @@ public:
     void RemoveBtnClick();
     void OpenPWLBtnClick();
     void SavePWLBtnClick();
-    // Shows the page of a tag of the plot's menu: 0 table, 1 add/remove.
+    // The approximation page: over the table's breakpoints, and with new ones in the range.
+    void ApproximateBtnClick();
+    void ApprIntervalBtnClick();
+    // Shows the page of a tag of the plot's menu: 0 table, 1 add/remove, 2 approximation (the
+    // plot's settings page will be tag 3).
     void ShowPage(int tag);
 
     // The grid's cells into Table, and Table into the grid.
@@ -146,6 +167,8 @@ private:
     PwlPrompts Prompts() const;
     // After a command changed Table: the grid and the refresh sequence.
     void TableChanged();
+    // The page's expression, its function and the table's range into Function.
+    void TakeFunction();
     QString ChooseFile(QFileDialog& dialog);
     void SelectCell(int row);
     bool filling_ = false;

@@ -20,10 +20,6 @@ bool ReadCell(const AnsiString& text, double& v) {
     return indig(text, v);
 }
 
-AnsiString Format(double v) {
-    return sprintf3(v, 12);
-}
-
 // A value or breakpoint cell evaluated as the check does; false with its message.
 bool EvaluateCell(const AnsiString& text, CDoc* doc, double& v, AnsiString& message) {
     if (kx9::Trim(text).empty()) {
@@ -70,6 +66,10 @@ PwlRange AlignPwlRange(double xMin, double xMax, bool symmetric) {
         r.xMin = (k - 1000) * s;
     }
     return r;
+}
+
+AnsiString PwlCellText(double v) {
+    return sprintf3(v, 12);
 }
 
 int CompareValue(double a, double b, double eps) {
@@ -148,7 +148,7 @@ bool PwlTable::Check(const PwlLabels& labels, CDoc* doc, const PwlPrompts& promp
                 if (!labels.inverse && std::isinf(v)) message = "Infinite value not allowed";
                 if (!message.empty()) break;
             }
-            row.value = Format(v);
+            row.value = PwlCellText(v);
             if (r == n - 1) break;
             if (!EvaluateCell(row.to, doc, v, message)) break;
             if (std::isinf(v))
@@ -156,7 +156,7 @@ bool PwlTable::Check(const PwlLabels& labels, CDoc* doc, const PwlPrompts& promp
             else if (symmetric && v <= 0.0)
                 message = "To <= 0";
             else
-                row.to = Format(v);
+                row.to = PwlCellText(v);
         }
         if (message.empty()) break;
         prompts.Error("", message);
@@ -184,8 +184,8 @@ void PwlTable::Restore() {
         symmetric = passedSymmetric;
         rows.resize(n);
         for (int i = 0; i < n; ++i) {
-            rows[i].value = Format(intervals[i].value);
-            rows[i].to = i < n - 1 ? Format(intervals[i].to) : AnsiString("inf");
+            rows[i].value = PwlCellText(intervals[i].value);
+            rows[i].to = i < n - 1 ? PwlCellText(intervals[i].to) : AnsiString("inf");
         }
     }
     if (selRow > Count() - 1) selRow = Count() - 1;
@@ -328,17 +328,17 @@ void PwlTable::SplitSelected() {
         rows[0].to = "1.0";
     } else if (s == 0) {
         ReadCell(rows[0].to, to);
-        rows[0].to = Format(symmetric ? to / 2.0 : to - 1.0);
+        rows[0].to = PwlCellText(symmetric ? to / 2.0 : to - 1.0);
     } else if (s == n - 2) {
         // The interval [x, inf) gets the breakpoint x + 1.
         double x = 0.0;
         ReadCell(rows[s - 1].to, x);
-        rows[s].to = Format(x + 1.0);
+        rows[s].to = PwlCellText(x + 1.0);
     } else {
         double from = 0.0;
         ReadCell(rows[s - 1].to, from);
         ReadCell(rows[s].to, to);
-        rows[s].to = Format((from + to) / 2.0);
+        rows[s].to = PwlCellText((from + to) / 2.0);
     }
     rows[s + 1].from = rows[s].to;
 }
@@ -427,7 +427,7 @@ void PwlTable::AddPoints(double from, double to, double step, const PwlPrompts& 
             }
             if (!exists) {
                 rows.insert(rows.begin() + split + 1, rows[split]);
-                rows[split].to = Format(x);
+                rows[split].to = PwlCellText(x);
                 rows[split + 1].from = rows[split].to;
             }
         }

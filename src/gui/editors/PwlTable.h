@@ -61,6 +61,9 @@ struct PwlRange {
 // sample falls on x = 0.
 PwlRange AlignPwlRange(double xMin, double xMax, bool symmetric);
 
+// A number as a cell shows it: 12 significant digits.
+AnsiString PwlCellText(double v);
+
 // 0 when a and b differ by at most eps, else the sign of a - b.
 int CompareValue(double a, double b, double eps);
 

@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -312,6 +314,81 @@ TEST_F(EditPWLFormTest, OneCallEditsATableAndCancelChangesNothing) {
     }
 }
 
+TEST_F(EditPWLFormTest, TwoXAsTheChargeOverTheExistingPointsGivesTwoEverywhere) {
+    Open("1,0,5,1,7");
+    ASSERT_EQ(form.FunctionComboBox->count(), 2);
+    EXPECT_EQ(form.FunctionComboBox->itemText(0).toStdString(), "C(V)");
+    EXPECT_EQ(form.FunctionComboBox->itemText(1).toStdString(), "Q(V)");
+    form.PageControl->setCurrentWidget(form.ApproxTabSheet);
+    form.FunctionComboBox->setCurrentIndex(1);
+    form.FunctionEdit->setText("2*x");
+    form.ApproximateBtn->click();
+    EXPECT_EQ(Values(), (std::vector<std::string>{"2", "2", "2"}));
+    EXPECT_TRUE(form.ApprFromEdit->isEnabled());
+
+    // OK keeps the expression and what it gives with the component's table.
+    form.OkBtn->click();
+    EXPECT_EQ(form.Text, "2,0,2,1,2");
+    EXPECT_EQ(capacitor->pwl.m_editor_function, "2*x");
+    EXPECT_EQ(capacitor->pwl.m_editor_mode, 1);
+    Open("1.0");
+    EXPECT_EQ(form.FunctionEdit->text().toStdString(), "2*x");
+    EXPECT_EQ(form.FunctionComboBox->currentIndex(), 1);
+    EXPECT_FALSE(form.ApprFromEdit->isEnabled());
+    EXPECT_EQ(form.ApprFromEdit->text().toStdString(), "0");
+}
+
+TEST_F(EditPWLFormTest, AutomaticUpdateApproximatesBothPartsOfASplitRow) {
+    Open("1,0,5,1,7");
+    form.FunctionComboBox->setCurrentIndex(1);
+    form.FunctionEdit->setText("x*x");
+    form.AutoCheckBox->click(); // ticking it approximates at once
+    ASSERT_TRUE(form.AutoCheckBox->isChecked());
+    ASSERT_EQ(Tos(), (std::vector<std::string>{"0", "1", "inf"}));
+    // The chords of x^2 over its samples, near those of x^2 itself.
+    const auto value = [this](int r) { return std::stod(Values()[r]); };
+    EXPECT_NEAR(value(1), 1.0, 1e-5); // over [0, 1]
+    Grid()->setCurrentCell(1, 2);
+    form.PlusBtn->trigger();
+    EXPECT_EQ(Tos(), (std::vector<std::string>{"0", "500e-3", "1", "inf"}));
+    EXPECT_NEAR(value(1), 0.5, 1e-5);
+    EXPECT_NEAR(value(2), 1.5, 1e-5);
+}
+
+TEST_F(EditPWLFormTest, ApproximationInTheRangeWithItsQuestionAndMessages) {
+    Open("1,0,1");
+    form.PageControl->setCurrentWidget(form.ApproxTabSheet);
+    form.FunctionComboBox->setCurrentIndex(1);
+    form.FunctionEdit->setText("x*x");
+    form.ApprFromEdit->setText("-1");
+    form.ApprToEdit->setText("2");
+    form.ApprIntervalsComboBox->setCurrentText("8");
+    form.ApprIntervalBtn->click();
+    EXPECT_EQ(Grid()->rowCount(), 10); // 8 in the range and the two outer ones
+    EXPECT_TRUE(form.NonSymmBtn->isChecked());
+
+    {
+        Boxes boxes({QMessageBox::No});
+        form.ApprIntervalsComboBox->setCurrentText("150");
+        form.ApprIntervalBtn->click();
+        EXPECT_EQ(SeenOf(boxes), (Seen{{"", "Number of intervals > 100\nContinue?"}}));
+        EXPECT_EQ(Grid()->rowCount(), 10);
+    }
+    Boxes boxes;
+    form.ApprIntervalsComboBox->setCurrentText("3");
+    form.ApprFromEdit->setText("2");
+    form.ApprToEdit->setText("1");
+    form.ApprIntervalBtn->click();
+    form.ApprFromEdit->setText("0");
+    form.ApprToEdit->setText("0");
+    form.ApprIntervalBtn->click();
+    EXPECT_EQ(SeenOf(boxes), (Seen{{"", "To < From"}, {"", "Empty range"}}));
+    EXPECT_EQ(Grid()->rowCount(), 10);
+    form.ApprToEdit->setText("1");
+    form.ApprIntervalBtn->click();
+    EXPECT_EQ(Grid()->rowCount(), 6); // 3 counts as 4
+}
+
 TEST(EditPWLFormLayout, NothingOverlapsOrClipsAtTheDefaultFontAndALargerOne) {
     Preferences.AppBeep = false;
     CGuiDoc doc;
@@ -331,6 +408,13 @@ TEST(EditPWLFormLayout, NothingOverlapsOrClipsAtTheDefaultFontAndALargerOne) {
          [](QDialog* d) {
              auto* form = static_cast<TEditPWLForm*>(d);
              form->PageControl->setCurrentWidget(form->AddRemoveTabSheet);
+         }},
+        {"approximation page",
+         make,
+         {394, 361},
+         [](QDialog* d) {
+             auto* form = static_cast<TEditPWLForm*>(d);
+             form->PageControl->setCurrentWidget(form->ApproxTabSheet);
          }},
     };
     kx9test::ExpectLaidOutAtBothFonts(cases);

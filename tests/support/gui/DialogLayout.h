@@ -18,11 +18,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -118,7 +120,12 @@ inline bool TextFits(const QWidget* w, std::string* why) {
         if (auto* tool = qobject_cast<const QToolButton*>(w);
             tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
             return true;
-        const int width = fm.horizontalAdvance(b->text()) + 8, height = fm.height() + 4;
+        // A text of several lines needs its widest line and a line height each.
+        const QStringList lines = b->text().split('\n');
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        const int width = widest + 8, height = fm.height() * int(lines.size()) + 4;
         if (width > b->width() || height > b->height()) {
             *why = "its text needs " + std::to_string(width) + "x" + std::to_string(height);
             return false;
