@@ -5,16 +5,17 @@
 // function typed on its page. The table and its check live in PwlTable, the approximation in
 // PwlFunction; the form shows them and runs the check after every change.
 //
-// The caller (the parameter list's editor button) makes one call:
+// The caller (the parameter list's editor button of a kind-18 row) makes one call:
 //
-//     AnsiString text = param.GetText();
-//     if (EditPWLTable(cmp->name + "." + param.name, text, *pwl, guiDoc)) /* take text */;
+//     CPWL& pwl = *static_cast<CPWL*>(param.value);
+//     AnsiString text = pwl.m_text;
+//     if (EditPWLTable(cmp->name + "." + param.name, text, pwl, guiDoc)) /* take text */;
 //
 // It passes the caption (the component's name, "." and the parameter's name), the table's text,
 // the component's CPWL (its unit, value name, function and integral names and the inverse flag
 // label the grid and the check; its editor function and mode are written on OK) and the GUI
 // document, whose document gives the names that cell formulas may use. On true the text is the
-// edited table; after Cancel nothing of the caller's has changed.
+// edited table, checked; after Cancel nothing of the caller's has changed.
 
 #include "gui/editors/PwlApprox.h"
 #include "gui/editors/PwlTable.h"

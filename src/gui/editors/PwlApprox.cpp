@@ -283,24 +283,9 @@ bool ReadApproxRange(const PwlTable& table, PwlFunction& function, const AnsiStr
                      const AnsiString& toText, const PwlPrompts& prompts) {
     double& from = function.rangeFrom;
     double& to = function.rangeTo;
-    if (table.symmetric) {
-        from = 0.0;
-    } else if (!indig(fromText, from)) {
-        prompts.Error("", "Invalid value\n" + m_global_errstr);
-        return false;
-    }
-    if (std::isinf(from)) {
-        prompts.Error("", "From = infinite");
-        return false;
-    }
-    if (!indig(toText, to)) {
-        prompts.Error("", "Invalid value\n" + m_global_errstr);
-        return false;
-    }
-    if (std::isinf(to)) {
-        prompts.Error("", "To = infinite");
-        return false;
-    }
+    from = 0.0;
+    if (!table.symmetric && !ReadPwlNumber(fromText, "From", from, prompts)) return false;
+    if (!ReadPwlNumber(toText, "To", to, prompts)) return false;
     if (to < 0.0) to = 0.0;
     if (from > to) {
         prompts.Error("", "To < From");

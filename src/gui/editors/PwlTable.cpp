@@ -72,6 +72,18 @@ AnsiString PwlCellText(double v) {
     return sprintf3(v, 12);
 }
 
+bool ReadPwlNumber(const AnsiString& text, const char* name, double& v, const PwlPrompts& prompts) {
+    if (!indig(text, v)) {
+        prompts.Error("", "Invalid value\n" + m_global_errstr);
+        return false;
+    }
+    if (std::isinf(v)) {
+        prompts.Error("", AnsiString(name) + " = infinite");
+        return false;
+    }
+    return true;
+}
+
 int CompareValue(double a, double b, double eps) {
     if (std::fabs(a - b) <= eps) return 0;
     return a > b ? 1 : -1;
@@ -354,18 +366,9 @@ bool PwlTable::RemoveSelected() {
 
 bool PwlTable::AcceptRange(const AnsiString& fromText, const AnsiString& toText, double& from,
                            double& to, const PwlPrompts& prompts) const {
-    if (!indig(fromText, from) || !indig(toText, to)) {
-        prompts.Error("", "Invalid value\n" + m_global_errstr);
+    if (!ReadPwlNumber(fromText, "From", from, prompts) ||
+        !ReadPwlNumber(toText, "To", to, prompts))
         return false;
-    }
-    if (std::isinf(from)) {
-        prompts.Error("", "From = infinite");
-        return false;
-    }
-    if (std::isinf(to)) {
-        prompts.Error("", "To = infinite");
-        return false;
-    }
     if (symmetric) {
         if (from < 0.0) from = 0.0;
         if (to <= 0.0) {
@@ -384,14 +387,7 @@ bool PwlTable::AddPointsCommand(const AnsiString& fromText, const AnsiString& to
                                 const AnsiString& stepText, const PwlPrompts& prompts) {
     double from = 0.0, to = 0.0, step = 0.0;
     if (!AcceptRange(fromText, toText, from, to, prompts)) return false;
-    if (!indig(stepText, step)) {
-        prompts.Error("", "Invalid value\n" + m_global_errstr);
-        return false;
-    }
-    if (std::isinf(step)) {
-        prompts.Error("", "Step = infinite");
-        return false;
-    }
+    if (!ReadPwlNumber(stepText, "Step", step, prompts)) return false;
     if (!(step > 0.0)) {
         prompts.Error("", "Step <= 0");
         return false;

@@ -64,6 +64,10 @@ PwlRange AlignPwlRange(double xMin, double xMax, bool symmetric);
 // A number as a cell shows it: 12 significant digits.
 AnsiString PwlCellText(double v);
 
+// Reads a finite number typed into an edit of the editor's pages; false after the message
+// "Invalid value" with the reader's, or name followed by " = infinite".
+bool ReadPwlNumber(const AnsiString& text, const char* name, double& v, const PwlPrompts& prompts);
+
 // 0 when a and b differ by at most eps, else the sign of a - b.
 int CompareValue(double a, double b, double eps);
 
