@@ -429,6 +429,12 @@ void CElemY::UpdateCustom() {
     c.SetViewPictures(1, {C, xo - 14, yo, 5, M, xo, yo, L, xo - 9, yo, 0}, {});
 }
 
+void CElemY::ReadCustomFunction(CCmp& cmp, CXMLNode* node) {
+    if (cmp.type_id != kTypeCustom || !node) return;
+    const AnsiString kind = node->GetAttribute("custom_type", "and");
+    cmp.aux_int = kind == "or" ? 1 : kind == "xor" ? 2 : 0;
+}
+
 bool CElemY::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
     if (!elem::SerializeCommon(*this, node, params_only)) return false;
     node->SerializeFormula("delay", &delay);
@@ -439,8 +445,7 @@ bool CElemY::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
             node->CreateAttribute("custom_type",
                                   kCustomKinds[aux_int >= 0 && aux_int < 3 ? aux_int : 0]);
         } else {
-            const AnsiString kind = node->GetAttribute("custom_type", "and");
-            aux_int = kind == "or" ? 1 : kind == "xor" ? 2 : 0;
+            ReadCustomFunction(*this, node);
             UpdateCustom();
         }
         break;

@@ -34,6 +34,9 @@ public:
     static CParam m_param_f[];
     static CParam m_param_f_delay[];
     static CParam m_param_f_delay2[];
+    // A custom gate's function from its stored element ("custom_type"); nothing for the other
+    // types. The caller rebuilds the component's pictures.
+    static void ReadCustomFunction(CCmp& cmp, CXMLNode* node);
     static constexpr TRect body_1{1, 0, 1, 0};
     static constexpr TRect body_2{1, 0, 1, 1};
     static constexpr TRect body_3{1, 0, 1, 2};

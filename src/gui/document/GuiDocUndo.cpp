@@ -1,5 +1,6 @@
 // The undo records of a document: recording one step per changed object before the change, and
 // replaying a record backwards (undo) or forwards (redo).
+#include "blocks/ElemY.h"
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/CustomElemType.h"
@@ -237,16 +238,19 @@ CSheet* Replay(CGuiDoc& doc, CXMLNode* step, bool undo) {
             }
             CXMLNode* from = undo ? step : redo;
             CXMLNode* custom = from ? from->GetNode("Custom", 0) : nullptr;
-            if (!custom) return nullptr;
+            if (!custom || !cmp->custom) return nullptr;
             custom->write = false;
             // The custom symbol brings its own parameters: rows of the old ones go unread.
             DropParams(doc, cmp);
+            from->write = false;
+            // Read into the symbol the component has: its pictures point at that symbol's
+            // record, and a new symbol would reset the block's other settings with it. The
+            // symbol editor's other changes, the inversion and a gate's function, come back too.
+            cmp->view = from->GetAttributeInt("view", cmp->view);
+            CElemY::ReadCustomFunction(*cmp, from);
             try {
-                cmp->CreateCustom();
-                if (cmp->custom) {
-                    cmp->custom->SerializeCustomElemType(custom);
-                    cmp->UpdateCustom();
-                }
+                cmp->custom->SerializeCustomElemType(custom);
+                cmp->UpdateCustom();
             } catch (const std::bad_alloc&) {
             }
         }

@@ -1,4 +1,6 @@
+#include "blocks/CodeBlock.h"
 #include "document/Cmp.h"
+#include "document/CustomElemType.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
 #include "document/Variable.h"
@@ -444,6 +446,35 @@ TEST(Undo, StepsThatFindNothingDoNothing) {
     EXPECT_EQ(f.Xml(), drawn);
     ASSERT_TRUE(f.doc.Redo(true));
     EXPECT_EQ(f.Xml(), drawn);
+}
+
+// A symbol edit undone: the symbol and the view come back into the component's own symbol, so
+// its pictures keep a live record and the block's other settings stay.
+TEST(Undo, ASymbolEditComesBackIntoTheSameSymbol) {
+    UndoFixture f;
+    auto* block = dynamic_cast<CCodeBlock*>(f.Place("X_C", {6, 4}));
+    ASSERT_NE(block, nullptr);
+    block->m_ic = "k=2";
+    const CCustomElemType* symbol = block->custom.get();
+    f.Mark();
+    f.doc.StartUndo();
+    f.doc.AddUndo("edit_cmp", block, nullptr);
+    block->custom->left[0] = 0b1;
+    block->custom->bottom = 0b1;
+    block->view = 1;
+    block->UpdateCustom();
+    f.Mark();
+    f.CheckUndoRedo();
+    EXPECT_EQ(block->custom.get(), symbol);
+    EXPECT_EQ(block->m_ic, "k=2");
+    EXPECT_EQ(block->view, 1);
+    const CPcts* pcts = f.Sheet()->Pcts();
+    for (int i = 0; i < pcts->GetSize(); ++i) {
+        const auto* e = dynamic_cast<const CElement*>(pcts->GetAt(i));
+        if (e && e->m_cmp == block) {
+            EXPECT_EQ(e->m_type, block->type);
+        }
+    }
 }
 
 } // namespace
