@@ -138,7 +138,8 @@ void TEditCmpForm::Draw(kx9::CCanvas& canvas) {
                  back = Preferences.CirBckColor;
     SSymbolPins& p = m_pins;
 
-    auto rowItems = [&](int i) {
+    // The click boxes of row i, crossed where a pin is, and the left pin's lead.
+    auto rowBoxes = [&](int i) {
         const int y = 32 * i;
         d.Pen(curs);
         d.Rect(-2 * t, y - t, 0, y + t);
@@ -147,7 +148,10 @@ void TEditCmpForm::Draw(kx9::CCanvas& canvas) {
         if (p.Right(i)) d.Cross(32 * w + 32, y - t, 32 * w + 32 + 2 * t, y + t);
         d.Pen(elem);
         if (p.Left(i)) d.Line(0, y, 16, y);
-        if (p.Right(i)) d.Line(32 * w + 32, y, 32 * w + 16, y);
+    };
+    auto rowItems = [&](int i) {
+        rowBoxes(i);
+        if (p.Right(i)) d.Line(32 * w + 32, 32 * i, 32 * w + 16, 32 * i);
     };
     auto clockItems = [&](int c) {
         const int x = 32 * (c + 1), b = 32 * h;
@@ -273,13 +277,7 @@ void TEditCmpForm::Draw(kx9::CCanvas& canvas) {
         d.Rect(16, -16, 32 * w + 16, 32 * h - 16);
         for (int i = 0; i < h; ++i) {
             const int y = 32 * i;
-            d.Pen(curs);
-            d.Rect(-2 * t, y - t, 0, y + t);
-            if (p.Left(i)) d.Cross(-2 * t, y - t, 0, y + t);
-            d.Rect(32 * w + 32, y - t, 32 * w + 32 + 2 * t, y + t);
-            if (p.Right(i)) d.Cross(32 * w + 32, y - t, 32 * w + 32 + 2 * t, y + t);
-            d.Pen(elem);
-            if (p.Left(i)) d.Line(0, y, 16, y);
+            rowBoxes(i);
             if (!p.Right(i)) continue;
             if (m_view == 1) {
                 d.Line(32 * w + 32, y, 32 * w + 24, y);

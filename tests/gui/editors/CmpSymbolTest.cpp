@@ -1,5 +1,7 @@
 #include "gui/editors/CmpSymbol.h"
 
+#include "SymbolPins.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -14,14 +16,9 @@ std::vector<std::string> Items(const kx9::StringList& list) {
     return list.Items();
 }
 
-SSymbolPins Pins(std::vector<int> left, std::vector<int> right, std::uint32_t bottom = 0) {
-    SSymbolPins p;
-    for (int r : left)
-        SSymbolPins::SetBit(p.left, r, true);
-    for (int r : right)
-        SSymbolPins::SetBit(p.right, r, true);
-    p.bottom = bottom;
-    return p;
+kx9::SSymbolPins Pins(std::initializer_list<int> left, std::initializer_list<int> right,
+                      std::uint32_t bottom = 0, std::uint32_t top = 0) {
+    return kx9test::SymbolPins(left, right, bottom, top);
 }
 
 TEST(CmpSymbol, FamiliesAndHeightChoicesByTypeId) {

@@ -1,5 +1,6 @@
 #include "gui/editors/EditCmpForm.h"
 
+#include "SymbolPins.h"
 #include "blocks/ElemDll.h"
 #include "document/Cmp.h"
 #include "document/CustomElemType.h"
@@ -190,16 +191,9 @@ TEST(EditCmpForm, ClicksTogglePinsAndThePreviewShowsThem) {
     EXPECT_EQ(e.form.CmpPaintBox->property("kx9Pointer").toInt(), 10);
 }
 
-SSymbolPins Pins(std::initializer_list<int> left, std::initializer_list<int> right,
-                 std::uint32_t bottom = 0, std::uint32_t top = 0) {
-    SSymbolPins p;
-    for (int r : left)
-        SSymbolPins::SetBit(p.left, r, true);
-    for (int r : right)
-        SSymbolPins::SetBit(p.right, r, true);
-    p.bottom = bottom;
-    p.top = top;
-    return p;
+kx9::SSymbolPins Pins(std::initializer_list<int> left, std::initializer_list<int> right,
+                      std::uint32_t bottom = 0, std::uint32_t top = 0) {
+    return kx9test::SymbolPins(left, right, bottom, top);
 }
 
 TEST(EditCmpForm, ClicksOnEveryFamily) {
