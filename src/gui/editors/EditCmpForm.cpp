@@ -215,7 +215,21 @@ TEditCmpForm::TEditCmpForm(QWidget* parent) : QDialog(parent) {
     connect(DLLVarsBtn, &QPushButton::clicked, this, [this] { DLLVarsBtnClick(); });
 }
 
-TEditCmpForm::~TEditCmpForm() = default;
+TEditCmpForm::~TEditCmpForm() {
+    if (EditCmpForm != this) return;
+    EditCmpForm = nullptr;
+    GuiShell.edit_cmp_form = nullptr;
+}
+
+void TEditCmpForm::SetShellHooks() {
+    EditCmpForm = this;
+    GuiShell.edit_cmp_form = [this](CGuiDoc* doc, CCmp* cmp, bool recordUndo) {
+        m_doc = doc;
+        m_cmp = cmp;
+        m_recordUndo = recordUndo;
+        return exec() == QDialog::Accepted;
+    };
+}
 
 int TEditCmpForm::TypeId() const {
     return m_cmp ? m_cmp->type_id : 0;
@@ -414,6 +428,43 @@ void TEditCmpForm::CmpPaintBoxMouseMove(int x, int y) {
 }
 
 void TEditCmpForm::OkBtnClick() {
+    CCustomElemType* symbol = m_cmp ? m_cmp->custom.get() : nullptr;
+    if (!symbol) {
+        reject();
+        return;
+    }
+    if (m_recordUndo && m_doc) {
+        m_doc->StartUndo();
+        m_doc->AddUndo("edit_cmp", m_cmp, nullptr);
+    }
+    const ESymbolFamily family = Family();
+    if (family == ESymbolFamily::kWindings) kx9::FinishWindings(m_pins);
+    m_pins.WriteTo(*symbol, CurrentWidth(), CurrentHeight(), family == ESymbolFamily::kWindings);
+
+    const int type = TypeId();
+    const bool named = type == kx9::kTypeXKx9 || type == kx9::kTypeXC || type == kx9::kTypeXDll ||
+                       type == kx9::kTypeFCustom || type == kx9::kTypeYFunction;
+    if (named) {
+        const int rows = kx9::SymbolRows(family);
+        const int ins = kx9::SSymbolPins::Count(m_pins.left, rows);
+        const int outs = kx9::SSymbolPins::Count(m_pins.right, rows);
+        m_busy = true;
+        TStringList lines = MemoLines(NamesInMemo);
+        const bool cutIns = lines.Count() > ins;
+        symbol->in_names = kx9::PaddedNames(lines, ins);
+        if (cutIns) SetMemoLines(NamesInMemo, lines);
+        lines = MemoLines(NamesOutMemo);
+        const bool cutOuts = lines.Count() > outs;
+        symbol->out_names = kx9::PaddedNames(lines, outs);
+        if (cutOuts) SetMemoLines(NamesOutMemo, lines);
+        if (type == kx9::kTypeXDll) symbol->var_names = MemoLines(NamesVarMemo).CommaText();
+        if (!DefaultCheckBox->isHidden()) symbol->default_names = DefaultCheckBox->isChecked();
+        m_busy = false;
+    }
+    if (type == kx9::kTypeYCustom) m_cmp->aux_int = m_gate;
+    if (type == kx9::kTypeFCustom || type == kx9::kTypeXC || type == kx9::kTypeXDll ||
+        type == kx9::kTypeYCustom || type == kx9::kTypeYFunction || type == kx9::kTypeYBus)
+        m_cmp->view = m_view;
     accept();
 }
 

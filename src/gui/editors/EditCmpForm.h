@@ -47,6 +47,9 @@ public:
     using EditLinesFunc = std::function<bool(const AnsiString& caption, TStringList& lines)>;
     EditLinesFunc EditDllVariables;
 
+    // The shell's hook that opens the dialog for a component; removed with the form.
+    void SetShellHooks();
+
     // ---- the controls
     QWidget* CmpPaintBox = nullptr;
     QScrollBar* HScrollBar = nullptr;

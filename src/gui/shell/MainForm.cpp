@@ -9,6 +9,7 @@
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/editors/EditStringsForm.h"
+#include "gui/editors/EditCmpForm.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/CheckUpdatesForm.h"
 #include "gui/shell/CirSettingsForm.h"
@@ -356,7 +357,11 @@ void TMainForm::CreateSingleForms() {
         QWidget* form = nullptr;
         if (f.name == std::string_view("CheckUpdatesForm"))
             form = CheckUpdatesForm = new TCheckUpdatesForm(this);
-        else if (f.name == std::string_view("SubscribeForm"))
+        else if (f.name == std::string_view("EditCmpForm")) {
+            auto* editCmp = new TEditCmpForm(this);
+            editCmp->SetShellHooks();
+            form = editCmp;
+        } else if (f.name == std::string_view("SubscribeForm"))
             form = SubscribeForm = new TSubscribeForm(this);
         else if (f.name == std::string_view("MessagesWinForm")) {
             form = MessagesWinForm = new TMessagesWinForm(this);
