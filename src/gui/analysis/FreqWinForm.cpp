@@ -95,7 +95,7 @@ TFreqWinForm::TFreqWinForm(QMdiArea* area, CGuiDoc* doc)
     layout->addWidget(bottom);
 
     CreateCommands();
-    AddPlotPopup("Settings");
+    AddPlotPopup("Settings", "FreqPreferencesAction");
     Embed(area);
     SetCaption();
     CTranLock lock(m_tran);
@@ -348,7 +348,7 @@ void TFreqWinForm::SetScrollBars() {
               ((std::log(hi) - std::log(lo)) + (std::log(s.right) - std::log(s.left)));
     }
     if (std::isfinite(pos)) HorScrollBar->setValue(int(std::clamp(pos, -1.0, 1001.0)));
-    if (!vert_tracking) {
+    if (!m_tracking) {
         VertScrollBar->setValue(500);
         PhaseScrollBar->setValue(500);
     }

@@ -70,7 +70,6 @@ public:
     QScrollBar* HorScrollBar = nullptr;
     QProgressBar* FreqProgressBar = nullptr;
     QLabel* FreqStatusPanel = nullptr;
-    bool vert_tracking = false;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -118,6 +118,8 @@ void TGraphWinBase::AddActions(QWidget* to, std::initializer_list<const char*> n
 }
 
 TGraphWinBase::~TGraphWinBase() {
+    // The windows end their gestures in their own destructors; the lock goes in any case.
+    ReleaseGesture();
     // A window the document deletes leaves its empty frame behind unless it goes too.
     if (m_sub) {
         m_sub->setWidget(nullptr);
@@ -135,16 +137,6 @@ void TGraphWinBase::Embed(QMdiArea* area) {
     form->installEventFilter(this);
     m_formX = form->x();
     m_formY = form->y();
-}
-
-bool TGraphWinBase::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Form() && event->type() == QEvent::Move) {
-        m_formX = Form()->x();
-        m_formY = Form()->y();
-    }
-    if (watched == m_topBar && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        PlaceStrip();
-    return QWidget::eventFilter(watched, event);
 }
 
 void TGraphWinBase::InvalidatePlot() {
@@ -235,7 +227,7 @@ QWidget* TGraphWinBase::AddTopPanel(QVBoxLayout* layout, QToolBar** bar, const c
     return top;
 }
 
-void TGraphWinBase::AddPlotPopup(const char* settingsTitle) {
+void TGraphWinBase::AddPlotPopup(const char* settingsTitle, const char* preferences) {
     PlotPopupMenu = new QMenu(this);
     {
         const bool transient = m_doc && m_winSettings == m_doc->m_tranSettings.get();
@@ -245,15 +237,13 @@ void TGraphWinBase::AddPlotPopup(const char* settingsTitle) {
         PlotPopupMenu->addMenu(settings);
     }
     PlotPopupMenu->addSeparator();
-    QAction* prefs = PlotPopupMenu->addAction("Preferences...");
-    connect(prefs, &QAction::triggered, this, [] {
-        if (GuiShell.edit_preferences_at) GuiShell.edit_preferences_at(nullptr);
-    });
-    connect(PlotPopupMenu, &QMenu::aboutToShow, prefs,
-            [prefs] { prefs->setEnabled(bool(GuiShell.edit_preferences_at)); });
+    AddActions(PlotPopupMenu, {preferences});
+    kx9::UpdateBeforeShow(PlotPopupMenu);
     m_paintBox->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_paintBox, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PlotPopupMenu->popup(m_paintBox->mapToGlobal(pos)); });
+    connect(m_paintBox, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        // Not in the middle of a drag.
+        if (!m_dragging) PlotPopupMenu->popup(m_paintBox->mapToGlobal(pos));
+    });
 }
 
 QScrollBar* TGraphWinBase::AddHorPanel(QVBoxLayout* layout, QWidget** left) {
@@ -271,6 +261,7 @@ QScrollBar* TGraphWinBase::AddHorPanel(QVBoxLayout* layout, QWidget** left) {
     }
     auto* bar = new QScrollBar(Qt::Horizontal, panel);
     bar->setObjectName("HorScrollBar");
+    m_horBar = bar;
     bar->setRange(0, 1000);
     row->addWidget(bar, 1);
     row->addSpacing(44);
@@ -331,6 +322,11 @@ QWidget* TGraphWinBase::Form() {
 }
 
 void TGraphWinBase::closeEvent(QCloseEvent* event) {
+    AbortGesture();
+    if (!m_closedByDoc && m_doc && !FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     if (m_closedByDoc || !m_doc) return;
     if (m_winSettings) m_winSettings->GetWinSettings(Form());

@@ -25,10 +25,11 @@ class CTrace;
 class CWinSettings;
 class QAction;
 class QColor;
+class QKeyEvent;
 class QMenu;
 class QMdiArea;
-class QMenu;
 class QMdiSubWindow;
+class QMouseEvent;
 class QScrollBar;
 class QToolBar;
 class QVBoxLayout;
@@ -36,6 +37,30 @@ class QVBoxLayout;
 namespace kx9 {
 class CCanvas;
 }
+
+// What the left button is doing in a graph window's plot.
+enum : int {
+    MOUSE_NONE = 0,
+    MOUSE_LEGEND = 6,  // moving the legend
+    MOUSE_DIVIDER = 7, // moving the divider between the AC window's panes
+    MOUSE_SCROLL = 8,  // scrolling by dragging
+    MOUSE_ZOOM = 9,    // drawing a zoom rectangle
+};
+
+// The scroll bars' messages beyond the steps that CScale takes (SCROLL_LINE_UP ...).
+enum : int {
+    SCROLL_TRACK = 5, // the thumb is dragged to a position
+    SCROLL_END = 8,   // the thumb, or a step, was let go
+};
+
+// The mouse pointers of the plot, by the application's numbers.
+enum : int {
+    GRAPH_CURSOR_SPLIT = 0, // the system's vertical-split pointer
+    GRAPH_CURSOR_ARROW = 10,
+    GRAPH_CURSOR_ARROWSELECT = 12,
+    GRAPH_CURSOR_HAND = 14,
+    GRAPH_CURSOR_GRAB = 15,
+};
 
 // The pixel bounds every computed coordinate is limited to before it reaches the canvas: ten
 // screens around the desktop.
@@ -103,9 +128,83 @@ public:
     QAction* Action(const std::string& name) const;
     std::vector<kx9::SMergeMenu> MergedMenus() const override { return m_menus; }
 
+    // The cursor mode of the plot: 0 cursors, 1 zoom, 2 scrolling; setting it updates the
+    // status line at the mouse. The effective mode, which the cursor buttons show, is 2 while
+    // Shift alone is held and 1 while Ctrl is held.
+    int CursorMode() const { return m_cursorMode; }
+    void SetCursorMode(int mode);
+    int EffectiveCursorMode() const;
+    int MouseState() const { return m_mouseState; }
+    bool Dragging() const { return m_dragging; }
+    // The analysis lock is held for a gesture: a left press (or double click) until its
+    // release, a thumb drag until its end.
+    bool GestureHeld() const { return m_gestureTran != nullptr; }
+    // The mouse pointer the plot shows, by its GRAPH_CURSOR_ number.
+    int MouseCursor() const { return m_mouseCursor; }
+    // The mouse position in plot coordinates.
+    TPoint MousePos() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The window's handling of its input; the base routes the events of the plot, the keys of
+    // the window and its scroll bars, and the wheel to them.
+    virtual void DoKey(int key) { (void)key; }
+    virtual void OnLButtonDown(TPoint pos) { (void)pos; }
+    virtual void OnMouseMove(TPoint pos) { (void)pos; }
+    virtual void OnLButtonUp(TPoint pos) { (void)pos; }
+    virtual void OnDblClick(TPoint pos) { (void)pos; }
+    // True when the wheel turn was taken; delta in eighths of a degree, negative toward the
+    // user.
+    virtual bool MouseWheel(TPoint pos, int delta) {
+        (void)pos, (void)delta;
+        return false;
+    }
+    virtual void UpdateMouseStatus(TPoint pos) { (void)pos; }
+    // A gesture ends without its release: what it drew goes, and the window is as before the
+    // press (a zoom changes nothing, a drag keeps where it got to).
+    virtual void CancelGesture() { m_mouseState = MOUSE_NONE; }
+    // The user closes the window: false keeps it open.
+    virtual bool FormCloseQuery() { return true; }
+    // The analysis whose lock a gesture holds.
+    virtual CTran* Analysis() const { return nullptr; }
+    // The first rows of the mouse status that both windows share: the gesture under way and
+    // the legend; false when none applies.
+    bool GestureStatus(TPoint pos);
+    // The rows after the window's own: modifiers and cursor mode.
+    void ModeStatus();
+    void SetMouseStatus(int cursor, const char* text);
+    // The whole notches of a wheel turn (120 each), with what is left below one notch kept
+    // for the next turn, so that a fine wheel or a touch pad adds up to whole steps.
+    int WheelNotches(int delta);
+    // The analysis lock for a gesture, taken once and released once.
+    void HoldGesture();
+    void ReleaseGesture();
+    // Every other end of a gesture: focus lost, the mouse grab lost, a pop-up or a message
+    // box, the window hidden, closed or destroyed, Esc, a command's key. Nothing waits for
+    // the lock of a gesture that ended.
+    void AbortGesture();
+    // Keys of the window and of its scroll bars come to DoKey.
+    void WatchKeys(QWidget* w);
+    // A scroll bar's actions as the scroll codes, with its position; the handler gives back
+    // the position the bar shows after it, or -1 to keep the bar's own.
+    void WatchScrollBar(QScrollBar* bar, std::function<int(int code, int position)> handler);
+    // The exclusive-or drawings of a gesture, straight on the shown plot image.
+    void DrawOnPlot(const std::function<void(kx9::CCanvas*)>& draw);
+    TRect PaintBoxRect() const;
+
+    bool m_ctrl = false, m_shift = false;
+    bool m_dragging = false;
+    bool m_tracking = false; // a scroll bar's thumb is dragged
+    int m_mouseState = MOUSE_NONE;
+    TPoint m_startPoint{}, m_lastPoint{};
+    TRect m_zoomRect{};
+    int m_zoomFlags = 0; // bit 0: zoom the horizontal axis, bit 1 the values
+    TRect m_legendRect{};
+    int m_cursorMode = 0;
+    int m_wheelRest = 0; // of a turn below one notch, kept for the next
     // Places the sub-window (or the window) in the area; call at the end of the constructor.
     void Embed(QMdiArea* area);
     // The caption: the document's name and the window's kind.
@@ -113,9 +212,9 @@ protected:
     // The top panel with its tool bar and the coloured strip behind it.
     QWidget* AddTopPanel(QVBoxLayout* layout, QToolBar** bar, const char* barName, QWidget** strip,
                          const char* stripName, const char* hint, const QColor& colour);
-    // The plot's pop-up menu: the settings submenu of that title, a separator and
-    // "Preferences...". Call once the paint box exists.
-    void AddPlotPopup(const char* settingsTitle);
+    // The plot's pop-up menu: the settings submenu of that title, a separator and the
+    // preferences action of that name. Call once the paint box exists.
+    void AddPlotPopup(const char* settingsTitle, const char* preferences);
     // The bottom strip with the horizontal scroll bar (and, given left, the panel before it).
     QScrollBar* AddHorPanel(QVBoxLayout* layout, QWidget** left);
     // The full drawing into the plot image at the paint box's size, anything thrown dropped;
@@ -126,6 +225,12 @@ protected:
     // The strip behind the top tool bar reaches from the bar's left to the separator's left plus
     // 4 pixels.
     void SetStripEnd(QAction* separator);
+    // The zoom, fit and cursor-mode commands of the window's right-hand tool bar, by the name
+    // prefix ("Tran", "Freq"), with the window's zoom operations.
+    void AddZoomCommands(const char* prefix, std::function<void(int)> horizontal,
+                         std::function<void(int)> vertical, std::function<void()> both);
+    // The plot pop-up's "Preferences...", which opens the preferences at the graph page.
+    void AddPreferencesCommand(const char* name);
     // A menu of the window that joins the main menu bar by its group.
     QMenu* AddMergedMenu(int group, const char* title);
     // The actions by name on a menu or a tool bar; an empty name is a separator.
@@ -146,10 +251,20 @@ protected:
     QMdiSubWindow* m_sub = nullptr;
     bool m_closedByDoc = false;
     TGraphPaintBox* m_paintBox = nullptr;
+    QScrollBar* m_horBar = nullptr; // takes the focus at a press in the plot
     bool m_painting = false;
 
 private:
     void PlaceStrip();
+    void MouseDown(QMouseEvent* event);
+    void KeyDown(QKeyEvent* event);
+    bool WatchGesture(QObject* watched, QEvent* event);
+    CTran* m_gestureTran = nullptr;
+    int m_mouseCursor = GRAPH_CURSOR_ARROW;
+    bool m_inScroll = false;
+    bool m_inAbort = false;
+    std::vector<QScrollBar*> m_scrollBars;
+    std::vector<QWidget*> m_keyWidgets;
     QToolBar* m_topBar = nullptr;
     QWidget* m_topStrip = nullptr;
     QAction* m_stripEnd = nullptr;

@@ -50,7 +50,24 @@ void TTranWinForm::CreateCommands() {
         doc);
     // Its button drops the settings menu down.
     m_actionTable->Add("TransientSettingsAction", "Settings", {}, "Transient settings", {});
+    AddZoomCommands(
+        "Tran", [this](int d) { TranZoomHor(true, d); }, [this](int d) { TranZoomVert(true, d); },
+        [this] {
+            CTranLock lock(m_tran);
+            HorFitScreen();
+            VertFitScreen();
+        });
+    AddPreferencesCommand("TranPreferencesAction");
+    m_actionTable->Add("TranVertHomeAction", "Reset vertical scale", {}, "Reset vertical scale",
+                       [this] {
+                           CTranLock lock(m_tran);
+                           VertReset();
+                       });
     SetActionIcons(actions());
+    AddActions(TranToolBar, {"TranCursMoveAction", "TranCursZoomAction", "TranCursHandAction",
+                             "TranHorPlusAction", "TranHorMinusAction", "TranHorScreenAction",
+                             "TranVertPlusAction", "TranVertMinusAction", "TranVertScreenAction",
+                             "TranFitScreenAction", "TranVertHomeAction"});
 
     TransientMenu = AddMergedMenu(kTransientGroup, "&Transient");
     TransientMenu->addMenu(AnalysisSettingsMenu(TransientMenu, doc, true));
@@ -90,6 +107,7 @@ void TFreqWinForm::CreateCommands() {
                    {"ACStopAction", "Stop", "Stop AC", Qt::Key(0), ERunCommand::ACStop}},
                   doc);
     m_actionTable->Add("ACSettingsAction", "Settings", {}, "AC settings", {});
+    AddPreferencesCommand("FreqPreferencesAction");
     static constexpr const char* kPhaseNames[3] = {"FreqMagAction", "FreqMagAndPhaseAction",
                                                    "FreqMagPhaseAction"};
     static constexpr const char* kPhaseCaptions[3] = {"Phase Off", "Phase On", "Phase separate"};

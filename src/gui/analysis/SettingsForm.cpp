@@ -120,6 +120,7 @@ TSettingsForm::~TSettingsForm() {
         GuiShell.update_ac_source = nullptr;
         GuiShell.update_tran_hor = nullptr;
         GuiShell.update_freq_screen = nullptr;
+        GuiShell.update_tran_traces = nullptr;
         GuiShell.set_settings_disabled = nullptr;
         GuiShell.open_settings = nullptr;
         GuiShell.settings_show_analysis = nullptr;
@@ -137,6 +138,7 @@ void TSettingsForm::SetShellHooks() {
     GuiShell.update_ac_source = [this] { UpdateACSource(); };
     GuiShell.update_tran_hor = [this] { ExternalUpdate(&TSettingsForm::UpdateTranScreen); };
     GuiShell.update_freq_screen = [this] { ExternalUpdate(&TSettingsForm::UpdateFreqScreen); };
+    GuiShell.update_tran_traces = [this] { ExternalUpdate(&TSettingsForm::UpdateTranTraces); };
     GuiShell.set_settings_disabled = [this](bool disabled) { SetDisabled(disabled); };
     GuiShell.open_settings = [this](CGuiDoc* doc, CWinSettings* ws, int page) {
         if (!doc || !ws) return;

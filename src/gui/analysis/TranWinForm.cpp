@@ -7,9 +7,9 @@
 #include "gui/analysis/GraphFuncs.h"
 #include "gui/analysis/Scale.h"
 #include "gui/analysis/WinSettings.h"
-#include "gui/document/GuiDoc.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/common/Preferences.h"
+#include "gui/document/GuiDoc.h"
 #include "platform/gui/Canvas.h"
 #include "solver/Data.h"
 #include "solver/FastDisplay.h"
@@ -117,7 +117,14 @@ TTranWinForm::TTranWinForm(QMdiArea* area, CGuiDoc* doc)
     layout->addWidget(bottom);
 
     CreateCommands();
-    AddPlotPopup("Settings...");
+    AddPlotPopup("Settings...", "TranPreferencesAction");
+    PaintBox->installEventFilter(this);
+    PaintBox->setMouseTracking(true);
+    WatchKeys(this);
+    WatchScrollBar(HorScrollBar,
+                   [this](int code, int pos) { return HorScrollBarScroll(code, pos); });
+    WatchScrollBar(AnalogScrollBar,
+                   [this](int code, int pos) { return AnalogScrollBarScroll(code, pos); });
     Embed(area);
     SetCaption();
     CTranLock lock(m_tran);
@@ -125,6 +132,7 @@ TTranWinForm::TTranWinForm(QMdiArea* area, CGuiDoc* doc)
 }
 
 TTranWinForm::~TTranWinForm() {
+    AbortGesture();
     PaintBox->on_paint = nullptr;
     CGuiDoc* doc = m_doc;
     if (doc && !m_closedByDoc) doc->DestroyGuiDocForm(m_winSettings);
@@ -146,10 +154,6 @@ void TTranWinForm::NewTrace() {
 
 void TTranWinForm::SetMemoryText(const AnsiString& text) {
     TranMemoryPanel->setText(QString::fromStdString(text));
-}
-
-void TTranWinForm::DisplayStatusText(const AnsiString& text) {
-    TranStatusPanel->setText(QString::fromStdString(text));
 }
 
 void TTranWinForm::DrawPlot(bool clear) {
@@ -370,7 +374,7 @@ void TTranWinForm::SetScrollBars() {
     double pos = ((start - min) + screen) * 1000 / ((max - min) + screen);
     if (!std::isfinite(pos)) pos = 500;
     HorScrollBar->setValue(pos > 1000 ? 1000 : pos < 0 ? 0 : int(pos));
-    if (AnalogScrollBar->isEnabled() && !vert_tracking) AnalogScrollBar->setValue(500);
+    if (AnalogScrollBar->isEnabled() && !m_tracking) AnalogScrollBar->setValue(500);
 }
 
 void TTranWinForm::DrawLegend() {

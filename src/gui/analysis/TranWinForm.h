@@ -7,6 +7,8 @@
 #include "gui/analysis/GraphWinBase.h"
 #include "gui/analysis/TranFastDisplay.h"
 
+#include <vector>
+
 class CData;
 class CGuiTran;
 class CScale;
@@ -56,6 +58,25 @@ public:
     static constexpr int kTransientGroup = 5;
     QMenu* TransientMenu = nullptr;
 
+    // The zoom, fit and scroll operations on the time axis and on the traces' vertical
+    // scales; each does nothing while the left button is held in the plot.
+    void VertZoom(bool in);
+    void HorZoom(bool in);
+    void HorFitScreen();
+    void VertFitScreen();
+    // Centres the screen on the first (-1), middle (0) or last (1) data time.
+    void HorScreenPosition(int where);
+    void VertReset();
+    // Zooms the values by 2 to the power of notches about the value under the mouse.
+    void VertZoomPoint(bool in, TPoint pos, double notches);
+    // The tool bar's zooms: false only answers (enabled); direction 0 fits, > 0 zooms in.
+    bool TranZoomHor(bool execute, int direction);
+    bool TranZoomVert(bool execute, int direction);
+    void DoKey(int key) override;
+    // The scroll bars' messages (SCROLL_ codes); answers the position the bar shows after.
+    int HorScrollBarScroll(int code, int position);
+    int AnalogScrollBarScroll(int code, int position);
+
     TGraphPaintBox* PaintBox = nullptr;
     QWidget* TopPanel = nullptr;
     QToolBar* TranMenuToolBar = nullptr;
@@ -68,15 +89,35 @@ public:
     QLabel* TranProgressPanel = nullptr;
     QLabel* TranMemoryPanel = nullptr;
     QLabel* TranStatusPanel = nullptr;
-    // A drag of the analog scroll bar's thumb is under way.
-    bool vert_tracking = false;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void OnLButtonDown(TPoint pos) override;
+    void OnMouseMove(TPoint pos) override;
+    void OnLButtonUp(TPoint pos) override;
+    void OnDblClick(TPoint pos) override;
+    bool MouseWheel(TPoint pos, int delta) override;
+    void UpdateMouseStatus(TPoint pos) override;
+    void CancelGesture() override;
+    bool FormCloseQuery() override;
+    CTran* Analysis() const override { return m_tran; }
 
 private:
     void FormPaint();
     void CreateCommands();
+    // After a change: the time axis told to the run object, the traces' scales to the
+    // settings window and the document.
+    void Repaint();
+    void TimeChanged();
+    void TraceFields();
+    void TracesChanged();
+    // Every trace's mid moved by k of its scale, where the result is finite.
+    void MoveMids(double k);
+    // The time extent of the data; false when there is none.
+    bool TimeExtent(double& min, double& max) const;
+    void DrawSelection();
+    void DrawLegendOutline();
+    std::vector<double> m_trackMids; // each trace's mid when a thumb drag began
     CTran* m_tran = nullptr;
     CTraces* m_traces = nullptr;
     CGuiTran* m_guiTran = nullptr;

@@ -1,4 +1,5 @@
-// The transient window's progress panel, which follows the document's run state.
+// The transient window's status line and its progress panel, which follows the document's run
+// state.
 #include "document/Doc.h"
 #include "document/Tran.h"
 #include "gui/analysis/TranThread.h"
@@ -23,6 +24,15 @@ void SetPanel(QLabel* panel, const QColor& colour, const AnsiString& caption, co
 }
 
 } // namespace
+
+void TTranWinForm::DisplayStatusText(const AnsiString& text) {
+    // The warning stays as long as a trace has lost points, whatever the hint.
+    if (m_tran && m_tran->truncated)
+        SetPanel(TranStatusPanel, QColor(0xFF, 0xFF, 0x00),
+                 " One or more traces have been truncated", "");
+    else
+        SetPanel(TranStatusPanel, QColor(), " " + text, "");
+}
 
 void TTranWinForm::DisplayStatus() {
     if (!m_doc || !TranProgressPanel) return;

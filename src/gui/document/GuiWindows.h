@@ -81,6 +81,8 @@ struct SGuiShell {
     // AC screen fields, and the whole window disabled during an AC run (true) or enabled.
     std::function<void()> update_tran_hor;
     std::function<void()> update_freq_screen;
+    // The transient traces' fields (scale, mid) after a graph window changed them.
+    std::function<void()> update_tran_traces;
     std::function<void(bool disabled)> set_settings_disabled;
     // The Components window: refill its list, show a component, open a component's editor.
     std::function<void()> elem_update;
