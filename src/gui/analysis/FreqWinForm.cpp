@@ -7,9 +7,9 @@
 #include "gui/analysis/GraphFuncs.h"
 #include "gui/analysis/Scale.h"
 #include "gui/analysis/WinSettings.h"
-#include "gui/document/GuiDoc.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/common/Preferences.h"
+#include "gui/document/GuiDoc.h"
 #include "platform/gui/Canvas.h"
 #include "solver/Data.h"
 #include "solver/FastDisplay.h"
@@ -96,6 +96,15 @@ TFreqWinForm::TFreqWinForm(QMdiArea* area, CGuiDoc* doc)
 
     CreateCommands();
     AddPlotPopup("Settings", "FreqPreferencesAction");
+    PaintBox->installEventFilter(this);
+    PaintBox->setMouseTracking(true);
+    WatchKeys(this);
+    WatchScrollBar(HorScrollBar,
+                   [this](int code, int pos) { return HorScrollBarScroll(code, pos); });
+    WatchScrollBar(VertScrollBar,
+                   [this](int code, int pos) { return VertScrollBarScroll(false, code, pos); });
+    WatchScrollBar(PhaseScrollBar,
+                   [this](int code, int pos) { return VertScrollBarScroll(true, code, pos); });
     Embed(area);
     SetCaption();
     CTranLock lock(m_tran);
@@ -103,6 +112,7 @@ TFreqWinForm::TFreqWinForm(QMdiArea* area, CGuiDoc* doc)
 }
 
 TFreqWinForm::~TFreqWinForm() {
+    AbortGesture();
     PaintBox->on_paint = nullptr;
     if (m_doc && !m_closedByDoc) m_doc->DestroyGuiDocForm(m_winSettings);
 }
@@ -125,7 +135,7 @@ void TFreqWinForm::DisplayStatus() {
 }
 
 void TFreqWinForm::DisplayStatusText(const AnsiString& text) {
-    FreqStatusPanel->setText(QString::fromStdString(text));
+    FreqStatusPanel->setText(QString::fromStdString(" " + text));
 }
 
 void TFreqWinForm::DrawPlot(bool) {

@@ -59,6 +59,21 @@ public:
     bool FreqPhase(bool execute, int mode, bool* checked = nullptr);
     void FreqShowPhase(bool execute);
 
+    // The zoom, fit and scroll operations on the AC scale; each does nothing while the left
+    // button is held in the plot. The tool bar's zooms: false only answers (enabled);
+    // direction 0 fits, > 0 zooms in.
+    bool FreqZoomHor(bool execute, int direction);
+    bool FreqZoomVert(bool execute, int direction);
+    void HorFitScreen();
+    void VertFitScreen();
+    // Zooms the magnitude axis, or the phase axis when the mouse is in the phase pane, by 2 to
+    // the power of notches about the value under the mouse.
+    void VertZoomPoint(bool in, TPoint pos, double notches);
+    void DoKey(int key) override;
+    // The scroll bars' messages (SCROLL_ codes); answers the position the bar shows after.
+    int HorScrollBarScroll(int code, int position);
+    int VertScrollBarScroll(bool phase, int code, int position);
+
     TGraphPaintBox* PaintBox = nullptr;
     QWidget* TopPanel = nullptr;
     QToolBar* FreqMenuToolBar = nullptr;
@@ -73,10 +88,27 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void OnLButtonDown(TPoint pos) override;
+    void OnMouseMove(TPoint pos) override;
+    void OnLButtonUp(TPoint pos) override;
+    void OnDblClick(TPoint pos) override;
+    bool MouseWheel(TPoint pos, int delta) override;
+    void UpdateMouseStatus(TPoint pos) override;
+    void CancelGesture() override;
+    bool FormCloseQuery() override;
+    CTran* Analysis() const override { return m_tran; }
+    CTraces* TraceList() const override { return m_traces; }
 
 private:
     void FormPaint();
     void CreateCommands();
+    // The repaint after a change, and the run object told of a changed axis.
+    void Repaint();
+    void AxisChanged();
+    // The 2-pixel band at the divider, inverted: drawing it twice removes it.
+    void InvertDivider();
+    // The present press, wheel turn or scroll-bar action concerns the phase axis.
+    bool m_phasePane = false;
     // One curve of a trace: its points mapped by map, thinned and drawn through the style.
     void DrawCurve(kx9::CCanvas* canvas, CTrace* trace, CData* data, int from, bool phase,
                    TRect clip);

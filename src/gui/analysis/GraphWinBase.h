@@ -22,6 +22,7 @@ class CData;
 class CGuiDoc;
 class CTran;
 class CTrace;
+class CTraces;
 class CWinSettings;
 class QAction;
 class QColor;
@@ -165,11 +166,26 @@ protected:
     virtual void UpdateMouseStatus(TPoint pos) { (void)pos; }
     // A gesture ends without its release: what it drew goes, and the window is as before the
     // press (a zoom changes nothing, a drag keeps where it got to).
-    virtual void CancelGesture() { m_mouseState = MOUSE_NONE; }
+    virtual void CancelGesture();
     // The user closes the window: false keeps it open.
     virtual bool FormCloseQuery() { return true; }
-    // The analysis whose lock a gesture holds.
+    // The analysis whose lock a gesture holds, and its traces.
     virtual CTran* Analysis() const { return nullptr; }
+    virtual CTraces* TraceList() const { return nullptr; }
+    // The steps of a press and a drag that both windows take alike. A press on the legend:
+    // its frame starts moving it, elsewhere the trace under the mouse is selected in the
+    // settings window (with Ctrl its selection is inverted); false off the legend.
+    bool LegendPress(TPoint pos);
+    // A press elsewhere: with Shift or in scrolling mode a scroll drag, with Ctrl or in zoom
+    // mode a zoom rectangle.
+    void StartDrag(TPoint pos);
+    // The zoom rectangle follows the mouse; values: the drag may zoom the values.
+    void ZoomRectTo(TPoint pos, bool values);
+    void MoveLegendOutline(TPoint pos);
+    // The legend's new place in the window settings, where the mouse let go of it.
+    void DropLegend(TPoint pos);
+    void DrawSelection();
+    void DrawLegendOutline();
     // The first rows of the mouse status that both windows share: the gesture under way and
     // the legend; false when none applies.
     bool GestureStatus(TPoint pos);

@@ -108,6 +108,13 @@ void TFreqWinForm::CreateCommands() {
                   doc);
     m_actionTable->Add("ACSettingsAction", "Settings", {}, "AC settings", {});
     AddPreferencesCommand("FreqPreferencesAction");
+    AddZoomCommands(
+        "Freq", [this](int d) { FreqZoomHor(true, d); }, [this](int d) { FreqZoomVert(true, d); },
+        [this] {
+            CTranLock lock(m_tran);
+            HorFitScreen();
+            VertFitScreen();
+        });
     static constexpr const char* kPhaseNames[3] = {"FreqMagAction", "FreqMagAndPhaseAction",
                                                    "FreqMagPhaseAction"};
     static constexpr const char* kPhaseCaptions[3] = {"Phase Off", "Phase On", "Phase separate"};
@@ -133,6 +140,10 @@ void TFreqWinForm::CreateCommands() {
     AddActions(FreqMenuToolBar, {"ACSettingsAction", "", "ACStartAction", "ACStopAction"});
     SetStripEnd(FreqMenuToolBar->addSeparator());
     AddActions(FreqMenuToolBar, {"FreqMagAction", "FreqMagAndPhaseAction", "FreqMagPhaseAction"});
+    AddActions(FreqToolBar, {"FreqCursMoveAction", "FreqCursZoomAction", "FreqCursHandAction",
+                             "FreqHorPlusAction", "FreqHorMinusAction", "FreqHorScreenAction",
+                             "FreqVertPlusAction", "FreqVertMinusAction", "FreqVertScreenAction",
+                             "FreqFitScreenAction"});
     SettingsPopupMenu = AnalysisSettingsMenu(this, doc, false);
     DropDownButton(FreqMenuToolBar, Action("ACSettingsAction"), SettingsPopupMenu);
 }

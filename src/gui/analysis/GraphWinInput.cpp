@@ -4,6 +4,7 @@
 // holds, with every way a gesture can end.
 
 #include "document/Tran.h"
+#include "gui/analysis/GraphFuncs.h"
 #include "gui/analysis/GraphWinBase.h"
 #include "gui/analysis/WinSettings.h"
 #include "gui/common/ActionIcons.h"
@@ -338,6 +339,87 @@ bool TGraphWinBase::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_topBar && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         PlaceStrip();
     return QWidget::eventFilter(watched, event);
+}
+
+bool TGraphWinBase::LegendPress(TPoint pos) {
+    if (!m_winSettings || !m_winSettings->GetLegend(pos)) return false;
+    if (m_winSettings->GetLegendFrame(pos)) {
+        m_mouseState = MOUSE_LEGEND;
+        m_startPoint = m_lastPoint = pos;
+        m_legendRect = m_winSettings->legend_rect;
+        DrawLegendOutline();
+    } else {
+        const int index = m_winSettings->SelectLegendTrace(pos, m_doc, TraceList());
+        if (index >= 0 && GuiShell.settings_select_one_trace)
+            GuiShell.settings_select_one_trace(index, m_ctrl);
+    }
+    return true;
+}
+
+void TGraphWinBase::StartDrag(TPoint pos) {
+    if (m_shift || (!m_ctrl && m_cursorMode == 2)) {
+        m_mouseState = MOUSE_SCROLL;
+        m_startPoint = m_lastPoint = pos;
+    } else if (m_ctrl || m_cursorMode == 1) {
+        m_mouseState = MOUSE_ZOOM;
+        m_startPoint = m_lastPoint = pos;
+        m_zoomRect = {pos.x, pos.y, pos.x, pos.y};
+        m_zoomFlags = 0;
+        DrawSelection();
+    }
+}
+
+void TGraphWinBase::ZoomRectTo(TPoint pos, bool values) {
+    if (pos == m_lastPoint) return;
+    DrawSelection();
+    m_zoomRect = {std::min(pos.x, m_startPoint.x), std::min(pos.y, m_startPoint.y),
+                  std::max(pos.x, m_startPoint.x), std::max(pos.y, m_startPoint.y)};
+    m_zoomFlags = 0;
+    if (std::abs(pos.x - m_startPoint.x) >= 8) m_zoomFlags |= 1;
+    if (values && std::abs(pos.y - m_startPoint.y) >= 8) m_zoomFlags |= 2;
+    DrawSelection();
+    m_lastPoint = pos;
+}
+
+void TGraphWinBase::MoveLegendOutline(TPoint pos) {
+    if (pos == m_lastPoint) return;
+    DrawLegendOutline();
+    m_legendRect.left += pos.x - m_lastPoint.x;
+    m_legendRect.right += pos.x - m_lastPoint.x;
+    m_legendRect.top += pos.y - m_lastPoint.y;
+    m_legendRect.bottom += pos.y - m_lastPoint.y;
+    m_lastPoint = pos;
+    DrawLegendOutline();
+}
+
+void TGraphWinBase::DropLegend(TPoint pos) {
+    DrawLegendOutline();
+    const int dx = pos.x - m_startPoint.x;
+    const int dy = pos.y - m_startPoint.y;
+    if ((dx == 0 && dy == 0) || !m_winSettings) return;
+    const TRect& l = m_winSettings->legend_rect;
+    const int w = m_paintBox->width();
+    const int h = m_paintBox->height();
+    if (w > l.right - l.left) m_winSettings->legend_x = double(l.right + dx) / w;
+    if (h > l.bottom - l.top) m_winSettings->legend_y = double(l.top + dy) / h;
+}
+
+void TGraphWinBase::DrawSelection() {
+    DrawOnPlot([this](kx9::CCanvas* c) {
+        DrawSelectionRect(c, PaintBoxRect(), m_startPoint, m_zoomRect, m_zoomFlags);
+    });
+}
+
+void TGraphWinBase::DrawLegendOutline() {
+    if (!m_winSettings) return;
+    DrawOnPlot([this](kx9::CCanvas* c) { m_winSettings->DrawDragLegendRect(c, m_legendRect); });
+}
+
+void TGraphWinBase::CancelGesture() {
+    // The exclusive-or drawings go by drawing them once more.
+    if (m_mouseState == MOUSE_ZOOM) DrawSelection();
+    if (m_mouseState == MOUSE_LEGEND) DrawLegendOutline();
+    m_mouseState = MOUSE_NONE;
 }
 
 void TGraphWinBase::hideEvent(QHideEvent* event) {

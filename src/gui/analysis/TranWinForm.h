@@ -101,6 +101,7 @@ protected:
     void CancelGesture() override;
     bool FormCloseQuery() override;
     CTran* Analysis() const override { return m_tran; }
+    CTraces* TraceList() const override { return m_traces; }
 
 private:
     void FormPaint();
@@ -115,8 +116,6 @@ private:
     void MoveMids(double k);
     // The time extent of the data; false when there is none.
     bool TimeExtent(double& min, double& max) const;
-    void DrawSelection();
-    void DrawLegendOutline();
     std::vector<double> m_trackMids; // each trace's mid when a thumb drag began
     CTran* m_tran = nullptr;
     CTraces* m_traces = nullptr;

@@ -256,59 +256,19 @@ void TTranWinForm::UpdateMouseStatus(TPoint pos) {
     if (!GestureStatus(pos)) ModeStatus();
 }
 
-void TTranWinForm::DrawSelection() {
-    DrawOnPlot([this](kx9::CCanvas* c) {
-        DrawSelectionRect(c, PaintBoxRect(), m_startPoint, m_zoomRect, m_zoomFlags);
-    });
-}
-
-void TTranWinForm::DrawLegendOutline() {
-    if (!m_winSettings) return;
-    DrawOnPlot([this](kx9::CCanvas* c) { m_winSettings->DrawDragLegendRect(c, m_legendRect); });
-}
-
 void TTranWinForm::OnLButtonDown(TPoint pos) {
     m_mouseState = MOUSE_NONE;
     HoldGesture();
     UpdateMouseStatus(pos);
-    if (m_winSettings && m_winSettings->GetLegend(pos)) {
-        if (m_winSettings->GetLegendFrame(pos)) {
-            m_mouseState = MOUSE_LEGEND;
-            m_startPoint = m_lastPoint = pos;
-            m_legendRect = m_winSettings->legend_rect;
-            DrawLegendOutline();
-        } else {
-            const int index = m_winSettings->SelectLegendTrace(pos, m_doc, m_traces);
-            if (index >= 0 && GuiShell.settings_select_one_trace)
-                GuiShell.settings_select_one_trace(index, m_ctrl);
-            return;
-        }
-    } else if (m_shift || (!m_ctrl && m_cursorMode == 2)) {
-        m_mouseState = MOUSE_SCROLL;
-        m_startPoint = m_lastPoint = pos;
-    } else if (m_ctrl || m_cursorMode == 1) {
-        m_mouseState = MOUSE_ZOOM;
-        m_startPoint = m_lastPoint = pos;
-        m_zoomRect = {pos.x, pos.y, pos.x, pos.y};
-        m_zoomFlags = 0;
-        DrawSelection();
-    }
+    if (LegendPress(pos) && m_mouseState == MOUSE_NONE) return;
+    if (m_mouseState == MOUSE_NONE) StartDrag(pos);
     UpdateMouseStatus(pos);
 }
 
 void TTranWinForm::OnMouseMove(TPoint pos) {
     switch (m_mouseState) {
     case MOUSE_ZOOM:
-        if (pos == m_lastPoint) break;
-        DrawSelection();
-        m_zoomRect = {std::min(pos.x, m_startPoint.x), std::min(pos.y, m_startPoint.y),
-                      std::max(pos.x, m_startPoint.x), std::max(pos.y, m_startPoint.y)};
-        m_zoomFlags = 0;
-        if (std::abs(pos.x - m_startPoint.x) >= 8) m_zoomFlags |= 1;
-        if (std::abs(pos.y - m_startPoint.y) >= 8 && m_startPoint.y >= m_graphRect.top - 1)
-            m_zoomFlags |= 2;
-        DrawSelection();
-        m_lastPoint = pos;
+        ZoomRectTo(pos, m_startPoint.y >= m_graphRect.top - 1);
         break;
     case MOUSE_SCROLL: {
         if (pos == m_lastPoint || !m_doc || !m_scale) break;
@@ -325,14 +285,7 @@ void TTranWinForm::OnMouseMove(TPoint pos) {
         break;
     }
     case MOUSE_LEGEND:
-        if (pos == m_lastPoint) break;
-        DrawLegendOutline();
-        m_legendRect.left += pos.x - m_lastPoint.x;
-        m_legendRect.right += pos.x - m_lastPoint.x;
-        m_legendRect.top += pos.y - m_lastPoint.y;
-        m_legendRect.bottom += pos.y - m_lastPoint.y;
-        m_lastPoint = pos;
-        DrawLegendOutline();
+        MoveLegendOutline(pos);
         break;
     default:
         UpdateMouseStatus(pos);
@@ -370,20 +323,10 @@ void TTranWinForm::OnLButtonUp(TPoint pos) {
     case MOUSE_SCROLL:
         TimeChanged();
         break;
-    case MOUSE_LEGEND: {
-        DrawLegendOutline();
-        const int dx = pos.x - m_startPoint.x;
-        const int dy = pos.y - m_startPoint.y;
-        if ((dx != 0 || dy != 0) && m_winSettings) {
-            const TRect& l = m_winSettings->legend_rect;
-            const int w = m_paintBox->width();
-            const int h = m_paintBox->height();
-            if (w > l.right - l.left) m_winSettings->legend_x = double(l.right + dx) / w;
-            if (h > l.bottom - l.top) m_winSettings->legend_y = double(l.top + dy) / h;
-        }
+    case MOUSE_LEGEND:
+        DropLegend(pos);
         Repaint();
         break;
-    }
     default:
         break;
     }
@@ -393,23 +336,11 @@ void TTranWinForm::OnLButtonUp(TPoint pos) {
 }
 
 void TTranWinForm::CancelGesture() {
-    switch (m_mouseState) {
-    case MOUSE_ZOOM:
-        DrawSelection();
-        m_mouseState = MOUSE_NONE;
-        Repaint();
-        break;
-    case MOUSE_LEGEND:
-        DrawLegendOutline();
-        break;
-    case MOUSE_SCROLL:
-        // What the drag scrolled stays; the run object learns of it now.
-        TimeChanged();
-        break;
-    default:
-        break;
-    }
-    m_mouseState = MOUSE_NONE;
+    const int state = m_mouseState;
+    TGraphWinBase::CancelGesture();
+    if (state == MOUSE_ZOOM) Repaint();
+    // What a scroll drag moved stays; the run object learns of it now.
+    if (state == MOUSE_SCROLL) TimeChanged();
 }
 
 void TTranWinForm::OnDblClick(TPoint pos) {

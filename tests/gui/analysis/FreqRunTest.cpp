@@ -148,7 +148,7 @@ TEST_F(FreqRun, SweepsStoreThePointsAtTheirFrequencies) {
         EXPECT_EQ(ac.doc->m_freqProgress.load(), 0);
         TFreqWinForm* win = ac.Window();
         ASSERT_NE(win, nullptr);
-        EXPECT_TRUE(win->FreqStatusPanel->text().isEmpty());
+        EXPECT_TRUE(win->FreqStatusPanel->text() == " ");
     }
     EXPECT_TRUE(title.isEmpty());
 }
@@ -161,7 +161,7 @@ TEST_F(FreqRun, TheStatusShowsTheRunAndTheGatesFollowIt) {
     ASSERT_TRUE(ac.doc->ACStart(true));
     TFreqWinForm* win = ac.Window();
     ASSERT_NE(win, nullptr);
-    EXPECT_EQ(win->FreqStatusPanel->text(), "Calculating AC response...");
+    EXPECT_EQ(win->FreqStatusPanel->text(), " Calculating AC response...");
     EXPECT_FALSE(ac.doc->ACStart(false));
     EXPECT_TRUE(ac.doc->ACStop(false));
     EXPECT_FALSE(ac.doc->TransientStart(false));
@@ -173,7 +173,7 @@ TEST_F(FreqRun, TheStatusShowsTheRunAndTheGatesFollowIt) {
     ASSERT_TRUE(ac.doc->ACStop(true));
     EXPECT_EQ(ac.doc->m_freqThread, nullptr);
     EXPECT_EQ(ac.v->model, model);
-    EXPECT_TRUE(win->FreqStatusPanel->text().isEmpty());
+    EXPECT_TRUE(win->FreqStatusPanel->text() == " ");
     const std::size_t kept = ac.Points().size();
     EXPECT_GT(kept, 0u);
     EXPECT_LT(kept, 2000000u);
