@@ -68,7 +68,7 @@ public:
     void VertFitScreen();
     // Zooms the magnitude axis, or the phase axis when the mouse is in the phase pane, by 2 to
     // the power of notches about the value under the mouse.
-    void VertZoomPoint(bool in, TPoint pos, double notches);
+    void VertZoomPoint(bool in, TPoint pos, double notches) override;
     void DoKey(int key) override;
     // The scroll bars' messages (SCROLL_ codes); answers the position the bar shows after.
     int HorScrollBarScroll(int code, int position);
@@ -93,6 +93,7 @@ protected:
     void OnLButtonUp(TPoint pos) override;
     void OnDblClick(TPoint pos) override;
     bool MouseWheel(TPoint pos, int delta) override;
+    void WheelScrollValues(int n, double notches) override;
     void UpdateMouseStatus(TPoint pos) override;
     void CancelGesture() override;
     bool FormCloseQuery() override;

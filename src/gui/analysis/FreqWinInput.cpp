@@ -358,41 +358,20 @@ bool TFreqWinForm::MouseWheel(TPoint pos, int delta) {
     m_phasePane = m_doc && m_doc->m_phase == 2 && pos.y > m_divider + 2;
     const int n = WheelNotches(delta);
     if (n == 0) return true;
-    const bool in = n < 0;
-    const double notches = std::abs(n);
     CTranLock lock(m_tran);
-    const int action = m_ctrl && m_shift ? Preferences.TranWheelCtrlShift
-                       : m_ctrl          ? Preferences.TranWheelCtrl
-                       : m_shift         ? Preferences.TranWheelShift
-                                         : Preferences.TranWheel;
-    const bool zoom = in != Preferences.TranWheelInvertZoom;
-    const double x = double(pos.x) / m_plotWidth;
-    switch (action) {
-    case 1:
-        if (!m_dragging) m_scale->HorZoom(zoom, notches, x);
-        break;
-    case 2:
-        VertZoomPoint(zoom, pos, notches);
-        break;
-    case 3:
-        if (!m_dragging) m_scale->HorZoom(zoom, notches, x);
-        VertZoomPoint(zoom, pos, notches);
-        break;
-    case 4:
-        m_scale->HorScroll(n > 0 ? SCROLL_LINE_DOWN : SCROLL_LINE_UP, notches);
-        break;
-    case 5:
-        if (m_phasePane)
-            m_scale->PhaseScroll(n < 0 ? SCROLL_LINE_DOWN : SCROLL_LINE_UP, notches);
-        else
-            m_scale->VertScroll(n < 0 ? SCROLL_LINE_DOWN : SCROLL_LINE_UP, notches);
-        break;
-    default:
-        break;
-    }
+    const int action = WheelTurn(pos, n, double(pos.x) / m_plotWidth);
     Repaint();
-    if (action >= 1 && action <= 5) AxisChanged();
+    if (action != 0) AxisChanged();
     return true;
+}
+
+void TFreqWinForm::WheelScrollValues(int n, double notches) {
+    // Toward the user the values go down.
+    const int code = n < 0 ? SCROLL_LINE_DOWN : SCROLL_LINE_UP;
+    if (m_phasePane)
+        m_scale->PhaseScroll(code, notches);
+    else
+        m_scale->VertScroll(code, notches);
 }
 
 int TFreqWinForm::HorScrollBarScroll(int code, int position) {

@@ -195,6 +195,14 @@ protected:
     // The whole notches of a wheel turn (120 each), with what is left below one notch kept
     // for the next turn, so that a fine wheel or a touch pad adds up to whole steps.
     int WheelNotches(int delta);
+    // A turn of n whole notches (negative toward the user) at x (0 left, 1 right of the plot):
+    // the action that the preferences give for the keys held, 1 horizontal zoom, 2 vertical
+    // zoom about the mouse, 3 both, 4 horizontal scroll, 5 vertical scroll, 0 none; answers it.
+    int WheelTurn(TPoint pos, int n, double x);
+    virtual void VertZoomPoint(bool in, TPoint pos, double notches) {
+        (void)in, (void)pos, (void)notches;
+    }
+    virtual void WheelScrollValues(int n, double notches) { (void)n, (void)notches; }
     // The analysis lock for a gesture, taken once and released once.
     void HoldGesture();
     void ReleaseGesture();

@@ -8,6 +8,7 @@
 #include "gui/analysis/GraphWinBase.h"
 #include "gui/analysis/WinSettings.h"
 #include "gui/common/ActionIcons.h"
+#include "gui/common/Preferences.h"
 #include "gui/document/DocActions.h"
 #include "gui/document/GuiDoc.h"
 #include "platform/gui/Canvas.h"
@@ -121,6 +122,38 @@ int TGraphWinBase::WheelNotches(int delta) {
     const int notches = m_wheelRest / kNotch; // toward zero: the rest keeps its sign
     m_wheelRest -= notches * kNotch;
     return notches;
+}
+
+int TGraphWinBase::WheelTurn(TPoint pos, int n, double x) {
+    CScale* scale = m_winSettings ? m_winSettings->scale.get() : nullptr;
+    if (!scale || n == 0) return 0;
+    const double notches = std::abs(n);
+    const int action = m_ctrl && m_shift ? Preferences.TranWheelCtrlShift
+                       : m_ctrl          ? Preferences.TranWheelCtrl
+                       : m_shift         ? Preferences.TranWheelShift
+                                         : Preferences.TranWheel;
+    const bool zoom = (n < 0) != Preferences.TranWheelInvertZoom;
+    switch (action) {
+    case 1:
+        if (!m_dragging) scale->HorZoom(zoom, notches, x);
+        break;
+    case 2:
+        VertZoomPoint(zoom, pos, notches);
+        break;
+    case 3:
+        if (!m_dragging) scale->HorZoom(zoom, notches, x);
+        VertZoomPoint(zoom, pos, notches);
+        break;
+    case 4:
+        scale->HorScroll(n > 0 ? SCROLL_LINE_DOWN : SCROLL_LINE_UP, notches);
+        break;
+    case 5:
+        WheelScrollValues(n, notches);
+        break;
+    default:
+        return 0;
+    }
+    return action;
 }
 
 void TGraphWinBase::HoldGesture() {

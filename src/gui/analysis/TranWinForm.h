@@ -68,7 +68,7 @@ public:
     void HorScreenPosition(int where);
     void VertReset();
     // Zooms the values by 2 to the power of notches about the value under the mouse.
-    void VertZoomPoint(bool in, TPoint pos, double notches);
+    void VertZoomPoint(bool in, TPoint pos, double notches) override;
     // The tool bar's zooms: false only answers (enabled); direction 0 fits, > 0 zooms in.
     bool TranZoomHor(bool execute, int direction);
     bool TranZoomVert(bool execute, int direction);
@@ -97,6 +97,7 @@ protected:
     void OnLButtonUp(TPoint pos) override;
     void OnDblClick(TPoint pos) override;
     bool MouseWheel(TPoint pos, int delta) override;
+    void WheelScrollValues(int n, double notches) override;
     void UpdateMouseStatus(TPoint pos) override;
     void CancelGesture() override;
     bool FormCloseQuery() override;

@@ -363,39 +363,16 @@ bool TTranWinForm::MouseWheel(TPoint pos, int delta) {
     if (!InsideClosed(m_graphRect, pos) || !m_scale) return false;
     const int n = WheelNotches(delta);
     if (n == 0) return true;
-    const bool in = n < 0;
-    const double notches = std::abs(n);
     CTranLock lock(m_tran);
-    const int action = m_ctrl && m_shift ? Preferences.TranWheelCtrlShift
-                       : m_ctrl          ? Preferences.TranWheelCtrl
-                       : m_shift         ? Preferences.TranWheelShift
-                                         : Preferences.TranWheel;
-    const bool zoom = in != Preferences.TranWheelInvertZoom;
-    const double x = double(pos.x - m_graphRect.left) / m_graphWidth;
-    switch (action) {
-    case 1:
-        if (!m_dragging) m_scale->HorZoom(zoom, notches, x);
-        break;
-    case 2:
-        VertZoomPoint(zoom, pos, notches);
-        break;
-    case 3:
-        if (!m_dragging) m_scale->HorZoom(zoom, notches, x);
-        VertZoomPoint(zoom, pos, notches);
-        break;
-    case 4:
-        m_scale->HorScroll(n > 0 ? SCROLL_LINE_DOWN : SCROLL_LINE_UP, notches);
-        break;
-    case 5:
-        MoveMids(notches * (n < 0 ? -0.1 : 0.1));
-        TraceFields();
-        break;
-    default:
-        break;
-    }
+    const int action = WheelTurn(pos, n, double(pos.x - m_graphRect.left) / m_graphWidth);
     TracesChanged();
-    if (action >= 1 && action <= 5) TimeChanged();
+    if (action != 0) TimeChanged();
     return true;
+}
+
+void TTranWinForm::WheelScrollValues(int n, double notches) {
+    MoveMids(notches * (n < 0 ? -0.1 : 0.1));
+    TraceFields();
 }
 
 int TTranWinForm::HorScrollBarScroll(int code, int position) {

@@ -11,6 +11,7 @@
 #include "support/TestTraces.h"
 #include "support/gui/GraphArea.h"
 #include "support/gui/MessageBoxes.h"
+#include "support/gui/PlotInput.h"
 #include "support/gui/RcSheet.h"
 
 #include <QAction>
@@ -82,9 +83,7 @@ protected:
     }
     void Mouse(QEvent::Type type, QPoint p, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, QPointF(p), win->PaintBox->mapToGlobal(QPointF(p)), b, buttons, mods);
-        QApplication::sendEvent(win->PaintBox, &e);
+        kx9test::SendMouse(win->PaintBox, type, p, buttons, mods);
     }
     void Press(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier) {
         Mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, m);
@@ -92,11 +91,7 @@ protected:
     void Drag(QPoint p) { Mouse(QEvent::MouseMove, p, Qt::LeftButton); }
     void Hover(QPoint p) { Mouse(QEvent::MouseMove, p, Qt::NoButton); }
     void Release(QPoint p) { Mouse(QEvent::MouseButtonRelease, p, Qt::NoButton); }
-    void Wheel(QPoint p, int delta) {
-        QWheelEvent e(QPointF(p), win->PaintBox->mapToGlobal(QPointF(p)), QPoint(),
-                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(win->PaintBox, &e);
-    }
+    void Wheel(QPoint p, int delta) { kx9test::SendWheel(win->PaintBox, p, delta); }
     std::string Status() const { return win->FreqStatusPanel->text().toStdString(); }
 };
 

@@ -13,6 +13,7 @@
 #include "support/TestTraces.h"
 #include "support/gui/GraphArea.h"
 #include "support/gui/MessageBoxes.h"
+#include "support/gui/PlotInput.h"
 #include "support/gui/RcSheet.h"
 
 #include <QAction>
@@ -115,9 +116,7 @@ protected:
     }
     void Mouse(QEvent::Type type, QPoint p, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, QPointF(p), win->PaintBox->mapToGlobal(QPointF(p)), b, buttons, mods);
-        QApplication::sendEvent(win->PaintBox, &e);
+        kx9test::SendMouse(win->PaintBox, type, p, buttons, mods);
     }
     void Press(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         Mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, mods);
@@ -132,9 +131,7 @@ protected:
         Mouse(QEvent::MouseButtonRelease, p, Qt::NoButton, mods);
     }
     void Wheel(QPoint p, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWheelEvent e(QPointF(p), win->PaintBox->mapToGlobal(QPointF(p)), QPoint(),
-                      QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(win->PaintBox, &e);
+        kx9test::SendWheel(win->PaintBox, p, delta, mods);
     }
     std::string Status() const { return win->TranStatusPanel->text().toStdString(); }
     // The run's newest time, read under the analysis lock.
