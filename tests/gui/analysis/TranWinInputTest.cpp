@@ -31,6 +31,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tran_win_input_test {
@@ -317,6 +318,28 @@ TEST_F(TranWinInput, ScrollDragDoubleClickAndLegendDrag) {
     EXPECT_NEAR(doc.m_tranSettings->legend_x, double(l.right - 100) / win->PaintBox->width(),
                 1e-12);
     EXPECT_NEAR(doc.m_tranSettings->legend_y, double(l.top + 50) / win->PaintBox->height(), 1e-12);
+
+    // A click on a legend row selects that trace in the settings window, with Ctrl inverting
+    // its selection; no drag starts.
+    Reset();
+    std::vector<std::pair<int, bool>> picked;
+    GuiShell.settings_select_one_trace = [&](int index, bool toggle) {
+        picked.emplace_back(index, toggle);
+    };
+    const TRect body = doc.m_tranSettings->legend_rect;
+    const QPoint row((body.left + body.right) / 2, body.top + 4);
+    Hover(row);
+    EXPECT_EQ(Status(), " Click to select trace");
+    for (const Qt::KeyboardModifiers mods :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        Press(row, mods);
+        EXPECT_EQ(win->MouseState(), MOUSE_NONE);
+        Release(row, mods);
+    }
+    form.SetShellHooks();
+    ASSERT_EQ(picked.size(), 2u);
+    EXPECT_EQ(picked[0], std::make_pair(0, false));
+    EXPECT_EQ(picked[1], std::make_pair(0, true));
 }
 
 TEST_F(TranWinInput, WheelZoomsByTwoToTheWholeNotchesItAddsUp) {
