@@ -316,5 +316,63 @@ TEST(ExampleValues, TheBoostDoublesItsInputAtDutyOneHalf) {
     EXPECT_NEAR(Ripple(r, i, from), 5 * 0.5 * 10e-6 / 100e-6, 0.005);
 }
 
+// The column's values over the rows with t in [from, to].
+std::vector<double> Values(const kx9test::RunResult& r, int column, double from, double to) {
+    std::vector<double> out;
+    for (const auto& row : r.rows)
+        if (row[0] >= from && row[0] <= to && !std::isnan(row[column])) out.push_back(row[column]);
+    return out;
+}
+
+// The column's value at t, on the line between the stored points around it (the store keeps
+// the points where the trace bends).
+double At(const kx9test::RunResult& r, int column, double t) {
+    double lastT = NAN, lastY = NAN;
+    for (const auto& row : r.rows) {
+        if (std::isnan(row[column])) continue;
+        if (row[0] >= t)
+            return std::isnan(lastT) || row[0] == t
+                       ? row[column]
+                       : lastY + (row[column] - lastY) * (t - lastT) / (row[0] - lastT);
+        lastT = row[0];
+        lastY = row[column];
+    }
+    return lastY;
+}
+
+// The step of 1 V behind the line's own impedance sends V Z0 / (Rs + Z0) = 0.5 V into it; the
+// load sees that wave and its reflection, (1 + G) times it with G = (RL - Z0) / (RL + Z0), one
+// delay later, and the source end the reflection two delays later, where the matched source
+// takes it without a reflection of its own.
+TEST(ExampleValues, TheLineReflectsItsStepByTheMismatchOfItsLoad) {
+    const kx9test::RunResult r = RunExample("Line.kx9");
+    const int a = r.Column("V(A)");
+    const int b = r.Column("V(B)");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    const double z0 = 50, rs = 50, rl = 150, delay = 1e-6, edge = 0.5e-6, rise = 0.2e-6;
+    const double incident = 1.0 * z0 / (rs + z0);
+    const double gamma = (rl - z0) / (rl + z0);
+    struct SPlateau {
+        int column;
+        double from, to, value;
+    };
+    const double end = 4e-6;
+    for (const SPlateau& p : {SPlateau{a, 0, edge, 0},
+                              SPlateau{a, edge + rise, edge + 2 * delay, incident},
+                              SPlateau{a, edge + 2 * delay + rise, end, incident * (1 + gamma)},
+                              SPlateau{b, 0, edge + delay, 0},
+                              SPlateau{b, edge + delay + rise, end, incident * (1 + gamma)}}) {
+        const std::vector<double> v = Values(r, p.column, p.from, p.to);
+        ASSERT_FALSE(v.empty()) << p.from;
+        for (double y : v)
+            EXPECT_NEAR(y, p.value, 1e-9) << r.names[std::size_t(p.column)] << " from " << p.from;
+    }
+    // The reflected step at the source end against the incident one.
+    const double before = At(r, a, edge + delay);
+    const double after = At(r, a, end);
+    EXPECT_NEAR((after - before) / before, gamma, 1e-9);
+}
+
 } // namespace
 } // namespace examples_test

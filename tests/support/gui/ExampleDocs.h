@@ -12,6 +12,7 @@
 #include "gui/document/GuiWindows.h"
 #include "gui/schematic/Element.h"
 #include "gui/schematic/Ground.h"
+#include "gui/schematic/LabelDot.h"
 #include "gui/schematic/Pcts.h"
 #include "gui/schematic/Sheet.h"
 #include "gui/schematic/Wire.h"
@@ -76,14 +77,22 @@ public:
             Add(std::make_unique<CWire>(p[i - 1], p[i]));
     }
     void Ground(TPoint p) { Add(std::make_unique<CGround>(p, 1)); }
+    // A net label at p; its component's id, for a trace of the net's voltage.
+    int Label(const char* name, TPoint p) {
+        CCmps* cmps = doc->m_doc->cmps.get();
+        const int id = cmps->AddLabel(name);
+        Add(std::make_unique<CLabelDot>(cmps, id, p));
+        return id;
+    }
     static TPoint Pin(const CElement* e, int i) { return e->GetPctPinPoint(i); }
     static CCmp* Cmp(const CElement* e) { return e->m_cmp; }
 
     // A trace of the component: a voltage or current, transient or AC.
-    void Trace(const CElement* e, int kind, bool transient) {
+    void Trace(const CElement* e, int kind, bool transient) { Trace(e->m_id, kind, transient); }
+    void Trace(int cmpId, int kind, bool transient) {
         auto t = std::make_unique<CTrace>();
         t->transient = transient;
-        doc->AddTrace(std::move(t), kind, e->m_id, "");
+        doc->AddTrace(std::move(t), kind, cmpId, "");
     }
     void Screen(double screen, double step) {
         doc->m_doc->screen = screen;
@@ -259,6 +268,34 @@ inline std::unique_ptr<CGuiDoc> Boost() {
     return s.Done();
 }
 
+// A 1 V step, rising over 0.2 us, behind R1 50 Ohm into a line of 50 Ohm and 1 us, ended by RL 150 Ohm: the
+// incident half volt reaches the load after 1 us, and its reflection, (RL - Z0) / (RL + Z0)
+// of it, comes back to the matched source end 1 us later and stays.
+inline std::unique_ptr<CGuiDoc> Line() {
+    ExampleSheet s;
+    s.Place("V_V", "V1", {2, 4}, kDown,
+            {{"model", "Step"}, {"Signal.u1", "1"}, {"Signal.u0", "0"}, {"Signal.s", "1"},
+             {"Signal.r", "0.2e-6"}, {"Signal.d", "0.5e-6"}});
+    s.Place("R_R", "R1", {4, 2}, kRight, {{"r", "50"}});
+    s.Place("X_Line", "X1", {8, 2}, 0, {{"t", "1e-6"}, {"z", "50"}});
+    s.Place("R_R", "RL", {13, 4}, kDown, {{"r", "150"}});
+    s.Wire({{2, 4}, {2, 2}, {4, 2}});
+    s.Wire({{6, 2}, {7, 2}, {8, 2}});
+    s.Wire({{10, 2}, {13, 2}, {13, 4}});
+    s.Wire({{8, 3}, {8, 4}});
+    s.Wire({{10, 3}, {10, 4}});
+    const int a = s.Label("A", {7, 2});
+    const int b = s.Label("B", {13, 2});
+    for (int x : {8, 10})
+        s.Ground({x, 4});
+    s.Ground({2, 6});
+    s.Ground({13, 6});
+    s.Trace(a, TRACE_V, true);
+    s.Trace(b, TRACE_V, true);
+    s.Screen(4e-6, 10e-9);
+    return s.Done();
+}
+
 } // namespace examples
 
 inline const std::vector<SExample>& Examples() {
@@ -271,6 +308,7 @@ inline const std::vector<SExample>& Examples() {
         {"HalfWave.kx9", "Half-wave rectifier with a capacitor filter", false, examples::HalfWave},
         {"Bridge.kx9", "Bridge rectifier with a capacitor filter", false, examples::Bridge},
         {"Boost.kx9", "Boost converter", false, examples::Boost},
+        {"Line.kx9", "Transmission line with a mismatched load", false, examples::Line},
     };
     return list;
 }
