@@ -374,5 +374,35 @@ TEST(ExampleValues, TheLineReflectsItsStepByTheMismatchOfItsLoad) {
     EXPECT_NEAR((after - before) / before, gamma, 1e-9);
 }
 
+// Two equal RC stages, the second loading the first: Vout / Vin = 1 / (T^2 s^2 + 3 T s + 1)
+// with T = RC, poles p1, p2 = (-3 +- sqrt 5) / (2 T); the step gives
+// Vout = 1 + (p2 e^(p1 t) - p1 e^(p2 t)) / (p1 - p2), and the middle node, (1 + T s) times
+// Vout, adds T dVout/dt = T p1 p2 (e^(p1 t) - e^(p2 t)) / (p1 - p2).
+TEST(ExampleValues, TheTwoSubcircuitStagesFollowTheSecondOrderStep) {
+    const kx9test::RunResult r = RunExample("SubCircuit.kx9");
+    const int mid = r.Column("V(mid)");
+    const int out = r.Column("V(out)");
+    ASSERT_GE(mid, 0);
+    ASSERT_GE(out, 0);
+    const double tau = 1e3 * 1e-6;
+    const double p1 = (-3 + std::sqrt(5.0)) / (2 * tau), p2 = (-3 - std::sqrt(5.0)) / (2 * tau);
+    int checked = 0;
+    for (const auto& row : r.rows) {
+        const double t = row[0];
+        const double e1 = std::exp(p1 * t), e2 = std::exp(p2 * t);
+        const double vout = 1 + (p2 * e1 - p1 * e2) / (p1 - p2);
+        const double vmid = vout + tau * p1 * p2 * (e1 - e2) / (p1 - p2);
+        if (!std::isnan(row[out])) {
+            EXPECT_NEAR(row[out], vout, 1e-4) << t;
+        }
+        if (!std::isnan(row[mid])) {
+            EXPECT_NEAR(row[mid], vmid, 1e-4) << t;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_GT(At(r, out, 10e-3), 0.97);
+}
+
 } // namespace
 } // namespace examples_test

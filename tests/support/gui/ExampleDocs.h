@@ -47,7 +47,8 @@ public:
         doc->GetSheet(0)->Pcts()->AddPct(std::move(e));
         return raw;
     }
-    // Parameters by their attribute names; "Signal.x" is attribute x of the waveform element.
+    // Parameters by their attribute names; "Signal.x" is attribute x of the child element
+    // Signal (the waveform), "SubCir.x" of the subcircuit's.
     // The model goes first, since a model of its own reads other parameters.
     static void Set(CCmp* cmp, std::initializer_list<std::pair<const char*, const char*>> params) {
         for (int pass = 0; pass < 2; ++pass) {
@@ -59,10 +60,11 @@ public:
                 if ((k == "model") != (pass == 0)) continue;
                 CXMLNode* target = &node;
                 std::string attr = k;
-                if (k.rfind("Signal.", 0) == 0) {
-                    target = node.GetNode("Signal", 0);
-                    if (!target) target = node.CreateNode("Signal");
-                    attr = k.substr(7);
+                if (const std::size_t dot = k.find('.'); dot != std::string::npos) {
+                    const std::string child = k.substr(0, dot);
+                    target = node.GetNode(child, 0);
+                    if (!target) target = node.CreateNode(child);
+                    attr = k.substr(dot + 1);
                 }
                 if (!target->SetAttribute(attr, value)) target->CreateAttribute(attr, value);
             }
@@ -108,15 +110,26 @@ public:
     }
     // The list in its drawing order, once every picture is placed.
     std::unique_ptr<CGuiDoc> Done() {
-        doc->GetSheet(0)->Pcts()->ArrangePcts();
-        // The junction dots a check adds, as a user's check before saving leaves them.
-        doc->DoDotsVerifyNodes(0, true);
+        Drawn();
         ShowTranWindow();
         doc->m_modified = false;
         return std::move(doc);
     }
+    // The drawn document saved as the attachment of a subcircuit component, as the
+    // schematic's Save to Attachment does.
+    void AttachTo(CCmp* cmp) {
+        Drawn();
+        doc->SaveGuiDocToAttachment(cmp);
+    }
 
 private:
+    void Drawn() {
+        // The wires in the editor's normal form: joined where collinear, cut at the pins on
+        // them, so a label placed on a wire joins its net.
+        doc->GetSheet(0)->Pcts()->CompressLines();
+        // The junction dots a check adds, as a user's check before saving leaves them.
+        doc->DoDotsVerifyNodes(0, true);
+    }
     // The transient graph window saved open is opened with the document, so a new user sees
     // the graph when starting the run.
     void ShowTranWindow() {
@@ -296,6 +309,44 @@ inline std::unique_ptr<CGuiDoc> Line() {
     return s.Done();
 }
 
+// The RC stage of the subcircuit: R1 1 kOhm from label "in" to label "out", C1 1 uF from
+// "out" to ground.
+inline void RcStage(CCmp* owner) {
+    ExampleSheet s;
+    s.Place("R_R", "R1", {4, 2}, kRight, {{"r", "1e3"}});
+    s.Place("C_C", "C1", {8, 4}, kDown, {{"c", "1e-6"}, {"ic", "0"}});
+    s.Wire({{2, 2}, {4, 2}});
+    s.Wire({{6, 2}, {8, 2}, {8, 4}});
+    s.Wire({{8, 2}, {10, 2}});
+    s.Label("in", {2, 2});
+    s.Label("out", {10, 2});
+    s.Ground({8, 6});
+    s.AttachTo(owner);
+}
+
+// A 1 V source into two blocks X1 and X2 that both hold the RC stage as their attachment, the
+// second loading the first.
+inline std::unique_ptr<CGuiDoc> SubCircuit() {
+    ExampleSheet s;
+    s.Place("V_V", "V1", {2, 4}, kDown, {{"model", "V"}, {"v", "1"}});
+    const std::initializer_list<std::pair<const char*, const char*>> sub = {
+        {"model", "SubCir"}, {"SubCir.label1", "in"}, {"SubCir.label2", "out"}};
+    CElement* x1 = s.Place("X_B2", "X1", {5, 2}, 0, sub);
+    CElement* x2 = s.Place("X_B2", "X2", {10, 2}, 0, sub);
+    s.Wire({{2, 4}, {2, 2}, {5, 2}});
+    s.Wire({{7, 2}, {10, 2}});
+    s.Wire({{12, 2}, {14, 2}});
+    const int mid = s.Label("mid", {8, 2});
+    const int out = s.Label("out", {14, 2});
+    s.Ground({2, 6});
+    for (const CElement* x : {x1, x2})
+        RcStage(ExampleSheet::Cmp(x));
+    s.Trace(mid, TRACE_V, true);
+    s.Trace(out, TRACE_V, true);
+    s.Screen(10e-3, 10e-6);
+    return s.Done();
+}
+
 } // namespace examples
 
 inline const std::vector<SExample>& Examples() {
@@ -309,6 +360,7 @@ inline const std::vector<SExample>& Examples() {
         {"Bridge.kx9", "Bridge rectifier with a capacitor filter", false, examples::Bridge},
         {"Boost.kx9", "Boost converter", false, examples::Boost},
         {"Line.kx9", "Transmission line with a mismatched load", false, examples::Line},
+        {"SubCircuit.kx9", "Subcircuit used twice", false, examples::SubCircuit},
     };
     return list;
 }
