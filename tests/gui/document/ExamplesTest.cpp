@@ -404,5 +404,31 @@ TEST(ExampleValues, TheTwoSubcircuitStagesFollowTheSecondOrderStep) {
     EXPECT_GT(At(r, out, 10e-3), 0.97);
 }
 
+// The inverting low-pass: gain -R2/R1 below its corner fc = 1/(2 pi R2 C1); the input's step
+// of 0.1 V gives -0.1 R2/R1 (1 - exp(-t / (R2 C1))); the sweep's magnitude is
+// (R2/R1) / sqrt(1 + (f/fc)^2), down 3 dB at fc, and its phase 180 - atan(f/fc) degrees.
+TEST(ExampleValues, TheOpAmpLowPassHasItsGainAndCorner) {
+    const double r1 = 10e3, r2 = 100e3, c1 = 10e-9, k = r2 / r1;
+    const double fc = 1 / (2 * std::numbers::pi * r2 * c1);
+    const kx9test::RunResult step = RunExample("OpAmp.kx9");
+    const int v = step.Column("V(out)");
+    ASSERT_GE(v, 0);
+    for (const auto& row : step.rows)
+        if (!std::isnan(row[v])) {
+            EXPECT_NEAR(row[v], -0.1 * k * (1 - std::exp(-row[0] / (r2 * c1))), 1e-4) << row[0];
+        }
+    const kx9test::RunResult sweep = RunExample("OpAmp.kx9", AcRun());
+    const int a = sweep.Column("V(out)");
+    const int phase = sweep.Column("V(out).phase");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(phase, 0);
+    ASSERT_GT(sweep.rows.size(), 40u);
+    for (const auto& row : sweep.rows) {
+        const double x = row[0] / fc;
+        EXPECT_NEAR(row[a], k / std::sqrt(1 + x * x), 1e-6 * k) << row[0];
+        EXPECT_NEAR(row[phase], 180 - std::atan(x) * 180 / std::numbers::pi, 1e-4) << row[0];
+    }
+}
+
 } // namespace
 } // namespace examples_test

@@ -347,6 +347,36 @@ inline std::unique_ptr<CGuiDoc> SubCircuit() {
     return s.Done();
 }
 
+// An inverting low-pass of an ideal op-amp: R1 10 kOhm in, R2 100 kOhm parallel to C1 10 nF
+// in the feedback, gain -R2/R1 = -10 below the corner 1/(2 pi R2 C1) = 159 Hz. V1 steps the
+// input to 0.1 V at the start, and its AC sweep shows the corner.
+inline std::unique_ptr<CGuiDoc> OpAmp() {
+    ExampleSheet s;
+    CElement* ev = s.Place("V_V", "V1", {2, 6}, kDown, {{"model", "V"}, {"v", "0.1"}});
+    s.Place("R_R", "R1", {6, 4}, kRight, {{"r", "10e3"}});
+    s.Place("O_OD", "A1", {10, 2}, 0, {{"model", "OpAmp"}});
+    s.Place("R_R", "R2", {10, 7}, kRight, {{"r", "100e3"}});
+    s.Place("C_C", "C1", {10, 9}, kRight, {{"c", "10e-9"}, {"ic", "0"}});
+    s.Place("R_R", "RL", {17, 3}, kDown, {{"r", "10e3"}});
+    s.Wire({{2, 6}, {2, 4}, {6, 4}});
+    s.Wire({{8, 4}, {10, 4}});
+    s.Wire({{9, 4}, {9, 9}, {10, 9}});
+    s.Wire({{9, 7}, {10, 7}});
+    s.Wire({{12, 9}, {14, 9}, {14, 3}});
+    s.Wire({{12, 7}, {14, 7}});
+    s.Wire({{13, 3}, {17, 3}});
+    s.Wire({{10, 2}, {8, 2}});
+    const int out = s.Label("out", {16, 3});
+    s.Ground({2, 8});
+    s.Ground({8, 2});
+    s.Ground({17, 5});
+    s.Trace(out, TRACE_V, true);
+    s.Screen(5e-3, 5e-6);
+    s.Sweep(ev, 1, 100e3, 51);
+    s.Trace(out, TRACE_V, false);
+    return s.Done();
+}
+
 } // namespace examples
 
 inline const std::vector<SExample>& Examples() {
@@ -361,6 +391,7 @@ inline const std::vector<SExample>& Examples() {
         {"Boost.kx9", "Boost converter", false, examples::Boost},
         {"Line.kx9", "Transmission line with a mismatched load", false, examples::Line},
         {"SubCircuit.kx9", "Subcircuit used twice", false, examples::SubCircuit},
+        {"OpAmp.kx9", "Op-amp low-pass, step and AC sweep", true, examples::OpAmp},
     };
     return list;
 }
