@@ -146,7 +146,10 @@ TEST_P(Examples, AScreenOfTheWorkerEqualsTheRunner) {
             ASSERT_GE(column, 0) << trace->GetTraceName();
             const CData* data = trace->current_run;
             ASSERT_NE(data, nullptr);
-            ASSERT_GT(data->GetCount(), 10);
+            // A logic trace keeps only its edges; the run reached the screen's end.
+            ASSERT_GT(data->GetCount(), 2);
+            EXPECT_GE(data->GetLastTime(), doc.m_doc->screen - doc.m_doc->step)
+                << trace->GetTraceName();
             double scale = 0;
             for (const auto& row : want.rows)
                 if (!std::isnan(row[column])) scale = std::max(scale, std::abs(row[column]));
@@ -427,6 +430,48 @@ TEST(ExampleValues, TheOpAmpLowPassHasItsGainAndCorner) {
         const double x = row[0] / fc;
         EXPECT_NEAR(row[a], k / std::sqrt(1 + x * x), 1e-6 * k) << row[0];
         EXPECT_NEAR(row[phase], 180 - std::atan(x) * 180 / std::numbers::pi, 1e-4) << row[0];
+    }
+}
+
+// The times where a column crosses the logic threshold, either way, on the line between the
+// stored points.
+std::vector<double> Crossings(const kx9test::RunResult& r, int column, double threshold) {
+    std::vector<double> out;
+    double lastT = NAN, lastY = NAN;
+    for (const auto& row : r.rows) {
+        if (std::isnan(row[column])) continue;
+        if (!std::isnan(lastY) && (lastY < threshold) != (row[column] < threshold))
+            out.push_back(lastT + (threshold - lastY) * (row[0] - lastT) / (row[column] - lastY));
+        lastT = row[0];
+        lastY = row[column];
+    }
+    return out;
+}
+
+// G1's falling edges at 0.5 ms + j ms each toggle Q0, and Qk's falling edges toggle Qk+1: bit
+// k changes every 2^k ms, a period of 2^(k+1) ms, first at the 2^k-th falling edge of the
+// clock; between the edges the bits read the edges counted so far, modulo 8. The flip-flops
+// have no delay, but each passes its edge on a solver step later, within a microsecond or few.
+TEST(ExampleValues, TheCounterBitsHalveTheClockStageByStage) {
+    const kx9test::RunResult r = RunExample("Counter.kx9");
+    const double period = 1e-3, first = 0.5e-3, ripple = 20e-6;
+    int bits[3];
+    for (int k = 0; k < 3; ++k) {
+        bits[k] = r.Column("V(Q" + std::to_string(k) + ")");
+        ASSERT_GE(bits[k], 0) << k;
+        const std::vector<double> edges = Crossings(r, bits[k], 2.5);
+        const double half = period * (1 << k);
+        ASSERT_EQ(edges.size(), std::size_t(10 >> k)) << "Q" << k;
+        EXPECT_NEAR(edges[0], first + half - period, ripple) << "Q" << k;
+        for (std::size_t i = 1; i < edges.size(); ++i)
+            EXPECT_NEAR(edges[i] - edges[i - 1], half, 1e-9) << "Q" << k << " edge " << i;
+    }
+    for (int j = 0; j < 9; ++j) {
+        const double t = first + j * period + period / 2;
+        int count = 0;
+        for (int k = 0; k < 3; ++k)
+            count |= (At(r, bits[k], t) > 2.5 ? 1 : 0) << k;
+        EXPECT_EQ(count, (j + 1) % 8) << "t=" << t;
     }
 }
 

@@ -377,6 +377,32 @@ inline std::unique_ptr<CGuiDoc> OpAmp() {
     return s.Done();
 }
 
+// A ripple counter of three D flip-flops, each with -Q fed back to D so that it toggles on the
+// falling edges of its clock (view 3: Q and -Q swapped, falling edge); G1 clocks the first at
+// 1 kHz and each Q clocks the next, so the bits Q0, Q1, Q2 count the clock's falling edges.
+inline std::unique_ptr<CGuiDoc> Counter() {
+    ExampleSheet s;
+    CElement* eg = s.Place("Y_LG", "G1", {1, 5}, 0,
+                           {{"model", "Pulse"}, {"Signal.p", "1e-3"}, {"Signal.w", "0.5e-3"},
+                            {"Signal.d", "0"}});
+    s.Wire({{3, 5}, {4, 5}});
+    int bits[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        const int x = 4 + 5 * k;
+        const std::string name = "Y" + std::to_string(k + 1);
+        s.Place("Y_FF", name.c_str(), {x, 4}, 0, {{"view", "3"}});
+        s.Wire({{x + 2, 4}, {x + 3, 4}, {x + 3, 2}, {x - 1, 2}, {x - 1, 4}, {x, 4}});
+        s.Wire({{x + 2, 5}, {x + (k < 2 ? 5 : 4), 5}});
+        const std::string bit = "Q" + std::to_string(k);
+        bits[k] = s.Label(bit.c_str(), {x + 4, 5});
+    }
+    s.Trace(eg, TRACE_V, true);
+    for (int id : bits)
+        s.Trace(id, TRACE_V, true);
+    s.Screen(10e-3, 10e-6);
+    return s.Done();
+}
+
 } // namespace examples
 
 inline const std::vector<SExample>& Examples() {
@@ -392,6 +418,8 @@ inline const std::vector<SExample>& Examples() {
         {"Line.kx9", "Transmission line with a mismatched load", false, examples::Line},
         {"SubCircuit.kx9", "Subcircuit used twice", false, examples::SubCircuit},
         {"OpAmp.kx9", "Op-amp low-pass, step and AC sweep", true, examples::OpAmp},
+        {"Counter.kx9", "Counter of flip-flops clocked by a logic generator", false,
+         examples::Counter},
     };
     return list;
 }
