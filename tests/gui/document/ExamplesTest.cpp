@@ -475,5 +475,39 @@ TEST(ExampleValues, TheCounterBitsHalveTheClockStageByStage) {
     }
 }
 
+// The bridge gives C1's network a square wave of +-Vdc, whose fundamental has the amplitude
+// 4 Vdc / pi; the filter passes it by |H| = 1 / |1 - w^2 L C + j w L / R|. Its transient
+// decays by exp(-T / (2 R C)) = exp(-3.3) a period, so over the last two of the ten periods
+// the output's fundamental, found by projecting onto sin and cos, is the steady one.
+TEST(ExampleValues, TheInvertersOutputCarriesTheFilteredFundamental) {
+    const kx9test::RunResult r = RunExample("Inverter.kx9");
+    const int v = r.Column("V(C1)");
+    const int i = r.Column("I(L1)");
+    ASSERT_GE(v, 0);
+    ASSERT_GE(i, 0);
+    const double vdc = 24, f = 50, l = 100e-3, c = 200e-6, rl = 15;
+    const double w = 2 * std::numbers::pi * f;
+    const double from = 0.16, to = 0.2;
+    // Trapezoids of v sin and v cos over the stored points, which the store keeps where the
+    // trace bends.
+    double s = 0, co = 0, lastT = NAN, lastS = 0, lastC = 0;
+    for (const auto& row : r.rows) {
+        if (std::isnan(row[v]) || row[0] < from || row[0] > to) continue;
+        const double ys = row[v] * std::sin(w * row[0]), yc = row[v] * std::cos(w * row[0]);
+        if (!std::isnan(lastT)) {
+            s += 0.5 * (ys + lastS) * (row[0] - lastT);
+            co += 0.5 * (yc + lastC) * (row[0] - lastT);
+        }
+        lastT = row[0];
+        lastS = ys;
+        lastC = yc;
+    }
+    const double amplitude = 2 / (to - from) * std::hypot(s, co);
+    const double gain = 1 / std::hypot(1 - w * w * l * c, w * l / rl);
+    EXPECT_NEAR(amplitude, 4 * vdc / std::numbers::pi * gain, 1e-3 * amplitude);
+    // The inductor's mean current is zero, as the bridge's square wave has no mean.
+    EXPECT_NEAR(Mean(r, i, from), 0, 0.01);
+}
+
 } // namespace
 } // namespace examples_test

@@ -403,6 +403,51 @@ inline std::unique_ptr<CGuiDoc> Counter() {
     return s.Done();
 }
 
+// A full bridge of four logic-controlled switches on 24 V, switched at 50 Hz by four logic
+// generators: G1 and G4 close S1 and S4 for the first half period, G2 and G3 (the inverted
+// view) S2 and S3 for the second, so A - B is a square wave of +-24 V. L1 100 mH feeds C1
+// 200 uF and RL 15 Ohm (a corner of 36 Hz, Q 0.67), which keep its fundamental.
+inline std::unique_ptr<CGuiDoc> Inverter() {
+    ExampleSheet s;
+    s.Place("V_V", "V1", {1, 5}, kDown, {{"model", "V"}, {"v", "24"}});
+    const std::initializer_list<std::pair<const char*, const char*>> pulse = {
+        {"model", "Pulse"}, {"Signal.p", "20e-3"}, {"Signal.w", "10e-3"}, {"Signal.d", "0"}};
+    const std::initializer_list<std::pair<const char*, const char*>> inverted = {
+        {"model", "Pulse"}, {"view", "1"},      {"Signal.p", "20e-3"},
+        {"Signal.w", "10e-3"}, {"Signal.d", "0"}};
+    s.Place("Y_LG", "G1", {4, 3}, 0, pulse);
+    s.Place("Y_LG", "G2", {4, 7}, 0, inverted);
+    s.Place("Y_LG", "G3", {20, 3}, 2, inverted);
+    s.Place("Y_LG", "G4", {20, 7}, 2, pulse);
+    // The high switches at the top, the low ones below; the left leg's controls on its left,
+    // the right leg's on its right.
+    s.Place("S_LCS", "S1", {7, 2}, kDown, {{"model", "Switch"}});
+    s.Place("S_LCS", "S2", {7, 6}, kDown, {{"model", "Switch"}});
+    s.Place("S_LCS", "S3", {17, 4}, kUp, {{"model", "Switch"}});
+    s.Place("S_LCS", "S4", {17, 8}, kUp, {{"model", "Switch"}});
+    CElement* el = s.Place("L_L", "L1", {8, 5}, kRight, {{"l", "100e-3"}, {"ic", "0"}});
+    CElement* ec = s.Place("C_C", "C1", {13, 4}, kRight, {{"c", "200e-6"}, {"ic", "0"}});
+    s.Place("R_R", "RL", {13, 6}, kRight, {{"r", "15"}});
+    s.Wire({{1, 5}, {1, 1}, {7, 1}, {7, 2}});
+    s.Wire({{7, 1}, {17, 1}, {17, 2}});
+    s.Wire({{7, 4}, {7, 6}});
+    s.Wire({{17, 4}, {17, 6}});
+    s.Wire({{7, 5}, {8, 5}});
+    s.Wire({{10, 5}, {12, 5}});
+    s.Wire({{13, 4}, {12, 4}, {12, 6}, {13, 6}});
+    s.Wire({{15, 4}, {16, 4}, {16, 6}, {15, 6}});
+    s.Wire({{16, 5}, {17, 5}});
+    s.Label("A", {7, 5});
+    s.Label("B", {17, 5});
+    for (int x : {7, 17})
+        s.Ground({x, 8});
+    s.Ground({1, 7});
+    s.Trace(ec, TRACE_V, true);
+    s.Trace(el, TRACE_I, true);
+    s.Screen(200e-3, 20e-6);
+    return s.Done();
+}
+
 } // namespace examples
 
 inline const std::vector<SExample>& Examples() {
@@ -420,6 +465,7 @@ inline const std::vector<SExample>& Examples() {
         {"OpAmp.kx9", "Op-amp low-pass, step and AC sweep", true, examples::OpAmp},
         {"Counter.kx9", "Counter of flip-flops clocked by a logic generator", false,
          examples::Counter},
+        {"Inverter.kx9", "Full-bridge inverter with an LC filter", false, examples::Inverter},
     };
     return list;
 }
