@@ -509,5 +509,43 @@ TEST(ExampleValues, TheInvertersOutputCarriesTheFilteredFundamental) {
     EXPECT_NEAR(Mean(r, i, from), 0, 0.01);
 }
 
+// The controller samples y at its clock's rising edges t_k = 0.05 ms + k Ts and holds
+// u_k = u_(k-1) + 0.2 (1 V - y_k) until the next; over a hold the plant moves as
+// y_(k+1) = a y_k + (1 - a) u_k with a = exp(-Ts / RC). The block takes an edge at the
+// solver's first step after it, so it samples and switches a little after t_k, by the same
+// delay at every edge: the recurrence holds at those instants. The loop settles on the set
+// point, as an integral controller leaves no error.
+TEST(ExampleValues, TheCodeControllerFollowsItsDiscreteLoop) {
+    const kx9test::RunResult r = RunExample("Controller.kx9");
+    const int y = r.Column("V(y)");
+    const int u = r.Column("V(u)");
+    ASSERT_GE(y, 0);
+    ASSERT_GE(u, 0);
+    const double ts = 0.1e-3, first = 0.05e-3, tau = 1e3 * 1e-6, g = 0.2, set = 1, step = 10e-6;
+    // The delay: from the first edge to the last point before u leaves 0.
+    double delay = NAN;
+    for (const auto& row : r.rows) {
+        if (std::isnan(row[u])) continue;
+        if (row[u] != 0) break;
+        delay = row[0] - first;
+    }
+    ASSERT_GE(delay, 0);
+    ASSERT_LE(delay, step);
+    const double a = std::exp(-ts / tau);
+    double yk = 0, uk = 0;
+    int k = 0;
+    for (; first + k * ts < 20e-3 - ts; ++k) {
+        const double t = first + k * ts + delay;
+        EXPECT_NEAR(At(r, y, t), yk, 1e-4) << "k=" << k;
+        uk += g * (set - yk);
+        // The hold's middle, clear of the edge that sets it; u sums the samples' small
+        // integration errors.
+        EXPECT_NEAR(At(r, u, t + ts / 2), uk, 1e-3) << "k=" << k;
+        yk = a * yk + (1 - a) * uk;
+    }
+    EXPECT_GT(k, 150);
+    EXPECT_NEAR(At(r, y, 20e-3), set, 2e-3);
+}
+
 } // namespace
 } // namespace examples_test

@@ -4,8 +4,10 @@
 // generator (kx9-make-examples) saves them and the examples' tests build them again, both
 // through the program's own document code, so the files follow the format's writers.
 
+#include "blocks/ElemCode.h"
 #include "document/Cmp.h"
 #include "document/Cmps.h"
+#include "document/CustomElemType.h"
 #include "document/Doc.h"
 #include "document/Trace.h"
 #include "gui/document/GuiDoc.h"
@@ -448,6 +450,51 @@ inline std::unique_ptr<CGuiDoc> Inverter() {
     return s.Done();
 }
 
+// A discrete integral controller in C: on each rising edge of G1 (10 kHz, the first at
+// 0.05 ms) the block X1 adds 0.2 of the error between its set point (V1, 1 V) and the
+// measured y to its output u, which holds until the next edge and drives the plant R1 1 kOhm,
+// C1 1 uF, whose output y is fed back.
+inline std::unique_ptr<CGuiDoc> Controller() {
+    ExampleSheet s;
+    // Two inputs on the left, one output on the right, the clock at the bottom.
+    CElement* ex = s.Place("X_C", "X1", {6, 3}, 0,
+                           {{"model", "C"},
+                            {"Custom.w", "2"},
+                            {"Custom.h", "2"},
+                            {"Custom.l", "3"},
+                            {"Custom.r", "1"},
+                            {"Custom.b", "1"}});
+    // The pins' names and the program as their editors keep them: a name for each pin, the
+    // program's text unescaped.
+    CCmp* code = ExampleSheet::Cmp(ex);
+    code->custom->in_names = "set,y";
+    code->custom->out_names = "u";
+    static_cast<CElemCode*>(code)->m_code = "double sum;\n"
+                                            "main() {\n"
+                                            "  sum = sum + 0.2 * (set - y);\n"
+                                            "  u = sum;\n"
+                                            "}\n";
+    s.Place("V_V", "V1", {3, 3}, kDown, {{"model", "V"}, {"v", "1"}});
+    s.Place("Y_LG", "G1", {10, 6}, 2,
+            {{"model", "Pulse"}, {"Signal.p", "0.1e-3"}, {"Signal.w", "0.05e-3"},
+             {"Signal.d", "0.05e-3"}});
+    s.Place("R_R", "R1", {11, 3}, kRight, {{"r", "1e3"}});
+    s.Place("C_C", "C1", {15, 3}, kDown, {{"c", "1e-6"}, {"ic", "0"}});
+    s.Wire({{3, 3}, {6, 3}});
+    s.Wire({{9, 3}, {11, 3}});
+    s.Wire({{13, 3}, {15, 3}});
+    s.Wire({{8, 6}, {7, 6}, {7, 5}});
+    s.Wire({{14, 3}, {14, 8}, {4, 8}, {4, 4}, {6, 4}});
+    const int u = s.Label("u", {10, 3});
+    const int y = s.Label("y", {14, 3});
+    s.Ground({3, 5});
+    s.Ground({15, 5});
+    s.Trace(y, TRACE_V, true);
+    s.Trace(u, TRACE_V, true);
+    s.Screen(20e-3, 10e-6);
+    return s.Done();
+}
+
 } // namespace examples
 
 inline const std::vector<SExample>& Examples() {
@@ -466,6 +513,8 @@ inline const std::vector<SExample>& Examples() {
         {"Counter.kx9", "Counter of flip-flops clocked by a logic generator", false,
          examples::Counter},
         {"Inverter.kx9", "Full-bridge inverter with an LC filter", false, examples::Inverter},
+        {"Controller.kx9", "C-code block as a discrete controller in a closed loop", false,
+         examples::Controller},
     };
     return list;
 }
