@@ -92,11 +92,13 @@ public:
     static CCmp* Cmp(const CElement* e) { return e->m_cmp; }
 
     // A trace of the component: a voltage or current, transient or AC.
-    void Trace(const CElement* e, int kind, bool transient) { Trace(e->m_id, kind, transient); }
-    void Trace(int cmpId, int kind, bool transient) {
+    CTrace* Trace(const CElement* e, int kind, bool transient) {
+        return Trace(e->m_id, kind, transient);
+    }
+    CTrace* Trace(int cmpId, int kind, bool transient) {
         auto t = std::make_unique<CTrace>();
         t->transient = transient;
-        doc->AddTrace(std::move(t), kind, cmpId, "");
+        return doc->AddTrace(std::move(t), kind, cmpId, "");
     }
     void Screen(double screen, double step) {
         doc->m_doc->screen = screen;
@@ -444,8 +446,9 @@ inline std::unique_ptr<CGuiDoc> Inverter() {
     for (int x : {7, 17})
         s.Ground({x, 8});
     s.Ground({1, 7});
-    s.Trace(ec, TRACE_V, true);
-    s.Trace(el, TRACE_I, true);
+    // Scales that show the output's 13 V and the inductor's 1.3 A in full.
+    s.Trace(ec, TRACE_V, true)->scale = 20;
+    s.Trace(el, TRACE_I, true)->scale = 2;
     s.Screen(200e-3, 20e-6);
     return s.Done();
 }
