@@ -100,12 +100,20 @@ TEST_P(Examples, OpensDrawsAndPassesTheCheck) {
     CSheet* sheet = doc.GetSheet(0);
     EXPECT_GT(sheet->Pcts()->GetSize(), 3);
     QImage image(1200, 800, QImage::Format_RGB32);
+    const QRgb background = qRgb(0, 0, 0);
+    image.fill(background);
     kx9test::ShowAt32Pixels(sheet);
     {
         kx9::CCanvas canvas(image);
-        sheet->DrawSheet(&canvas, 0, true);
+        sheet->DrawSheet(&canvas, -1, true); // every picture
     }
     EXPECT_TRUE(doc.m_error.empty()) << doc.m_error;
+    // Symbols, wires and texts leave their marks.
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            drawn += image.pixel(x, y) != background;
+    EXPECT_GT(drawn, 1000);
     doc.DoDotsVerifyNodes(GetParam().ac ? 9 : 1, true);
     for (int i = 0; i < doc.GetMessagesCount(); ++i)
         ADD_FAILURE() << doc.GetMessageW(i)->name << ": " << doc.GetMessageW(i)->text;
