@@ -482,6 +482,8 @@ private:
     std::vector<char> work_done;
     std::vector<double*> work_rows;
     std::vector<double> work_factors;
+    // CreateYz's working counts of the links on each level.
+    std::vector<int> level_starts_;
     // What CreateNodes counted, in 64 bits, for CreateMatr's checks.
     std::int64_t numbered_unknowns = 1;
     std::int64_t numbered_total = 1;

@@ -122,10 +122,22 @@ bool CCalc::CreateYz() {
             node = next;
         }
     }
-    link_order.clear();
-    for (int level = highest; level >= 1; level--)
-        for (int i = 1; i < n; i++)
-            if (links[i].kind != 0 && links[i].level == level) link_order.push_back(i);
+    // Highest level first, in index order within a level: a counting sort, since a long
+    // chain of conducting devices makes as many levels as it has links.
+    level_starts_.assign(static_cast<std::size_t>(highest) + 2, 0);
+    int linked = 0;
+    for (int i = 1; i < n; i++) {
+        if (links[i].kind == 0 || links[i].level < 1) continue;
+        level_starts_[highest - links[i].level + 1]++;
+        linked++;
+    }
+    for (int k = 1; k <= highest; k++)
+        level_starts_[k] += level_starts_[k - 1];
+    link_order.resize(static_cast<std::size_t>(linked));
+    for (int i = 1; i < n; i++) {
+        if (links[i].kind == 0 || links[i].level < 1) continue;
+        link_order[level_starts_[highest - links[i].level]++] = i;
+    }
     return true;
 }
 

@@ -169,6 +169,7 @@ void CCalc::DeleteMatr() {
     Release(drivers);
     Release(links);
     Release(link_order);
+    Release(level_starts_);
     Release(work_cols);
     Release(work_free);
     Release(work_pivot);
@@ -331,29 +332,30 @@ void CCalc::ZeroMatr() {
 
 void CCalc::SetRowFlags(int i, bool with_c) {
     if (sparse_rows) {
-        // In column order, so that the sums over a row run as over a dense row.
+        // In column order, so that the sums over a row run as over a dense row. A row holds
+        // a few entries, each column once: sorted in place, without allocating.
         const auto flag = [](SSparseRow& row) {
             const std::size_t k = row.cols.size();
-            std::vector<std::size_t> order(k);
-            for (std::size_t q = 0; q < k; q++)
-                order[q] = q;
-            std::sort(order.begin(), order.end(),
-                      [&row](std::size_t a, std::size_t b) { return row.cols[a] < row.cols[b]; });
-            SSparseRow sorted;
-            sorted.cols.reserve(k);
-            sorted.values.reserve(k);
-            sorted.flags.reserve(k);
+            int* cols = row.cols.data();
+            double* values = row.values.data();
+            for (std::size_t q = 1; q < k; q++) {
+                const int j = cols[q];
+                const double v = values[q];
+                std::size_t p = q;
+                for (; p > 0 && cols[p - 1] > j; p--) {
+                    cols[p] = cols[p - 1];
+                    values[p] = values[p - 1];
+                }
+                cols[p] = j;
+                values[p] = v;
+            }
             char any = 0;
-            for (const std::size_t q : order) {
-                const int j = row.cols[q];
-                const char f = j != 0 && row.values[q] != 0;
-                sorted.cols.push_back(j);
-                sorted.values.push_back(row.values[q]);
-                sorted.flags.push_back(f);
+            for (std::size_t q = 0; q < k; q++) {
+                const char f = cols[q] != 0 && values[q] != 0;
+                row.flags[q] = f;
                 any |= f;
             }
-            sorted.any = any;
-            row = std::move(sorted);
+            row.any = any;
         };
         flag(b_rows[i]);
         if (with_c) flag(c_rows[i]);

@@ -134,6 +134,37 @@ TEST_F(CalcLinks, OrderPutsEveryNodeAfterItsTarget) {
         EXPECT_EQ(calc.x[n], 3.0) << n;
 }
 
+// The order runs from the highest level of the chains down, in index order within a level:
+// 1 -> 5 -> 6 -> 7 gives 1, 5, 6 the levels 1, 2, 3, and 3 -> 5 gives 3 the level 1.
+TEST_F(CalcLinks, OrderRunsByLevelThenIndex) {
+    calc.SetYzShort(7, 6);
+    calc.SetYzShort(6, 5);
+    calc.SetYzShort(5, 1);
+    calc.SetYzShort(5, 3);
+    calc.CreateYz();
+    EXPECT_EQ(calc.link_order, (std::vector<int>{6, 5, 1, 3}));
+}
+
+// A chain of 30 links, 1 -> 2 -> ... -> 31, and one link 33 -> 32 beside it: thirty levels.
+TEST_F(CalcLinks, LongChainOrdersEveryLevel) {
+    ASSERT_TRUE(calc.AllocMatr(40, 40));
+    for (int k = 1; k <= 30; k++)
+        calc.SetYzShort(k + 1, k);
+    calc.SetYzShort(32, 33);
+    calc.CreateYz();
+    std::vector<int> expected;
+    for (int k = 30; k >= 1; k--)
+        expected.push_back(k);
+    expected.push_back(33);
+    EXPECT_EQ(calc.link_order, expected);
+    calc.x[31] = 2.0;
+    calc.x[32] = -1.0;
+    ASSERT_TRUE(calc.AdjustX());
+    for (int k = 1; k <= 30; k++)
+        EXPECT_EQ(calc.x[k], 2.0) << k;
+    EXPECT_EQ(calc.x[33], -1.0);
+}
+
 TEST_F(CalcLinks, AdjustXRefusesNonFiniteValues) {
     calc.x[3] = std::numeric_limits<double>::infinity();
     EXPECT_FALSE(calc.AdjustX());
