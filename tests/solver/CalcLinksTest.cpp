@@ -119,6 +119,9 @@ TEST_F(CalcLinks, OrderPutsEveryNodeAfterItsTarget) {
     calc.SetYzShort(5, 3);
     calc.CreateYz();
     ASSERT_EQ(calc.link_order.size(), 4u);
+    // From the highest level of the chains down, in index order within a level: 1, 5 and 6
+    // have the levels 1, 2 and 3, and 3 the level 1.
+    EXPECT_EQ(calc.link_order, (std::vector<int>{6, 5, 1, 3}));
     std::vector<int> pos(8, -1);
     for (std::size_t i = 0; i < calc.link_order.size(); i++)
         pos[calc.link_order[i]] = int(i);
@@ -132,17 +135,6 @@ TEST_F(CalcLinks, OrderPutsEveryNodeAfterItsTarget) {
     ASSERT_TRUE(calc.AdjustX());
     for (const int n : {1, 3, 5, 6})
         EXPECT_EQ(calc.x[n], 3.0) << n;
-}
-
-// The order runs from the highest level of the chains down, in index order within a level:
-// 1 -> 5 -> 6 -> 7 gives 1, 5, 6 the levels 1, 2, 3, and 3 -> 5 gives 3 the level 1.
-TEST_F(CalcLinks, OrderRunsByLevelThenIndex) {
-    calc.SetYzShort(7, 6);
-    calc.SetYzShort(6, 5);
-    calc.SetYzShort(5, 1);
-    calc.SetYzShort(5, 3);
-    calc.CreateYz();
-    EXPECT_EQ(calc.link_order, (std::vector<int>{6, 5, 1, 3}));
 }
 
 // A chain of 30 links, 1 -> 2 -> ... -> 31, and one link 33 -> 32 beside it: thirty levels.
