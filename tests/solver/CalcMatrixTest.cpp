@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace calc_matrix_test {
 
@@ -159,6 +161,35 @@ TEST(CalcMatrix, FlagsMarkNonZeroEntriesOfRowsThatTakePart) {
     calc.excluded[2] = 0;
     calc.UpdateFlags();
     EXPECT_EQ(calc.b_flags[2][3], 1);
+}
+
+// Entry rows come out in column order, whatever the order of the stamps, each entry with its
+// value and a flag that marks a non-zero entry (column 0 never), the row's flag any of them.
+TEST(CalcMatrix, EntryRowsAreSortedAndFlagged) {
+    CDoc doc;
+    CCalc calc(&doc);
+    calc.sparse_rows_from = 4;
+    ASSERT_TRUE(calc.AllocMatr(9, 9));
+    ASSERT_TRUE(calc.sparse_rows);
+    for (const auto& [j, v] : std::vector<std::pair<int, double>>{
+             {7, 2.5}, {2, -1.0}, {0, 4.0}, {5, 0.0}, {8, std::nan("")}, {1, 3.0}})
+        calc.SetB(3, j, v);
+    calc.SetC(4, 6, 0.0);
+    calc.UpdateFlags();
+    const SSparseRow& row = calc.b_rows[3];
+    EXPECT_EQ(row.cols, (std::vector<int>{0, 1, 2, 5, 7, 8}));
+    ASSERT_EQ(row.values.size(), 6u);
+    EXPECT_EQ(row.values[0], 4.0);
+    EXPECT_EQ(row.values[1], 3.0);
+    EXPECT_EQ(row.values[2], -1.0);
+    EXPECT_EQ(row.values[3], 0.0);
+    EXPECT_EQ(row.values[4], 2.5);
+    EXPECT_TRUE(std::isnan(row.values[5]));
+    EXPECT_EQ(row.flags, (std::vector<char>{0, 1, 1, 0, 1, 1}));
+    EXPECT_EQ(row.any, 1);
+    // A row of zeros only takes no part.
+    EXPECT_EQ(calc.c_rows[4].flags, (std::vector<char>{0}));
+    EXPECT_EQ(calc.c_rows[4].any, 0);
 }
 
 TEST(CalcMatrix, PrevCopies) {
