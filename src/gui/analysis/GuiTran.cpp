@@ -6,8 +6,8 @@
 #include "document/Tran.h"
 #include "gui/analysis/TranWinForm.h"
 #include "gui/analysis/WinSettings.h"
-#include "gui/document/GuiDoc.h"
 #include "gui/common/Preferences.h"
+#include "gui/document/GuiDoc.h"
 #include "platform/Clock.h"
 #include "platform/gui/Canvas.h"
 #include "solver/Data.h"
@@ -186,7 +186,8 @@ bool CGuiTran::DrawLastTran() {
                     if (const CData* data = t->GetData(0)) t->live_merging = data->IsMerging();
         }
     }
-    return StatusDue(kx9::ClockMs());
+    // Asked at every step for a pacing of hundreds of milliseconds: the clock's last tick does.
+    return StatusDue(kx9::CoarseClockMs());
 }
 
 bool CGuiTran::DisplayLastTranTrace(CTrace* trace, kx9::CCanvas* canvas) {
