@@ -56,8 +56,19 @@ void CCanvas::SetPenMode(PenMode mode) {
 }
 
 void CCanvas::ApplyPen() {
-    QPen pen(Opaque(m_penColor));
-    pen.setWidth(m_penWidth <= 1 ? 0 : m_penWidth);
+    const QColor color = Opaque(m_penColor);
+    const int width = m_penWidth <= 1 ? 0 : m_penWidth;
+    // Live drawing sets the same pen for every point it draws: the painter keeps the pen it
+    // has (only the saved and restored drawing of pixels and texts sets another meanwhile).
+    if (m_penApplied && color == m_appliedColor && width == m_appliedWidth &&
+        m_penStyle == m_appliedStyle)
+        return;
+    m_penApplied = true;
+    m_appliedColor = color;
+    m_appliedWidth = width;
+    m_appliedStyle = m_penStyle;
+    QPen pen(color);
+    pen.setWidth(width);
     pen.setCosmetic(true);
     pen.setStyle(m_penStyle == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
     pen.setCapStyle(Qt::FlatCap);

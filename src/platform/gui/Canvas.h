@@ -95,6 +95,11 @@ private:
     int m_fontHeight = 13;
     int m_escapement = 0;
     TPoint m_penPos{};
+    // The pen the painter has, as ApplyPen last gave it.
+    bool m_penApplied = false;
+    QColor m_appliedColor;
+    int m_appliedWidth = 0;
+    PenStyle m_appliedStyle = PenStyle::Solid;
     std::vector<STextBox>* m_textBoxes = nullptr;
     bool m_textsApart = false;
 };

@@ -66,6 +66,45 @@ TEST(GuiCanvas, XorOfTheBackgroundAndACursorColourShowsTheCursorColour) {
     }
 }
 
+// Each line takes the pen set last, also when the same pen is set again or a pixel or a text
+// was drawn in another colour between.
+TEST(GuiCanvas, LinesTakeThePenSetLast) {
+    QImage image = CanvasTestImage(0xFFFFFF);
+    kx9::CCanvas canvas(image);
+    const auto line = [&canvas](int y) {
+        canvas.MoveTo(0, y);
+        canvas.LineTo(63, y);
+    };
+    canvas.SetPenColor(0x0000FF);
+    line(4);
+    canvas.SetPenColor(0x0000FF);
+    canvas.SetPenWidth(1);
+    line(8);
+    canvas.SetPixel(30, 12, 0x00FF00);
+    canvas.TextOut(0, 14, "x");
+    line(26);
+    canvas.SetPenColor(0xFF0000);
+    line(30);
+    canvas.SetPenWidth(3);
+    line(36);
+    canvas.SetPenStyle(kx9::PenStyle::Dot);
+    line(42);
+    EXPECT_EQ(canvas.GetPixel(20, 4), 0x0000FF);
+    EXPECT_EQ(canvas.GetPixel(20, 8), 0x0000FF);
+    EXPECT_EQ(canvas.GetPixel(30, 12), 0x00FF00);
+    EXPECT_EQ(canvas.GetPixel(20, 26), 0x0000FF);
+    EXPECT_EQ(canvas.GetPixel(20, 30), 0xFF0000);
+    EXPECT_EQ(canvas.GetPixel(20, 29), 0xFFFFFF);
+    // Three pixels wide, one row either side.
+    EXPECT_EQ(canvas.GetPixel(20, 35), 0xFF0000);
+    EXPECT_EQ(canvas.GetPixel(20, 37), 0xFF0000);
+    // Dotted: some of the row is left white.
+    int white = 0;
+    for (int x = 0; x < 64; ++x)
+        white += canvas.GetPixel(x, 42) == 0xFFFFFF;
+    EXPECT_GT(white, 8);
+}
+
 TEST(GuiCanvas, ClipRegionLimitsDrawingForItsLifetime) {
     QImage image = CanvasTestImage(0xFFFFFF);
     kx9::CCanvas canvas(image);
