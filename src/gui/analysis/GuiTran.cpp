@@ -168,7 +168,7 @@ bool CGuiTran::DrawLastTran() {
                 for (const auto& t : m_traces->traces)
                     if (t && t->cmp_id >= 0 && t->selected == selected) {
                         seen(*t);
-                        if (DisplayLastTranTrace(t.get(), canvas)) repaint = true;
+                        if (DisplayLastTranTrace(t.get(), canvas, win)) repaint = true;
                         seen(*t);
                     }
             if (repaint) {
@@ -190,10 +190,9 @@ bool CGuiTran::DrawLastTran() {
     return StatusDue(kx9::CoarseClockMs());
 }
 
-bool CGuiTran::DisplayLastTranTrace(CTrace* trace, kx9::CCanvas* canvas) {
+bool CGuiTran::DisplayLastTranTrace(CTrace* trace, kx9::CCanvas* canvas, TTranWinForm* win) {
     CData* data = trace ? trace->GetData(0) : nullptr;
     if (!data || data->GetCount() <= 0) return false;
-    TTranWinForm* win = TranWindow();
     const int n = data->GetCount();
     const int k = trace->not_drawn;
     trace->not_drawn = 0;

@@ -60,14 +60,16 @@ public:
     // window's screen image under both locks and asks for a repaint; true when the status line
     // is due.
     bool DrawLastTran();
-    // One trace's new points; the window's answer for the last one (true: repaint it whole).
-    bool DisplayLastTranTrace(CTrace* trace, kx9::CCanvas* canvas);
+    // One trace's new points on the transient window win (null: none); the window's answer
+    // for the last one (true: repaint it whole).
+    bool DisplayLastTranTrace(CTrace* trace, kx9::CCanvas* canvas, class TTranWinForm* win);
     // Main thread, at a screen end or run end: draws what is left and finishes the window.
     void FlushLastTran();
     bool FlushLastTranTrace(kx9::CCanvas* canvas);
 
     // The pacing of the status line (transient) or the window refresh (AC), in milliseconds of
-    // kx9::ClockMs(). The document sets it to the present just before it resumes a worker.
+    // kx9::ClockMs() (the transient worker reads the clock's last tick, kx9::CoarseClockMs()).
+    // The document sets it to the present just before it resumes a worker.
     void SetNextStatusTime(std::int64_t ms) { m_nextStatus.store(ms); }
     std::int64_t NextStatusTime() const { return m_nextStatus.load(); }
     // True when now has passed the next status time, which then advances by the preference's
