@@ -99,8 +99,8 @@ TEST_F(EditPreferencesFormTest, EachCallerOpensItsPageWithItsHeader) {
         {"schematic window", [&] { cirAction->trigger(); }, d.CirViewTabSheet, "Schematic"},
         {"Messages window", [&] { form->MessagesWinForm->PreferencesItem->trigger(); },
          d.WarningsTabSheet, "Warnings"},
-        {"graph window", [&] { graph->PlotPopupMenu->actions().back()->trigger(); }, d.PrefTabSheet,
-         "Preferences"},
+        {"graph window", [&] { graph->PlotPopupMenu->actions().back()->trigger(); },
+         d.TranViewTabSheet, "Graphs"},
     };
     for (const SCaller& c : callers) {
         SCOPED_TRACE(c.name);
