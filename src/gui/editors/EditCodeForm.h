@@ -9,7 +9,7 @@
 //
 //     AnsiString code = *row.Text();
 //     if (TEditCodeForm::Execute(this, caption, code))
-//         row.CodeEdited = doc->StoreEditedCode(cmp, row, code);
+//         CodeEdited[index] = doc->StoreEditedCode(cmp, row, code);
 //
 // and then accepts as for any row, so that its host records the undo step.
 

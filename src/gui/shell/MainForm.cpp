@@ -8,8 +8,9 @@
 #include "gui/common/GuiFuncs.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
-#include "gui/editors/EditStringsForm.h"
 #include "gui/editors/EditCmpForm.h"
+#include "gui/editors/EditPWLForm.h"
+#include "gui/editors/EditStringsForm.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/CheckUpdatesForm.h"
 #include "gui/shell/CirSettingsForm.h"
@@ -179,6 +180,7 @@ TMainForm::~TMainForm() {
     if (TranAdvancedForm && TranAdvancedForm->parent() == this) TranAdvancedForm = nullptr;
     if (EditPreferencesForm && EditPreferencesForm->parent() == this) EditPreferencesForm = nullptr;
     if (CirSettingsForm && CirSettingsForm->parent() == this) CirSettingsForm = nullptr;
+    if (EditPWLForm && EditPWLForm->parent() == this) EditPWLForm = nullptr;
     if (MainForm == this) {
         SetToolWindowHooks(false);
         SetDocShellHooks(false);
@@ -368,6 +370,8 @@ void TMainForm::CreateSingleForms() {
             MessagesWinForm->SetShellHooks();
         } else if (f.name == std::string_view("MoreWindowsForm"))
             form = MoreWindowsForm = new TMoreWindowsForm(this);
+        else if (f.name == std::string_view("EditPWLForm"))
+            form = EditPWLForm = new TEditPWLForm(this);
         else if (f.name == std::string_view("EditStringsForm"))
             form = EditStringsForm = new TEditStringsForm(this);
         else if (f.name == std::string_view("CustomErrorForm"))

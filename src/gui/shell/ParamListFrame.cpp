@@ -4,6 +4,9 @@
 #include "document/Doc.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
+#include "gui/editors/EditCodeForm.h"
+#include "gui/editors/EditPWLForm.h"
+#include "gui/editors/EditRootsForm.h"
 #include "gui/editors/EditStringsForm.h"
 #include "gui/schematic/RenameForm.h"
 #include "platform/gui/FileDialog.h"
@@ -145,15 +148,37 @@ bool EditTextList(SParamEdit& edit) {
     return EditStringsCommaList(edit.caption, edit.text);
 }
 
+bool EditPwlTable(SParamEdit& edit) {
+    CPWL* pwl = edit.row.PWL();
+    return pwl && EditPWLTable(edit.caption, edit.text, *pwl, edit.doc, &edit.frame);
+}
+
+// A changed code is stored through the document at once, which keeps the code it replaced for
+// the undo step that the host records next; an unchanged one counts as no edit.
+bool EditCode(SParamEdit& edit) {
+    AnsiString code = edit.text;
+    if (!TEditCodeForm::Execute(&edit.frame, edit.caption, code)) return false;
+    edit.stored = edit.doc && edit.doc->StoreEditedCode(edit.cmp, edit.row, code);
+    return edit.stored;
+}
+
+bool EditRoots(SParamEdit& edit) {
+    return TEditRootsForm::Execute(&edit.frame, edit.caption, edit.text);
+}
+
 } // namespace
 
 ParamEditorFunc ParamEditorOfKind(int kind) {
     switch (kind) {
     case CParam::kTextList:
         return EditTextList;
-    // The other editors join here, one line each, as they land: the PWL data editor for
-    // kinds 4 to 8, the PWL table editor for 18, the C-code editor for 19 (it stores the code
-    // itself and sets stored), the roots editor for 20.
+    // The PWL data editor joins here for kinds 4 to 8.
+    case CParam::kPWL:
+        return EditPwlTable;
+    case CParam::kCode:
+        return EditCode;
+    case CParam::kRoots:
+        return EditRoots;
     default:
         return nullptr;
     }
