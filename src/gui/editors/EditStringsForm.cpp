@@ -2,6 +2,7 @@
 
 #include "gui/common/ActionIcons.h"
 #include "gui/common/GuiFuncs.h"
+#include "platform/StringList.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/Layout.h"
 #include "platform/gui/QtText.h"
@@ -48,6 +49,22 @@ bool EditStringsText(const AnsiString& caption, AnsiString& text, bool plusButto
         form.SetText(text);
         if (form.ShowModal() != QDialog::Accepted) return false;
         text = form.Text();
+        return true;
+    });
+}
+
+bool EditStringsValues(const AnsiString& caption, kx9::StringList& lines) {
+    return WithEditor([&](TEditStringsForm& form) {
+        form.setWindowTitle(QText(caption));
+        form.PlusBtn->setVisible(false);
+        form.SetLines(lines.Items());
+        form.DLLVarsLabel->show();
+        const bool ok = form.ShowModal() == QDialog::Accepted;
+        form.DLLVarsLabel->hide();
+        if (!ok) return false;
+        lines.Clear();
+        for (AnsiString& line : form.Lines())
+            lines.Add(std::move(line));
         return true;
     });
 }

@@ -19,6 +19,10 @@
 #include <functional>
 #include <vector>
 
+namespace kx9 {
+class StringList;
+}
+
 class QAction;
 class QFileDialog;
 class QLabel;
@@ -36,6 +40,11 @@ bool EditStringsText(const AnsiString& caption, AnsiString& text, bool plusButto
 // it closed with OK; commaText is then the non-empty lines, trimmed of blanks, joined with
 // commas, and unchanged otherwise.
 bool EditStringsCommaList(const AnsiString& caption, AnsiString& commaText);
+
+// Shows the editor captioned caption with lines as its lines, without the folder button and
+// with the hint to change the values and click OK, which is hidden again afterwards. True when
+// it closed with OK; lines are then the memo's lines, and unchanged otherwise.
+bool EditStringsValues(const AnsiString& caption, kx9::StringList& lines);
 
 class TEditStringsForm : public QDialog {
     Q_OBJECT

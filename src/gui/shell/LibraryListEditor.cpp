@@ -1,8 +1,9 @@
 #include "gui/shell/LibraryListEditor.h"
 
+#include "gui/editors/EditStringsForm.h"
+
 bool EditLibraryList(QWidget* parent, const AnsiString& caption, AnsiString& text) {
+    // The text-list editor centres itself on the screen; it needs no parent.
     (void)parent;
-    (void)caption;
-    (void)text;
-    return false;
+    return EditStringsText(caption, text, true);
 }

@@ -13,6 +13,6 @@ class QWidget;
 using FEditLibraries =
     std::function<bool(QWidget* parent, const AnsiString& caption, AnsiString& text)>;
 
-// The text-list editor on a library list, shown modally over parent. False, text untouched,
-// while the program has no such editor.
+// The text-list editor on a library list, with its folder button, shown modally. True after
+// OK, text then the editor's lines; false after Cancel, text untouched.
 bool EditLibraryList(QWidget* parent, const AnsiString& caption, AnsiString& text);

@@ -362,6 +362,7 @@ void TMainForm::CreateSingleForms() {
         else if (f.name == std::string_view("EditCmpForm")) {
             auto* editCmp = new TEditCmpForm(this);
             editCmp->SetShellHooks();
+            editCmp->EditDllVariables = EditStringsValues;
             form = editCmp;
         } else if (f.name == std::string_view("SubscribeForm"))
             form = SubscribeForm = new TSubscribeForm(this);

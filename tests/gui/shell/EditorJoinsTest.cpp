@@ -9,7 +9,9 @@
 #include "gui/editors/EditRootsForm.h"
 #include "gui/editors/EditStringsForm.h"
 #include "gui/shell/ElemWinForm.h"
+#include "gui/shell/LibraryListEditor.h"
 #include "gui/shell/ParamListFrame.h"
+#include "platform/StringList.h"
 #include "platform/gui/ActionUpdate.h"
 #include "support/gui/MainFormFixture.h"
 #include "support/gui/ModalDriver.h"
@@ -99,6 +101,7 @@ TEST_F(EditorJoins, TheMainWindowMakesTheEditorsItsFormsJoin) {
     ASSERT_NE(EditPWLForm, nullptr);
     EXPECT_EQ(EditPWLForm->parent(), form.get());
     ASSERT_NE(EditCmpForm, nullptr);
+    EXPECT_TRUE(EditCmpForm->EditDllVariables);
     for (const int kind : {CParam::kTextList, CParam::kPWL, CParam::kCode, CParam::kRoots})
         EXPECT_NE(ParamEditorOfKind(kind), nullptr) << kind;
     form.reset();
@@ -169,6 +172,49 @@ TEST_F(EditorJoins, RootsAndATableThroughTheirEditorsAreOneStepEach) {
         e.OkBtn->click();
     });
     OneStep(r, "pwl", -1, "1,2,3", "1,2,5");
+}
+
+TEST_F(EditorJoins, EditLibrariesRunsTheTextListEditorWithItsFolderButton) {
+    Start();
+    for (const bool ok : {false, true}) {
+        AnsiString text = "/lib/a";
+        kx9test::AnswerNextModal<TEditStringsForm>([ok](TEditStringsForm& e) {
+            EXPECT_EQ(e.windowTitle(), "Edit Libraries");
+            EXPECT_TRUE(e.PlusBtn->isVisible());
+            EXPECT_EQ(e.Text(), "/lib/a");
+            e.SetText("/lib/a\n/lib/b");
+            (ok ? e.OkBtn : e.CancelBtn)->click();
+        });
+        EXPECT_EQ(EditLibraryList(form.get(), "Edit Libraries", text), ok);
+        EXPECT_EQ(text, ok ? "/lib/a\n/lib/b" : "/lib/a");
+    }
+}
+
+TEST_F(EditorJoins, DllVariablesRunTheTextListEditorWithItsHint) {
+    Start();
+    ASSERT_TRUE(EditCmpForm && EditCmpForm->EditDllVariables);
+    TStringList lines;
+    lines.Add("k=0");
+    lines.Add("gain=125e-3");
+    kx9test::AnswerNextModal<TEditStringsForm>([](TEditStringsForm& e) {
+        EXPECT_EQ(e.windowTitle(), "X1 component variables");
+        EXPECT_FALSE(e.PlusBtn->isVisible());
+        EXPECT_TRUE(e.DLLVarsLabel->isVisible());
+        EXPECT_EQ(e.Lines(), (std::vector<AnsiString>{"k=0", "gain=125e-3"}));
+        e.SetLines({"k=2.5", "gain=1"});
+        e.OkBtn->click();
+    });
+    ASSERT_TRUE(EditCmpForm->EditDllVariables("X1 component variables", lines));
+    EXPECT_EQ(lines.Items(), (std::vector<std::string>{"k=2.5", "gain=1"}));
+    EXPECT_TRUE(EditStringsForm->DLLVarsLabel->isHidden());
+    // Cancel: the lines stay, the hint goes again.
+    kx9test::AnswerNextModal<TEditStringsForm>([](TEditStringsForm& e) {
+        e.SetLines({"k=9"});
+        e.CancelBtn->click();
+    });
+    EXPECT_FALSE(EditCmpForm->EditDllVariables("X1 component variables", lines));
+    EXPECT_EQ(lines.Items(), (std::vector<std::string>{"k=2.5", "gain=1"}));
+    EXPECT_TRUE(EditStringsForm->DLLVarsLabel->isHidden());
 }
 
 TEST_F(EditorJoins, EditComponentOpensTheSymbolEditor) {
