@@ -430,6 +430,11 @@ public:
     int sparse_rows_from = kSparseFrom;
     // The solves of this run that went the sparse way (for the tests comparing the two).
     std::int64_t sparse_solves = 0;
+    // Off: every sparse factorisation is made afresh with a pivot search, none in place with
+    // the last one's pivot order (for the tests comparing the two).
+    bool sparse_refactor = true;
+    // The sparse factorisations of this run made in place with the last one's pivot order.
+    std::int64_t sparse_refactors = 0;
 
 private:
     // The component whose pass is writing the system, while the stray-stamp hook is set.

@@ -58,6 +58,7 @@ void CCalc::InitCalc(bool transient_run) {
     run_state = 0;
     first_point = true;
     sparse_solves = 0;
+    sparse_refactors = 0;
     run_zero = doc->zero;
     if (transient) {
         tran_start = doc->start;

@@ -61,7 +61,10 @@ bool CCalc::FactorActiveB() {
         }
         lu.EndColumn();
     }
+    lu.SetReuse(sparse_refactor);
+    const long long refactors = lu.Refactors();
     const bool factored = lu.Factor(kPivotMargin * run_zero);
+    sparse_refactors += lu.Refactors() - refactors;
     RecountMatrixBytes();
     return factored;
 }

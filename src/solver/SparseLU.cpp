@@ -5,6 +5,8 @@
 
 #include <suitesparse/klu.h>
 
+#include <limits>
+
 struct CSparseLU::SKlu {
     klu_common common;
     klu_symbolic* symbolic = nullptr;
@@ -19,6 +21,7 @@ CSparseLU::~CSparseLU() {
 }
 
 void CSparseLU::FreeFactors() {
+    factored_ = false;
     if (!numeric_) return;
     auto* numeric = static_cast<klu_numeric*>(numeric_);
     klu_free_numeric(&numeric, &klu_->common);
@@ -44,8 +47,9 @@ std::size_t CSparseLU::Bytes() const {
 }
 
 void CSparseLU::Clear(int n) {
-    // The analysis stays for the next matrix, which mostly has the same pattern.
-    FreeFactors();
+    // The analysis and the factors' storage stay for the next matrix, which mostly has
+    // the same pattern.
+    factored_ = false;
     n_ = n;
     starts_.clear();
     rows_.clear();
@@ -53,12 +57,47 @@ void CSparseLU::Clear(int n) {
     starts_.push_back(0);
 }
 
+namespace {
+
+// A refactorisation whose pivot growth is this share of the fresh factors' or less (its
+// reciprocal growth this share or less of theirs) is made afresh: the pivot order the
+// last matrix chose has become a poor one for this matrix.
+constexpr double kGrowthShare = 1e-2;
+
+} // namespace
+
+bool CSparseLU::Accept(double min_ratio) {
+    // The ratio of the smallest to the largest pivot magnitude.
+    klu_common& common = klu_->common;
+    auto* numeric = static_cast<klu_numeric*>(numeric_);
+    return klu_rcond(klu_->symbolic, numeric, &common) && common.rcond > min_ratio;
+}
+
+bool CSparseLU::Refactor(double min_ratio) {
+    klu_common& common = klu_->common;
+    auto* numeric = static_cast<klu_numeric*>(numeric_);
+    if (!klu_refactor(starts_.data(), rows_.data(), values_.data(), klu_->symbolic, numeric,
+                      &common) ||
+        common.status != KLU_OK || !Accept(min_ratio))
+        return false;
+    if (!klu_rgrowth(starts_.data(), rows_.data(), values_.data(), klu_->symbolic, numeric,
+                     &common) ||
+        !(common.rgrowth > kGrowthShare * fresh_growth_))
+        return false;
+    refactors_++;
+    return true;
+}
+
 bool CSparseLU::Factor(double min_ratio) {
-    FreeFactors();
-    if (n_ < 1 || static_cast<int>(starts_.size()) != n_ + 1) return false;
+    factored_ = false;
+    if (n_ < 1 || static_cast<int>(starts_.size()) != n_ + 1) {
+        FreeFactors();
+        return false;
+    }
     klu_common& common = klu_->common;
     // The ordering depends on the pattern alone: the same pattern gets the same one.
     if (!klu_->symbolic || starts_ != analysed_starts_ || rows_ != analysed_rows_) {
+        FreeFactors();
         FreeAnalysis();
         analyses_++;
         klu_->symbolic = klu_analyze(n_, starts_.data(), rows_.data(), &common);
@@ -66,6 +105,12 @@ bool CSparseLU::Factor(double min_ratio) {
         analysed_starts_ = starts_;
         analysed_rows_ = rows_;
     }
+    if (reuse_ && numeric_ && Refactor(min_ratio)) {
+        factored_ = true;
+        return true;
+    }
+    FreeFactors();
+    fresh_factors_++;
     klu_numeric* numeric =
         klu_factor(starts_.data(), rows_.data(), values_.data(), klu_->symbolic, &common);
     if (!numeric || common.status != KLU_OK) {
@@ -75,20 +120,25 @@ bool CSparseLU::Factor(double min_ratio) {
         return false;
     }
     numeric_ = numeric;
-    // The ratio of the smallest to the largest pivot magnitude.
-    if (!klu_rcond(klu_->symbolic, numeric, &common) || !(common.rcond > min_ratio)) {
+    if (!Accept(min_ratio)) {
         FreeFactors();
         return false;
     }
+    // The growth a refactorisation is held to; without a measure none is refactored.
+    fresh_growth_ = std::numeric_limits<double>::infinity();
+    if (reuse_ &&
+        klu_rgrowth(starts_.data(), rows_.data(), values_.data(), klu_->symbolic, numeric, &common))
+        fresh_growth_ = common.rgrowth;
+    factored_ = true;
     return true;
 }
 
 void CSparseLU::Solve(double* b) {
-    if (!numeric_) return;
+    if (!factored_) return;
     klu_solve(klu_->symbolic, static_cast<klu_numeric*>(numeric_), n_, 1, b, &klu_->common);
 }
 
 void CSparseLU::SolveTransposed(double* b) {
-    if (!numeric_) return;
+    if (!factored_) return;
     klu_tsolve(klu_->symbolic, static_cast<klu_numeric*>(numeric_), n_, 1, b, &klu_->common);
 }

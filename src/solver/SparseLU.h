@@ -2,7 +2,10 @@
 // A sparse LU factorisation of a square matrix given by columns, kept while the
 // matrix is unchanged, so that every solve with it costs about its non-zero count.
 // The symbolic analysis (ordering, block form) is kept while the size and the
-// pattern of the columns handed in stay those it was made for.
+// pattern of the columns handed in stay those it was made for, and so are the
+// factors' storage and pivot order: a matrix of the same pattern is refactored
+// in place with them, without allocating or searching for pivots, unless its
+// pivots come out poor, when it is factored afresh.
 
 #include <cstddef>
 #include <memory>
@@ -28,7 +31,7 @@ public:
     // largest pivot: such a matrix is left to the dense elimination, whose rules
     // decide what is undetermined.
     bool Factor(double min_ratio);
-    bool Factored() const { return numeric_ != nullptr; }
+    bool Factored() const { return factored_; }
     // b := A^-1 b, b of the factored size.
     void Solve(double* b);
     // b := A^-T b: the factors of a matrix given by rows solve with the matrix itself.
@@ -40,6 +43,12 @@ public:
     void Release();
     // The symbolic analyses made so far.
     long long Analyses() const { return analyses_; }
+    // The factorisations made in place with the last one's pivot order, and those made
+    // afresh with a pivot search.
+    long long Refactors() const { return refactors_; }
+    long long FreshFactors() const { return fresh_factors_; }
+    // Off: every matrix is factored afresh with a pivot search.
+    void SetReuse(bool reuse) { reuse_ = reuse; }
 
 private:
     int n_ = 0;
@@ -50,9 +59,17 @@ private:
     std::vector<int> analysed_starts_;
     std::vector<int> analysed_rows_;
     long long analyses_ = 0;
+    long long refactors_ = 0;
+    long long fresh_factors_ = 0;
+    bool reuse_ = true;
+    bool factored_ = false;
+    // The pivot growth of the last factors made afresh, which a refactorisation keeps to.
+    double fresh_growth_ = 0;
     struct SKlu;
     std::unique_ptr<SKlu> klu_;
     void* numeric_ = nullptr;
     void FreeFactors();
     void FreeAnalysis();
+    bool Refactor(double min_ratio);
+    bool Accept(double min_ratio);
 };

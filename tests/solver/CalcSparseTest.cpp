@@ -31,6 +31,36 @@ kx9test::RunResult RunSparseDocPath(const SSparseDocCase& c, int path) {
     return kx9test::RunDocument(std::string(KX9_TEST_DATA_DIR) + "/" + c.path, options);
 }
 
+kx9test::RunResult RunRefactored(const SSparseDocCase& c, bool refactor) {
+    kx9test::RunOptions options;
+    if (c.until > 0) options.until = c.until;
+    options.solve_path = CCalc::SOLVE_SPARSE;
+    options.sparse_refactor = refactor;
+    return kx9test::RunDocument(std::string(KX9_TEST_DATA_DIR) + "/" + c.path, options);
+}
+
+// The same points, each column's values within a relative 1e-12 of its largest value.
+void ExpectSameRun(const kx9test::RunResult& a, const kx9test::RunResult& b) {
+    ASSERT_EQ(a.names, b.names);
+    ASSERT_EQ(a.rows.size(), b.rows.size());
+    ASSERT_GT(a.rows.size(), 10u);
+    const std::size_t width = a.names.size();
+    std::vector<double> scale(width, 0.0);
+    for (const auto& row : a.rows)
+        for (std::size_t c = 0; c < width && c < row.size(); c++)
+            scale[c] = std::max(scale[c], std::fabs(row[c]));
+    for (std::size_t r = 0; r < a.rows.size(); r++) {
+        ASSERT_EQ(a.rows[r].size(), b.rows[r].size());
+        for (std::size_t c = 0; c < width; c++) {
+            const double u = a.rows[r][c];
+            const double v = b.rows[r][c];
+            if (std::isnan(u) && std::isnan(v)) continue;
+            ASSERT_LE(std::fabs(u - v), 1e-12 * scale[c])
+                << a.names[c] << " at row " << r << ": " << u << " against " << v;
+        }
+    }
+}
+
 class CalcSparseDoc : public testing::TestWithParam<SSparseDocCase> {};
 
 TEST_P(CalcSparseDoc, SparseRunFollowsTheDenseRun) {
@@ -40,25 +70,26 @@ TEST_P(CalcSparseDoc, SparseRunFollowsTheDenseRun) {
     ASSERT_TRUE(sparse.ok) << sparse.error;
     EXPECT_EQ(dense.sparse_solves, 0);
     EXPECT_GT(sparse.sparse_solves, 0);
-    ASSERT_EQ(dense.names, sparse.names);
-    ASSERT_EQ(dense.rows.size(), sparse.rows.size());
-    ASSERT_GT(dense.rows.size(), 10u);
-    const std::size_t width = dense.names.size();
-    // Each column's own scale: a relative 1e-12 of its largest value.
-    std::vector<double> scale(width, 0.0);
-    for (const auto& row : dense.rows)
-        for (std::size_t c = 0; c < width && c < row.size(); c++)
-            scale[c] = std::max(scale[c], std::fabs(row[c]));
-    for (std::size_t r = 0; r < dense.rows.size(); r++) {
-        ASSERT_EQ(dense.rows[r].size(), sparse.rows[r].size());
-        for (std::size_t c = 0; c < width; c++) {
-            const double a = dense.rows[r][c];
-            const double b = sparse.rows[r][c];
-            if (std::isnan(a) && std::isnan(b)) continue;
-            ASSERT_LE(std::fabs(a - b), 1e-12 * scale[c])
-                << dense.names[c] << " at row " << r << ": " << a << " against " << b;
-        }
-    }
+    ExpectSameRun(dense, sparse);
+}
+
+// Factors made in place with the last pivot order against factors made afresh at every
+// factorisation, on every document.
+TEST_P(CalcSparseDoc, RefactoredRunFollowsTheFreshRun) {
+    const kx9test::RunResult fresh = RunRefactored(GetParam(), false);
+    const kx9test::RunResult kept = RunRefactored(GetParam(), true);
+    ASSERT_TRUE(fresh.ok) << fresh.error;
+    ASSERT_TRUE(kept.ok) << kept.error;
+    EXPECT_EQ(fresh.sparse_refactors, 0);
+    ExpectSameRun(fresh, kept);
+}
+
+// A switching document refactors in place, its diodes' states changing the values and
+// not the pattern between most factorisations.
+TEST(CalcSparseRefactor, SwitchingRunRefactorsInPlace) {
+    const kx9test::RunResult kept = RunRefactored({"RectifiedLadder.kx9", 0}, true);
+    ASSERT_TRUE(kept.ok) << kept.error;
+    EXPECT_GT(kept.sparse_refactors, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, CalcSparseDoc,
@@ -178,6 +209,35 @@ TEST(SparseLU, SamePatternKeepsTheAnalysisOtherPatternsRedoIt) {
     FactorKnown(lu, more, 4);
 }
 
+// Same pattern, other values: factored in place with the kept pivot order. A matrix for
+// which that order is poor is factored afresh, to the bits of a fresh factorisation.
+TEST(SparseLU, SamePatternRefactorsInPlaceUnlessItsPivotsArePoor) {
+    CSparseLU lu;
+    FactorKnown(lu, kBand, 1);
+    EXPECT_EQ(lu.FreshFactors(), 1);
+    Matrix scaled = kBand;
+    for (int i = 0; i < 5; i++)
+        scaled[i][i] *= 3;
+    scaled[4][0] = -2;
+    FactorKnown(lu, scaled, 1);
+    EXPECT_EQ(lu.Refactors(), 1);
+    EXPECT_EQ(lu.FreshFactors(), 1);
+    // Every diagonal pivot the band's order took is tiny now.
+    const Matrix tiny = {{1e-9, 1, 0, 0, 2},
+                         {1, 1e-9, 1, 0, 0},
+                         {0, 1, 1e-9, 1, 0},
+                         {0, 0, 1, 1e-9, 1},
+                         {3, 0, 0, 1, 1e-9}};
+    ExpectAsFresh(FactorKnown(lu, tiny, 1), tiny);
+    EXPECT_EQ(lu.Refactors(), 1);
+    EXPECT_EQ(lu.FreshFactors(), 2);
+    // Without reuse every factorisation searches its pivots.
+    lu.SetReuse(false);
+    ExpectAsFresh(FactorKnown(lu, kBand, 1), kBand);
+    EXPECT_EQ(lu.Refactors(), 1);
+    EXPECT_EQ(lu.FreshFactors(), 3);
+}
+
 TEST(SparseLU, FailedFactorsLeaveNoAnalysisForAnotherPattern) {
     CSparseLU lu;
     // Rows 0 and 1 are proportional.
@@ -208,10 +268,10 @@ TEST(SparseLU, ReleaseFreesTheKeptAnalysis) {
     ASSERT_TRUE(lu.Factor(1e-12));
     const std::size_t factored = lu.Bytes();
     EXPECT_GT(factored, built);
-    // A new matrix drops the factors and keeps the analysis, which is counted.
+    // A new matrix keeps the analysis and the factors' storage, which are counted.
     Load(lu, kBand);
-    EXPECT_GT(lu.Bytes(), built);
-    EXPECT_LT(lu.Bytes(), factored);
+    EXPECT_FALSE(lu.Factored());
+    EXPECT_EQ(lu.Bytes(), factored);
     lu.Release();
     EXPECT_EQ(lu.Bytes(), built);
     ASSERT_TRUE(lu.Factor(1e-12));

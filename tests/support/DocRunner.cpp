@@ -153,6 +153,7 @@ void CollectRows(const CTran& tran, bool ac, std::FILE* file, RunResult& result)
 void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
     CCalc& calc = *doc.calc;
     calc.solve_path = options.solve_path;
+    calc.sparse_refactor = options.sparse_refactor;
     calc.sim_start();
     const double end = options.until ? *options.until : calc.tran_start + calc.tran_screen;
     bool ok = true;
@@ -171,6 +172,7 @@ void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
         }
     }
     result.sparse_solves = calc.sparse_solves;
+    result.sparse_refactors = calc.sparse_refactors;
     calc.sim_stop();
     result.ok = ok && calc.GetError().empty();
     result.error = calc.GetError();

@@ -33,6 +33,7 @@ struct RunOptions {
     bool ac = false;             // the AC sweep instead of the transient run
     std::optional<double> until; // transient: run until this time instead of one screen
     int solve_path = 0;          // transient: CCalc::solve_path (0: the solver's own choice)
+    bool sparse_refactor = true; // transient: CCalc::sparse_refactor
     // The CSV written to this file as it is made; the result then keeps no rows and no CSV
     // text, and csv_written says whether every write succeeded (kx9-run).
     std::FILE* csv_file = nullptr;
@@ -48,8 +49,9 @@ struct RunResult {
     std::vector<std::string> names;
     std::vector<std::vector<double>> rows;
     std::string csv;
-    bool csv_written = true;     // false when a write to RunOptions::csv_file failed
-    long long sparse_solves = 0; // transient: the solves that went the sparse way
+    bool csv_written = true;        // false when a write to RunOptions::csv_file failed
+    long long sparse_solves = 0;    // transient: the solves that went the sparse way
+    long long sparse_refactors = 0; // transient: the sparse factors made in place
 
     // The index of the named column; -1 when there is none.
     int Column(std::string_view name) const;
