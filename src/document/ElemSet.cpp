@@ -3,6 +3,7 @@
 #include "document/Cmp.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 constinit CElemSet ElemSet;
@@ -49,6 +50,30 @@ constexpr SPaletteEntry kPalette[] = {
 
 static_assert(std::size(kPalette) == 114);
 
+// The palette position of each type id, for ordering the types present without comparing
+// their codes with every palette entry again at each registration.
+constexpr int kTypeIds = 120;
+constexpr auto kPositionById = [] {
+    std::array<std::int8_t, kTypeIds> positions{};
+    positions.fill(-1);
+    for (std::size_t i = 0; i < std::size(kPalette); ++i)
+        positions[static_cast<std::size_t>(kPalette[i].type_id)] = static_cast<std::int8_t>(i);
+    return positions;
+}();
+
+// Every type id has one palette entry.
+static_assert([] {
+    for (std::size_t i = 0; i < std::size(kPalette); ++i)
+        if (kPositionById[static_cast<std::size_t>(kPalette[i].type_id)] != static_cast<int>(i))
+            return false;
+    return true;
+}());
+
+int PositionById(std::int32_t type_id) {
+    return type_id >= 0 && type_id < kTypeIds ? kPositionById[static_cast<std::size_t>(type_id)]
+                                              : -1;
+}
+
 // Palette aliases and the real types they become when placed.
 struct SAlias {
     std::int32_t alias_id;
@@ -89,9 +114,11 @@ bool CElemSet::AddType(const SElemType* row) {
         m_rejected.push_back(row);
         return false;
     }
-    auto at = std::find_if(m_types.begin(), m_types.end(), [&](const SElemType* present) {
-        return PalettePosition(present->code) > position;
-    });
+    // The types present are in palette order and each one's id is its palette entry's.
+    auto at = std::upper_bound(m_types.begin(), m_types.end(), position,
+                               [](int p, const SElemType* present) {
+                                   return p < PositionById(present->type_id);
+                               });
     m_types.insert(at, row);
     return true;
 }
