@@ -2,10 +2,14 @@
 
 #include "document/Doc.h"
 #include "gui/common/GuiFuncs.h"
+#include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
+#include "platform/Clock.h"
+#include "platform/gui/Canvas.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/Layout.h"
 #include "solver/PWL.h"
+#include "values/NumText.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -20,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
@@ -27,6 +32,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 
 TEditPWLForm* EditPWLForm = nullptr;
 
@@ -41,6 +49,78 @@ AnsiString AText(const QString& s) {
 }
 
 enum PwlColumn { kArrowColumn, kFromColumn, kValueColumn, kToColumn, kColumns };
+
+constexpr TColor kPlotBack = 0xEEEEEE;
+constexpr TColor kStairColor = 0xFF0000;    // blue
+constexpr TColor kIntegralColor = 0x008000; // green
+constexpr TColor kErrorColor = 0xFF00FF;    // magenta
+constexpr TColor kFunctionColor = 0x0000FF; // red
+
+// The pixel of a value in a plot rectangle: a range lo..hi over the pixels a..b (b below a for
+// the y axis).
+int PlotPixel(double v, double lo, double hi, int a, int b) {
+    return int(std::clamp((v - lo) * (b - a) / (hi - lo) + a + 0.5, -1e9, 1e9));
+}
+
+// The y range of values that always holds 0 (or start): a tenth of the spread on each side,
+// [-1, 1] without spread.
+void PlotYRange(double vmin, double vmax, double& ymin, double& ymax) {
+    const double d = (vmax - vmin) / 10.0;
+    ymin = vmin - d;
+    ymax = vmax + d;
+    if (d == 0.0) {
+        ymin = -1.0;
+        ymax = 1.0;
+    }
+}
+
+// A curve of the 1001 samples over the width of r: an infinite sample is left out, one beyond
+// the range is drawn at the edge and joined only from a point inside; points nearer than 2
+// pixels to the last one drawn are skipped.
+void DrawSamples(kx9::CCanvas* canvas, const TRect& r, double ymin, double ymax,
+                 const double* samples, TColor colour) {
+    canvas->SetPenColor(colour);
+    canvas->SetPenWidth(1);
+    bool first = true, lastInside = false;
+    int lx = 0, ly = 0;
+    for (int i = 0; i < kPwlSamples; ++i) {
+        const double s = samples[i];
+        if (!std::isfinite(s)) {
+            lastInside = false;
+            continue;
+        }
+        const int x = r.left + kx9::MulDiv(r.right - r.left, i, 1000);
+        const double fy = r.bottom - (s - ymin) * (r.bottom - r.top) / (ymax - ymin) + 0.5;
+        bool inside = true;
+        int y = 0;
+        if (fy < r.top) {
+            y = r.top;
+            inside = false;
+        } else if (fy > r.bottom) {
+            y = r.bottom;
+            inside = false;
+        } else {
+            y = int(fy);
+        }
+        if (first) {
+            canvas->MoveTo(x, y);
+            lx = x;
+            ly = y;
+            first = false;
+        } else if (inside || lastInside) {
+            if (std::abs(x - lx) + std::abs(y - ly) >= 2) {
+                canvas->LineTo(x, y);
+                lx = x;
+                ly = y;
+            }
+        } else {
+            canvas->MoveTo(x, y);
+            lx = x;
+            ly = y;
+        }
+        lastInside = inside;
+    }
+}
 
 } // namespace
 
@@ -183,6 +263,32 @@ TEditPWLForm::TEditPWLForm(QWidget* owner) : QDialog(owner) {
     approx->setRowStretch(5, 1);
     PageControl->addTab(ApproxTabSheet, "Approximate");
 
+    SettingsTabSheet = new QWidget;
+    const auto check = [this](const char* name, const char* text, bool on) {
+        auto* box = new QCheckBox(text, SettingsTabSheet);
+        box->setObjectName(name);
+        box->setChecked(on);
+        return box;
+    };
+    GraphsCheckBox = check("GraphsCheckBox", "Show PWL graphs", true);
+    DataPointsCheckBox = check("DataPointsCheckBox", "Show data points", true);
+    GridlinesCheckBox = check("GridlinesCheckBox", "Show gridlines", true);
+    NumbersCheckBox = check("NumbersCheckBox", "Show numbers", true);
+    FunctionCheckBox = check("FunctionCheckBox", "Show function ", true);
+    ErrorCheckBox = check("ErrorCheckBox", "Show approximation error, multiplied by:", false);
+    ErrScaleEdit = new QLineEdit("1.0", SettingsTabSheet);
+    ErrScaleEdit->setObjectName("ErrScaleEdit");
+    auto* settings = new QGridLayout(SettingsTabSheet);
+    settings->addWidget(GraphsCheckBox, 0, 0);
+    settings->addWidget(DataPointsCheckBox, 1, 0);
+    settings->addWidget(GridlinesCheckBox, 2, 0);
+    settings->addWidget(NumbersCheckBox, 3, 0);
+    settings->addWidget(FunctionCheckBox, 0, 1);
+    settings->addWidget(ErrorCheckBox, 1, 1);
+    settings->addWidget(ErrScaleEdit, 2, 1);
+    settings->setRowStretch(4, 1);
+    PageControl->addTab(SettingsTabSheet, "Settings");
+
     // The pages keep at least 170 pixels, more when their controls need it.
     PageControl->setMinimumHeight(std::max(170, PageControl->minimumSizeHint().height()));
     for (int tag = 0; tag < PageControl->count(); ++tag) {
@@ -228,6 +334,15 @@ TEditPWLForm::TEditPWLForm(QWidget* owner) : QDialog(owner) {
     connect(AutoCheckBox, &QCheckBox::clicked, this, [this] { UpdateAllPWL(); });
     connect(FunctionComboBox, &QComboBox::activated, this, [this](int) { UpdateBtnClick(); });
     connect(FunctionEdit, &QLineEdit::returnPressed, this, [this] { UpdateAllPWL(); });
+    connect(GraphsCheckBox, &QCheckBox::clicked, this, [this] { GraphsCheckBoxClick(); });
+    for (QCheckBox* box : {DataPointsCheckBox, GridlinesCheckBox, NumbersCheckBox, ErrorCheckBox})
+        connect(box, &QCheckBox::clicked, this, [this] { UpdateGraphs(); });
+    connect(FunctionCheckBox, &QCheckBox::clicked, this, [this] { UpdateBtnClick(); });
+    connect(ErrScaleEdit, &QLineEdit::returnPressed, this, [this] {
+        ErrorCheckBox->setChecked(true);
+        UpdateGraphs();
+    });
+    PaintBox->installEventFilter(this);
     connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int) { UpdateBtns(); });
@@ -279,6 +394,8 @@ void TEditPWLForm::FormShow() {
     Showing = true;
     Table = PwlTable{};
     Labels = PWL ? PwlLabelsOf(*PWL) : PwlLabels{};
+    DataPointsCheckBox->setEnabled(GraphsCheckBox->isChecked() && !Labels.intName.empty());
+    if (Labels.intName.empty()) DataPointsCheckBox->setChecked(false);
     PWLStringGrid->setHorizontalHeaderLabels({"", QText(PwlFromHeader(Labels)),
                                               QText(PwlValueHeader(Labels)),
                                               QText(PwlToHeader(Labels))});
@@ -337,8 +454,212 @@ void TEditPWLForm::TableChanged() {
     UpdateAllPWL();
 }
 
+bool TEditPWLForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PaintBox) {
+        if (event->type() == QEvent::Paint) {
+            // Painting shows the last drawing; a box of another size is drawn anew first.
+            if (m_plot.size() != PaintBox->size()) DrawPWL();
+            QPainter painter(PaintBox);
+            painter.drawImage(0, 0, m_plot);
+            return true;
+        }
+        if (event->type() == QEvent::Resize) DrawPWL();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TEditPWLForm::GraphsCheckBoxClick() {
+    DataPointsCheckBox->setEnabled(GraphsCheckBox->isChecked() && !Labels.intName.empty());
+    DrawPWL();
+}
+
+void TEditPWLForm::UpdateGraphs() {
+    if (!Showing) DrawPWL();
+}
+
 void TEditPWLForm::DrawPWL() {
+    const int w = std::max(1, PaintBox->width()), h = std::max(1, PaintBox->height());
+    if (m_plot.width() != w || m_plot.height() != h) m_plot = QImage(w, h, QImage::Format_RGB32);
+    if (m_plot.isNull()) {
+        PaintBox->update();
+        return;
+    }
+    kx9::CCanvas canvas(m_plot);
+    DrawPlotPWL(&canvas);
     PaintBox->update();
+}
+
+void TEditPWLForm::DrawPlotPWL(kx9::CCanvas* canvas) {
+    const int l0 = 0, t0 = 0;
+    const int r0 = std::max(canvas->Width(), l0 + 30), b0 = std::max(canvas->Height(), t0 + 20);
+    const bool two = !Labels.intName.empty();
+    TRect left{l0 + 5, t0 + 5, r0 - 5, b0 - 5}, right = left;
+    if (two) {
+        const int w = (r0 - l0 - 15) / 2;
+        left.right = l0 + 5 + w;
+        right.left = l0 + 10 + w;
+    }
+    canvas->SetBrushColor(kPlotBack);
+    canvas->FillRect({0, 0, canvas->Width(), canvas->Height()});
+    canvas->SetPenColor(0);
+    canvas->SetPenWidth(1);
+    kx9::CFont font = Preferences.TranFont;
+    font.color = 0;
+    font.size = 8;
+    canvas->SetFont(font, kx9::MulDiv(font.size, 96, 72));
+    for (const TRect& r : two ? std::vector<TRect>{left, right} : std::vector<TRect>{left}) {
+        canvas->FillRect(r);
+        DrawRect(canvas, r);
+    }
+    const std::vector<PwlInterval>& iv = Table.intervals;
+    const int n = int(iv.size());
+    if (n < 1) return;
+    const bool symm = Table.passedSymmetric;
+    const double xMin = Table.range.xMin, xMax = Table.range.xMax;
+    const bool numbers = NumbersCheckBox->isChecked(), grid = GridlinesCheckBox->isChecked();
+    const bool function = FunctionCheckBox->isChecked() && !Function.expression.empty();
+    const bool points = DataPointsCheckBox->isChecked();
+
+    // The table function as a staircase.
+    {
+        const TRect& r = left;
+        double vmin = 0.0, vmax = 0.0;
+        for (const PwlInterval& i : iv)
+            if (std::isfinite(i.value)) {
+                vmin = std::min(vmin, i.value);
+                vmax = std::max(vmax, i.value);
+            }
+        double ymin = 0.0, ymax = 0.0;
+        PlotYRange(vmin, vmax, ymin, ymax);
+        DrawPWLAxes(canvas, r, xMin, xMax, ymin, ymax, numbers, grid, true, 46, 36);
+        canvas->TextOut(r.left + 5, r.top + 3, Labels.funcName);
+        if (function) DrawFunction(canvas, r, ymin, ymax, Function.functionSamples.data());
+        if (GraphsCheckBox->isChecked()) {
+            std::vector<double> values, breaks;
+            if (symm) {
+                for (int i = n - 1; i > 0; --i)
+                    values.push_back(iv[i].value);
+                for (int i = 0; i < n; ++i)
+                    values.push_back(iv[i].value);
+                for (int i = n - 2; i >= 0; --i)
+                    breaks.push_back(-iv[i].to);
+                for (int i = 0; i + 1 < n; ++i)
+                    breaks.push_back(iv[i].to);
+            } else {
+                for (const PwlInterval& i : iv)
+                    values.push_back(i.value);
+                for (int i = 0; i + 1 < n; ++i)
+                    breaks.push_back(iv[i].to);
+            }
+            const auto row = [&](double v) {
+                return std::isfinite(v) ? PlotPixel(v, ymin, ymax, r.bottom, r.top) : r.top;
+            };
+            canvas->SetPenColor(kStairColor);
+            canvas->SetPenWidth(2);
+            int y = row(values[0]);
+            if (std::isfinite(values[0])) canvas->MoveTo(r.left, y);
+            for (size_t k = 0; k < breaks.size(); ++k) {
+                const int x = PlotPixel(breaks[k], xMin, xMax, r.left, r.right);
+                const bool finite = std::isfinite(values[k]);
+                if (finite)
+                    canvas->LineTo(x, y);
+                else
+                    canvas->MoveTo(x, y);
+                const int next = row(values[k + 1]);
+                if (next != y) {
+                    canvas->LineTo(x, next);
+                } else if (finite) {
+                    // Equal rows: a tick shows the breakpoint.
+                    canvas->MoveTo(x, y - 2);
+                    canvas->LineTo(x, y + 2);
+                    canvas->MoveTo(x, y);
+                }
+                y = next;
+            }
+            if (std::isfinite(values.back())) canvas->LineTo(r.right, y);
+        }
+    }
+    if (!two) return;
+
+    // The integral through the breakpoints, and the error of the sampled one.
+    const TRect& r = right;
+    double vmin = Table.integral0, vmax = Table.integral0;
+    for (const PwlInterval& i : iv) {
+        vmin = std::min(vmin, i.integral);
+        vmax = std::max(vmax, i.integral);
+    }
+    if (symm) {
+        vmax = std::max(vmax, -vmin);
+        vmin = -vmax;
+    }
+    double ymin = 0.0, ymax = 0.0;
+    PlotYRange(vmin, vmax, ymin, ymax);
+    DrawPWLAxes(canvas, r, xMin, xMax, ymin, ymax, numbers, grid, true, 46, 36);
+    canvas->TextOut(r.left + 3, r.top + 3, Labels.intName);
+    if (function) DrawFunction(canvas, r, ymin, ymax, Function.integralSamples.data());
+    const auto px = [&](double x) { return PlotPixel(x, xMin, xMax, r.left, r.right); };
+    const auto py = [&](double v) { return PlotPixel(v, ymin, ymax, r.bottom, r.top); };
+    if (GraphsCheckBox->isChecked()) {
+        std::vector<TPoint> line;
+        if (symm) {
+            for (int i = n - 1; i >= 0; --i)
+                line.push_back({px(-iv[i].to), py(-iv[i].integral)});
+            line.push_back({int((r.right - r.left) * 0.5 + r.left + 0.5), py(0.0)});
+        } else {
+            line.push_back({px(Table.integralX0), py(Table.integral0)});
+        }
+        for (int i = 0; i < n; ++i)
+            line.push_back({px(iv[i].to), py(iv[i].integral)});
+        canvas->SetPenColor(kIntegralColor);
+        canvas->SetPenWidth(2);
+        canvas->MoveTo(line[0].x, line[0].y);
+        for (size_t k = 1; k < line.size(); ++k) {
+            canvas->LineTo(line[k].x, line[k].y);
+            if (points && k + 1 < line.size()) {
+                canvas->SetPenWidth(1);
+                DrawRect(canvas, line[k].x, line[k].y, 3);
+                canvas->MoveTo(line[k].x, line[k].y);
+                canvas->SetPenWidth(2);
+            }
+        }
+    }
+    if (ErrorCheckBox->isChecked()) {
+        double factor = 1.0;
+        if (!indig(AText(ErrScaleEdit->text()), factor)) factor = 1.0;
+        // The table's integral at x: the chord of the interval that holds x.
+        const auto integral = [&](double x) {
+            if (x == 0.0) return 0.0;
+            double sign = 1.0;
+            if (symm && x < 0.0) {
+                x = -x;
+                sign = -1.0;
+            }
+            int i = 0;
+            while (i + 1 < n && iv[i].to < x)
+                ++i;
+            double x0 = Table.integralX0, p0 = Table.integral0;
+            if (i > 0) {
+                x0 = iv[i - 1].to;
+                p0 = iv[i - 1].integral;
+            }
+            const double x1 = iv[i].to;
+            const double p1 = iv[i].integral;
+            const double p = x1 == x0 ? p1 : p0 + (p1 - p0) * (x - x0) / (x1 - x0);
+            return sign * p;
+        };
+        std::vector<double> errors(kPwlSamples);
+        for (int i = 0; i < kPwlSamples; ++i) {
+            const double s = Function.integralSamples[i];
+            const double x = xMin + i * (xMax - xMin) / 1000.0;
+            errors[i] = std::isfinite(s) ? (integral(x) - s) * factor : s;
+        }
+        DrawSamples(canvas, r, ymin, ymax, errors.data(), kErrorColor);
+    }
+}
+
+void TEditPWLForm::DrawFunction(kx9::CCanvas* canvas, const TRect& rect, double ymin, double ymax,
+                                const double* samples) {
+    DrawSamples(canvas, rect, ymin, ymax, samples, kFunctionColor);
 }
 
 void TEditPWLForm::UpdateBtns() {

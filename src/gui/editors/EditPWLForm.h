@@ -22,6 +22,7 @@
 #include "platform/Text.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QString>
 #include <QTableWidget>
 #include <functional>
@@ -40,6 +41,10 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QWidget;
+struct TRect;
+namespace kx9 {
+class CCanvas;
+}
 
 // The grid of the table: Enter (also the Enter that ends editing a cell) asks for the check, and
 // the cell being edited can be committed from outside.
@@ -87,8 +92,8 @@ public:
     QAction* NonSymmBtn = nullptr;
     QAction* UpdateBtn = nullptr;
     QSplitter* Splitter = nullptr;
-    // The place of the plot of the table, its function and the approximation error (DrawPWL);
-    // the plot itself is not drawn yet, the box keeps its place and its page menu.
+    // The plot of the table, its function and the approximation error (DrawPWL); a right
+    // click opens the page menu.
     QWidget* PaintBox = nullptr;
     QMenu* PageMenu = nullptr;
     QTabWidget* PageControl = nullptr;
@@ -109,6 +114,14 @@ public:
     QLineEdit* ApprFromEdit = nullptr;
     QLineEdit* ApprToEdit = nullptr;
     QComboBox* ApprIntervalsComboBox = nullptr;
+    QWidget* SettingsTabSheet = nullptr; // what the plot shows
+    QCheckBox* GraphsCheckBox = nullptr;
+    QCheckBox* DataPointsCheckBox = nullptr;
+    QCheckBox* GridlinesCheckBox = nullptr;
+    QCheckBox* NumbersCheckBox = nullptr;
+    QCheckBox* FunctionCheckBox = nullptr;
+    QCheckBox* ErrorCheckBox = nullptr;
+    QLineEdit* ErrScaleEdit = nullptr;
     QPushButton* OkBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
@@ -131,8 +144,17 @@ public:
     // the plot and the buttons.
     void UpdateAllPWL();
     void UpdateBtns();
-    // The plot of the table (not drawn yet).
+    // The plot of the table, drawn off-screen and shown in PaintBox.
     void DrawPWL();
+    void DrawPlotPWL(kx9::CCanvas* canvas);
+    // 1001 samples over the table's range as a curve in the plot rect with the range ymin..ymax.
+    void DrawFunction(kx9::CCanvas* canvas, const TRect& rect, double ymin, double ymax,
+                      const double* samples);
+    // The plot's last drawing, the size of PaintBox.
+    const QImage& PlotImage() const { return m_plot; }
+    // The settings page: the data points only with the graphs and an integral; then redraw.
+    void GraphsCheckBoxClick();
+    void UpdateGraphs();
     // Commits the cell being edited and checks the table; closes with OK only when it passed.
     void OkBtnClick();
     // Samples the page's expression over the table's range; false when it cannot be evaluated.
@@ -152,8 +174,8 @@ public:
     // The approximation page: over the table's breakpoints, and with new ones in the range.
     void ApproximateBtnClick();
     void ApprIntervalBtnClick();
-    // Shows the page of a tag of the plot's menu: 0 table, 1 add/remove, 2 approximation (the
-    // plot's settings page will be tag 3).
+    // Shows the page of a tag of the plot's menu: 0 table, 1 add/remove, 2 approximation, 3 the
+    // plot's settings.
     void ShowPage(int tag);
 
     // The grid's cells into Table, and Table into the grid.
@@ -163,6 +185,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     PwlPrompts Prompts() const;
@@ -173,6 +196,7 @@ private:
     QString ChooseFile(QFileDialog& dialog);
     void SelectCell(int row);
     bool filling_ = false;
+    QImage m_plot;
 };
 
 // The one dialog, when the program made it at start-up; null otherwise.

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -387,6 +388,135 @@ TEST_F(EditPWLFormTest, ApproximationInTheRangeWithItsQuestionAndMessages) {
     form.ApprToEdit->setText("1");
     form.ApprIntervalBtn->click();
     EXPECT_EQ(Grid()->rowCount(), 6); // 3 counts as 4
+}
+
+// The plot: the right rectangle (the integral) and the left one (the table) of a box w x h.
+struct PlotRects {
+    int w, h;
+    int half() const { return (w - 15) / 2; }
+    QRect Left() const { return QRect(QPoint(5, 5), QPoint(5 + half(), h - 5)); }
+    QRect Right() const { return QRect(QPoint(10 + half(), 5), QPoint(w - 5, h - 5)); }
+};
+
+bool Is(const QImage& image, int x, int y, QColor c) {
+    return image.pixelColor(x, y) == c;
+}
+// The rows of column x between top and bottom whose pixel has the colour c.
+std::vector<int> RowsOf(const QImage& image, int x, int top, int bottom, QColor c) {
+    std::vector<int> rows;
+    for (int y = top; y <= bottom; ++y)
+        if (Is(image, x, y, c)) rows.push_back(y);
+    return rows;
+}
+bool Near(const std::vector<int>& rows, int y) {
+    for (int r : rows)
+        if (std::abs(r - y) <= 1) return true;
+    return false;
+}
+// The row of v in a plot rectangle over ymin..ymax, computed by hand from its mapping.
+int Row(const QRect& r, double v, double ymin, double ymax) {
+    const int b = r.bottom(), t = r.top();
+    return int(b - (v - ymin) * (b - t) / (ymax - ymin) + 0.5);
+}
+
+const QColor kBlue(0, 0, 255), kGreen(0, 128, 0), kMagenta(255, 0, 255);
+
+TEST_F(EditPWLFormTest, TheStaircaseAndTheIntegralOfASymmetricTableMeetInTheMiddle) {
+    form.resize(600, 520);
+    capacitor->pwl.m_editor_function = "";
+    Open("1,1,2,2,3"); // C = 1 below 1, 2 below 2, 3 beyond; mirrored
+    ASSERT_TRUE(form.Table.passedSymmetric);
+    form.DrawPWL();
+    const QImage& image = form.PlotImage();
+    ASSERT_EQ(image.size(), form.PaintBox->size());
+    const PlotRects rects{image.width(), image.height()};
+    const QRect left = rects.Left(), right = rects.Right();
+
+    // Values 0 to 3 with a tenth on each side: the staircase stands at 3 at both edges and at 1
+    // in the middle.
+    const int at3 = Row(left, 3.0, -0.3, 3.3), at1 = Row(left, 1.0, -0.3, 3.3);
+    EXPECT_TRUE(Near(RowsOf(image, left.left() + 3, left.top(), left.bottom(), kBlue), at3));
+    EXPECT_TRUE(Near(RowsOf(image, left.right() - 3, left.top(), left.bottom(), kBlue), at3));
+    const int middle = int((left.right() - left.left()) * 0.5 + left.left() + 0.5);
+    EXPECT_TRUE(Near(RowsOf(image, middle, left.top(), left.bottom(), kBlue), at1));
+    EXPECT_FALSE(Near(RowsOf(image, middle, left.top(), left.bottom(), kBlue), at3));
+
+    // The integral is odd: its line passes the middle of its rectangle.
+    const int cx = int((right.right() - right.left()) * 0.5 + right.left() + 0.5);
+    const int cy = (right.top() + right.bottom() + 1) / 2;
+    EXPECT_TRUE(Near(RowsOf(image, cx, right.top(), right.bottom(), kGreen), cy));
+
+    // With data points each breakpoint has a square: its left side, five pixels in a column.
+    const double xMax = form.Table.range.xMax;
+    const int x1 =
+        int((1.0 + xMax) * (right.right() - right.left()) / (2 * xMax) + right.left() + 0.5);
+    const double qMax = 1.0 + 2.0 + 3.0 * (xMax - 2.0);
+    const int y1 = Row(right, 1.0, -1.2 * qMax, 1.2 * qMax);
+    const auto squareSide = [&] {
+        return RowsOf(image, x1 - 3, y1 - 2, y1 + 2, kGreen).size() == 5 ||
+               RowsOf(image, x1 + 3, y1 - 2, y1 + 2, kGreen).size() == 5;
+    };
+    EXPECT_TRUE(squareSide());
+    form.DataPointsCheckBox->click();
+    EXPECT_FALSE(squareSide());
+
+    // Without the graphs neither line is drawn and the data points are off.
+    form.GraphsCheckBox->click();
+    EXPECT_FALSE(form.DataPointsCheckBox->isEnabled());
+    EXPECT_TRUE(RowsOf(form.PlotImage(), middle, left.top(), left.bottom(), kBlue).empty());
+    EXPECT_TRUE(RowsOf(form.PlotImage(), cx, right.top(), right.bottom(), kGreen).empty());
+}
+
+TEST_F(EditPWLFormTest, TheErrorCurveIsTheTablesIntegralLessTheSampledOneTimesTheFactor) {
+    form.resize(600, 520);
+    capacitor->pwl.m_editor_function = "1"; // C = 1: the sampled charge is x
+    capacitor->pwl.m_editor_mode = 0;
+    Open("1,1,2"); // the table's charge: x up to 1, then 1 + 2 (x - 1); odd
+    form.FunctionCheckBox->setChecked(false);
+    form.ErrScaleEdit->setText("1");
+    form.ErrorCheckBox->click();
+    const QImage& image = form.PlotImage();
+    const PlotRects rects{image.width(), image.height()};
+    const QRect right = rects.Right();
+    const double xMax = form.Table.range.xMax;
+    const double qMax = 1.0 + 2.0 * (xMax - 1.0);
+    const double ymin = -1.2 * qMax, ymax = 1.2 * qMax;
+    // At the right end the error is (1 + 2 (xMax - 1)) - xMax = xMax - 1, at the left end its
+    // negative; in the middle it is 0.
+    const int end = right.left() + (right.right() - right.left());
+    const std::vector<int> atEnd = RowsOf(image, end - 1, right.top(), right.bottom(), kMagenta);
+    EXPECT_TRUE(Near(atEnd, Row(right, xMax - 1.0, ymin, ymax)));
+    const std::vector<int> atStart =
+        RowsOf(image, right.left() + 1, right.top(), right.bottom(), kMagenta);
+    EXPECT_TRUE(Near(atStart, Row(right, 1.0 - xMax, ymin, ymax)));
+    const int cx = right.left() + (right.right() - right.left()) / 2;
+    EXPECT_TRUE(Near(RowsOf(image, cx, right.top(), right.bottom(), kMagenta),
+                     Row(right, 0.0, ymin, ymax)));
+    EXPECT_TRUE(
+        RowsOf(image, rects.Left().left() + rects.half() / 2, 0, image.height() - 1, kMagenta)
+            .empty());
+
+    // Enter in the factor's edit ticks the box. A thousandfold error leaves the plot beyond
+    // x = 1: one line up to the top edge on the right, down to the bottom on the left, and
+    // nothing along the edges.
+    form.ErrorCheckBox->setChecked(false);
+    form.ErrScaleEdit->setText("1000");
+    QTest::keyClick(form.ErrScaleEdit, Qt::Key_Return);
+    EXPECT_TRUE(form.ErrorCheckBox->isChecked());
+    const QImage& clipped = form.PlotImage();
+    EXPECT_TRUE(RowsOf(clipped, end - 1, right.top(), right.bottom(), kMagenta).empty());
+    EXPECT_TRUE(Near(RowsOf(clipped, cx, right.top(), right.bottom(), kMagenta),
+                     Row(right, 0.0, ymin, ymax)));
+    int top = 0, bottom = 0;
+    for (int x = right.left(); x <= right.right(); ++x)
+        for (int d = 0; d < 2; ++d) {
+            top += Is(clipped, x, right.top() + d, kMagenta) ? (x > cx ? 1 : -100) : 0;
+            bottom += Is(clipped, x, right.bottom() - d, kMagenta) ? (x < cx ? 1 : -100) : 0;
+        }
+    EXPECT_GE(top, 1);
+    EXPECT_LE(top, 4);
+    EXPECT_GE(bottom, 1);
+    EXPECT_LE(bottom, 4);
 }
 
 TEST(EditPWLFormLayout, NothingOverlapsOrClipsAtTheDefaultFontAndALargerOne) {
