@@ -634,8 +634,8 @@ void TEditPWLStringsForm::Settings1Click() {
     PWLPageControl->setCurrentWidget(ToolsTabSheet);
 }
 
-bool EditPWLStdText(const AnsiString& caption, int kind, AnsiString& text, const AnsiString& xText,
-                    const AnsiString& yText, QWidget* parent) {
+bool EditPWLDataText(const AnsiString& caption, int kind, AnsiString& text, const AnsiString& xText,
+                     const AnsiString& yText, QWidget* parent) {
     const auto run = [&](TEditPWLStringsForm& form) {
         form.setWindowTitle(QText(caption));
         form.Kind = kind;

@@ -6,6 +6,7 @@
 #include "gui/document/GuiDoc.h"
 #include "gui/editors/EditCodeForm.h"
 #include "gui/editors/EditPWLForm.h"
+#include "gui/editors/EditPWLStringsForm.h"
 #include "gui/editors/EditRootsForm.h"
 #include "gui/editors/EditStringsForm.h"
 #include "gui/schematic/RenameForm.h"
@@ -166,13 +167,28 @@ bool EditRoots(SParamEdit& edit) {
     return TEditRootsForm::Execute(&edit.frame, edit.caption, edit.text);
 }
 
+// A data list or table; a two-dimensional one also shows the component's X and Y lists.
+bool EditDataText(SParamEdit& edit) {
+    AnsiString xText, yText;
+    if (edit.row.kind == CParam::kTable2 && edit.cmp) {
+        if (const std::optional<CParam> x = edit.cmp->GetParameter("X")) xText = x->GetText();
+        if (const std::optional<CParam> y = edit.cmp->GetParameter("Y")) yText = y->GetText();
+    }
+    return EditPWLDataText(edit.caption, edit.row.kind, edit.text, xText, yText);
+}
+
 } // namespace
 
 ParamEditorFunc ParamEditorOfKind(int kind) {
     switch (kind) {
     case CParam::kTextList:
         return EditTextList;
-    // The PWL data editor joins here for kinds 4 to 8.
+    case CParam::kSourceList:
+    case CParam::kLogicList:
+    case CParam::kSwitchList:
+    case CParam::kTable:
+    case CParam::kTable2:
+        return EditDataText;
     case CParam::kPWL:
         return EditPwlTable;
     case CParam::kCode:

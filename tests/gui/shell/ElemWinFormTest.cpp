@@ -5,14 +5,17 @@
 #include "document/Doc.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
+#include "gui/editors/EditPWLStringsForm.h"
 #include "gui/shell/ParamListFrame.h"
 #include "gui/shell/ToolWindows.h"
 #include "gui/shell/VarWinForm.h"
 #include "models/ElemR.h"
 #include "solver/Calc.h"
 #include "support/gui/MainFormFixture.h"
+#include "support/gui/ModalDriver.h"
 #include "support/gui/RcSheet.h"
 #include "values/Formula.h"
+#include "values/NameValue.h"
 #include "values/XMLNode.h"
 
 #include <QAction>
@@ -21,8 +24,11 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -164,6 +170,102 @@ TEST(ElemWinForm, AParameterChangeIsOneUndoStepAndUndoGivesTheSavedFileBack) {
     EXPECT_EQ(f.Saved(), before);
     f.form.ElemWinRedoAction->trigger();
     EXPECT_EQ(f.R(), 2200.0);
+}
+
+// The row of a kind in the frame, after choosing the first model of the component that has one.
+int RowOfKind(Fixture& f, CCmp* cmp, int kind) {
+    GuiShell.elem_select(cmp);
+    for (int m = 0; m < f.form.ModelsComboBox->count(); ++m) {
+        f.form.ModelsComboBoxChange(m);
+        for (int i = 0; i < f.form.ParamFrame->ParamCount; ++i)
+            if (f.form.ParamFrame->Params[i].kind == kind) return i;
+    }
+    return -1;
+}
+
+TEST(ElemWinForm, EveryDataListAndTableOpensItsEditorAndOkIsOneUndoStep) {
+    struct Case {
+        const char* code;
+        int kind;
+        const char* lines; // typed into the list (kinds 4 to 7)
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"V_V", CParam::kSourceList, "0,0\n1m,5", "0,0,1m,5"},
+        {"Y_LG", CParam::kLogicList, "0,0\n1,1", "0,0,1,1"},
+        {"S_S", CParam::kSwitchList, "0,1\n2,0", "0,1,2,0"},
+        {"F_1", CParam::kTable, "2,1\n0,0", "2,1,0,0"},
+        {"F_2", CParam::kTable2, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Fixture f;
+        CCmp* cmp = f.doc.m_doc->cmps->AddCmp(c.code);
+        ASSERT_NE(cmp, nullptr);
+        const int row = RowOfKind(f, cmp, c.kind);
+        ASSERT_GE(row, 0);
+        const AnsiString name = f.form.ParamFrame->Params[row].name;
+        const AnsiString before = cmp->GetParameter(name)->GetText();
+        AnsiString xList, yList, stored = c.stored ? c.stored : "";
+        if (c.kind == CParam::kTable2) {
+            // The grid of the component's lists, its first cell typed over: the cells row by
+            // row, 0 where the table has no value.
+            xList = cmp->GetParameter("X")->GetText();
+            yList = cmp->GetParameter("Y")->GetText();
+            const auto items = [](const AnsiString& text) {
+                std::vector<AnsiString> list;
+                for (int i = 0; i < get_csv_count(text); ++i)
+                    list.push_back(get_csv(text, i));
+                return list;
+            };
+            const size_t cells =
+                std::max<size_t>(1, items(xList).size()) * std::max<size_t>(1, items(yList).size());
+            std::vector<AnsiString> values = items(before);
+            values.resize(cells, "0");
+            values[0] = "7";
+            stored.clear();
+            for (size_t i = 0; i < cells; ++i)
+                stored += (i ? "," : "") + values[i];
+        }
+        const int steps = f.UndoSteps("param_cmp");
+        f.form.ParamFrame->SetIndex(row);
+        ASSERT_TRUE(f.form.ParamFrame->EditBtn->isVisible());
+
+        QString caption;
+        int kind = 0;
+        AnsiString xText, yText;
+        kx9test::AnswerNextModal<TEditPWLStringsForm>([&](TEditPWLStringsForm& e) {
+            caption = e.windowTitle();
+            kind = e.Kind;
+            xText = e.XText;
+            yText = e.YText;
+            if (c.lines)
+                e.EditStringsMemo->setPlainText(c.lines);
+            else
+                e.TableStringGrid->item(1, 1)->setText("7");
+            e.OkBtn->click();
+        });
+        f.form.ParamFrame->EditBtn->click();
+        EXPECT_EQ(caption, QString::fromStdString(cmp->name + "." + name));
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(xText, xList);
+        EXPECT_EQ(yText, yList);
+        if (c.kind == CParam::kTable2) {
+            EXPECT_FALSE(xList.empty());
+        }
+        EXPECT_EQ(cmp->GetParameter(name)->GetText(), stored);
+        EXPECT_EQ(f.UndoSteps("param_cmp"), steps + 1);
+        EXPECT_TRUE(f.doc.m_modified);
+
+        // Cancel changes nothing.
+        kx9test::AnswerNextModal<TEditPWLStringsForm>(
+            [](TEditPWLStringsForm& e) { e.CancelBtn->click(); });
+        f.form.ParamFrame->EditBtn->click();
+        EXPECT_EQ(f.UndoSteps("param_cmp"), steps + 1);
+
+        f.form.ElemWinUndoAction->trigger();
+        EXPECT_EQ(cmp->GetParameter(name)->GetText(), before);
+    }
 }
 
 TEST(ElemWinForm, AModelChangeIsOneUndoStepAndRebindsTheParameters) {
