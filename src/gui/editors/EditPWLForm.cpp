@@ -2,11 +2,10 @@
 
 #include "document/Doc.h"
 #include "gui/common/GuiFuncs.h"
-#include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
+#include "gui/editors/EditorTools.h"
 #include "platform/Clock.h"
 #include "platform/gui/Canvas.h"
-#include "platform/gui/FileDialog.h"
 #include "platform/gui/Layout.h"
 #include "solver/PWL.h"
 #include "values/NumText.h"
@@ -50,7 +49,6 @@ AnsiString AText(const QString& s) {
 
 enum PwlColumn { kArrowColumn, kFromColumn, kValueColumn, kToColumn, kColumns };
 
-constexpr TColor kPlotBack = 0xEEEEEE;
 constexpr TColor kStairColor = 0xFF0000;    // blue
 constexpr TColor kIntegralColor = 0x008000; // green
 constexpr TColor kErrorColor = 0xFF00FF;    // magenta
@@ -152,23 +150,12 @@ TEditPWLForm::TEditPWLForm(QWidget* owner) : QDialog(owner) {
     setWindowTitle("PWL Editor");
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    // The buttons are a row of their own rather than a tool bar, so that a larger font widens
-    // the dialog instead of hiding buttons behind an overflow menu.
     ToolBar = new QWidget(this);
     auto* tools = new QHBoxLayout(ToolBar);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(2);
     const auto action = [this, tools](const char* name, const char* text, const char* hint) {
-        auto* a = new QAction(text, this);
-        a->setObjectName(name);
-        a->setToolTip(hint);
-        auto* button = new QToolButton(ToolBar);
-        button->setObjectName(QString(name) + "Button");
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setAutoRaise(true);
-        button->setDefaultAction(a);
-        tools->addWidget(button);
-        return a;
+        return AddEditorTool(this, ToolBar, tools, name, text, hint);
     };
     const auto separator = [tools] { tools->addSpacing(8); };
     OpenPWLBtn = action("OpenPWLBtn", "Open", "Open PWL data");
@@ -478,9 +465,7 @@ void TEditPWLForm::UpdateGraphs() {
 }
 
 void TEditPWLForm::DrawPWL() {
-    const int w = std::max(1, PaintBox->width()), h = std::max(1, PaintBox->height());
-    if (m_plot.width() != w || m_plot.height() != h) m_plot = QImage(w, h, QImage::Format_RGB32);
-    if (m_plot.isNull()) {
+    if (!SizePlotImage(m_plot, PaintBox)) {
         PaintBox->update();
         return;
     }
@@ -499,14 +484,7 @@ void TEditPWLForm::DrawPlotPWL(kx9::CCanvas* canvas) {
         left.right = l0 + 5 + w;
         right.left = l0 + 10 + w;
     }
-    canvas->SetBrushColor(kPlotBack);
-    canvas->FillRect({0, 0, canvas->Width(), canvas->Height()});
-    canvas->SetPenColor(0);
-    canvas->SetPenWidth(1);
-    kx9::CFont font = Preferences.TranFont;
-    font.color = 0;
-    font.size = 8;
-    canvas->SetFont(font, kx9::MulDiv(font.size, 96, 72));
+    BeginPlot(canvas);
     for (const TRect& r : two ? std::vector<TRect>{left, right} : std::vector<TRect>{left}) {
         canvas->FillRect(r);
         DrawRect(canvas, r);
@@ -798,20 +776,10 @@ void TEditPWLForm::RemoveBtnClick() {
     TableChanged();
 }
 
-QString TEditPWLForm::ChooseFile(QFileDialog& dialog) {
-    if (RunFileDialog) return RunFileDialog(dialog);
-    return kx9::ExecFileDialog(dialog);
-}
-
 void TEditPWLForm::OpenPWLBtnClick() {
-    QFileDialog dialog(this, "Open PWL data");
-    dialog.setObjectName("OpenPWLDialog");
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix("txt");
-    dialog.setNameFilters(
-        {"All text files (*.csv *.txt)", "CSV (*.csv)", "Text (*.txt)", "All files (*)"});
-    const QString file = ChooseFile(dialog);
+    QFileDialog dialog(this);
+    SetUpDataFileDialog(dialog, false, "OpenPWLDialog", "Open PWL data");
+    const QString file = RunDataFileDialog(RunFileDialog, dialog);
     if (file.isEmpty()) return;
     GridToTable();
     Table.ReadDataFile(AText(file), Prompts());
@@ -819,12 +787,9 @@ void TEditPWLForm::OpenPWLBtnClick() {
 }
 
 void TEditPWLForm::SavePWLBtnClick() {
-    QFileDialog dialog(this, "Save data");
-    dialog.setObjectName("SavePWLDialog");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("txt");
-    dialog.setNameFilters({"Text (*.txt)", "CSV (*.csv)", "All files (*)"});
-    const QString file = ChooseFile(dialog);
+    QFileDialog dialog(this);
+    SetUpDataFileDialog(dialog, true, "SavePWLDialog", "Save data");
+    const QString file = RunDataFileDialog(RunFileDialog, dialog);
     if (file.isEmpty()) return;
     GridToTable();
     Table.WriteDataFile(AText(file), Prompts());

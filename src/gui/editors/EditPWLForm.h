@@ -193,7 +193,6 @@ private:
     void TableChanged();
     // The page's expression, its function and the table's range into Function.
     void TakeFunction();
-    QString ChooseFile(QFileDialog& dialog);
     void SelectCell(int row);
     bool filling_ = false;
     QImage m_plot;

@@ -1,12 +1,10 @@
 #include "gui/editors/EditPWLStringsForm.h"
 
 #include "gui/common/GuiFuncs.h"
-#include "gui/common/Preferences.h"
-#include "platform/Clock.h"
+#include "gui/editors/EditorTools.h"
 #include "platform/FileReplace.h"
 #include "platform/StringList.h"
 #include "platform/gui/Canvas.h"
-#include "platform/gui/FileDialog.h"
 #include "platform/gui/Layout.h"
 #include "platform/gui/QtText.h"
 #include "values/ErrStr.h"
@@ -31,7 +29,6 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -42,7 +39,6 @@ namespace {
 using kx9::QText;
 using kx9::StdText;
 
-constexpr TColor kDataBack = 0xEEEEEE;
 constexpr TColor kDataBlue = 0xFF0000;
 constexpr TColor kDataGrey = 0x808080;
 
@@ -63,22 +59,12 @@ double ExtendLine(double ax, double ay, double bx, double by, double x) {
 TEditPWLStringsForm::TEditPWLStringsForm(QWidget* owner) : QDialog(owner) {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    // A row of tool buttons, as in the PWL editor: a larger font widens the dialog.
     ToolBar1 = new QWidget(this);
     auto* tools = new QHBoxLayout(ToolBar1);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(2);
     const auto action = [this, tools](const char* name, const char* text, const char* hint) {
-        auto* a = new QAction(text, this);
-        a->setObjectName(name);
-        a->setToolTip(hint);
-        auto* button = new QToolButton(ToolBar1);
-        button->setObjectName(QString(name) + "Button");
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setAutoRaise(true);
-        button->setDefaultAction(a);
-        tools->addWidget(button);
-        return a;
+        return AddEditorTool(this, ToolBar1, tools, name, text, hint);
     };
     OpenPWLBtn = action("OpenPWLBtn", "Open", "Open data");
     SavePWLBtn = action("SavePWLBtn", "Save", "Save data");
@@ -326,9 +312,7 @@ void TEditPWLStringsForm::DrawPWL() {
 }
 
 void TEditPWLStringsForm::Render(bool report) {
-    const int w = std::max(1, PaintBox->width()), h = std::max(1, PaintBox->height());
-    if (m_plot.width() != w || m_plot.height() != h) m_plot = QImage(w, h, QImage::Format_RGB32);
-    if (!m_plot.isNull()) {
+    if (SizePlotImage(m_plot, PaintBox)) {
         kx9::CCanvas canvas(m_plot);
         AnsiString message;
         if (DrawPlotPWL(&canvas, &message)) {
@@ -351,15 +335,8 @@ void TEditPWLStringsForm::Render(bool report) {
 bool TEditPWLStringsForm::DrawPlotPWL(kx9::CCanvas* canvas, AnsiString* message) {
     const int w = std::max(canvas->Width(), 30), h = std::max(canvas->Height(), 20);
     const TRect r{5, 5, w - 5, h - 5};
-    canvas->SetBrushColor(kDataBack);
-    canvas->FillRect({0, 0, canvas->Width(), canvas->Height()});
-    canvas->SetPenColor(0);
-    canvas->SetPenWidth(1);
+    BeginPlot(canvas);
     DrawRect(canvas, r);
-    kx9::CFont font = Preferences.TranFont;
-    font.color = 0;
-    font.size = 8;
-    canvas->SetFont(font, kx9::MulDiv(font.size, 96, 72));
 
     int curves = 1;
     const std::vector<AnsiString> items = DataItems(curves);
@@ -530,20 +507,10 @@ void TEditPWLStringsForm::OkBtnClick() {
     accept();
 }
 
-QString TEditPWLStringsForm::ChooseFile(QFileDialog& dialog) {
-    if (RunFileDialog) return RunFileDialog(dialog);
-    return kx9::ExecFileDialog(dialog);
-}
-
 void TEditPWLStringsForm::OpenPWLBtnClick() {
-    QFileDialog dialog(this, "Open data");
-    dialog.setObjectName("OpenFileDialog");
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix("txt");
-    dialog.setNameFilters(
-        {"All text files (*.csv *.txt)", "CSV (*.csv)", "Text (*.txt)", "All files (*)"});
-    const QString file = ChooseFile(dialog);
+    QFileDialog dialog(this);
+    SetUpDataFileDialog(dialog, false, "OpenFileDialog", "Open data");
+    const QString file = RunDataFileDialog(RunFileDialog, dialog);
     if (file.isEmpty()) return;
     TStringList lines;
     if (!LoadFromFile(&lines, StdText(file))) {
@@ -568,12 +535,9 @@ void TEditPWLStringsForm::OpenPWLBtnClick() {
 }
 
 void TEditPWLStringsForm::SavePWLBtnClick() {
-    QFileDialog dialog(this, "Save data");
-    dialog.setObjectName("SavePWLDialog");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("txt");
-    dialog.setNameFilters({"Text (*.txt)", "CSV (*.csv)", "All files (*)"});
-    const QString file = ChooseFile(dialog);
+    QFileDialog dialog(this);
+    SetUpDataFileDialog(dialog, true, "SavePWLDialog", "Save data");
+    const QString file = RunDataFileDialog(RunFileDialog, dialog);
     if (file.isEmpty()) return;
     TStringList lines;
     if (Kind == 8) {

@@ -123,7 +123,6 @@ private:
     void DrawGraph(kx9::CCanvas* canvas, TColor colour, const TRect& rect,
                    const std::vector<SPoint>& points) const;
     void Render(bool report);
-    QString ChooseFile(QFileDialog& dialog);
     int Columns() const; // nx
     int Rows() const;    // ny
 
