@@ -46,6 +46,7 @@ CCmps* ElemWinCmps(const CGuiDoc* doc) {
 TElemWinForm::TElemWinForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName("ElemWinForm");
     setWindowTitle("Components");
+    setProperty("helpContext", kHelpContext);
     setMinimumSize(396, 200);
     resize(394, 215);
 
@@ -89,7 +90,7 @@ TElemWinForm::TElemWinForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Windo
         ElemAttachment(true, nullptr);
         UpdateActions();
     });
-    connect(ElemWinHelp, &QAction::triggered, this, [] { HelpFileCheck(); });
+    connect(ElemWinHelp, &QAction::triggered, this, [this] { ElemWinHelpExecute(); });
     for (const bool undo : {true, false})
         connect(undo ? ElemWinUndoAction : ElemWinRedoAction, &QAction::triggered, this,
                 [this, undo] { ToolWindowUndo(GuiDoc, undo); });
@@ -340,6 +341,15 @@ void TElemWinForm::ParamEnter() {
     else if (FocusReturn == 1 && parentWidget())
         parentWidget()->activateWindow();
     FocusReturn = 0;
+}
+
+int TElemWinForm::ElemWinHelpExecute() {
+    HelpFileCheck();
+    int context = kHelpContext;
+    if (const CCmp* cmp = GuiDoc && SelectedId > 0 ? SelectedCmp() : nullptr; cmp && cmp->type)
+        context = cmp->type->help_id;
+    setProperty("helpContext", context);
+    return context;
 }
 
 void TElemWinForm::ModelsComboBoxChange(int index) {

@@ -70,6 +70,9 @@ public:
     void ModelsComboBoxChange(int index);
     void ParamChanged(CParam* row, QWidget* control);
     void ParamEnter();
+    // The help of the selected component's element type, else of the window; answers the context.
+    int ElemWinHelpExecute();
+    static constexpr int kHelpContext = 10000;
     bool ElemAttachment(bool execute, bool* attached);
     AnsiString ElemWinAttachmentHint() const;
     // The component shown, or null.

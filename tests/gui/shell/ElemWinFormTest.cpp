@@ -1,5 +1,6 @@
 #include "gui/shell/ElemWinForm.h"
 
+#include "blocks/ElemDll.h"
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
@@ -10,9 +11,11 @@
 #include "gui/shell/ToolWindows.h"
 #include "gui/shell/VarWinForm.h"
 #include "models/ElemR.h"
+#include "platform/gui/ActionUpdate.h"
 #include "solver/Calc.h"
 #include "support/gui/MainFormFixture.h"
 #include "support/gui/ModalDriver.h"
+#include "support/gui/MessageBoxes.h"
 #include "support/gui/RcSheet.h"
 #include "values/Formula.h"
 #include "values/NameValue.h"
@@ -20,6 +23,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -27,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -336,6 +342,107 @@ TEST(ElemWinForm, PreferencesElementKeepsTheWidths) {
     EXPECT_EQ(f.form.ParamFrame->ParamWidth, 77);
     EXPECT_FALSE(f.form.isVisible());
     EXPECT_FALSE(f.form.SerializeElemWin(nullptr));
+}
+
+TEST(ElemWinForm, HelpOpensTheSelectedTypesContextElseTheWindows) {
+    Fixture f;
+    EXPECT_EQ(f.form.property("helpContext").toInt(), TElemWinForm::kHelpContext);
+    GuiShell.elem_select(f.rc.r);
+    ASSERT_NE(f.rc.r->type, nullptr);
+    ASSERT_NE(f.rc.r->type->help_id, TElemWinForm::kHelpContext);
+    {
+        // The missing help file is reported once per run, perhaps here.
+        kx9test::AnswerBoxes boxes;
+        f.form.ElemWinHelp->trigger();
+    }
+    EXPECT_EQ(f.form.property("helpContext").toInt(), f.rc.r->type->help_id);
+    f.form.InitElemWin(nullptr);
+    kx9test::AnswerBoxes boxes;
+    EXPECT_EQ(f.form.ElemWinHelpExecute(), TElemWinForm::kHelpContext);
+    EXPECT_EQ(f.form.property("helpContext").toInt(), TElemWinForm::kHelpContext);
+}
+
+TEST(ElemWinForm, AnEncipheredComponentShowsItsFileAsItsOnlyModelAndDisablesItsCommands) {
+    Fixture f;
+    f.rc.r->enciphered = true;
+    f.rc.r->file_name = "secret.lib";
+    GuiShell.elem_select(f.rc.r);
+    ASSERT_EQ(f.form.ModelsComboBox->count(), 1);
+    EXPECT_EQ(f.form.ModelsComboBox->currentText(), "secret.lib");
+    EXPECT_EQ(f.form.ParamFrame->ParamCount, 0);
+    kx9::UpdateAllActions();
+    EXPECT_FALSE(f.form.ElemWinEditCmp->isEnabled());
+    EXPECT_FALSE(f.form.ElemWinAttachment->isEnabled());
+    EXPECT_EQ(f.form.ElemWinAttachment->toolTip(), "Attachment");
+    const int model = f.rc.r->model;
+    f.form.ModelsComboBoxChange(0);
+    EXPECT_EQ(f.rc.r->model, model);
+    EXPECT_EQ(f.UndoSteps("model_cmp"), 0);
+    EXPECT_FALSE(f.doc.m_modified);
+}
+
+TEST(ElemWinForm, ADllBlockCanBeAttachedOnlyWhenItsLibraryIsFound) {
+    Fixture f;
+    auto* dll = dynamic_cast<CElemDll*>(f.doc.m_doc->cmps->AddCmp("X_DLL"));
+    ASSERT_NE(dll, nullptr);
+    f.form.Update();
+    GuiShell.elem_select(dll);
+    ASSERT_EQ(f.form.SelectedId, dll->id);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("filter.so");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x01", 1);
+    }
+    struct Case {
+        const char* library;
+        bool enabled;
+    };
+    const Case cases[] = {{"", false}, {"nowhere.so", false}, {nullptr, true}};
+    for (const Case& c : cases) {
+        dll->m_dll = c.library ? AnsiString(c.library) : path.toStdString();
+        kx9::UpdateAllActions();
+        EXPECT_EQ(f.form.ElemWinAttachment->isEnabled(), c.enabled) << dll->m_dll;
+        EXPECT_FALSE(f.form.ElemWinAttachment->isChecked());
+        EXPECT_EQ(f.form.ElemWinAttachment->toolTip(), "Attach DLL");
+    }
+    // An attached library can always be removed, found or not.
+    dll->m_dll.clear();
+    dll->attachment = "01";
+    kx9::UpdateAllActions();
+    EXPECT_TRUE(f.form.ElemWinAttachment->isEnabled());
+    EXPECT_TRUE(f.form.ElemWinAttachment->isChecked());
+    EXPECT_EQ(f.form.ElemWinAttachment->toolTip(), "Remove attachment");
+}
+
+TEST(ElemWinForm, EnterSendsTheFocusBackToTheGridOrTheMainWindow) {
+    // The main window outlives the window it owns here.
+    QWidget main;
+    Fixture f;
+    main.resize(300, 200);
+    main.show();
+    f.form.setParent(&main, f.form.windowFlags());
+    f.form.show();
+    f.form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.form));
+    // Enter on a grid row edits its first parameter; Enter there gives the grid the focus.
+    f.form.CmpStringGrid->setFocus();
+    f.form.CmpStringGrid->setCurrentCell(1, 0);
+    QTest::keyClick(f.form.CmpStringGrid, Qt::Key_Return);
+    EXPECT_EQ(f.form.FocusReturn, 2);
+    ASSERT_EQ(f.form.focusWidget(), f.form.ParamFrame->ParamEdit);
+    QTest::keyClick(f.form.ParamFrame->ParamEdit, Qt::Key_Return);
+    EXPECT_EQ(f.form.FocusReturn, 0);
+    EXPECT_EQ(f.form.focusWidget(), f.form.CmpStringGrid);
+    // Editing asked for by the schematic ends in the main window.
+    GuiShell.elem_edit(f.rc.r);
+    EXPECT_EQ(f.form.FocusReturn, 1);
+    ASSERT_EQ(f.form.focusWidget(), f.form.ParamFrame->ParamEdit);
+    QTest::keyClick(f.form.ParamFrame->ParamEdit, Qt::Key_Return);
+    EXPECT_EQ(f.form.FocusReturn, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::focusWindow(), main.windowHandle());
 }
 
 // The main window binds the window to the active document and lets go of a closed one.

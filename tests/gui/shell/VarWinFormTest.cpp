@@ -145,6 +145,30 @@ TEST(VarWinForm, AValueChangeIsOneStepAndItsUndoSelectsThatVariable) {
     EXPECT_EQ(f.Var("B")->val.value, 12.0);
 }
 
+TEST(VarWinForm, PreferencesElementKeepsVisibilityPlacementAndTheValueColumn) {
+    Fixture f;
+    f.form.ParamFrame->ParamWidth = 91;
+    CXMLNode node("Variables");
+    node.write = true;
+    EXPECT_TRUE(f.form.SerializeVarWin(&node));
+    EXPECT_TRUE(node.GetAttributeBool("visible", false));
+    EXPECT_EQ(node.GetAttributeInt("param_width", 0), 91);
+    CXMLNode* win = node.GetNode("Win", 0);
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(win->GetAttributeInt("width", 0), f.form.width());
+
+    f.form.ParamFrame->ParamWidth = 60;
+    node.write = false;
+    node.SetAttributeBool("visible", false);
+    EXPECT_TRUE(f.form.SerializeVarWin(&node));
+    EXPECT_EQ(f.form.ParamFrame->ParamWidth, 91);
+    EXPECT_FALSE(f.form.isVisible());
+    node.SetAttributeBool("visible", true);
+    EXPECT_TRUE(f.form.SerializeVarWin(&node));
+    EXPECT_TRUE(f.form.isVisible());
+    EXPECT_FALSE(f.form.SerializeVarWin(nullptr));
+}
+
 TEST(VarWinForm, NothingIsAddedOrRemovedDuringARun) {
     Fixture f({"A"});
     static int fakeWorker = 0;
