@@ -58,8 +58,8 @@ TElemWinForm::TElemWinForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Windo
     };
     ElemWinNextViewAction =
         add("ElemWinNextViewAction", "Next view", "Next view (+/-)", "EditNextViewAction");
-    ElemWinEditCmp = add("ElemWinEditCmp", "Edit component...", "Edit component", "");
-    ElemWinAttachment = add("ElemWinAttachment", "Attachment", "Attachment", "");
+    ElemWinEditCmp = add("ElemWinEditCmp", "Edit component...", "Edit component", "ElemWinEditCmp");
+    ElemWinAttachment = add("ElemWinAttachment", "Attachment", "Attachment", "ElemWinAttachment");
     ElemWinAttachment->setCheckable(true);
     ElemWinHelp = add("ElemWinHelp", "Help", "Help", "HelpHelpAction");
     ElemWinHelp->setShortcut(QKeySequence(Qt::Key_F1));

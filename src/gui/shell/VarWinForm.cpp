@@ -48,8 +48,8 @@ TVarWinForm::TVarWinForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowS
     auto add = [this](const char* name, const char* caption, const char* icon) {
         return MakeToolWindowAction(this, name, caption, caption, icon);
     };
-    VarWinPlus = add("VarWinPlus", "Add", "");
-    VarWinMinus = add("VarWinMinus", "Remove", "");
+    VarWinPlus = add("VarWinPlus", "Add", "VarWinPlus");
+    VarWinMinus = add("VarWinMinus", "Remove", "VarWinMinus");
     VarWinDelete = add("VarWinDelete", "Delete all", "EditDeleteAction");
     VarWinUndoAction = add("VarWinUndoAction", "Undo", "EditUndoAction");
     VarWinUndoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));

@@ -2,6 +2,7 @@
 #include "gui/analysis/TranWinForm.h"
 #include "gui/document/GuiDoc.h"
 #include "support/gui/GraphArea.h"
+#include "support/gui/ToolBars.h"
 
 #include <QAction>
 #include <QMenu>
@@ -149,6 +150,73 @@ TEST(GraphWinCommands, ACWindowRunAndPhaseCommands) {
         EXPECT_EQ(w.doc->m_phase, expected);
     }
     EXPECT_EQ(ticked(), "100");
+}
+
+// Every command of both windows with its caption, hint and key.
+TEST(GraphWinCommands, EveryCommandHasItsCaptionHintAndKey) {
+    Windows w;
+    ASSERT_NE(w.tran, nullptr);
+    ASSERT_NE(w.freq, nullptr);
+    struct Row {
+        const char* name;
+        const char* caption;
+        const char* hint;
+        QKeySequence key;
+    };
+    // The zoom and cursor commands are the same in both windows but for the name's prefix.
+    const Row shared[] = {
+        {"HorPlusAction", "Horizontal Zoom In", "Zoom in (Ctrl-PgUp)", {}},
+        {"HorMinusAction", "Horizontal Zoom Out", "Zoom out (Ctrl-PgDn)", {}},
+        {"HorScreenAction", "Horizontal Fit the Screen", "Fit the Screen (Ctrl-Home)", {}},
+        {"VertPlusAction", "Vertical Zoom In", "Zoom in (PgUp)", {}},
+        {"VertMinusAction", "Vertical Zoom Out", "Zoom out (PgDn)", {}},
+        {"VertScreenAction", "Vertical Fit the Screen", "Fit the Screen (Home)", {}},
+        {"FitScreenAction", "Fit the screen", "Fit the screen (Shift-Home)", {}},
+        {"CursMoveAction", "TranCursMove", "Cursors", {}},
+        {"CursZoomAction", "TranCursZoom", "Zoom", {}},
+        {"CursHandAction", "TranCursHand", "Scrolling", {}},
+        {"PreferencesAction", "Preferences...", "Preferences", {}},
+    };
+    const Row tranOnly[] = {
+        {"TranVertHomeAction", "Reset vertical scale", "Reset vertical scale", {}},
+        {"TransientSettingsAction", "Settings", "Transient settings", {}},
+        {"TransientStartAction", "Start", "Start transient", QKeySequence(Qt::Key_F6)},
+        {"TransientStopAction", "Stop", "Stop transient", QKeySequence(Qt::Key_F7)},
+        {"TransientPauseAction", "Pause", "Pause transient", {}},
+        {"TransientContinueAction", "Continue", "Continue transient", {}},
+    };
+    const Row freqOnly[] = {
+        {"FreqMagAction", "Phase Off", "Phase Off", {}},
+        {"FreqMagAndPhaseAction", "Phase On", "Phase On", {}},
+        {"FreqMagPhaseAction", "Phase separate", "Phase separate", {}},
+        {"FreqTabAction", "FreqTabAction", "", QKeySequence(Qt::Key_Tab)},
+        {"ACSettingsAction", "Settings", "AC settings", {}},
+        {"ACStartAction", "Start", "Start AC", QKeySequence(Qt::Key_F9)},
+        {"ACStopAction", "Stop", "Stop AC", {}},
+    };
+    auto check = [](TGraphWinBase* win, const std::string& name, const Row& r) {
+        SCOPED_TRACE(name);
+        QAction* a = win->Action(name.c_str());
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text().toStdString(), r.caption);
+        EXPECT_EQ(a->property("hint").toString().toStdString(), r.hint);
+        EXPECT_EQ(a->shortcut(), r.key);
+    };
+    for (const Row& r : shared) {
+        check(w.tran, std::string("Tran") + r.name, r);
+        check(w.freq, std::string("Freq") + r.name, r);
+    }
+    for (const Row& r : tranOnly)
+        check(w.tran, r.name, r);
+    for (const Row& r : freqOnly)
+        check(w.freq, r.name, r);
+    // The AC window has no reset of the vertical scale.
+    EXPECT_EQ(w.freq->Action("FreqVertHomeAction"), nullptr);
+
+    kx9test::ExpectOwnPictures(w.tran->TranToolBar);
+    kx9test::ExpectOwnPictures(w.tran->TranMenuToolBar);
+    kx9test::ExpectOwnPictures(w.freq->FreqToolBar);
+    kx9test::ExpectOwnPictures(w.freq->FreqMenuToolBar);
 }
 
 } // namespace

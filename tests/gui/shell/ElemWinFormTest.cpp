@@ -17,6 +17,7 @@
 #include "support/gui/ModalDriver.h"
 #include "support/gui/MessageBoxes.h"
 #include "support/gui/RcSheet.h"
+#include "support/gui/ToolBars.h"
 #include "values/Formula.h"
 #include "values/NameValue.h"
 #include "values/XMLNode.h"
@@ -443,6 +444,12 @@ TEST(ElemWinForm, EnterSendsTheFocusBackToTheGridOrTheMainWindow) {
     EXPECT_EQ(f.form.FocusReturn, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(QGuiApplication::focusWindow(), main.windowHandle());
+}
+
+TEST(ElemWinForm, EveryToolBarButtonHasAPictureOfItsOwn) {
+    Fixture f;
+    EXPECT_EQ(kx9test::CheckToolBarButtons(f.form.ToolBar1), 4);
+    kx9test::ExpectOwnPictures(f.form.ToolBar1);
 }
 
 // The main window binds the window to the active document and lets go of a closed one.

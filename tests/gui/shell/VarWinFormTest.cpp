@@ -10,6 +10,7 @@
 #include "gui/shell/ToolWindows.h"
 #include "support/gui/MessageBoxes.h"
 #include "support/gui/ModalDriver.h"
+#include "support/gui/ToolBars.h"
 #include "values/Formula.h"
 #include "values/XMLNode.h"
 
@@ -167,6 +168,12 @@ TEST(VarWinForm, PreferencesElementKeepsVisibilityPlacementAndTheValueColumn) {
     EXPECT_TRUE(f.form.SerializeVarWin(&node));
     EXPECT_TRUE(f.form.isVisible());
     EXPECT_FALSE(f.form.SerializeVarWin(nullptr));
+}
+
+TEST(VarWinForm, EveryToolBarButtonHasAPictureOfItsOwn) {
+    Fixture f;
+    EXPECT_EQ(kx9test::CheckToolBarButtons(f.form.ToolBar), 3);
+    kx9test::ExpectOwnPictures(f.form.ToolBar);
 }
 
 TEST(VarWinForm, NothingIsAddedOrRemovedDuringARun) {

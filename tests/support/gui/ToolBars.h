@@ -9,6 +9,9 @@
 #include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kx9test {
 
@@ -19,6 +22,20 @@ inline bool IconDrawn(const QIcon& icon) {
         for (int x = 0; x < image.width(); ++x)
             if (qAlpha(image.pixel(x, y)) > 0) return true;
     return false;
+}
+
+// Every button of the bar has a picture of its own: no two look alike.
+inline void ExpectOwnPictures(const QToolBar* bar) {
+    std::vector<std::pair<std::string, QImage>> seen;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator()) continue;
+        const std::string name = a->objectName().toStdString();
+        const QImage image = a->icon().pixmap(16, 16).toImage();
+        EXPECT_FALSE(image.isNull()) << name;
+        for (const auto& [other, picture] : seen)
+            EXPECT_NE(image, picture) << name << " looks like " << other;
+        seen.emplace_back(name, image);
+    }
 }
 
 // Checks every tool bar of the window (or the bar itself); answers the number of buttons.
