@@ -6,6 +6,7 @@
 #include "gui/analysis/Scale.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
+#include "gui/document/GuiWindows.h"
 #include "platform/Thread.h"
 #include "solver/Data.h"
 #include "support/TestTraces.h"
@@ -26,6 +27,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace freq_win_input_test {
 namespace {
@@ -191,6 +194,115 @@ TEST_F(FreqWinInput, WheelAndZoomRectangleActOnThePaneUnderTheMouse) {
     EXPECT_NEAR(Decade(Scale().bot), decade(150), 1e-9);
     EXPECT_NEAR(Decade(Scale().left), 6.0 * 100 / win->PaintBox->width(), 1e-9);
     EXPECT_NEAR(Decade(Scale().right), 6.0 * 400 / win->PaintBox->width(), 1e-9);
+}
+
+TEST_F(FreqWinInput, WheelZoomsByTwoToTheWholeNotchesItAddsUp) {
+    Preferences.TranWheel = 2; // vertical zoom about the mouse
+    const TRect mag = win->MagnitudeRect();
+    const QPoint inMag(300, (mag.top + mag.bottom) / 2);
+    const auto span = [this] { return Decade(Scale().top) - Decade(Scale().bot); };
+    struct SRow {
+        std::vector<int> deltas;
+        double factor; // of the magnitude axis' six decades after the last delta
+    };
+    const SRow rows[] = {
+        {{240}, 4}, {{120}, 2}, {{-120}, 0.5}, {{30, 30, 60}, 2}, {{-30, -90}, 0.5}, {{60}, 1},
+    };
+    for (const SRow& r : rows) {
+        SCOPED_TRACE(r.deltas.size() * 1000 + r.deltas[0]);
+        Reset();
+        for (int d : r.deltas) {
+            Wheel(inMag, d);
+            // A part of a notch never zooms the wrong way.
+            EXPECT_TRUE(d > 0 ? span() >= 6 - 1e-9 : span() <= 6 + 1e-9);
+        }
+        EXPECT_NEAR(span(), 6 * r.factor, 1e-9);
+        // The frequency and the phase stay.
+        EXPECT_NEAR(Decade(Scale().left), 0, 1e-12);
+        EXPECT_NEAR(Decade(Scale().right), 6, 1e-12);
+        EXPECT_EQ(Scale().pht, 180);
+    }
+    // The next half notch completes the one left over.
+    Reset();
+    Wheel(inMag, 60);
+    EXPECT_NEAR(span(), 12, 1e-9);
+}
+
+TEST_F(FreqWinInput, ADoubleClickCentresTheFrequencyAndMagnitudeUnderTheMouse) {
+    const TRect mag = win->MagnitudeRect();
+    const int lh = win->LineHeight();
+    const int magHeight = std::max(1, mag.bottom - mag.top - 2 * lh);
+    const int w = win->PaintBox->width();
+    // In the magnitude pane and in the phase pane: the magnitude moves either way.
+    const TRect phase = win->PhaseRect();
+    for (const QPoint at :
+         {QPoint(200, mag.top + lh + magHeight / 4), QPoint(600, (phase.top + phase.bottom) / 2)}) {
+        SCOPED_TRACE(at.y());
+        Reset();
+        // Six decades across the width; six down the magnitude pane from 2.
+        const double f = 6.0 * at.x() / w;
+        const double v = 2 - 6.0 * (at.y() - lh) / magHeight;
+        Mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+        EXPECT_TRUE(win->GestureHeld());
+        Release(at);
+        EXPECT_FALSE(win->GestureHeld());
+        EXPECT_NEAR((Decade(Scale().left) + Decade(Scale().right)) / 2, f, 1e-9);
+        EXPECT_NEAR(Decade(Scale().right) - Decade(Scale().left), 6, 1e-9);
+        EXPECT_NEAR((Decade(Scale().top) + Decade(Scale().bot)) / 2, v, 1e-9);
+        EXPECT_NEAR(Decade(Scale().top) - Decade(Scale().bot), 6, 1e-9);
+        EXPECT_EQ(Scale().pht, 180);
+        EXPECT_EQ(Scale().phb, -180);
+    }
+}
+
+TEST_F(FreqWinInput, TheLegendMovesByItsFrameAndAClickOnARowSelectsItsTrace) {
+    doc.m_freqSettings->names = true;
+    Reset();
+    const TRect l = doc.m_freqSettings->legend_rect;
+    ASSERT_GT(l.right, l.left);
+    const QPoint frame(l.left + 1, (l.top + l.bottom) / 2);
+    Hover(frame);
+    EXPECT_EQ(Status(), " Click and drag to move legend");
+    Press(frame);
+    EXPECT_EQ(win->MouseState(), MOUSE_LEGEND);
+    Drag(frame - QPoint(100, -50));
+    EXPECT_EQ(Status(), " Move legend");
+    Release(frame - QPoint(100, -50));
+    EXPECT_EQ(win->MouseState(), MOUSE_NONE);
+    EXPECT_FALSE(win->GestureHeld());
+    EXPECT_NEAR(doc.m_freqSettings->legend_x, double(l.right - 100) / win->PaintBox->width(),
+                1e-12);
+    EXPECT_NEAR(doc.m_freqSettings->legend_y, double(l.top + 50) / win->PaintBox->height(), 1e-12);
+    // The axes stay where they were.
+    EXPECT_NEAR(Decade(Scale().left), 0, 1e-12);
+    EXPECT_NEAR(Decade(Scale().top), 2, 1e-12);
+
+    // A click on a legend row selects that trace, with Ctrl inverting its selection.
+    Reset();
+    const auto keep = GuiShell.settings_select_one_trace;
+    std::vector<std::pair<int, bool>> picked;
+    GuiShell.settings_select_one_trace = [&](int index, bool toggle) {
+        picked.emplace_back(index, toggle);
+    };
+    const TRect body = doc.m_freqSettings->legend_rect;
+    const QPoint row((body.left + body.right) / 2, body.top + 4);
+    Hover(row);
+    EXPECT_EQ(Status(), " Click to select trace");
+    for (const Qt::KeyboardModifiers mods :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        Press(row, mods);
+        EXPECT_EQ(win->MouseState(), MOUSE_NONE);
+        Mouse(QEvent::MouseButtonRelease, row, Qt::NoButton, mods);
+    }
+    GuiShell.settings_select_one_trace = keep;
+    ASSERT_EQ(picked.size(), 2u);
+    EXPECT_EQ(picked[0], std::make_pair(0, false));
+    EXPECT_EQ(picked[1], std::make_pair(0, true));
+    // A double click on the legend centres nothing.
+    Mouse(QEvent::MouseButtonDblClick, row, Qt::LeftButton);
+    Release(row);
+    EXPECT_NEAR(Decade(Scale().left), 0, 1e-12);
+    EXPECT_NEAR(Decade(Scale().top), 2, 1e-12);
 }
 
 TEST_F(FreqWinInput, ToolBarAndCommands) {
