@@ -16,6 +16,7 @@
 #include "support/gui/MainFormFixture.h"
 #include "support/gui/ModalDriver.h"
 #include "support/gui/MessageBoxes.h"
+#include "support/gui/PlotInput.h"
 #include "support/gui/RcSheet.h"
 #include "support/gui/ToolBars.h"
 #include "values/Formula.h"
@@ -32,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -450,6 +452,25 @@ TEST(ElemWinForm, EveryToolBarButtonHasAPictureOfItsOwn) {
     Fixture f;
     EXPECT_EQ(kx9test::CheckToolBarButtons(f.form.ToolBar1), 4);
     kx9test::ExpectOwnPictures(f.form.ToolBar1);
+}
+
+TEST(ElemWinForm, TheWheelOverTheGridScrollsAndKeepsTheSelectionWithinItsColumns) {
+    Fixture f;
+    for (int i = 0; i < 30; ++i)
+        f.doc.m_doc->cmps->AddLabel(("n" + std::to_string(i)).c_str());
+    f.form.Update();
+    QTableWidget* grid = f.form.CmpStringGrid;
+    grid->setCurrentCell(1, 1);
+    const int id = f.form.SelectedId;
+    ASSERT_EQ(id, f.rc.r->id);
+    QWidget* port = grid->viewport();
+    const QPoint at(port->width() / 2, port->height() / 2);
+    kx9test::SendWheel(port, at, -120);
+    EXPECT_GT(grid->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(f.form.SelectedId, id);
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_GE(grid->currentColumn(), 0);
+    EXPECT_LE(grid->currentColumn(), grid->columnCount() - 1);
 }
 
 // The main window binds the window to the active document and lets go of a closed one.
