@@ -305,6 +305,58 @@ TEST_F(FreqWinInput, TheLegendMovesByItsFrameAndAClickOnARowSelectsItsTrace) {
     EXPECT_NEAR(Decade(Scale().top), 2, 1e-12);
 }
 
+TEST_F(FreqWinInput, StatusHintsByPlaceModifierModeAndGesture) {
+    const TRect mag = win->MagnitudeRect();
+    const QPoint at(300, (mag.top + mag.bottom) / 2);
+    struct SRow {
+        Qt::KeyboardModifiers mods;
+        int mode;
+        const char* text;
+        int cursor;
+    };
+    const SRow rows[] = {
+        {Qt::NoModifier, 0, " Double-click to center the screen to mouse pointer",
+         GRAPH_CURSOR_ARROW},
+        {Qt::ShiftModifier, 0, " Click and drag to scroll graph", GRAPH_CURSOR_HAND},
+        {Qt::ControlModifier, 0, " Click and drag to select zooming range",
+         GRAPH_CURSOR_ARROWSELECT},
+        {Qt::ControlModifier | Qt::ShiftModifier, 2, " Click and drag to scroll graph",
+         GRAPH_CURSOR_HAND},
+        {Qt::NoModifier, 1, " Click and drag to select zooming range", GRAPH_CURSOR_ARROWSELECT},
+        {Qt::NoModifier, 2, " Click and drag to scroll graph", GRAPH_CURSOR_HAND},
+    };
+    for (const SRow& r : rows) {
+        SCOPED_TRACE(r.text);
+        win->SetCursorMode(r.mode);
+        Mouse(QEvent::MouseMove, at, Qt::NoButton, r.mods);
+        Mouse(QEvent::MouseMove, at + QPoint(1, 0), Qt::NoButton, r.mods);
+        EXPECT_EQ(Status(), r.text);
+        EXPECT_EQ(win->MouseCursor(), r.cursor);
+    }
+    win->SetCursorMode(0);
+
+    // During a gesture the hint names it.
+    struct SGesture {
+        Qt::KeyboardModifiers mods;
+        const char* text;
+        int cursor;
+    };
+    const SGesture gestures[] = {
+        {Qt::ShiftModifier, " Scroll graph", GRAPH_CURSOR_GRAB},
+        {Qt::ControlModifier, " Select zooming range", GRAPH_CURSOR_ARROW},
+    };
+    for (const SGesture& g : gestures) {
+        SCOPED_TRACE(g.text);
+        Reset();
+        Press(at, g.mods);
+        Mouse(QEvent::MouseMove, at + QPoint(20, 20), Qt::LeftButton, g.mods);
+        EXPECT_EQ(Status(), g.text);
+        EXPECT_EQ(win->MouseCursor(), g.cursor);
+        Mouse(QEvent::MouseButtonRelease, at + QPoint(20, 20), Qt::NoButton, g.mods);
+        EXPECT_FALSE(win->GestureHeld());
+    }
+}
+
 TEST_F(FreqWinInput, ToolBarAndCommands) {
     EXPECT_EQ(win->FreqToolBar->actions().size(), 10);
     for (const char* name : {"FreqHorPlusAction", "FreqVertScreenAction", "FreqFitScreenAction",
