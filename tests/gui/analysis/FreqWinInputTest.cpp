@@ -201,14 +201,7 @@ TEST_F(FreqWinInput, WheelZoomsByTwoToTheWholeNotchesItAddsUp) {
     const TRect mag = win->MagnitudeRect();
     const QPoint inMag(300, (mag.top + mag.bottom) / 2);
     const auto span = [this] { return Decade(Scale().top) - Decade(Scale().bot); };
-    struct SRow {
-        std::vector<int> deltas;
-        double factor; // of the magnitude axis' six decades after the last delta
-    };
-    const SRow rows[] = {
-        {{240}, 4}, {{120}, 2}, {{-120}, 0.5}, {{30, 30, 60}, 2}, {{-30, -90}, 0.5}, {{60}, 1},
-    };
-    for (const SRow& r : rows) {
+    for (const kx9test::SWheelTurns& r : kx9test::WheelTurns()) {
         SCOPED_TRACE(r.deltas.size() * 1000 + r.deltas[0]);
         Reset();
         for (int d : r.deltas) {
@@ -279,22 +272,11 @@ TEST_F(FreqWinInput, TheLegendMovesByItsFrameAndAClickOnARowSelectsItsTrace) {
 
     // A click on a legend row selects that trace, with Ctrl inverting its selection.
     Reset();
-    const auto keep = GuiShell.settings_select_one_trace;
-    std::vector<std::pair<int, bool>> picked;
-    GuiShell.settings_select_one_trace = [&](int index, bool toggle) {
-        picked.emplace_back(index, toggle);
-    };
     const TRect body = doc.m_freqSettings->legend_rect;
     const QPoint row((body.left + body.right) / 2, body.top + 4);
     Hover(row);
     EXPECT_EQ(Status(), " Click to select trace");
-    for (const Qt::KeyboardModifiers mods :
-         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
-        Press(row, mods);
-        EXPECT_EQ(win->MouseState(), MOUSE_NONE);
-        Mouse(QEvent::MouseButtonRelease, row, Qt::NoButton, mods);
-    }
-    GuiShell.settings_select_one_trace = keep;
+    const auto picked = kx9test::ClickLegendRow(win, win->PaintBox, row);
     ASSERT_EQ(picked.size(), 2u);
     EXPECT_EQ(picked[0], std::make_pair(0, false));
     EXPECT_EQ(picked[1], std::make_pair(0, true));
@@ -308,24 +290,7 @@ TEST_F(FreqWinInput, TheLegendMovesByItsFrameAndAClickOnARowSelectsItsTrace) {
 TEST_F(FreqWinInput, StatusHintsByPlaceModifierModeAndGesture) {
     const TRect mag = win->MagnitudeRect();
     const QPoint at(300, (mag.top + mag.bottom) / 2);
-    struct SRow {
-        Qt::KeyboardModifiers mods;
-        int mode;
-        const char* text;
-        int cursor;
-    };
-    const SRow rows[] = {
-        {Qt::NoModifier, 0, " Double-click to center the screen to mouse pointer",
-         GRAPH_CURSOR_ARROW},
-        {Qt::ShiftModifier, 0, " Click and drag to scroll graph", GRAPH_CURSOR_HAND},
-        {Qt::ControlModifier, 0, " Click and drag to select zooming range",
-         GRAPH_CURSOR_ARROWSELECT},
-        {Qt::ControlModifier | Qt::ShiftModifier, 2, " Click and drag to scroll graph",
-         GRAPH_CURSOR_HAND},
-        {Qt::NoModifier, 1, " Click and drag to select zooming range", GRAPH_CURSOR_ARROWSELECT},
-        {Qt::NoModifier, 2, " Click and drag to scroll graph", GRAPH_CURSOR_HAND},
-    };
-    for (const SRow& r : rows) {
+    for (const kx9test::SPlotHint& r : kx9test::PlotHints()) {
         SCOPED_TRACE(r.text);
         win->SetCursorMode(r.mode);
         Mouse(QEvent::MouseMove, at, Qt::NoButton, r.mods);

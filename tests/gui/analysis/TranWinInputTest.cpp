@@ -322,21 +322,11 @@ TEST_F(TranWinInput, ScrollDragDoubleClickAndLegendDrag) {
     // A click on a legend row selects that trace in the settings window, with Ctrl inverting
     // its selection; no drag starts.
     Reset();
-    std::vector<std::pair<int, bool>> picked;
-    GuiShell.settings_select_one_trace = [&](int index, bool toggle) {
-        picked.emplace_back(index, toggle);
-    };
     const TRect body = doc.m_tranSettings->legend_rect;
     const QPoint row((body.left + body.right) / 2, body.top + 4);
     Hover(row);
     EXPECT_EQ(Status(), " Click to select trace");
-    for (const Qt::KeyboardModifiers mods :
-         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
-        Press(row, mods);
-        EXPECT_EQ(win->MouseState(), MOUSE_NONE);
-        Release(row, mods);
-    }
-    form.SetShellHooks();
+    const auto picked = kx9test::ClickLegendRow(win, win->PaintBox, row);
     ASSERT_EQ(picked.size(), 2u);
     EXPECT_EQ(picked[0], std::make_pair(0, false));
     EXPECT_EQ(picked[1], std::make_pair(0, true));
@@ -348,14 +338,7 @@ TEST_F(TranWinInput, WheelZoomsByTwoToTheWholeNotchesItAddsUp) {
     Preferences.TranWheelCtrl = 1;
     const CAW& p = Pane();
     const QPoint middle(400, (p.top + p.bottom) / 2);
-    struct SRow {
-        std::vector<int> deltas;
-        double factor; // of the trace's scale after the last delta
-    };
-    const SRow rows[] = {
-        {{240}, 4}, {{120}, 2}, {{-120}, 0.5}, {{30, 30, 60}, 2}, {{-30, -90}, 0.5}, {{60}, 1},
-    };
-    for (const SRow& r : rows) {
+    for (const kx9test::SWheelTurns& r : kx9test::WheelTurns()) {
         SCOPED_TRACE(r.deltas.size() * 1000 + r.deltas[0]);
         Reset();
         for (int d : r.deltas) {
@@ -385,24 +368,7 @@ TEST_F(TranWinInput, StatusHintsByPlaceModifierAndMode) {
     StoredRun();
     const CAW& p = Pane();
     const QPoint at(300, (p.top + p.bottom) / 2);
-    struct SRow {
-        Qt::KeyboardModifiers mods;
-        int mode;
-        const char* text;
-        int cursor;
-    };
-    const SRow rows[] = {
-        {Qt::NoModifier, 0, " Double-click to center the screen to mouse pointer",
-         GRAPH_CURSOR_ARROW},
-        {Qt::ShiftModifier, 0, " Click and drag to scroll graph", GRAPH_CURSOR_HAND},
-        {Qt::ControlModifier, 0, " Click and drag to select zooming range",
-         GRAPH_CURSOR_ARROWSELECT},
-        {Qt::ControlModifier | Qt::ShiftModifier, 2, " Click and drag to scroll graph",
-         GRAPH_CURSOR_HAND},
-        {Qt::NoModifier, 1, " Click and drag to select zooming range", GRAPH_CURSOR_ARROWSELECT},
-        {Qt::NoModifier, 2, " Click and drag to scroll graph", GRAPH_CURSOR_HAND},
-    };
-    for (const SRow& r : rows) {
+    for (const kx9test::SPlotHint& r : kx9test::PlotHints()) {
         SCOPED_TRACE(r.text);
         win->SetCursorMode(r.mode);
         Hover(at, r.mods);
