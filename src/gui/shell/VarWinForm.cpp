@@ -40,6 +40,7 @@ CCmps* VarWinCmps(const CGuiDoc* doc) {
 TVarWinForm::TVarWinForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName("VarWinForm");
     setWindowTitle("Variables");
+    setProperty("helpContext", kHelpContext);
     setMinimumSize(176, 165);
     resize(219, 183);
     ToolBar = new QToolBar(this);

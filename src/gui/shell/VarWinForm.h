@@ -18,6 +18,8 @@ class TParamListFrame;
 class TVarWinForm : public QWidget {
     Q_OBJECT
 public:
+    // The general help: the window has no help of its own.
+    static constexpr int kHelpContext = 1;
     explicit TVarWinForm(QWidget* owner);
     ~TVarWinForm() override;
 

@@ -71,6 +71,7 @@ struct Fixture {
 TEST(VarWinForm, RowsAreTheVariablesByName) {
     Fixture f({"Gain", "Vin"});
     EXPECT_EQ(f.form.windowTitle(), "vars - Variables");
+    EXPECT_EQ(f.form.property("helpContext").toInt(), TVarWinForm::kHelpContext);
     EXPECT_EQ(f.form.VarCount, 2);
     EXPECT_EQ(f.RowNames(), (std::vector<std::string>{"Gain", "Vin"}));
     EXPECT_EQ(f.form.ParamFrame->Params[0].kind, CParam::kFormula);
