@@ -26,8 +26,10 @@ constexpr int kVectorFrom = 24;
 #if defined(__GNUC__)
 typedef double V2 __attribute__((vector_size(16)));
 typedef long long I2 __attribute__((vector_size(16)));
+typedef char C2 __attribute__((vector_size(2)));
 typedef double V4 __attribute__((vector_size(32)));
 typedef long long I4 __attribute__((vector_size(32)));
+typedef char C4 __attribute__((vector_size(4)));
 #define KX9_INLINE inline __attribute__((always_inline))
 #else
 #define KX9_INLINE inline
@@ -100,9 +102,56 @@ KX9_INLINE void SubtractScaledRowsBy(double* const* rows, const double* fs, int 
     }
 }
 
+// Whether any flag in [from, to) disagrees with its entry being non-zero, leaving out the
+// columns `skip` marks (none when it is null); the vector loop has no branch on the data.
+template <class V, class I, class C, int W>
+KX9_INLINE bool FlagsDifferBy(const double* row, const char* flags, const char* skip, int from,
+                              int to) {
+    int j = from;
+    bool differ = false;
+    if constexpr (W > 1) {
+        I acc{};
+        for (; j + W <= to; j += W) {
+            V r;
+            C f;
+            std::memcpy(&r, row + j, sizeof r);
+            std::memcpy(&f, flags + j, sizeof f);
+            I d = (r != 0) ^ (__builtin_convertvector(f, I) != 0);
+            if (skip) {
+                C s;
+                std::memcpy(&s, skip + j, sizeof s);
+                d &= __builtin_convertvector(s, I) == 0;
+            }
+            acc |= d;
+        }
+        for (int k = 0; k < W; k++)
+            differ |= acc[k] != 0;
+    }
+    for (; j < to; j++)
+        differ |= (!skip || !skip[j]) & ((flags[j] != 0) != (row[j] != 0));
+    return differ;
+}
+
+// flags[j] := row[j] != 0 for j in [from, to).
+template <class V, class I, class C, int W>
+KX9_INLINE void SetFlagsBy(const double* row, char* flags, int from, int to) {
+    int j = from;
+    if constexpr (W > 1) {
+        for (; j + W <= to; j += W) {
+            V r;
+            std::memcpy(&r, row + j, sizeof r);
+            const C f = __builtin_convertvector(r != 0, C) & 1;
+            std::memcpy(flags + j, &f, sizeof f);
+        }
+    }
+    for (; j < to; j++)
+        flags[j] = row[j] != 0;
+}
+
 #if defined(__GNUC__) && defined(__x86_64__)
 typedef double V8 __attribute__((vector_size(64)));
 typedef long long I8 __attribute__((vector_size(64)));
+typedef char C8 __attribute__((vector_size(8)));
 
 // The widest vectors the processor has: eight doubles, four or two.
 int Widest() {
@@ -131,6 +180,47 @@ __attribute__((target("avx2,no-fma"))) void SubtractScaledRows4(double* const* r
     SubtractScaledRowsBy<V4, I4, 4>(rows, fs, count, p, zero, from, to);
 }
 
+__attribute__((target("avx512f,avx512dq"))) bool FlagsDiffer8(const double* row, const char* flags,
+                                                              const char* skip, int from, int to) {
+    return FlagsDifferBy<V8, I8, C8, 8>(row, flags, skip, from, to);
+}
+
+__attribute__((target("avx2"))) bool FlagsDiffer4(const double* row, const char* flags,
+                                                  const char* skip, int from, int to) {
+    return FlagsDifferBy<V4, I4, C4, 4>(row, flags, skip, from, to);
+}
+
+__attribute__((target("avx512f,avx512dq"))) void SetFlags8(const double* row, char* flags, int from,
+                                                           int to) {
+    SetFlagsBy<V8, I8, C8, 8>(row, flags, from, to);
+}
+
+__attribute__((target("avx2"))) void SetFlags4(const double* row, char* flags, int from, int to) {
+    SetFlagsBy<V4, I4, C4, 4>(row, flags, from, to);
+}
+
+void SetFlags(const double* row, char* flags, int from, int to) {
+    switch (Widest()) {
+    case 8:
+        return SetFlags8(row, flags, from, to);
+    case 4:
+        return SetFlags4(row, flags, from, to);
+    default:
+        return SetFlagsBy<V2, I2, C2, 2>(row, flags, from, to);
+    }
+}
+
+bool FlagsDiffer(const double* row, const char* flags, const char* skip, int from, int to) {
+    switch (Widest()) {
+    case 8:
+        return FlagsDiffer8(row, flags, skip, from, to);
+    case 4:
+        return FlagsDiffer4(row, flags, skip, from, to);
+    default:
+        return FlagsDifferBy<V2, I2, C2, 2>(row, flags, skip, from, to);
+    }
+}
+
 void SubtractScaledRows(double* const* rows, const double* fs, int count, const double* p,
                         double zero, int from, int to, int width) {
     switch (width) {
@@ -150,6 +240,14 @@ int Widest() {
     return 2;
 }
 
+bool FlagsDiffer(const double* row, const char* flags, const char* skip, int from, int to) {
+    return FlagsDifferBy<V2, I2, C2, 2>(row, flags, skip, from, to);
+}
+
+void SetFlags(const double* row, char* flags, int from, int to) {
+    SetFlagsBy<V2, I2, C2, 2>(row, flags, from, to);
+}
+
 void SubtractScaledRows(double* const* rows, const double* fs, int count, const double* p,
                         double zero, int from, int to, int) {
     SubtractScaledRowsBy<V2, I2, 2>(rows, fs, count, p, zero, from, to);
@@ -157,6 +255,14 @@ void SubtractScaledRows(double* const* rows, const double* fs, int count, const 
 #else
 int Widest() {
     return 1;
+}
+
+bool FlagsDiffer(const double* row, const char* flags, const char* skip, int from, int to) {
+    return FlagsDifferBy<double, long long, char, 1>(row, flags, skip, from, to);
+}
+
+void SetFlags(const double* row, char* flags, int from, int to) {
+    SetFlagsBy<double, long long, char, 1>(row, flags, from, to);
 }
 
 void SubtractScaledRows(double* const* rows, const double* fs, int count, const double* p,
@@ -325,18 +431,8 @@ bool CCalc::FlagsMatchValues() const {
         any_excluded |= excluded[i] != 0;
     for (int i = 1; i < n; i++) {
         if (excluded[i]) continue;
-        const double* row = b_matrix[i];
-        const char* flags = b_flags[i];
-        // Without a branch in the loop, so that it runs in vector registers.
-        bool differ = false;
-        if (any_excluded) {
-            for (int j = 1; j < n; j++)
-                differ |= !excluded[j] & ((flags[j] != 0) != (row[j] != 0));
-        } else {
-            for (int j = 1; j < n; j++)
-                differ |= (flags[j] != 0) != (row[j] != 0);
-        }
-        if (differ) return false;
+        if (FlagsDiffer(b_matrix[i], b_flags[i], any_excluded ? excluded.data() : nullptr, 1, n))
+            return false;
     }
     return true;
 }
@@ -399,8 +495,7 @@ void CCalc::gauss_forward_vector() {
         } else {
             // Left of c the row holds only the zeros the earlier steps left.
             std::memset(pivot_flags + 1, 0, static_cast<std::size_t>(c - 1));
-            for (int j = c; j < n; j++)
-                pivot_flags[j] = pivot[j] != 0;
+            SetFlags(pivot, pivot_flags, c, n);
         }
         const double v = pivot[c];
         if (v != 1) {

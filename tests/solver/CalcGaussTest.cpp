@@ -576,6 +576,48 @@ INSTANTIATE_TEST_SUITE_P(
                     VectorCase{"Overflow36", 36, 5}),
     [](const testing::TestParamInfo<VectorCase>& info) { return std::string(info.param.name); });
 
+// The vector path's precondition: one flag that disagrees with its entry, in any column of
+// the vector loops or their tails, makes the flags not match, unless its column is excluded.
+TEST(CalcGauss, FlagsMatchValuesFindsEveryDisagreeingFlag) {
+    constexpr int n = 40;
+    constexpr int row = 7;
+    constexpr int excluded_col = 13;
+    CDoc doc;
+    const auto stamp = [&doc](CCalc& calc, bool exclude) {
+        ASSERT_TRUE(calc.AllocMatr(n, n));
+        for (int i = 1; i < n; i++) {
+            calc.SetR(i, 0, 1000.0 + i);
+            if (i + 1 < n) calc.SetR(i, i + 1, 100.0);
+        }
+        if (exclude) calc.SetXzero(excluded_col);
+        calc.UpdateFlags();
+    };
+    struct Disagreement {
+        double value;
+        char flag;
+    };
+    const Disagreement cases[] = {
+        {0.0, 1}, {2.5, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+    for (const bool exclude : {false, true}) {
+        {
+            CCalc calc(&doc);
+            stamp(calc, exclude);
+            EXPECT_TRUE(calc.FlagsMatchValues()) << exclude;
+        }
+        for (int j = 1; j < n; j++) {
+            for (const Disagreement& d : cases) {
+                CCalc calc(&doc);
+                stamp(calc, exclude);
+                calc.b_matrix[row][j] = d.value;
+                calc.b_flags[row][j] = d.flag;
+                const bool ignored = exclude && j == excluded_col;
+                EXPECT_EQ(calc.FlagsMatchValues(), ignored)
+                    << "column " << j << ", value " << d.value << ", excluded " << exclude;
+            }
+        }
+    }
+}
+
 // (B + iC) X = rhs, stored negated.
 class CalcComplex : public testing::Test {
 protected:
