@@ -474,9 +474,7 @@ TEST_F(Program, TransientRunsToTheEndOfItsScreen) {
     ASSERT_TRUE(r);
 }
 
-// Known fault, seen in some builds and not in others: after the document named on the command
-// line opens, Ctrl+A does not reach its schematic window, so nothing is selected.
-TEST_F(Program, DISABLED_ClosingAModifiedDocumentAsksToSaveAndNoClosesItUnsaved) {
+TEST_F(Program, ClosingAModifiedDocumentAsksToSaveAndNoClosesItUnsaved) {
     const std::string file = CopyDocument();
     const std::string before = ReadBytes(file);
     ASSERT_NO_FATAL_FAILURE(Start({file}));
@@ -492,11 +490,19 @@ TEST_F(Program, DISABLED_ClosingAModifiedDocumentAsksToSaveAndNoClosesItUnsaved)
             if (button->text == "Delete") return !button->Has('d');
         return false;
     };
-    // A loaded desktop may hand the keys on before the click's focus has arrived; then the
-    // keys are sent again, a few times at most.
+    // The keys go to the drawing once it has the focus. Keys sent at once after a click may be
+    // taken up only with the desktop's next input, here the next attempt's click, which lands
+    // after them and clears the selection they made. So the drawing is clicked only when it
+    // lacks the focus, and the keys follow once that click has given it.
+    const auto drawingFocused = [](const SReport& r) { return r.focus == "QWidget\tPaintBox"; };
     bool selected = false;
     for (int attempt = 0; attempt < 5 && !selected; ++attempt) {
-        desktop_->Click(QPoint(drawing.left() + 8, drawing.bottom() - 8));
+        const std::optional<SReport> now = program_->Report();
+        ASSERT_TRUE(now);
+        if (!drawingFocused(*now)) {
+            desktop_->Click(QPoint(drawing.left() + 8, drawing.bottom() - 8));
+            if (!program_->WaitReport(drawingFocused, std::chrono::seconds(20))) continue;
+        }
         desktop_->Key("ctrl+a");
         selected = program_->WaitReport(deleteEnabled, std::chrono::seconds(20)).has_value();
     }
