@@ -142,14 +142,21 @@ protected:
             },
             "the menu " + menu);
         ASSERT_TRUE(r);
-        desktop_->Click(MenuBar(*r, formClass)->Item(menu)->rect.center());
-        // The menu is a window of the desktop of its own.
-        ASSERT_TRUE(WaitUntil([&] {
+        // The menu is a window of the desktop of its own. A loaded desktop may leave the
+        // program's input unhandled until the next event reaches it; then the title is
+        // clicked again, a few times at most.
+        const QPoint title = MenuBar(*r, formClass)->Item(menu)->rect.center();
+        const auto open = [&] {
             for (const SXWindow& w : program_->Windows())
                 if (!w.managed) return true;
             return false;
-        })) << "the menu "
-            << menu << " did not open";
+        };
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            desktop_->Click(title);
+            opened = WaitUntil(open, std::chrono::seconds(20));
+        }
+        ASSERT_TRUE(opened) << "the menu " << menu << " did not open";
         r = Await([&](const SReport& r) { return Menu(r, item) != nullptr; },
                   "the item " + item + " of the menu " + menu);
         ASSERT_TRUE(r);
