@@ -222,10 +222,8 @@ TEST_F(Interpreter, FlagsAreLookedAtOnlyEveryHundredCycles) {
 }
 
 TEST_F(Interpreter, TerminateFlagStopsAnEndlessLoop) {
-    std::thread stopper([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        doc.calc->terminate = true;
-    });
+    // Whenever the flag lands, before the loop or in it, the loop stops at its next look.
+    std::thread stopper([this] { doc.calc->terminate = true; });
     doc.timeout = 0;
     const int r = Run("while (1) { }");
     stopper.join();

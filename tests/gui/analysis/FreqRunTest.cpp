@@ -189,7 +189,11 @@ TEST_F(FreqRun, ManyStopsAtAnyMomentNeverHangAndAlwaysGiveTheModelBack) {
         ASSERT_TRUE(ac.doc->ACStart(true)) << i;
         // Now at once, now after the worker has made a few calls into the main thread.
         if (i % 4 == 1) QApplication::processEvents();
-        if (i % 4 == 2) QTest::qWait(1);
+        if (i % 4 == 2) {
+            ASSERT_TRUE(WaitUntil([this] {
+                return ac.doc->m_freqProgress.load() > 0 || !ac.doc->m_freqThread;
+            })) << i;
+        }
         ASSERT_TRUE(ac.doc->ACStop(true)) << i;
         ASSERT_EQ(ac.doc->m_freqThread, nullptr);
         ASSERT_EQ(ac.v->model, model) << i;
@@ -201,7 +205,9 @@ TEST_F(FreqRun, NoPointsComputeNothingAndShowNoMessage) {
     ExpectBox();
     ac.Sweep(10.0, 1000.0, 0, 0);
     ASSERT_TRUE(RunToEnd());
-    QTest::qWait(20);
+    // The worker has ended: whatever it asked of the main thread is posted by now.
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
     EXPECT_TRUE(ac.Points().empty());
     EXPECT_TRUE(title.isEmpty()) << text.toStdString();
 }

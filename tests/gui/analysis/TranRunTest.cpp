@@ -241,8 +241,11 @@ TEST_F(TranRun, PauseShowsPausingThenPausedAndContinueRunsOn) {
     double t1 = 0, y1 = 0;
     ASSERT_TRUE(rc.Last(t1, y1));
     EXPECT_EQ(Progress(rc), " t= " + QString::fromStdString(sprintf3(d.m_doc->calc->t, 6)));
-    // Paused means paused: no step is taken meanwhile.
-    QTest::qWait(30);
+    // Paused means paused: the worker stays in its wait while the main thread works on, and
+    // takes no step meanwhile.
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(rc.Waiting());
     double t2 = 0, y2 = 0;
     ASSERT_TRUE(rc.Last(t2, y2));
     EXPECT_EQ(t1, t2);
@@ -343,7 +346,9 @@ TEST_F(TranRun, StopWhileWaitingAtTheScreenEndIsPromptAndSilent) {
     CGuiDoc& d = *rc.doc;
     d.StartTran(0);
     ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
-    QTest::qWait(20);
+    // What the worker posted before its wait is drawn first.
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
     // An error written while the run is being stopped is never shown.
     d.m_doc->calc->error_text = "late";
     int boxes = 0;
@@ -358,7 +363,9 @@ TEST_F(TranRun, StopWhileWaitingAtTheScreenEndIsPromptAndSilent) {
     // Prompt: no Continue is needed (a wait that ignored the stop would never return), and
     // the next screen is never computed.
     ASSERT_TRUE(d.StopTran(false));
-    QTest::qWait(20);
+    // The worker is gone: a box it asked for would open while the posted calls are handled.
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
     EXPECT_EQ(boxes, 0);
     EXPECT_EQ(d.m_tranThread, nullptr);
     double t = 0, y = 0;

@@ -51,8 +51,8 @@ TEST_F(ReadmeScreenshot, TheInverterRunsInTheProgram) {
     doc->StartTran(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return doc->m_tranThread && !doc->m_tranRunning; }, 120000));
     Settle();
-    // The graph window repaints from the worker's screen image once the screen is done.
-    QTest::qWait(50);
+    // The graph window repaints from the worker's screen image once the screen is done; the
+    // grab below paints every window afresh.
     Settle();
     const QImage shot = form->grab().toImage();
     ASSERT_TRUE(doc->StopTran(true));
