@@ -15,8 +15,9 @@ void HideCompletionLists(const QFileDialog& dialog) {
 
 } // namespace
 
-QStringList NameFilters(const QString& filter) {
-    const QStringList parts = filter.split('|');
+QStringList NameFilters(std::string_view filter) {
+    const QStringList parts =
+        QString::fromUtf8(filter.data(), qsizetype(filter.size())).split('|');
     QStringList result;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString description = parts[i];
@@ -33,10 +34,6 @@ QString ExecFileDialog(QFileDialog& dialog) {
     const int result = dialog.exec();
     HideCompletionLists(dialog);
     return result == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-}
-
-QStringList NameFilters(std::string_view filter) {
-    return NameFilters(QString::fromUtf8(filter.data(), qsizetype(filter.size())));
 }
 
 } // namespace kx9

@@ -16,8 +16,6 @@ QString ExecFileDialog(QFileDialog& dialog);
 
 // A filter in "description|patterns|..." form ("Text (*.txt)|*.txt|All files (*.*)|*.*") as Qt's
 // name filters: each description without its bracket, followed by its patterns.
-QStringList NameFilters(const QString& filter);
 QStringList NameFilters(std::string_view filter);
-inline QStringList NameFilters(const char* filter) { return NameFilters(std::string_view(filter)); }
 
 } // namespace kx9
