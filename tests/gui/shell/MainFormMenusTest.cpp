@@ -24,14 +24,6 @@ namespace {
 
 class MainFormMenusTest : public kx9test::MainFormFixture {
 protected:
-    // The event loop is run until the state holds, a bounded number of rounds; no clock.
-    static bool Until(const std::function<bool()>& state) {
-        for (int round = 0; round < 20; ++round) {
-            if (state()) return true;
-            Settle();
-        }
-        return state();
-    }
     // The menu bar's titles in order, blank-separated.
     std::string BarTitles() const {
         QStringList titles;

@@ -18,13 +18,6 @@ namespace {
 
 class ShowWindowsTest : public kx9test::MainFormFixture {
 protected:
-    static bool Until(const std::function<bool()>& state) {
-        for (int round = 0; round < 20; ++round) {
-            if (state()) return true;
-            Settle();
-        }
-        return state();
-    }
     CGuiDoc* NewDoc() {
         form->Actions["FileNewDocAction"]->trigger();
         Settle();

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -87,6 +88,14 @@ protected:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+    }
+    // The event loop is run until the state holds, a bounded number of rounds; no clock.
+    static bool Until(const std::function<bool()>& state) {
+        for (int round = 0; round < 20; ++round) {
+            if (state()) return true;
+            Settle();
+        }
+        return state();
     }
 };
 
