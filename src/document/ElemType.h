@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 class CCmp;
 class CParam;
@@ -22,9 +23,6 @@ public:
     constexpr CPin() = default;
     constexpr CPin(TPoint pos, std::int32_t dir, bool is_first)
         : position(pos), direction(dir), first(is_first) {}
-    constexpr CPin(const CPin&) = default;
-    constexpr CPin& operator=(const CPin&) = default;
-    constexpr virtual ~CPin() = default;
 
     constexpr void SetPin(TPoint pos, std::int32_t dir, bool is_first) {
         position = pos;
@@ -32,6 +30,8 @@ public:
         first = is_first;
     }
 };
+// The symbols' pin tables need no destructor registered at program start.
+static_assert(std::is_trivially_destructible_v<CPin>);
 
 // The global model ids held in a component's model field and in each model record. One id may
 // name models of several types; documents store the model's name, not its id.

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 class CDoc;
@@ -87,14 +88,12 @@ public:
     // GetText of a kind-13 row gives the formula text instead of the value text.
     bool show_formula = false;
 
-    // The end row.
-    CParam() = default;
+    // The end row. The rows are literal and trivially destructible, so the models' static
+    // tables are filled in by the compiler, not by code run at every program start.
+    constexpr CParam() = default;
     // A row of a static table; GetParams sets its value pointer.
-    CParam(std::int32_t row_kind, const char* row_name, const char* row_unit)
+    constexpr CParam(std::int32_t row_kind, const char* row_name, const char* row_unit)
         : kind(row_kind), name(row_name), unit(row_unit) {}
-    CParam(const CParam&) = default;
-    CParam& operator=(const CParam&) = default;
-    virtual ~CParam() = default;
 
     // The value as text.
     AnsiString GetText() const;
@@ -123,6 +122,7 @@ public:
         return (k >= kText && k <= kCFile) || (k >= kCode && k <= kTrace);
     }
 };
+static_assert(std::is_trivially_destructible_v<CParam>);
 
 // A copy of a component's parameter table taken while the table was bound to it, end row
 // included, so the rows keep pointing at that component. No rows and false for a component
