@@ -11,7 +11,7 @@ constinit CElemSet ElemSet;
 namespace {
 
 struct SPaletteEntry {
-    const char* code;
+    std::string_view code;
     std::int32_t type_id;
 };
 
@@ -69,6 +69,25 @@ static_assert([] {
     return true;
 }());
 
+// The palette positions in the order of their codes, for finding a code by halving: every
+// element unit's registration and every component read from a document looks one up.
+constexpr auto kPositionsByCode = [] {
+    std::array<std::uint8_t, std::size(kPalette)> order{};
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint8_t>(i);
+    std::sort(order.begin(), order.end(),
+              [](std::uint8_t a, std::uint8_t b) { return kPalette[a].code < kPalette[b].code; });
+    return order;
+}();
+
+// No code is listed twice.
+static_assert([] {
+    for (std::size_t i = 1; i < kPositionsByCode.size(); ++i)
+        if (kPalette[kPositionsByCode[i - 1]].code == kPalette[kPositionsByCode[i]].code)
+            return false;
+    return true;
+}());
+
 int PositionById(std::int32_t type_id) {
     return type_id >= 0 && type_id < kTypeIds ? kPositionById[static_cast<std::size_t>(type_id)]
                                               : -1;
@@ -92,10 +111,10 @@ constexpr SAlias kAliases[] = {
 } // namespace
 
 int CElemSet::PalettePosition(std::string_view code) {
-    for (std::size_t i = 0; i < std::size(kPalette); ++i)
-        if (code == kPalette[i].code)
-            return static_cast<int>(i);
-    return -1;
+    const auto at = std::lower_bound(
+        kPositionsByCode.begin(), kPositionsByCode.end(), code,
+        [](std::uint8_t position, std::string_view c) { return kPalette[position].code < c; });
+    return at != kPositionsByCode.end() && kPalette[*at].code == code ? *at : -1;
 }
 
 std::int32_t CElemSet::PaletteTypeId(std::string_view code) {
@@ -104,6 +123,14 @@ std::int32_t CElemSet::PaletteTypeId(std::string_view code) {
 }
 
 int CElemSet::PaletteSize() { return static_cast<int>(std::size(kPalette)); }
+
+// The types present are in palette order and each one's id is its palette entry's.
+std::vector<const SElemType*>::const_iterator CElemSet::UpperBound(int position) const {
+    return std::upper_bound(m_types.begin(), m_types.end(), position,
+                            [](int p, const SElemType* present) {
+                                return p < PositionById(present->type_id);
+                            });
+}
 
 bool CElemSet::AddType(const SElemType* row) {
     if (!row)
@@ -114,22 +141,20 @@ bool CElemSet::AddType(const SElemType* row) {
         m_rejected.push_back(row);
         return false;
     }
-    // The types present are in palette order and each one's id is its palette entry's.
-    auto at = std::upper_bound(m_types.begin(), m_types.end(), position,
-                               [](int p, const SElemType* present) {
-                                   return p < PositionById(present->type_id);
-                               });
-    m_types.insert(at, row);
+    if (m_types.empty())
+        m_types.reserve(std::size(kPalette));
+    m_types.insert(UpperBound(position), row);
     return true;
 }
 
 const SElemType* CElemSet::GetElemType(std::string_view code) const {
-    if (code.empty())
+    // A code's row is present when the type before the upper bound of its position has it.
+    const int position = PalettePosition(code);
+    if (position < 0)
         return nullptr;
-    for (const SElemType* row : m_types)
-        if (code == row->code)
-            return row;
-    return nullptr;
+    const auto at = UpperBound(position);
+    return at != m_types.begin() && PositionById((*(at - 1))->type_id) == position ? *(at - 1)
+                                                                                   : nullptr;
 }
 
 const SElemType* CElemSet::GetElemType(int i) const {

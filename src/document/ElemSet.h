@@ -54,6 +54,9 @@ public:
     static int PaletteSize();
 
 private:
+    // The first type present whose palette position is above position.
+    std::vector<const SElemType*>::const_iterator UpperBound(int position) const;
+
     std::vector<const SElemType*> m_types; // in palette order
     std::vector<const SElemType*> m_rejected;
 };
