@@ -8,10 +8,24 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
+
+// What the row steps of one pivot row cover: how many columns, the first and the last of
+// them, and their largest magnitude.
+struct PivotSpan {
+    int count;
+    int lo;
+    int hi;
+    double largest;
+};
 
 // Below this many unknowns the row loops below are as fast as the vector path's set-up.
 constexpr int kVectorFrom = 24;
@@ -162,15 +176,121 @@ int Widest() {
     return width;
 }
 
-// Eight doubles a vector over whole vectors, the last few columns four at a time and one by
-// one: the columns are independent, so the split changes nothing.
+#define KX9_AVX512 __attribute__((target("avx512f,avx512dq"), always_inline)) inline
+
+// One vector of SubtractScaledRowsBy's step: the lanes of `lanes` are read and written, the
+// others neither (the rule keeps what !(|r| <= |m| zero) keeps, a NaN too).
+KX9_AVX512 void SubtractScaled8(double* row, __m512d pv, __m512d f, __m512d zero, __mmask8 lanes) {
+    const __m512d rv = _mm512_maskz_loadu_pd(lanes, row);
+    const __m512d m = _mm512_mul_pd(pv, f);
+    const __m512d r = _mm512_sub_pd(rv, m);
+    const __mmask8 keep =
+        _mm512_cmp_pd_mask(_mm512_abs_pd(r), _mm512_mul_pd(_mm512_abs_pd(m), zero), _CMP_NLE_UQ);
+    _mm512_mask_storeu_pd(row, lanes, _mm512_maskz_mov_pd(keep, r));
+}
+
+// Rows taken R at a time share the loads of the pivot row; the last few columns are one
+// masked vector.
+template <int R>
+KX9_AVX512 void SubtractScaledRowGroup8(double* const* rows, const double* fs, const double* p,
+                                        __m512d zero, int from, int to) {
+    // Local copies: the row stores could otherwise alias the pointers and the factors.
+    double* row[R];
+    __m512d f[R];
+    for (int k = 0; k < R; k++) {
+        row[k] = rows[k];
+        f[k] = _mm512_set1_pd(fs[k]);
+    }
+    int j = from;
+    // Where the rows lie alike in their cache lines, a head up to a line's start keeps each
+    // store of the loop in one line.
+    std::uintptr_t apart = 0;
+    for (int k = 1; k < R; k++)
+        apart |=
+            reinterpret_cast<std::uintptr_t>(row[k]) ^ reinterpret_cast<std::uintptr_t>(row[0]);
+    const int head =
+        (apart & 63) != 0
+            ? 0
+            : static_cast<int>((0 - reinterpret_cast<std::uintptr_t>(row[0] + j)) / 8 & 7);
+    if (head > 0 && j + head + 8 <= to) {
+        const __mmask8 lanes = static_cast<__mmask8>((1u << head) - 1);
+        const __m512d pv = _mm512_maskz_loadu_pd(lanes, p + j);
+        for (int k = 0; k < R; k++)
+            SubtractScaled8(row[k] + j, pv, f[k], zero, lanes);
+        j += head;
+    }
+    for (; j + 8 <= to; j += 8) {
+        const __m512d pv = _mm512_loadu_pd(p + j);
+        for (int k = 0; k < R; k++)
+            SubtractScaled8(row[k] + j, pv, f[k], zero, 0xff);
+    }
+    if (j < to) {
+        const __mmask8 lanes = static_cast<__mmask8>((1u << (to - j)) - 1);
+        const __m512d pv = _mm512_maskz_loadu_pd(lanes, p + j);
+        for (int k = 0; k < R; k++)
+            SubtractScaled8(row[k] + j, pv, f[k], zero, lanes);
+    }
+}
+
+// Eight doubles a vector: the columns are independent, so the width changes nothing.
 __attribute__((target("avx512f,avx512dq"))) void SubtractScaledRows8(double* const* rows,
                                                                      const double* fs, int count,
                                                                      const double* p, double zero,
                                                                      int from, int to) {
-    const int mid = from + (to - from) / 8 * 8;
-    if (mid > from) SubtractScaledRowsBy<V8, I8, 8>(rows, fs, count, p, zero, from, mid);
-    SubtractScaledRowsBy<V4, I4, 4>(rows, fs, count, p, zero, mid, to);
+    const __m512d z = _mm512_set1_pd(zero);
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        SubtractScaledRowGroup8<4>(rows + k, fs + k, p, z, from, to);
+    if (count - k >= 2) {
+        SubtractScaledRowGroup8<2>(rows + k, fs + k, p, z, from, to);
+        k += 2;
+    }
+    if (k < count) SubtractScaledRowGroup8<1>(rows + k, fs + k, p, z, from, to);
+}
+
+// The pivot row's columns after c, none excluded and every flag to be set from its entry:
+// flags[j] := pivot[j] != 0, each flagged entry divided by v (unless v is 1), effective[j] := the
+// flagged entry or 0; returns how many are flagged, the first and last of them (n and c for
+// none) and their largest magnitude (an infinity or a NaN among them gives an infinity or a
+// NaN). An unflagged entry is a zero and stays one.
+__attribute__((target("avx512f,avx512dq"))) PivotSpan
+PreparePivotRow8(double* pivot, char* flags, int c, int n, double v, double* effective) {
+    PivotSpan span{0, n, c, 0.0};
+    const bool divide = v != 1;
+    const __m512d vv = _mm512_set1_pd(v);
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512i magnitude = _mm512_set1_epi64(0x7fffffffffffffffLL);
+    // Magnitudes compare as their bits: the finite ones below an infinity, a NaN above it.
+    __m512i largest = _mm512_setzero_si512();
+    for (int j = c + 1; j < n; j += 8) {
+        const __mmask8 lanes =
+            j + 8 <= n ? static_cast<__mmask8>(0xff) : static_cast<__mmask8>((1u << (n - j)) - 1);
+        __m512d x = _mm512_maskz_loadu_pd(lanes, pivot + j);
+        const __mmask8 nz = _mm512_mask_cmp_pd_mask(lanes, x, _mm512_setzero_pd(), _CMP_NEQ_UQ);
+        _mm512_mask_cvtepi64_storeu_epi8(flags + j, lanes, _mm512_maskz_mov_epi64(nz, one));
+        if (divide) {
+            x = _mm512_maskz_div_pd(nz, x, vv);
+            _mm512_mask_storeu_pd(pivot + j, nz, x);
+        }
+        _mm512_mask_storeu_pd(effective + j, lanes, _mm512_maskz_mov_pd(nz, x));
+        if (nz != 0) {
+            span.count += __builtin_popcount(nz);
+            if (span.lo == n) span.lo = j + __builtin_ctz(nz);
+            span.hi = j + 31 - __builtin_clz(nz);
+            largest = _mm512_mask_max_epi64(largest, nz, largest,
+                                            _mm512_and_si512(_mm512_castpd_si512(x), magnitude));
+        }
+    }
+    long long lane_bits[8];
+    _mm512_storeu_si512(lane_bits, largest);
+    const long long bits = *std::max_element(lane_bits, lane_bits + 8);
+    std::memcpy(&span.largest, &bits, sizeof bits);
+    flags[c] = pivot[c] != 0;
+    if (divide) {
+        pivot[0] /= v;
+        pivot[c] = 1;
+    }
+    return span;
 }
 
 __attribute__((target("avx2,no-fma"))) void SubtractScaledRows4(double* const* rows,
@@ -221,6 +341,13 @@ bool FlagsDiffer(const double* row, const char* flags, const char* skip, int fro
     }
 }
 
+bool PreparePivotRowWide(double* pivot, char* flags, int c, int n, double* effective, int width,
+                         PivotSpan& span) {
+    if (width != 8) return false;
+    span = PreparePivotRow8(pivot, flags, c, n, pivot[c], effective);
+    return true;
+}
+
 void SubtractScaledRows(double* const* rows, const double* fs, int count, const double* p,
                         double zero, int from, int to, int width) {
     switch (width) {
@@ -248,6 +375,11 @@ void SetFlags(const double* row, char* flags, int from, int to) {
     SetFlagsBy<V2, I2, C2, 2>(row, flags, from, to);
 }
 
+// PreparePivotRow8's work where wide vectors do it; without them the caller does it.
+bool PreparePivotRowWide(double*, char*, int, int, double*, int, PivotSpan&) {
+    return false;
+}
+
 void SubtractScaledRows(double* const* rows, const double* fs, int count, const double* p,
                         double zero, int from, int to, int) {
     SubtractScaledRowsBy<V2, I2, 2>(rows, fs, count, p, zero, from, to);
@@ -265,12 +397,18 @@ void SetFlags(const double* row, char* flags, int from, int to) {
     SetFlagsBy<double, long long, char, 1>(row, flags, from, to);
 }
 
+// PreparePivotRow8's work where wide vectors do it; without them the caller does it.
+bool PreparePivotRowWide(double*, char*, int, int, double*, int, PivotSpan&) {
+    return false;
+}
+
 void SubtractScaledRows(double* const* rows, const double* fs, int count, const double* p,
                         double zero, int from, int to, int) {
     SubtractScaledRowsBy<double, long long, 1>(rows, fs, count, p, zero, from, to);
 }
 #endif
 #undef KX9_INLINE
+#undef KX9_AVX512
 
 } // namespace
 
@@ -489,43 +627,52 @@ void CCalc::gauss_forward_vector() {
 
         double* pivot = B[c];
         char* pivot_flags = F[c];
-        if (any_excluded) {
-            for (int j = 1; j < n; j++)
-                if (!excluded[j]) pivot_flags[j] = pivot[j] != 0;
-        } else {
+        PivotSpan span{0, n, c, 0.0};
+        // Whether cols lists the columns of the span.
+        bool listed = false;
+        if (!any_excluded) {
             // Left of c the row holds only the zeros the earlier steps left.
             std::memset(pivot_flags + 1, 0, static_cast<std::size_t>(c - 1));
-            SetFlags(pivot, pivot_flags, c, n);
         }
-        const double v = pivot[c];
-        if (v != 1) {
-            if (!any_excluded && !std::isnan(v)) {
-                // Every flag matches its entry, so dividing the zeros as well changes at
-                // most their sign, and the loop needs no test.
-                for (int j = c + 1; j < n; j++)
-                    pivot[j] = pivot[j] / v;
-            } else {
+        if (any_excluded ||
+            !PreparePivotRowWide(pivot, pivot_flags, c, n, effective, width, span)) {
+            if (any_excluded) {
                 for (int j = 1; j < n; j++)
-                    if (pivot_flags[j]) pivot[j] /= v;
+                    if (!excluded[j]) pivot_flags[j] = pivot[j] != 0;
+            } else {
+                SetFlags(pivot, pivot_flags, c, n);
             }
-            pivot[0] /= v;
-            pivot[c] = 1;
+            const double v = pivot[c];
+            if (v != 1) {
+                if (!any_excluded && !std::isnan(v)) {
+                    // Every flag matches its entry, so dividing the zeros as well changes at
+                    // most their sign, and the loop needs no test.
+                    for (int j = c + 1; j < n; j++)
+                        pivot[j] = pivot[j] / v;
+                } else {
+                    for (int j = 1; j < n; j++)
+                        if (pivot_flags[j]) pivot[j] /= v;
+                }
+                pivot[0] /= v;
+                pivot[c] = 1;
+            }
+            // The columns the row steps change, their span, and the largest entry among them.
+            for (int j = c + 1; j < n; j++) {
+                const bool takes_part = pivot_flags[j] && !excluded[j];
+                effective[j] = takes_part ? pivot[j] : 0.0;
+                cols[span.count] = j;
+                span.count += takes_part;
+                span.lo = (takes_part & (span.lo == n)) ? j : span.lo;
+                span.hi = takes_part ? j : span.hi;
+                const double m = takes_part ? std::fabs(pivot[j]) : 0.0;
+                span.largest = m <= span.largest ? span.largest : m;
+            }
+            listed = true;
         }
-        // The columns the row steps change, their span, and the largest entry among them.
-        int count = 0;
-        int lo = n;
-        int hi = c;
-        double largest = 0;
-        for (int j = c + 1; j < n; j++) {
-            const bool takes_part = pivot_flags[j] && !excluded[j];
-            effective[j] = takes_part ? pivot[j] : 0.0;
-            cols[count] = j;
-            count += takes_part;
-            lo = (takes_part & (lo == n)) ? j : lo;
-            hi = takes_part ? j : hi;
-            const double m = takes_part ? std::fabs(pivot[j]) : 0.0;
-            largest = m <= largest ? largest : m;
-        }
+        const int count = span.count;
+        const int lo = span.lo;
+        const int hi = span.hi;
+        const double largest = span.largest;
         // A few columns far apart are done one by one; the rows whose products may not be
         // finite too, by the rule itself. The flags of the open rows are set from their
         // entries at the end.
@@ -539,6 +686,12 @@ void CCalc::gauss_forward_vector() {
                 work_rows[vector_rows] = row;
                 work_factors[vector_rows++] = f;
             } else {
+                if (!listed) {
+                    int q = 0;
+                    for (int j = c + 1; j < n; j++)
+                        if (pivot_flags[j]) cols[q++] = j;
+                    listed = true;
+                }
                 for (int q = 0; q < count; q++) {
                     const int j = cols[q];
                     row[j] = sub_rule(row[j], pivot[j] * f);
