@@ -479,32 +479,49 @@ void CCalc::gauss() {
     int* free_cols = work_free.data();
     int free_count = 0;
     bool any_singular = false;
-
-    for (int i = n - 1; i >= 1; i--) {
-        if (excluded[i]) continue;
-        const double d = B[i][0];
-        if (!F[i][i]) {
-            singular[i] = d != 0 ? -1 : 1;
-            free_cols[free_count++] = i;
-            any_singular = true;
-            continue;
+    // Row by row from the last: row r takes the step of every solved row i above it, from
+    // i = n - 1 down, as the steps column by column would give them, and reads only its own
+    // entries and the solved rows' right-hand sides.
+    char* solved = work_done.data();
+    double* d_of = work_pivot.data();
+    for (int r = n - 1; r >= 1; r--) {
+        solved[r] = 0;
+        if (excluded[r]) continue;
+        double* row = B[r];
+        char* flags = F[r];
+        double d = row[0];
+        int i = n - 1;
+        if (free_count == 0) {
+            for (; i > r; i--) {
+                if (!solved[i] || !flags[i]) continue;
+                const double prod = row[i] * d_of[i];
+                if (prod != 0) d = sub_rule(d, prod);
+            }
         }
-        x[i] = -d;
-        for (int r = i - 1; r >= 1; r--) {
-            if (excluded[r] || !F[r][i]) continue;
-            double* row = B[r];
-            char* flags = F[r];
+        for (; i > r; i--) {
+            if (!solved[i] || !flags[i]) continue;
             const double bri = row[i];
-            const double prod = bri * d;
-            if (prod != 0) row[0] = sub_rule(row[0], prod);
-            // Row r keeps its dependence on the free unknowns.
-            for (int q = 0; q < free_count; q++) {
+            const double prod = bri * d_of[i];
+            if (prod != 0) d = sub_rule(d, prod);
+            // Row r keeps its dependence on the free unknowns right of i.
+            const double* above = B[i];
+            for (int q = 0; q < free_count && free_cols[q] > i; q++) {
                 const int j = free_cols[q];
-                const double res = sub_rule(flags[j] ? row[j] : 0.0, B[i][j] * bri);
+                const double res = sub_rule(flags[j] ? row[j] : 0.0, above[j] * bri);
                 row[j] = res;
                 flags[j] = res != 0;
             }
         }
+        row[0] = d;
+        if (!flags[r]) {
+            singular[r] = d != 0 ? -1 : 1;
+            free_cols[free_count++] = r;
+            any_singular = true;
+            continue;
+        }
+        x[r] = -d;
+        solved[r] = 1;
+        d_of[r] = d;
     }
 
     if (!any_singular) return;
