@@ -7,7 +7,10 @@
 #include "document/Doc.h"
 #include "solver/Calc.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstring>
+#include <vector>
 #ifdef KX9_BENCH_EIGEN
 #include <Eigen/Dense>
 #endif
@@ -53,12 +56,46 @@ void BM_Gauss(benchmark::State& state) {
         state.SkipWithError("allocation failed");
         return;
     }
-    for (auto _ : state) {
-        state.PauseTiming();
+    if constexpr (Path == CCalc::SOLVE_DENSE) {
+        // The dense elimination works in place: each starts from a copy of the stamped
+        // system, as Eigen's LU copies its matrix before it factors. Stopping the clock for
+        // a fresh stamp would cost about 2 us of measured time an elimination on this machine.
         Stamp(calc, n);
-        state.ResumeTiming();
+        const std::vector<double*> rows = calc.b_matrix;
+        const std::vector<char*> flag_rows = calc.b_flags;
+        const std::vector<double> rhs = calc.x;
+        std::vector<double> values(static_cast<std::size_t>(n) * n);
+        std::vector<char> flags(static_cast<std::size_t>(n) * n);
+        for (int i = 0; i < n; i++) {
+            std::memcpy(&values[static_cast<std::size_t>(i) * n], rows[i], n * sizeof(double));
+            std::memcpy(&flags[static_cast<std::size_t>(i) * n], flag_rows[i], n);
+        }
+        for (auto _ : state) {
+            for (int i = 0; i < n; i++) {
+                calc.b_matrix[i] = rows[i];
+                calc.b_flags[i] = flag_rows[i];
+                std::memcpy(rows[i], &values[static_cast<std::size_t>(i) * n], n * sizeof(double));
+                std::memcpy(flag_rows[i], &flags[static_cast<std::size_t>(i) * n], n);
+            }
+            std::copy(rhs.begin(), rhs.end(), calc.x.begin());
+            calc.gauss();
+            benchmark::DoNotOptimize(calc.x.data());
+        }
+        // The copy must stand for the stamp: a freshly stamped system gives the same bits.
+        const std::vector<double> solution = calc.x;
+        Stamp(calc, n);
         calc.gauss();
-        benchmark::DoNotOptimize(calc.x.data());
+        if (std::memcmp(solution.data(), calc.x.data(), n * sizeof(double)) != 0)
+            state.SkipWithError("the copied system solved differently");
+    } else {
+        // The sparse factors keep what they found between solves: each solve is stamped afresh.
+        for (auto _ : state) {
+            state.PauseTiming();
+            Stamp(calc, n);
+            state.ResumeTiming();
+            calc.gauss();
+            benchmark::DoNotOptimize(calc.x.data());
+        }
     }
     state.counters["unknowns"] = n;
 }
