@@ -681,8 +681,9 @@ void CCalc::gauss_forward_vector() {
                 span.count += takes_part;
                 span.lo = (takes_part & (span.lo == n)) ? j : span.lo;
                 span.hi = takes_part ? j : span.hi;
+                // A NaN stays: it must keep every row from the vector loops.
                 const double m = takes_part ? std::fabs(pivot[j]) : 0.0;
-                span.largest = m <= span.largest ? span.largest : m;
+                span.largest = m <= span.largest || span.largest != span.largest ? span.largest : m;
             }
             listed = true;
         }

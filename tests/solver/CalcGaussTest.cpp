@@ -507,6 +507,12 @@ protected:
             calc.AddB(12, 15, std::numeric_limits<double>::infinity());
             calc.AddB(16, 17, std::numeric_limits<double>::quiet_NaN());
             break;
+        case 6:
+            // An infinite entry ahead of a NaN in one row, numbers after both: the pivot rows
+            // that inherit them have infinite products with every row they step.
+            calc.AddB(2, 9, std::numeric_limits<double>::infinity());
+            calc.AddB(2, 11, std::numeric_limits<double>::quiet_NaN());
+            break;
         default:
             break;
         }
@@ -561,7 +567,7 @@ TEST_P(CalcVectorElimination, GivesWhatTheRowLoopsGive) {
         EXPECT_EQ(rows.singular[c.n - 1], -1);
         EXPECT_EQ(rows.x[10], 0.0);
         EXPECT_EQ(rows.singular[10], 0);
-    } else if (c.kind != 5) {
+    } else if (c.kind < 5) {
         EXPECT_EQ(singular, 0);
         // A regular network's source current is a number.
         EXPECT_TRUE(std::isfinite(rows.x[c.n - 1]));
@@ -573,7 +579,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(VectorCase{"Dense30", 30, 0}, VectorCase{"Dense67", 67, 0},
                     VectorCase{"Ladder90", 90, 1}, VectorCase{"Excluded41", 41, 2},
                     VectorCase{"Cancelling33", 33, 3}, VectorCase{"Singular40", 40, 4},
-                    VectorCase{"Overflow36", 36, 5}),
+                    VectorCase{"Overflow36", 36, 5}, VectorCase{"InfinityAheadOfNaN34", 34, 6}),
     [](const testing::TestParamInfo<VectorCase>& info) { return std::string(info.param.name); });
 
 // The vector path's precondition: one flag that disagrees with its entry, in any column of
