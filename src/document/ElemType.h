@@ -145,6 +145,10 @@ struct SElemModel {
     std::int32_t extra = 0;
     std::int32_t flags = 0; // TRACE_FLAG_* bits
     const SPicture* overlay = nullptr;
+    // The model has no work in a step of a transient run: CALC_OP 6, 7 and 9 change nothing
+    // and answer true, CheckState answers false and CheckZone true without a change, whatever
+    // the solution. The solver leaves such components out of its loops over every step.
+    bool idle_in_steps = false;
 };
 
 struct SElemType;

@@ -83,13 +83,14 @@ CParam CElemL::m_param_cl[] = {{CParam::kFormula, "L1", "H"},  {CParam::kFormula
                                {CParam::kFormula, "IC2", "A"}, {}};
 
 const SElemModel CElemL::m_models_l[] = {
-    {"L", MODEL_L, m_param_L, 0, 1, kVIP, nullptr},
+    {"L", MODEL_L, m_param_L, 0, 1, kVIP, nullptr, true},
     {"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr},
     {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
     {}};
-const SElemModel CElemL::m_models_CL[] = {{"L", MODEL_L, m_param_cl, -2, 2, 0, nullptr}, {}};
+const SElemModel CElemL::m_models_CL[] = {{"L", MODEL_L, m_param_cl, -2, 2, 0, nullptr, true},
+                                            {}};
 // The custom symbol's table is its own (GetParams); CreateExtraNodes reserves one per coil.
-const SElemModel CElemL::m_models_custom[] = {{"L", MODEL_L, nullptr, -2, 0, 0, nullptr},
+const SElemModel CElemL::m_models_custom[] = {{"L", MODEL_L, nullptr, -2, 0, 0, nullptr, true},
                                               {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, 0, nullptr},
                                               {}};
 const SElemModel CElemL::m_models_vcl[] = {{"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr},

@@ -56,13 +56,14 @@ CParam CElemR::m_param_P[] = {
     {CParam::kFormula, "R", "Ohm"}, {CParam::kFormula, "Position", ""}, {}};
 
 const SElemModel CElemR::m_models_R[] = {
-    {"R", MODEL_R, m_param_r, 0, 0, kVIP, nullptr},
+    {"R", MODEL_R, m_param_r, 0, 0, kVIP, nullptr, true},
     {"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr},
     {"PWL-I", MODEL_PWL_I, m_param_pwl, -1, 1, kVIPS, nullptr},
     {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
     {}};
 const SElemModel CElemR::m_models_P[] = {
-    {"Potentiometer", MODEL_POTENTIOMETER, m_param_P, 0, 0, TRACE_FLAG_VOLTAGE, nullptr}, {}};
+    {"Potentiometer", MODEL_POTENTIOMETER, m_param_P, 0, 0, TRACE_FLAG_VOLTAGE, nullptr, true},
+    {}};
 const SElemModel CElemR::m_models_vcr[] = {{"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr},
                                            {}};
 const SElemModel CElemR::m_models_ccr[] = {{"PWL", MODEL_PWL, m_param_pwl, -1, 2, kVIPS, nullptr},

@@ -381,6 +381,10 @@ public:
     std::vector<SLink> links;
     std::vector<int> link_order;
     std::vector<CCmp*> run_cmps;
+    // The components of the run list whose model has work in a step, in list order; the
+    // steps' loops go over them alone. Made by sim_init; while InitCmps or ClearCalc left it
+    // behind the run list, the loops go over the whole list.
+    const std::vector<CCmp*>& StepCmps() const { return step_cmps_valid_ ? step_cmps_ : run_cmps; }
     int net_counter = 0;
     std::int64_t clock_stamp = 0;
     // The clock of the time-out, in milliseconds; a test may hold it still or move it on.
@@ -446,6 +450,10 @@ private:
     void CheckStampOwner(int i, int j);
     // The component's pass op at time at, with its writes checked while the hook is set.
     bool CmpPass(CCmp* cmp, std::int32_t op, double at);
+
+    std::vector<CCmp*> step_cmps_;
+    bool step_cmps_valid_ = false;
+    void MakeStepCmps();
 
     // matrix_bytes := bytes, kept in the memory statistic of this run's analysis; the bytes
     // counted before leave the analysis that counted them.

@@ -97,13 +97,13 @@ void CCalc::TieFloatingSections() {
 }
 
 bool CCalc::CalcY() {
-    for (CCmp* cmp : run_cmps)
+    for (CCmp* cmp : StepCmps())
         if (!IsShell(cmp) && !CmpPass(cmp, CALC_OUTPUTS, t)) return false;
     return true;
 }
 
 bool CCalc::FillY(double h) {
-    for (CCmp* cmp : run_cmps)
+    for (CCmp* cmp : StepCmps())
         if (!IsShell(cmp) && !CmpPass(cmp, CALC_SOURCES, t + h)) return false;
     return true;
 }

@@ -114,6 +114,7 @@ void CCalc::ClearCalc() {
     DeleteMatr();
     states.clear();
     run_cmps.clear();
+    step_cmps_valid_ = false;
     ClearNodeChangeList();
     CountMatrixBytes(0);
     run_state = 0;

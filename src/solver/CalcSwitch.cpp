@@ -302,7 +302,7 @@ int CCalc::state_change() {
 
 bool CCalc::state_check_all(bool commit) {
     bool result = false;
-    for (CCmp* cmp : run_cmps) {
+    for (CCmp* cmp : StepCmps()) {
         if (IsShell(cmp) || !cmp->CheckState(this, commit)) continue;
         cmp->run_flag = true;
         if (!trigger_cmp) trigger_cmp = cmp;
@@ -315,7 +315,7 @@ bool CCalc::state_check_all(bool commit) {
 bool CCalc::calc_check_zone(bool commit) {
     zone_changed = false;
     reinit_request = false;
-    for (CCmp* cmp : run_cmps) {
+    for (CCmp* cmp : StepCmps()) {
         if (IsShell(cmp)) continue;
         bool changed = false;
         if (!cmp->CheckZone(this, commit, changed)) return false;

@@ -27,6 +27,13 @@ bool IsNumber(double v) {
     return !std::isnan(v);
 }
 
+// The model row says the component has no work in a step; a model that matches no row of
+// its type gets no such promise.
+bool IdleInSteps(const CCmp* cmp) {
+    const SElemModel* row = cmp->GetModel();
+    return row && row->id == cmp->model && row->idle_in_steps;
+}
+
 } // namespace
 
 bool CCalc::sim_start() {
@@ -114,6 +121,7 @@ bool CCalc::sim_init(int bits) {
         SetUnknownError("1010");
         return false;
     }
+    MakeStepCmps();
     h_nominal = h_limit = h_step = h_min = tran_step;
     std::fill(std::begin(search_limits), std::end(search_limits), 10);
     commands.fetch_and(~bits);
@@ -121,7 +129,15 @@ bool CCalc::sim_init(int bits) {
     return true;
 }
 
+void CCalc::MakeStepCmps() {
+    step_cmps_.clear();
+    for (CCmp* cmp : run_cmps)
+        if (cmp && !IdleInSteps(cmp)) step_cmps_.push_back(cmp);
+    step_cmps_valid_ = true;
+}
+
 bool CCalc::InitCmps(CCmps* cmps) {
+    step_cmps_valid_ = false;
     if (!cmps) return true;
     net_counter = cmps->CreateNewNodes(net_counter);
     bool ok = true;
@@ -163,7 +179,7 @@ bool CCalc::calc_init_traces() {
 }
 
 bool CCalc::calc_add_tran_data() {
-    for (CCmp* cmp : run_cmps)
+    for (CCmp* cmp : StepCmps())
         if (cmp && !IsShell(cmp) && !cmp->CalcFunc(this, CALC_ACCEPT, t)) return false;
     // Before "start", and while a start trigger waits, each trace keeps only its newest
     // point unless points before start are stored.

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace elem_base_test {
 
@@ -116,6 +119,63 @@ TEST(BindParam, PointsEveryRowOfTheName) {
     EXPECT_EQ(table[0].value, &b);
     EXPECT_EQ(table[1].value, &a);
     EXPECT_EQ(table[2].value, nullptr);
+}
+
+// Every registered model row that says it is idle in steps keeps to it in a run: the step
+// operations answer as the solver, which skips them, takes them, and change neither the
+// component's state nor the system.
+TEST(IdleInSteps, EveryIdleRowLeavesTheStepsAlone) {
+    int rows = 0;
+    for (int i = 0; i < int(ElemSet.Count()); ++i) {
+        const SElemType* type = ElemSet.GetElemType(i);
+        for (const SElemModel* row = type->models; row && row->name; ++row) {
+            // Types whose pins come from a custom symbol have none yet.
+            if (!row->idle_in_steps || type->pins < 2) continue;
+            SCOPED_TRACE(std::string(type->code) + " " + row->name);
+            ++rows;
+            struct kx9test::RunDoc run; // the struct: a function of that name hides it
+            run.doc.step = 1e-6;
+            run.Add<kx9test::CTestStepV>("V1", 0, 1, 0.0, 1.0, 0.0);
+            std::unique_ptr<CCmp> owned = ElemSet.NewCmp(type->code, nullptr);
+            ASSERT_TRUE(owned);
+            CCmp* cmp = owned.get();
+            cmp->name = "X1";
+            cmp->model = row->id;
+            // Pin 0 on the source, every other pin on a net of its own with 1k to ground.
+            cmp->nodes[0] = 1;
+            for (int pin = 1; pin < cmp->node_count; ++pin) {
+                cmp->nodes[pin] = pin + 1;
+                run.Add<kx9test::CTestR>("R", pin + 1, 0, 1000.0);
+            }
+            run.doc.cmps->list.push_back(std::move(owned));
+            CCalc& calc = run.calc;
+            ASSERT_TRUE(calc.sim_start());
+            ASSERT_TRUE(run.RunTo(2e-5)) << calc.GetError();
+            ASSERT_GE(calc.run_state, 6);
+            const std::vector<double> x = calc.x;
+            const std::vector<double> y = calc.y;
+            const std::vector<double> u = calc.u;
+            const AnsiString state = cmp->GetState();
+            const std::int32_t segment = cmp->state;
+            EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_OUTPUTS, calc.t));
+            EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_SOURCES, calc.t + calc.dt));
+            EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_ACCEPT, calc.t));
+            for (const bool commit : {false, true}) {
+                EXPECT_FALSE(cmp->CheckState(&calc, commit));
+                bool changed = false;
+                EXPECT_TRUE(cmp->CheckZone(&calc, commit, changed));
+                EXPECT_FALSE(changed);
+            }
+            EXPECT_EQ(calc.x, x);
+            EXPECT_EQ(calc.y, y);
+            EXPECT_EQ(calc.u, u);
+            EXPECT_EQ(cmp->GetState(), state);
+            EXPECT_EQ(cmp->state, segment);
+            EXPECT_TRUE(calc.sim_stop());
+        }
+    }
+    // The resistors, the potentiometer, the capacitors and the inductors.
+    EXPECT_GE(rows, 6);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace calc_tran_test {
@@ -91,6 +92,50 @@ TEST_F(TranCalc, StatesAfterTheFirstPointAreBackwardEulerThenTrapezoidal) {
         ASSERT_TRUE(calc.sim_execute()) << calc.GetError();
         EXPECT_EQ(calc.run_state, state);
     }
+}
+
+// A resistor whose model row says it has no work in a step, counting what it is asked.
+const SElemModel kIdleModels[] = {{"R", MODEL_R, nullptr, -2, 0, 0, nullptr, true}, {}};
+const SElemType kIdleType{"R_R", 1, nullptr, 2, nullptr, nullptr, nullptr, kIdleModels};
+
+class CIdleR : public CTestR {
+public:
+    CIdleR(const char* cmp_name, int a, int b, double r) : CTestR(cmp_name, a, b, r) {
+        type = &kIdleType;
+    }
+    bool CalcFunc(CCalc* calc, std::int32_t op, double t) override {
+        ops[op]++;
+        return CTestR::CalcFunc(calc, op, t);
+    }
+    bool CheckZone(CCalc* calc, bool commit, bool& changed) override {
+        zone_checks++;
+        return CTestR::CheckZone(calc, commit, changed);
+    }
+    std::map<int, int> ops;
+    int zone_checks = 0;
+};
+
+TEST_F(TranCalc, ComponentsIdleInStepsAreStampedButLeftOutOfTheSteps) {
+    doc.step = 2e-5;
+    const double tau = 1e-3;
+    Add<CTestStepV>("V1", 0, 1, 0.0, 1.0, 0.0);
+    CIdleR* r = Add<CIdleR>("R1", 1, 2, 1000.0);
+    Add<CTestC>("C1", 2, 0, 1e-6);
+    CTestProbe* p = Add<CTestProbe>("M1", 2);
+    ASSERT_TRUE(calc.sim_start());
+    ASSERT_TRUE(RunTo(3 * tau)) << calc.GetError();
+    ASSERT_GT(p->points.size(), 100u);
+    for (std::size_t i = 0; i < p->points.size(); i++)
+        EXPECT_NEAR(p->V(i), 1 - std::exp(-p->points[i].t / tau), 1e-4) << i;
+    // The other components still get every step's operations.
+    EXPECT_EQ(p->ops[CALC_ACCEPT], int(p->points.size()));
+    EXPECT_GE(p->ops[CALC_OUTPUTS], int(p->points.size()) - 1);
+    EXPECT_GE(p->ops[CALC_SOURCES], int(p->points.size()) - 1);
+    EXPECT_GT(r->ops[CALC_STAMP], 0);
+    EXPECT_EQ(r->ops[CALC_OUTPUTS], 0);
+    EXPECT_EQ(r->ops[CALC_SOURCES], 0);
+    EXPECT_EQ(r->ops[CALC_ACCEPT], 0);
+    EXPECT_EQ(r->zone_checks, 0);
 }
 
 TEST_F(TranCalc, AStepSourceInstantIsHitExactly) {
