@@ -48,7 +48,15 @@ std::string TrimRight(std::string_view s) {
     return std::string(s.substr(0, n));
 }
 
-std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+std::string_view TrimView(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    size_t n = s.size();
+    while (n > i && IsBlank(s[n - 1])) --n;
+    return s.substr(i, n - i);
+}
+
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 int ToIntDef(std::string_view text, int def) {
     size_t i = 0;

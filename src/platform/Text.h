@@ -21,6 +21,8 @@ bool SameText(std::string_view a, std::string_view b);
 
 // Blanks and control characters (bytes up to ' ') removed at both ends.
 std::string Trim(std::string_view s);
+// The same part of s, without a copy.
+std::string_view TrimView(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 

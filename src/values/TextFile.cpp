@@ -4,8 +4,10 @@
 #include "values/ErrStr.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -18,12 +20,50 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// A line ends at a line feed, and a carriage return right before it belongs to
-// the line end.
-void AddLine(TStringList& list, AnsiString& line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    list.Add(std::move(line));
-    line.clear();
+// The open file, or null with "No file name" or "Cannot open file" in m_global_errstr.
+std::unique_ptr<std::FILE, FileCloser> OpenTextFile(const char* fileName, std::size_t* bytes) {
+    if (!fileName || !*fileName) {
+        m_global_errstr = "No file name";
+        return nullptr;
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName, "rb"));
+    struct stat info {};
+    // A folder opens here but is no file.
+    if (!file || fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
+        m_global_errstr = "Cannot open file";
+        return nullptr;
+    }
+    if (bytes) *bytes = info.st_size > 0 ? std::size_t(info.st_size) : 0;
+    return file;
+}
+
+// Hands every line of the file to on_line. A line ends at a line feed, and a carriage return
+// right before it belongs to the line end; the last line need not end with a line end. A read
+// error ends the file like its end does.
+template <class OnLine>
+void ForEachLine(std::FILE* file, OnLine&& on_line) {
+    std::vector<char> chunk(kReadChunk);
+    AnsiString line; // begun in an earlier chunk
+    for (;;) {
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+        if (got == 0) break;
+        const char* const data = chunk.data();
+        std::size_t start = 0;
+        while (const void* lf = std::memchr(data + start, '\n', got - start)) {
+            const std::size_t k = std::size_t(static_cast<const char*>(lf) - data);
+            std::string_view piece(data + start, k - start);
+            if (!line.empty()) {
+                line.append(piece);
+                piece = line;
+            }
+            if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+            on_line(piece);
+            line.clear();
+            start = k + 1;
+        }
+        line.append(data + start, got - start);
+    }
+    if (!line.empty()) on_line(std::string_view(line));
 }
 
 bool IsSeparator(char c) {
@@ -40,40 +80,28 @@ void SetDllErrorLocked(AnsiString text) {
 } // namespace
 
 bool LoadFromFile(TStringList* list, const char* fileName) {
-    if (!fileName || !*fileName) {
-        m_global_errstr = "No file name";
-        return false;
-    }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName, "rb"));
-    struct stat info {};
-    // A folder opens here but is no file.
-    if (!file || fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
-        m_global_errstr = "Cannot open file";
-        return false;
-    }
-    if (!list) return true;
-    std::vector<char> chunk(kReadChunk);
-    AnsiString line;
-    for (;;) {
-        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get());
-        // A read error ends the file like its end does.
-        if (got == 0) break;
-        std::size_t start = 0;
-        for (std::size_t k = 0; k < got; ++k) {
-            if (chunk[k] != '\n') continue;
-            line.append(chunk.data() + start, k - start);
-            AddLine(*list, line);
-            start = k + 1;
-        }
-        line.append(chunk.data() + start, got - start);
-    }
-    // The last line need not end with a line end.
-    if (!line.empty()) list->Add(std::move(line));
+    const auto file = OpenTextFile(fileName, nullptr);
+    if (!file) return false;
+    if (list) ForEachLine(file.get(), [list](std::string_view line) { list->Add(AnsiString(line)); });
     return true;
 }
 
 bool LoadFromFile(TStringList* list, const AnsiString& fileName) {
     return LoadFromFile(list, fileName.c_str());
+}
+
+bool LoadTextFromFile(AnsiString& text, const AnsiString& fileName) {
+    text.clear();
+    std::size_t bytes = 0;
+    const auto file = OpenTextFile(fileName.c_str(), &bytes);
+    if (!file) return false;
+    // Room for a CR before every eighth byte's line feed; more lines grow the text.
+    text.reserve(bytes + bytes / 8 + 2);
+    ForEachLine(file.get(), [&text](std::string_view line) {
+        text.append(line);
+        text.append("\r\n");
+    });
+    return true;
 }
 
 void SetStringListText(TStringList* list, const AnsiString& text) {

@@ -10,6 +10,8 @@
 // a read error ends the file early and still gives true.
 bool LoadFromFile(TStringList* list, const char* fileName);
 bool LoadFromFile(TStringList* list, const AnsiString& fileName);
+// The same file as the Text() of such a list, each line with CR LF after it, without the list.
+bool LoadTextFromFile(AnsiString& text, const AnsiString& fileName);
 
 void SetStringListText(TStringList* list, const AnsiString& text);
 AnsiString GetStringListText(const TStringList* list);

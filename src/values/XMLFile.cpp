@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string_view>
 
 namespace {
 
@@ -48,8 +50,8 @@ void AppendEscaped(AnsiString& out, std::string_view value) {
 
 // Decodes exactly the four entities that AppendEscaped writes; any other "&"
 // stays as it stands.
-AnsiString DecodeEntities(const AnsiString& value) {
-    if (value.find('&') == AnsiString::npos) return value;
+AnsiString DecodeEntities(std::string_view value) {
+    if (value.find('&') == std::string_view::npos) return AnsiString(value);
     static constexpr struct {
         std::string_view entity;
         char c;
@@ -223,12 +225,11 @@ int CXMLNode::FindRoot(const AnsiString& text, const AnsiString& rootName) {
 bool CXMLNode::ReadFromFile(const AnsiString& fileName) {
     write = false;
     m_global_errstr.clear();
-    TStringList lines;
-    if (!LoadFromFile(&lines, fileName)) {
+    AnsiString text;
+    if (!LoadTextFromFile(text, fileName)) {
         error = m_global_errstr;
         return false;
     }
-    AnsiString text = lines.Text();
     int result = -1;
     if (!name.empty()) {
         const int at = FindRoot(text, name);
@@ -272,25 +273,52 @@ int CXMLNode::ParseNode(const AnsiString& text, int p, int depth) {
     return ParseBody(text, bodyStart, depth);
 }
 
-int CXMLNode::ExecuteAttributes(const AnsiString& text, int position) {
-    if (text.size() >= std::size_t(INT_MAX)) return -1;
+namespace {
+
+// The attributes of the list from position, each name and value (trimmed, the value's
+// entities not yet decoded) handed to on_pair: the index of the "/" or ">" that ends the list,
+// or -1, also when on_pair answers false.
+template <class OnPair>
+int ScanAttributes(std::string_view text, std::size_t cur, OnPair&& on_pair) {
     const std::size_t n = text.size();
-    if (position < 0 || std::size_t(position) >= n) return -1;
-    std::size_t cur = std::size_t(position);
     for (;;) {
         const std::size_t mark = text.find_first_of("=>/", cur);
-        if (mark == AnsiString::npos) return -1;
+        if (mark == std::string_view::npos) return -1;
         if (text[mark] != '=') return int(mark);
         // The character after "=" is the opening quote, whatever it is.
         if (mark + 2 > n) return -1;
         const std::size_t close = text.find('"', mark + 2);
-        if (close == AnsiString::npos) return -1;
-        const AnsiString attrName = kx9::Trim(std::string_view(text).substr(cur, mark - cur));
-        const AnsiString value =
-            kx9::Trim(std::string_view(text).substr(mark + 2, close - mark - 2));
-        if (!CreateAttribute(attrName, DecodeEntities(value))) return -1;
+        if (close == std::string_view::npos) return -1;
+        if (!on_pair(kx9::TrimView(text.substr(cur, mark - cur)),
+                     kx9::TrimView(text.substr(mark + 2, close - mark - 2))))
+            return -1;
         cur = close + 1;
         if (cur >= n) return -1;
+    }
+}
+
+} // namespace
+
+int CXMLNode::ExecuteAttributes(const AnsiString& text, int position) {
+    if (text.size() >= std::size_t(INT_MAX)) return -1;
+    if (position < 0 || std::size_t(position) >= text.size()) return -1;
+    // Counted first, so that the list is made once at its size: a document holds thousands
+    // of elements, and the list's doublings were most of the memory its tree takes.
+    std::size_t count = 0;
+    ScanAttributes(text, std::size_t(position), [&count](std::string_view, std::string_view) {
+        ++count;
+        return true;
+    });
+    try {
+        attributes_.reserve(attributes_.size() + count);
+        return ScanAttributes(text, std::size_t(position),
+                              [this](std::string_view attrName, std::string_view value) {
+                                  attributes_.emplace_back(AnsiString(attrName),
+                                                           DecodeEntities(value));
+                                  return true;
+                              });
+    } catch (const std::bad_alloc&) {
+        return -1;
     }
 }
 

@@ -22,10 +22,15 @@ protected:
         return name;
     }
 
+    // The lines, after checking that the text read straight from the file is their Text().
     Items Load(const std::string& bytes) {
         TStringList list;
         m_global_errstr = "before";
-        EXPECT_TRUE(LoadFromFile(&list, Write(bytes)));
+        const std::string name = Write(bytes);
+        EXPECT_TRUE(LoadFromFile(&list, name));
+        AnsiString text = "old";
+        EXPECT_TRUE(LoadTextFromFile(text, name));
+        EXPECT_EQ(text, list.Text());
         EXPECT_EQ(m_global_errstr, "before");
         return list.Items();
     }
@@ -84,6 +89,13 @@ TEST_F(TextFileLoad, Failures) {
     EXPECT_FALSE(LoadFromFile(&list, dir_.string()));
     EXPECT_EQ(m_global_errstr, "Cannot open file");
     EXPECT_EQ(list.Items(), Items{"kept"});
+    AnsiString text = "old";
+    EXPECT_FALSE(LoadTextFromFile(text, ""));
+    EXPECT_EQ(m_global_errstr, "No file name");
+    m_global_errstr.clear();
+    EXPECT_FALSE(LoadTextFromFile(text, dir_.string()));
+    EXPECT_EQ(m_global_errstr, "Cannot open file");
+    EXPECT_EQ(text, "");
 }
 
 TEST_F(TextFileLoad, MessageStaysInTheCallingThread) {
