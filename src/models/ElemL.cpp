@@ -87,8 +87,7 @@ const SElemModel CElemL::m_models_l[] = {
     {"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr},
     {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
     {}};
-const SElemModel CElemL::m_models_CL[] = {{"L", MODEL_L, m_param_cl, -2, 2, 0, nullptr, true},
-                                            {}};
+const SElemModel CElemL::m_models_CL[] = {{"L", MODEL_L, m_param_cl, -2, 2, 0, nullptr, true}, {}};
 // The custom symbol's table is its own (GetParams); CreateExtraNodes reserves one per coil.
 const SElemModel CElemL::m_models_custom[] = {{"L", MODEL_L, nullptr, -2, 0, 0, nullptr, true},
                                               {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, 0, nullptr},

@@ -62,8 +62,7 @@ const SElemModel CElemR::m_models_R[] = {
     {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
     {}};
 const SElemModel CElemR::m_models_P[] = {
-    {"Potentiometer", MODEL_POTENTIOMETER, m_param_P, 0, 0, TRACE_FLAG_VOLTAGE, nullptr, true},
-    {}};
+    {"Potentiometer", MODEL_POTENTIOMETER, m_param_P, 0, 0, TRACE_FLAG_VOLTAGE, nullptr, true}, {}};
 const SElemModel CElemR::m_models_vcr[] = {{"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr},
                                            {}};
 const SElemModel CElemR::m_models_ccr[] = {{"PWL", MODEL_PWL, m_param_pwl, -1, 2, kVIPS, nullptr},

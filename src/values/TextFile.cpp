@@ -82,7 +82,8 @@ void SetDllErrorLocked(AnsiString text) {
 bool LoadFromFile(TStringList* list, const char* fileName) {
     const auto file = OpenTextFile(fileName, nullptr);
     if (!file) return false;
-    if (list) ForEachLine(file.get(), [list](std::string_view line) { list->Add(AnsiString(line)); });
+    if (list)
+        ForEachLine(file.get(), [list](std::string_view line) { list->Add(AnsiString(line)); });
     return true;
 }
 

@@ -311,12 +311,11 @@ int CXMLNode::ExecuteAttributes(const AnsiString& text, int position) {
     });
     try {
         attributes_.reserve(attributes_.size() + count);
-        return ScanAttributes(text, std::size_t(position),
-                              [this](std::string_view attrName, std::string_view value) {
-                                  attributes_.emplace_back(AnsiString(attrName),
-                                                           DecodeEntities(value));
-                                  return true;
-                              });
+        return ScanAttributes(
+            text, std::size_t(position), [this](std::string_view attrName, std::string_view value) {
+                attributes_.emplace_back(AnsiString(attrName), DecodeEntities(value));
+                return true;
+            });
     } catch (const std::bad_alloc&) {
         return -1;
     }
