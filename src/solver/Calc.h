@@ -484,7 +484,8 @@ private:
     std::vector<int> c_cols_;
     std::vector<double> c_values_;
     std::vector<double> sparse_work_;
-    std::vector<double> sparse_in_;
+    // The places among active_ of the unknowns without a link, which the eliminated step solves.
+    std::vector<int> unlinked_places_;
 
     std::vector<double> matrix_block;
     std::vector<char> flag_block;

@@ -148,7 +148,7 @@ void CCalc::RecountMatrixBytes() {
     }
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
     bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +
-             held(c_values_) + held(sparse_work_) + held(sparse_in_) + held(sparse_pairs_);
+             held(c_values_) + held(sparse_work_) + held(unlinked_places_) + held(sparse_pairs_);
     if (bytes != matrix_bytes) CountMatrixBytes(bytes);
 }
 
@@ -189,7 +189,7 @@ void CCalc::DeleteMatr() {
     Release(c_cols_);
     Release(c_values_);
     Release(sparse_work_);
-    Release(sparse_in_);
+    Release(unlinked_places_);
     unknown_count = 0;
     total_count = 0;
     CountMatrixBytes(0);

@@ -112,6 +112,11 @@ bool CCalc::sparse_start_transient() {
         }
         c_starts_.push_back(static_cast<int>(c_cols_.size()));
     }
+    // The links stay as this stamping made them until the next one, which comes before
+    // another eliminated step.
+    unlinked_places_.clear();
+    for (int a = 0; a < static_cast<int>(active_.size()); a++)
+        if (links[active_[a]].kind == 0) unlinked_places_.push_back(a);
     tran_sparse_ = true;
     sparse_solves++;
     RecountMatrixBytes();
@@ -121,22 +126,26 @@ bool CCalc::sparse_start_transient() {
 void CCalc::sparse_transient() {
     const int m = static_cast<int>(active_.size());
     sparse_work_.resize(m);
-    // The working vector as the dense step forms it: signal values on signal
-    // rows, the last solution elsewhere.
-    sparse_in_.resize(unknown_count);
-    double* w = sparse_in_.data();
-    for (int j = 1; j < unknown_count; j++)
-        w[j] = signal_row[j] ? y[j] + y_prev[j] : x_prev[j];
+    double* const work = sparse_work_.data();
+    const int* const rows = active_.data();
+    const int* const starts = c_starts_.data();
+    const int* const cols = c_cols_.data();
+    const double* const values = c_values_.data();
+    const double* const last = x_prev.data();
+    // The working vector as the dense step forms it, read where C' has entries: signal values
+    // on signal rows, the last solution elsewhere.
     for (int a = 0; a < m; a++) {
-        double r = u[active_[a]];
-        for (int q = c_starts_[a]; q < c_starts_[a + 1]; q++)
-            r += c_values_[q] * w[c_cols_[q]];
-        sparse_work_[a] = r;
+        double r = u[rows[a]];
+        for (int q = starts[a]; q < starts[a + 1]; q++) {
+            const int j = cols[q];
+            r += values[q] * (signal_row[j] ? y[j] + y_prev[j] : last[j]);
+        }
+        work[a] = r;
     }
-    sparse_lu_->SolveTransposed(sparse_work_.data());
-    for (int a = 0; a < m; a++) {
-        const int i = active_[a];
-        if (links[i].kind == 0) x[i] = -add_rule(x_prev[i], sparse_work_[a]);
+    sparse_lu_->SolveTransposed(work);
+    for (const int a : unlinked_places_) {
+        const int i = rows[a];
+        x[i] = -add_rule(last[i], work[a]);
     }
     sparse_solves++;
 }
