@@ -5,6 +5,7 @@
 
 #include <suitesparse/klu.h>
 
+#include <cstring>
 #include <limits>
 
 struct CSparseLU::SKlu {
@@ -22,6 +23,7 @@ CSparseLU::~CSparseLU() {
 
 void CSparseLU::FreeFactors() {
     factored_ = false;
+    factored_values_.clear();
     if (!numeric_) return;
     auto* numeric = static_cast<klu_numeric*>(numeric_);
     klu_free_numeric(&numeric, &klu_->common);
@@ -36,6 +38,7 @@ void CSparseLU::FreeAnalysis() {
 
 void CSparseLU::Release() {
     FreeFactors();
+    std::vector<double>().swap(factored_values_);
     FreeAnalysis();
 }
 
@@ -43,7 +46,7 @@ std::size_t CSparseLU::Bytes() const {
     return klu_->common.memusage +
            sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
                           analysed_rows_.capacity()) +
-           sizeof(double) * values_.capacity();
+           sizeof(double) * (values_.capacity() + factored_values_.capacity());
 }
 
 void CSparseLU::Clear(int n) {
@@ -88,6 +91,14 @@ bool CSparseLU::Refactor(double min_ratio) {
     return true;
 }
 
+// The same bits as the factored matrix (of the analysed pattern): a refactorisation would
+// make the same factors again.
+bool CSparseLU::SameAsFactored() const {
+    return numeric_ && factored_values_.size() == values_.size() &&
+           std::memcmp(factored_values_.data(), values_.data(),
+                       values_.size() * sizeof(double)) == 0;
+}
+
 bool CSparseLU::Factor(double min_ratio) {
     factored_ = false;
     if (n_ < 1 || static_cast<int>(starts_.size()) != n_ + 1) {
@@ -105,8 +116,13 @@ bool CSparseLU::Factor(double min_ratio) {
         analysed_starts_ = starts_;
         analysed_rows_ = rows_;
     }
-    if (reuse_ && numeric_ && Refactor(min_ratio)) {
+    if (reuse_ && SameAsFactored() && factored_rcond_ > min_ratio) {
+        kept_++;
         factored_ = true;
+        return true;
+    }
+    if (reuse_ && numeric_ && Refactor(min_ratio)) {
+        Held();
         return true;
     }
     FreeFactors();
@@ -129,8 +145,14 @@ bool CSparseLU::Factor(double min_ratio) {
     if (reuse_ &&
         klu_rgrowth(starts_.data(), rows_.data(), values_.data(), klu_->symbolic, numeric, &common))
         fresh_growth_ = common.rgrowth;
-    factored_ = true;
+    Held();
     return true;
+}
+
+void CSparseLU::Held() {
+    factored_ = true;
+    factored_rcond_ = klu_->common.rcond;
+    if (reuse_) factored_values_ = values_;
 }
 
 void CSparseLU::Solve(double* b) {

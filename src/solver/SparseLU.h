@@ -5,7 +5,8 @@
 // pattern of the columns handed in stay those it was made for, and so are the
 // factors' storage and pivot order: a matrix of the same pattern is refactored
 // in place with them, without allocating or searching for pivots, unless its
-// pivots come out poor, when it is factored afresh.
+// pivots come out poor, when it is factored afresh. A matrix equal to the one
+// factored last keeps its factors.
 
 #include <cstddef>
 #include <memory>
@@ -47,6 +48,8 @@ public:
     // afresh with a pivot search.
     long long Refactors() const { return refactors_; }
     long long FreshFactors() const { return fresh_factors_; }
+    // The factorisations that kept the factors of an equal matrix.
+    long long Kept() const { return kept_; }
     // Off: every matrix is factored afresh with a pivot search.
     void SetReuse(bool reuse) { reuse_ = reuse; }
 
@@ -61,6 +64,10 @@ private:
     long long analyses_ = 0;
     long long refactors_ = 0;
     long long fresh_factors_ = 0;
+    long long kept_ = 0;
+    // The values the factors held were made from, and their pivot ratio.
+    std::vector<double> factored_values_;
+    double factored_rcond_ = 0;
     bool reuse_ = true;
     bool factored_ = false;
     // The pivot growth of the last factors made afresh, which a refactorisation keeps to.
@@ -72,4 +79,7 @@ private:
     void FreeAnalysis();
     bool Refactor(double min_ratio);
     bool Accept(double min_ratio);
+    bool SameAsFactored() const;
+    // The factors just made are held for values_.
+    void Held();
 };

@@ -238,6 +238,36 @@ TEST(SparseLU, SamePatternRefactorsInPlaceUnlessItsPivotsArePoor) {
     EXPECT_EQ(lu.FreshFactors(), 3);
 }
 
+// A matrix equal to the one factored last keeps its factors, to the bits of a fresh
+// factorisation; a pivot ratio they do not meet is still refused.
+TEST(SparseLU, EqualMatrixKeepsItsFactors) {
+    CSparseLU lu;
+    FactorKnown(lu, kBandPivoted, 1);
+    ExpectAsFresh(FactorKnown(lu, kBandPivoted, 1), kBandPivoted);
+    EXPECT_EQ(lu.Kept(), 1);
+    EXPECT_EQ(lu.Refactors(), 0);
+    EXPECT_EQ(lu.FreshFactors(), 1);
+    // One value changed: refactored in place.
+    Matrix other = kBandPivoted;
+    other[2][2] = 7;
+    FactorKnown(lu, other, 1);
+    EXPECT_EQ(lu.Kept(), 1);
+    EXPECT_EQ(lu.Refactors(), 1);
+
+    const Matrix nearly = {{1, 1, 0}, {1, 1 + 1e-8, 0}, {0, 0, 2}};
+    Load(lu, nearly);
+    ASSERT_TRUE(lu.Factor(1e-12));
+    Load(lu, nearly);
+    EXPECT_FALSE(lu.Factor(1e-6));
+    EXPECT_FALSE(lu.Factored());
+    // Without reuse an equal matrix is factored afresh.
+    lu.SetReuse(false);
+    const long long kept = lu.Kept();
+    FactorKnown(lu, other, 3);
+    FactorKnown(lu, other, 3);
+    EXPECT_EQ(lu.Kept(), kept);
+}
+
 TEST(SparseLU, FailedFactorsLeaveNoAnalysisForAnotherPattern) {
     CSparseLU lu;
     // Rows 0 and 1 are proportional.
