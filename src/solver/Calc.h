@@ -9,6 +9,7 @@
 #include "platform/Text.h"
 #include "values/Number.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -57,18 +58,29 @@ struct SSparseRow {
     std::vector<char> flags;
     char any = 0; // the flag of column 0: some entry of columns 1.. takes part
 
-    double& At(int j) {
+    // The place of column j, -1 when the row holds none.
+    int Find(int j) const {
         for (std::size_t q = 0; q < cols.size(); q++)
-            if (cols[q] == j) return values[q];
+            if (cols[q] == j) return static_cast<int>(q);
+        return -1;
+    }
+    // Column j appended with 0, unflagged.
+    void Append(int j) {
         cols.push_back(j);
         values.push_back(0.0);
         flags.push_back(0);
-        return values.back();
     }
     void Clear() {
         cols.clear();
         values.clear();
         flags.clear();
+        any = 0;
+    }
+    // Every entry 0 and unflagged, the columns kept: the next stamps mostly land on them.
+    void Zero() {
+        std::fill(values.begin(), values.end(), 0.0);
+        // A row without any flag has none set.
+        if (any) std::fill(flags.begin(), flags.end(), 0);
         any = 0;
     }
 };
@@ -160,11 +172,18 @@ public:
     // copies made for a dense elimination only.
     double& BAt(int i, int j) {
         CheckStamp(i, j);
-        return sparse_rows ? b_rows[i].At(j) : b_matrix[i][j];
+        return sparse_rows ? RowAt(b_rows[i], j) : b_matrix[i][j];
     }
     double& CAt(int i, int j) {
         CheckStamp(i, j);
-        return sparse_rows ? c_rows[i].At(j) : c_matrix[i][j];
+        return sparse_rows ? RowAt(c_rows[i], j) : c_matrix[i][j];
+    }
+    // Entry j of an entry row, appended with 0 when the row holds none.
+    double& RowAt(SSparseRow& row, int j) {
+        const int q = row.Find(j);
+        if (q >= 0) return row.values[static_cast<std::size_t>(q)];
+        row.Append(j);
+        return row.values.back();
     }
     void SetB(int i, int j, double v) { BAt(i, j) = v; }
     void AddB(int i, int j, double v) { BAt(i, j) += v; }

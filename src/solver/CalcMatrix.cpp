@@ -312,9 +312,13 @@ bool CCalc::MakeDense() {
 
 void CCalc::ZeroMatr() {
     if (sparse_rows) {
-        // The dense copies, if any, are made afresh before each dense elimination.
+        // The dense copies, if any, are made afresh before each dense elimination. The rows
+        // of B keep their columns, in column order since the last flags, so that the same
+        // stamps find their places; an unflagged 0 takes part nowhere, as a missing entry.
+        // The rows of C are emptied: the order of their entries orders the sums of the
+        // eliminated trapezoidal step.
         for (SSparseRow& row : b_rows)
-            row.Clear();
+            row.Zero();
         for (SSparseRow& row : c_rows)
             row.Clear();
     } else {
@@ -340,6 +344,22 @@ void CCalc::SetRowFlags(int i, bool with_c) {
             const std::size_t k = row.cols.size();
             int* cols = row.cols.data();
             double* values = row.values.data();
+            char* flags = row.flags.data();
+            // Mostly in order already (the rows of B keep their columns from the last time):
+            // flagged in the same walk that checks it, sorted and flagged again otherwise.
+            const auto mark = [&]() {
+                char any = 0;
+                bool sorted = true;
+                for (std::size_t q = 0; q < k; q++) {
+                    const char f = cols[q] != 0 && values[q] != 0;
+                    flags[q] = f;
+                    any |= f;
+                    if (q > 0 && cols[q - 1] > cols[q]) sorted = false;
+                }
+                row.any = any;
+                return sorted;
+            };
+            if (mark()) return;
             for (std::size_t q = 1; q < k; q++) {
                 const int j = cols[q];
                 const double v = values[q];
@@ -351,13 +371,7 @@ void CCalc::SetRowFlags(int i, bool with_c) {
                 cols[p] = j;
                 values[p] = v;
             }
-            char any = 0;
-            for (std::size_t q = 0; q < k; q++) {
-                const char f = cols[q] != 0 && values[q] != 0;
-                row.flags[q] = f;
-                any |= f;
-            }
-            row.any = any;
+            mark();
         };
         flag(b_rows[i]);
         if (with_c) flag(c_rows[i]);

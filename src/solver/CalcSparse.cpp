@@ -41,17 +41,32 @@ bool CCalc::FactorActiveB() {
     // NaN compares unequal to 0 and fails the factorisation.
     for (const int i : active_) {
         if (sparse_rows) {
-            // In column order, whatever the order the entries were added in.
+            // In column order, whatever the order the entries were added in. The rows mostly
+            // are in that order already (their columns stay from one stamping to the next).
             const SSparseRow& row = b_rows[i];
-            sparse_pairs_.clear();
-            for (std::size_t q = 0; q < row.cols.size(); q++) {
-                const int j = row.cols[q];
-                if (row.flags[q] && row.values[q] != 0 && active_place_[j] >= 0)
-                    sparse_pairs_.push_back({active_place_[j], row.values[q]});
+            const std::size_t k = row.cols.size();
+            const int* cols = row.cols.data();
+            const double* values = row.values.data();
+            const char* flags = row.flags.data();
+            bool sorted = true;
+            for (std::size_t q = 1; q < k && sorted; q++)
+                sorted = cols[q - 1] < cols[q];
+            if (sorted) {
+                for (std::size_t q = 0; q < k; q++) {
+                    const int place = active_place_[cols[q]];
+                    if (flags[q] && values[q] != 0 && place >= 0) lu.Add(place, values[q]);
+                }
+            } else {
+                sparse_pairs_.clear();
+                for (std::size_t q = 0; q < k; q++) {
+                    const int place = active_place_[cols[q]];
+                    if (flags[q] && values[q] != 0 && place >= 0)
+                        sparse_pairs_.push_back({place, values[q]});
+                }
+                std::sort(sparse_pairs_.begin(), sparse_pairs_.end());
+                for (const auto& [place, v] : sparse_pairs_)
+                    lu.Add(place, v);
             }
-            std::sort(sparse_pairs_.begin(), sparse_pairs_.end());
-            for (const auto& [place, v] : sparse_pairs_)
-                lu.Add(place, v);
         } else {
             const double* row = b_matrix[i];
             const char* flags = b_flags[i];
@@ -192,6 +207,18 @@ void CCalc::SparseTrapezoidRows() {
         // Both rows are in column order: the terms are summed as over dense rows.
         const std::size_t nb = brow.cols.size();
         const std::size_t nc = crow.cols.size();
+        if (nc == 0) {
+            // Most rows have no entry of C: the walk over B alone, in the same order.
+            const int* cols = brow.cols.data();
+            const double* values = brow.values.data();
+            const char* flags = brow.flags.data();
+            for (std::size_t p = 0; p < nb; p++) {
+                const int j = cols[p];
+                if (j != 0 && !excluded[j] && flags[p]) add(values[p] * x_prev[j]);
+            }
+            x[i] = add_rule(pos, neg);
+            continue;
+        }
         std::size_t p = 0;
         std::size_t q = 0;
         sparse_pairs_.clear();
@@ -208,7 +235,15 @@ void CCalc::SparseTrapezoidRows() {
                     const double c = crow.values[q] * k;
                     const double b = has_b ? brow.values[p] : 0.0;
                     add((b - c) * x_prev[j]);
-                    sparse_pairs_.push_back({j, c});
+                    if (jb == j) {
+                        // In its place; the columns B lacks are appended after the walk.
+                        const double sum = add_rule(b, c);
+                        brow.values[p] = sum;
+                        brow.flags[p] = sum != 0;
+                        brow.any = 1;
+                    } else {
+                        sparse_pairs_.push_back({j, c});
+                    }
                 }
             }
             if (jb == j) p++;
@@ -234,7 +269,7 @@ void CCalc::SparseStartRows() {
                 if (j == 0 || excluded[j] || !crow.flags[q]) continue;
                 const double c = crow.values[q] * k;
                 crow.values[q] = -2 * c;
-                double& b = brow.At(j);
+                double& b = RowAt(brow, j);
                 const std::size_t place = &b - brow.values.data();
                 b = add_rule(brow.flags[place] ? b : 0.0, c);
                 brow.flags[place] = 1;
@@ -242,7 +277,7 @@ void CCalc::SparseStartRows() {
             }
         }
         if (signal_row[i]) {
-            double& c = crow.At(i);
+            double& c = RowAt(crow, i);
             crow.flags[&c - crow.values.data()] = 1;
             c = 1;
             crow.any = 1;
@@ -251,7 +286,7 @@ void CCalc::SparseStartRows() {
 }
 
 void CCalc::AddSparseEntry(SSparseRow& row, int j, double c) {
-    double& b = row.At(j);
+    double& b = RowAt(row, j);
     const std::size_t place = &b - row.values.data();
     b = add_rule(row.flags[place] ? b : 0.0, c);
     row.flags[place] = b != 0;
