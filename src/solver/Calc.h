@@ -64,11 +64,13 @@ struct SSparseRow {
             if (cols[q] == j) return static_cast<int>(q);
         return -1;
     }
-    // Column j appended with 0, unflagged.
-    void Append(int j) {
+    // Column j appended with 0, unflagged; whether the row had to grow its room for it.
+    bool Append(int j) {
+        const std::size_t room = cols.capacity() + values.capacity() + flags.capacity();
         cols.push_back(j);
         values.push_back(0.0);
         flags.push_back(0);
+        return cols.capacity() + values.capacity() + flags.capacity() != room;
     }
     void Clear() {
         cols.clear();
@@ -182,7 +184,7 @@ public:
     double& RowAt(SSparseRow& row, int j) {
         const int q = row.Find(j);
         if (q >= 0) return row.values[static_cast<std::size_t>(q)];
-        row.Append(j);
+        if (row.Append(j)) rows_grew_ = true;
         return row.values.back();
     }
     void SetB(int i, int j, double v) { BAt(i, j) = v; }
@@ -477,6 +479,10 @@ private:
     // matrix_bytes := bytes, kept in the memory statistic of this run's analysis; the bytes
     // counted before leave the analysis that counted them.
     void CountMatrixBytes(std::int64_t bytes);
+    // The room the entry rows hold, counted again only after some row grew (rows keep their
+    // room when cleared).
+    std::int64_t row_bytes_ = 0;
+    bool rows_grew_ = true;
     CTran* counted_analysis_ = nullptr;
 
     void SetRowFlags(int i, bool with_c);

@@ -141,11 +141,16 @@ void CCalc::RecountMatrixBytes() {
     const auto held = [](const auto& v) {
         return std::int64_t(v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type));
     };
-    for (const std::vector<SSparseRow>* rows : {&b_rows, &c_rows}) {
-        bytes += held(*rows);
-        for (const SSparseRow& row : *rows)
-            bytes += held(row.cols) + held(row.values) + held(row.flags);
+    if (rows_grew_) {
+        row_bytes_ = 0;
+        for (const std::vector<SSparseRow>* rows : {&b_rows, &c_rows}) {
+            row_bytes_ += held(*rows);
+            for (const SSparseRow& row : *rows)
+                row_bytes_ += held(row.cols) + held(row.values) + held(row.flags);
+        }
+        rows_grew_ = false;
     }
+    bytes += row_bytes_;
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
     bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +
              held(c_values_) + held(sparse_work_) + held(unlinked_places_) + held(sparse_pairs_);
@@ -180,6 +185,7 @@ void CCalc::DeleteMatr() {
     Release(work_factors);
     Release(b_rows);
     Release(c_rows);
+    rows_grew_ = true;
     sparse_rows = false;
     sparse_lu_.reset();
     tran_sparse_ = false;
@@ -237,6 +243,7 @@ bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
         try {
             b_rows.resize(nn);
             c_rows.resize(nn);
+            rows_grew_ = true;
         } catch (const std::bad_alloc&) {
             DeleteMatr();
             error_text = "No enough memory";
