@@ -57,7 +57,7 @@ bool RoundedStep(double r, SStep& out) {
 void SquareMarker(CCanvas* canvas, int lineWidth, int x, int y) {
     const int oldWidth = canvas->PenWidth();
     const int h = (lineWidth + 1) / 2;
-    const int d = h + Preferences.TranDataPointSize;
+    const int d = MarkerReach(lineWidth);
     canvas->SetPenWidth(h);
     canvas->MoveTo(x - d, y - d);
     canvas->LineTo(x + d, y - d);
@@ -146,6 +146,10 @@ void DrawSelectionRect(CCanvas* canvas, TRect plot, TPoint p, TRect sel, int mod
         canvas->LineTo(p.x + 8, p.y);
         break;
     }
+}
+
+int MarkerReach(int lineWidth) {
+    return (lineWidth + 1) / 2 + Preferences.TranDataPointSize;
 }
 
 int GetTraceMarkerSize(CGuiDoc*, const CTrace* trace, bool phase) {

@@ -53,6 +53,8 @@ void DrawSelectionRect(kx9::CCanvas* canvas, TRect plot, TPoint p, TRect selecti
 int GetTraceMarkerSize(CGuiDoc* doc, const CTrace* trace, bool phase);
 // The square marker of a data point, drawn with the trace's line width.
 void DrawMarker(kx9::CCanvas* canvas, CGuiDoc* doc, const CTrace* trace, int x, int y);
+// How far a square marker's outline lies from its centre, for a line width.
+int MarkerReach(int lineWidth);
 
 // Fills the style from the trace (its phase width when phase); nothing for a null style.
 void DrawStyleInit(SDrawStyle* style, CGuiDoc* doc, const CTrace* trace, bool phase);

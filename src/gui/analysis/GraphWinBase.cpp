@@ -290,6 +290,34 @@ void TGraphWinBase::PaintPlot(const std::function<void(kx9::CCanvas*, TRect)>& d
     m_paintBox->update();
 }
 
+CLiveCanvas::CLiveCanvas(TGraphWinBase* win)
+    : m_win(win), m_lock(win->CanvasLock(), std::defer_lock) {}
+
+CLiveCanvas::~CLiveCanvas() {
+    if (m_repaint) {
+        if (m_lock.owns_lock()) m_lock.unlock();
+        m_win->RequestRepaint();
+    } else if (m_right >= m_left && m_lock.owns_lock()) {
+        m_win->InvalidateColumns(m_left, m_right + 1);
+    }
+}
+
+kx9::CCanvas* CLiveCanvas::Canvas() {
+    if (!m_lock.owns_lock()) m_lock.lock();
+    return m_win->LiveCanvas();
+}
+
+void CLiveCanvas::Drew(int left, int right) {
+    if (right < left) return;
+    if (m_right < m_left) {
+        m_left = left;
+        m_right = right;
+    } else {
+        m_left = std::min(m_left, left);
+        m_right = std::max(m_right, right);
+    }
+}
+
 kx9::CCanvas* TGraphWinBase::LiveCanvas() {
     if (!m_liveCanvas && !m_bitmap.isNull())
         m_liveCanvas = std::make_unique<kx9::CCanvas>(m_bitmap);

@@ -87,6 +87,33 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
+class TGraphWinBase;
+
+// The screen image as one step of live drawing paints it, under the analysis lock: the canvas
+// lock is taken when the step first draws, so that a step whose points only join the column
+// being collected leaves it (and the main thread's painting) alone, and the columns drawn are
+// shown again when the step ends.
+class CLiveCanvas {
+public:
+    explicit CLiveCanvas(TGraphWinBase* win);
+    ~CLiveCanvas();
+    CLiveCanvas(const CLiveCanvas&) = delete;
+    CLiveCanvas& operator=(const CLiveCanvas&) = delete;
+
+    // The canvas, locked from the first call on; null when the window has no image.
+    kx9::CCanvas* Canvas();
+    // The step drew on the image columns [left, right].
+    void Drew(int left, int right);
+    // The window is to be drawn anew as a whole instead.
+    void RepaintAll() { m_repaint = true; }
+
+private:
+    TGraphWinBase* m_win;
+    std::unique_lock<std::mutex> m_lock;
+    int m_left = 0, m_right = -1;
+    bool m_repaint = false;
+};
+
 class TGraphWinBase : public QWidget, public CGraphWin, public kx9::CMenuMergeSource {
 public:
     TGraphWinBase(QMdiArea* area, CGuiDoc* doc, CWinSettings* settings);
@@ -117,6 +144,8 @@ public:
     void RequestRepaint();
     // The same for the columns [left, right) of the image only; called under the canvas lock.
     void InvalidateColumns(int left, int right);
+    // Columns wait to be shown again.
+    bool InvalidationPending() const { return m_invalidatePending.load(); }
     // The window's place on the screen as the main thread saw it last, for any thread.
     TPoint FormPos() const { return {m_formX.load(), m_formY.load()}; }
     // The drop-down of the tool bar's settings button and the plot's pop-up menu.

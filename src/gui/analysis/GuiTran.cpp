@@ -9,13 +9,11 @@
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
 #include "platform/Clock.h"
-#include "platform/gui/Canvas.h"
 #include "solver/Data.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
 #include <new>
 
 CGuiTran::CGuiTran(CGuiDoc* doc, bool transient) : m_doc(doc), m_transient(transient) {
@@ -147,50 +145,18 @@ bool CGuiTran::DrawLastTran() {
         CTranLock lock(m_tran);
         TTranWinForm* win = TranWindow();
         if (!win) return false;
-        // Steps that add nothing a trace must draw leave the canvas alone.
-        bool drawing = false;
-        for (const auto& t : m_traces->traces)
-            if (t && t->cmp_id >= 0 && (t->not_drawn > 0 || t->live_merging)) drawing = true;
-        if (drawing) {
-            bool repaint = false;
-            std::lock_guard canvasLock(win->CanvasLock());
-            kx9::CCanvas* canvas = win->LiveCanvas();
-            // The columns the step drew on: from each trace's last drawn point to its new one,
-            // widened by the columns the cache redraws, the pen and the markers.
-            double from = HUGE_VAL, to = -HUGE_VAL;
-            const auto seen = [&](const CTrace& t) {
-                if (!t.line_continued) return;
-                const double x = t.live_x * t.map_x_factor + t.map_x_offset;
-                from = std::min(from, x);
-                to = std::max(to, x);
-            };
-            for (const bool selected : {false, true})
-                for (const auto& t : m_traces->traces)
-                    if (t && t->cmp_id >= 0 && t->selected == selected) {
-                        seen(*t);
-                        if (DisplayLastTranTrace(t.get(), canvas, win)) repaint = true;
-                        seen(*t);
-                    }
-            if (repaint) {
-                win->RequestRepaint();
-            } else if (from <= to) {
-                constexpr double kMargin = 24;
-                const double limit = 1e7;
-                win->InvalidateColumns(int(std::clamp(from - kMargin, -limit, limit)),
-                                       int(std::clamp(to + kMargin, -limit, limit)));
-            }
-        } else {
-            // What DisplayLastTranTrace would note of a trace without new points.
+        CLiveCanvas live(win);
+        for (const bool selected : {false, true})
             for (const auto& t : m_traces->traces)
-                if (t && t->cmp_id >= 0)
-                    if (const CData* data = t->GetData(0)) t->live_merging = data->IsMerging();
-        }
+                if (t && t->cmp_id >= 0 && t->selected == selected &&
+                    DisplayLastTranTrace(t.get(), live, win))
+                    live.RepaintAll();
     }
     // Asked at every step for a pacing of hundreds of milliseconds: the clock's last tick does.
     return StatusDue(kx9::CoarseClockMs());
 }
 
-bool CGuiTran::DisplayLastTranTrace(CTrace* trace, kx9::CCanvas* canvas, TTranWinForm* win) {
+bool CGuiTran::DisplayLastTranTrace(CTrace* trace, CLiveCanvas& live, TTranWinForm* win) {
     CData* data = trace ? trace->GetData(0) : nullptr;
     if (!data || data->GetCount() <= 0) return false;
     const int n = data->GetCount();
@@ -207,10 +173,10 @@ bool CGuiTran::DisplayLastTranTrace(CTrace* trace, kx9::CCanvas* canvas, TTranWi
         trace->live_x = t;
         trace->live_y = y;
         trace->line_continued = true;
-        if (m_currentRun != 0 || !win || !canvas) continue;
-        answer = win->DisplayTraceLast(canvas, trace, false);
+        if (m_currentRun != 0 || !win) continue;
+        answer = win->DisplayTraceLast(live, trace, false);
         if (trace->plot && trace->simple_dp && !(i == n - 1 && moving))
-            win->DisplayTraceLastDataPoint(canvas, trace, t, y);
+            win->DisplayTraceLastDataPoint(live, trace, t, y);
     }
     return answer;
 }
@@ -222,24 +188,23 @@ void CGuiTran::FlushLastTran() {
     if (!win) return;
     bool repaint = false;
     {
-        std::lock_guard canvasLock(win->CanvasLock());
-        repaint = FlushLastTranTrace(win->LiveCanvas());
-        // Scroll bars are widgets of the main thread, which this is.
-        if (!repaint) win->SetScrollBars();
+        CLiveCanvas live(win);
+        repaint = FlushLastTranTrace(live);
+        if (repaint)
+            live.RepaintAll();
+        else
+            win->SetScrollBars(); // widgets of the main thread, which this is
     }
-    if (repaint)
-        win->RequestRepaint();
-    else
-        win->InvalidatePlot();
+    if (!repaint) win->InvalidatePlot();
 }
 
-bool CGuiTran::FlushLastTranTrace(kx9::CCanvas* canvas) {
+bool CGuiTran::FlushLastTranTrace(CLiveCanvas& live) {
     TTranWinForm* win = TranWindow();
-    if (!win || !m_traces || !canvas) return false;
+    if (!win || !m_traces) return false;
     for (const bool selected : {false, true})
         for (const auto& t : m_traces->traces)
             if (t && t->cmp_id >= 0 && t->selected == selected &&
-                win->DisplayTraceLast(canvas, t.get(), true))
+                win->DisplayTraceLast(live, t.get(), true))
                 return true;
     return false;
 }

@@ -12,14 +12,12 @@
 #include <cstdint>
 
 class CGuiDoc;
+class CLiveCanvas;
 class CScale;
 class CTran;
 class CTrace;
 class CTraces;
 class CWinSettings;
-namespace kx9 {
-class CCanvas;
-}
 
 class CGuiTran {
 public:
@@ -57,15 +55,16 @@ public:
     bool AddFreqPoint(double f, bool& redraw);
 
     // Transient worker, after every step: draws the new points of every trace onto the
-    // window's screen image under both locks and asks for a repaint; true when the status line
+    // window's screen image under the analysis lock, and under the canvas lock when a point
+    // completes a column, and asks for a repaint of what it drew; true when the status line
     // is due.
     bool DrawLastTran();
     // One trace's new points on the transient window win (null: none); the window's answer
     // for the last one (true: repaint it whole).
-    bool DisplayLastTranTrace(CTrace* trace, kx9::CCanvas* canvas, class TTranWinForm* win);
+    bool DisplayLastTranTrace(CTrace* trace, CLiveCanvas& live, class TTranWinForm* win);
     // Main thread, at a screen end or run end: draws what is left and finishes the window.
     void FlushLastTran();
-    bool FlushLastTranTrace(kx9::CCanvas* canvas);
+    bool FlushLastTranTrace(CLiveCanvas& live);
 
     // The pacing of the status line (transient) or the window refresh (AC), in milliseconds of
     // kx9::ClockMs() (the transient worker reads the clock's last tick, kx9::CoarseClockMs()).

@@ -70,15 +70,18 @@ void CTranThread::Execute() {
             if (!pauseEvent.IsSet()) continue;
             paused = true;
         } else {
-            if (m_guiTran->DrawLastTran()) Sync(&CTranThread::SyncDisplayStatus);
-            if (scale) {
-                // The user may zoom or scroll the window during the run; the window changes the
-                // scale under the analysis lock.
+            // One hold of the analysis lock serves the drawing and the look at the scale,
+            // unless the status line's refresh on the main thread comes between them.
+            bool status = false;
+            {
                 CTranLock lock(m_tran);
-                if (scale->start != m_screenStart || scale->screen != m_screenWidth)
-                    if (m_tran->traces) m_tran->traces->ClearTracesFastDisplay();
-                m_screenStart = scale->start;
-                m_screenWidth = scale->screen;
+                status = m_guiTran->DrawLastTran();
+                if (!status) FollowScale(scale);
+            }
+            if (status) {
+                Sync(&CTranThread::SyncDisplayStatus);
+                CTranLock lock(m_tran);
+                FollowScale(scale);
             }
             paused = pauseEvent.IsSet();
         }
@@ -106,6 +109,16 @@ void CTranThread::Execute() {
     Sync(&CTranThread::SyncUpdateScreen);
     if (!m_calc->GetError().empty()) Sync(&CTranThread::SyncShowErr);
     Sync(&CTranThread::SyncHandOver);
+}
+
+void CTranThread::FollowScale(const CScale* scale) {
+    if (!scale) return;
+    // The user may zoom or scroll the window during the run; the window changes the scale under
+    // the analysis lock, which the caller holds.
+    if (scale->start != m_screenStart || scale->screen != m_screenWidth)
+        if (m_tran->traces) m_tran->traces->ClearTracesFastDisplay();
+    m_screenStart = scale->start;
+    m_screenWidth = scale->screen;
 }
 
 void CTranThread::SyncRequestedPauseDone() {

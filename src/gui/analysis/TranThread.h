@@ -12,6 +12,7 @@ class CCalc;
 class CDoc;
 class CGuiDoc;
 class CGuiTran;
+class CScale;
 class CTran;
 
 class CTranThread : public kx9::CThread {
@@ -46,6 +47,9 @@ private:
     void Sync(void (CTranThread::*method)());
     // Waits for Continue in slices; false when told to terminate meanwhile.
     bool WaitForContinue();
+    // Under the analysis lock: a scale the user changed since the last step drops the traces'
+    // column caches; the screen follows the scale.
+    void FollowScale(const CScale* scale);
 
     CGuiDoc* m_guiDoc;
     CDoc* m_doc;

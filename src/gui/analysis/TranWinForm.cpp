@@ -390,7 +390,7 @@ void TTranWinForm::DrawLegend() {
     PaintBox->update();
 }
 
-bool TTranWinForm::DisplayTraceLast(CCanvas* canvas, CTrace* trace, bool final) {
+bool TTranWinForm::DisplayTraceLast(CLiveCanvas& live, CTrace* trace, bool final) {
     CData* data = trace ? trace->current_run : nullptr;
     if (!trace || trace->cmp_id < 0 || !data || !trace->plot || !trace->line_continued)
         return false;
@@ -407,26 +407,40 @@ bool TTranWinForm::DisplayTraceLast(CCanvas* canvas, CTrace* trace, bool final) 
     const double y = trace->live_y * trace->map_y_factor + trace->map_y_offset;
     if (!std::isfinite(x) || !std::isfinite(y)) return false;
     if (!AddFastDisplayPoint(fd, x, y, true, false, m_limits) && !final) return false;
+    const CAW* p = m_doc ? m_doc->GetActiveAW() : nullptr;
+    CCanvas* canvas = p ? live.Canvas() : nullptr;
+    if (!canvas) return false;
     canvas->SetPenColor(trace->color);
     canvas->SetPenWidth(trace->width);
-    const CAW* p = m_doc ? m_doc->GetActiveAW() : nullptr;
-    if (!p) return false;
     kx9::CClipRegion clip(canvas, p->clip);
     DisplayFDLastPoint(canvas, fd, final, m_graphRect.left);
+    // The columns the last few entries cover: those just drawn, with the pen's width.
+    const int n = fd->GetCount();
+    const SFastColumn* first = fd->GetColumn(std::max(0, n - 3));
+    const SFastColumn* last = fd->GetColumn(n - 1);
+    if (first && last)
+        live.Drew(m_graphRect.left + first->column - trace->width - 1,
+                  m_graphRect.left + last->column + trace->width + 1);
     return false;
 }
 
-void TTranWinForm::DisplayTraceLastDataPoint(CCanvas* canvas, CTrace* trace, double t, double y) {
+void TTranWinForm::DisplayTraceLastDataPoint(CLiveCanvas& live, CTrace* trace, double t, double y) {
     const CAW* p = m_doc ? m_doc->GetActiveAW() : nullptr;
     if (!p || !trace || !trace->current_run) return;
-    kx9::CClipRegion clip(canvas, p->clip);
-    canvas->SetPenColor(trace->color);
-    canvas->SetPenWidth(trace->width);
     const double x = t * trace->map_x_factor + trace->map_x_offset;
     const double yy = y * trace->map_y_factor + trace->map_y_offset;
     if (!std::isfinite(x) || !std::isfinite(yy)) return;
     const int xi = int(std::clamp(x, double(m_limits.left), double(m_limits.right)));
     const int yi = int(std::clamp(yy, double(m_limits.top), double(m_limits.bottom)));
-    if (AddFastDisplayPoint(&trace->current_run->fast_display, xi, yi, false, true, m_limits))
-        DrawMarker(canvas, m_doc, trace, m_graphRect.left + xi, yi);
+    if (!AddFastDisplayPoint(&trace->current_run->fast_display, xi, yi, false, true, m_limits))
+        return;
+    CCanvas* canvas = live.Canvas();
+    if (!canvas) return;
+    kx9::CClipRegion clip(canvas, p->clip);
+    canvas->SetPenColor(trace->color);
+    canvas->SetPenWidth(trace->width);
+    const int x0 = m_graphRect.left + xi;
+    DrawMarker(canvas, m_doc, trace, x0, yi);
+    const int reach = MarkerReach(trace->width) + trace->width + 1;
+    live.Drew(x0 - reach, x0 + reach);
 }

@@ -45,9 +45,10 @@ public:
     void DrawPlot(bool clear) override;
     void DrawLegend() override;
     // Live drawing of a trace's newest point onto the screen image, by the run's worker under
-    // the analysis lock and the canvas lock; true when the whole window must be repainted.
-    bool DisplayTraceLast(kx9::CCanvas* canvas, CTrace* trace, bool final);
-    void DisplayTraceLastDataPoint(kx9::CCanvas* canvas, CTrace* trace, double t, double y);
+    // the analysis lock (the live canvas takes the canvas lock when it draws); true when the
+    // whole window must be repainted.
+    bool DisplayTraceLast(CLiveCanvas& live, CTrace* trace, bool final);
+    void DisplayTraceLastDataPoint(CLiveCanvas& live, CTrace* trace, double t, double y);
 
     TRect GraphRect() const { return m_graphRect; }
     int LineHeight() const { return m_lineHeight; }

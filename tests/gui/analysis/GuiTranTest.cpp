@@ -19,7 +19,12 @@
 #include <QApplication>
 #include <QImage>
 #include <QMdiArea>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QTest>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -46,6 +51,23 @@ int CountColumns(TTranWinForm* win, TColor c, int x0, int x1) {
             n += At(img, x, y) == c;
     return n;
 }
+
+// The parts of a widget that its paint events showed again, from when it is made or cleared.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    void Clear() { m_region = QRegion(); }
+    bool Shows(const QRect& r) const { return m_region.intersected(r) == QRegion(r); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) m_region += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+
+private:
+    QRegion m_region;
+};
 
 class GuiTranTest : public ::testing::Test {
 protected:
@@ -292,6 +314,71 @@ TEST_F(GuiTranTest, ARunDrawnFromAWorkerShowsItsPointsAsTheyArrive) {
     Run().FlushLastTran();
     Serve();
     EXPECT_GT(CountColumns(win, kTrace, w / 2 + 10, w - 10), w / 2 - 20);
+}
+
+TEST_F(GuiTranTest, ALineBetweenDistantPointsIsShownWhenItIsDrawn) {
+    CTrace* t = TranTrace(kTrace);
+    CData* data = t->CreateRunData(true);
+    data->compress = false;
+    doc->m_tranSettings->scale->SetTranTime(0.0, 1.0);
+    Run().CreateRun();
+    TTranWinForm* win = OpenTran();
+    const int w = win->GraphRect().right;
+    const auto step = [&](int i) {
+        {
+            CTranLock lock(&Tran());
+            data->AddDataPoint(i * 0.25, 0.0);
+        }
+        Run().DrawLastTran();
+    };
+    for (int i = 0; i < 3; ++i)
+        step(i);
+    // What these steps drew has been shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !win->InvalidationPending(); }, 5000));
+    Serve();
+    PaintedRegion painted(win->PaintBox);
+    // The fourth point completes the column of the third: the line from the second point to
+    // the third, a quarter of the plot long, is drawn now and must reach the screen.
+    step(3);
+    const int y = win->PaintBox->height() / 2;
+    const QRect line(w / 4 + 2, y, w / 4 - 4, 1);
+    EXPECT_GT(CountColumns(win, kTrace, line.left(), line.right()), line.width() - 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painted.Shows(line); }, 5000));
+}
+
+TEST_F(GuiTranTest, AStepWithinTheColumnBeingCollectedLeavesTheCanvasLockAlone) {
+    CTrace* t = TranTrace(kTrace);
+    CData* data = t->CreateRunData(true);
+    data->compress = false;
+    doc->m_tranSettings->scale->SetTranTime(0.0, 1.0);
+    Run().CreateRun();
+    TTranWinForm* win = OpenTran();
+    const auto step = [&](double time, double y) {
+        {
+            CTranLock lock(&Tran());
+            data->AddDataPoint(time, y);
+        }
+        Run().DrawLastTran();
+    };
+    step(0.0, 0.0);
+    step(0.5, 0.1);
+    Serve();
+    // The main thread paints the plot (it holds the canvas lock) while the worker adds a point
+    // a hundred-thousandth of the screen on, in the column still being collected.
+    std::promise<void> drawn;
+    std::thread worker;
+    {
+        // No events are handled meanwhile: a paint event would take the lock again.
+        std::lock_guard painting(win->CanvasLock());
+        worker = std::thread([&] {
+            step(0.50001, 0.2);
+            drawn.set_value();
+        });
+        EXPECT_EQ(drawn.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    }
+    worker.join();
+    EXPECT_EQ(data->GetCount(), 3);
+    EXPECT_DOUBLE_EQ(t->live_x, 0.50001);
 }
 
 } // namespace
