@@ -460,6 +460,8 @@ public:
     bool sparse_refactor = true;
     // The sparse factorisations of this run made in place with the last one's pivot order.
     std::int64_t sparse_refactors = 0;
+    // The symbolic analyses (orderings) of this run's sparse factors.
+    std::int64_t sparse_analyses = 0;
 
 private:
     // The component whose pass is writing the system, while the stray-stamp hook is set.

@@ -59,6 +59,7 @@ void CCalc::InitCalc(bool transient_run) {
     first_point = true;
     sparse_solves = 0;
     sparse_refactors = 0;
+    sparse_analyses = 0;
     run_zero = doc->zero;
     if (transient) {
         tran_start = doc->start;

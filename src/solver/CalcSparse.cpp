@@ -26,20 +26,31 @@ bool CCalc::SparseWanted() const {
 
 bool CCalc::FactorActiveB() {
     const int n = unknown_count;
+    // Every unknown but the reference takes part (unknown i in place i - 1), an excluded one
+    // as an identity row and column: the size and the pattern stay while devices leave and
+    // rejoin the system.
     active_.clear();
     active_place_.assign(n, -1);
+    bool any = false;
     for (int i = 1; i < n; i++) {
-        if (excluded[i]) continue;
-        active_place_[i] = static_cast<int>(active_.size());
+        if (!excluded[i]) {
+            active_place_[i] = i - 1;
+            any = true;
+        }
         active_.push_back(i);
     }
-    if (active_.empty()) return false;
+    if (!any) return false;
     if (!sparse_lu_) sparse_lu_ = std::make_unique<CSparseLU>();
     // Rows of B are handed over as columns: the transposed factors solve with B.
     CSparseLU& lu = *sparse_lu_;
     lu.Clear(static_cast<int>(active_.size()));
     // NaN compares unequal to 0 and fails the factorisation.
     for (const int i : active_) {
+        if (excluded[i]) {
+            lu.Add(i - 1, 1.0);
+            lu.EndColumn();
+            continue;
+        }
         if (sparse_rows) {
             // In column order, whatever the order the entries were added in. The rows mostly
             // are in that order already (their columns stay from one stamping to the next).
@@ -78,8 +89,10 @@ bool CCalc::FactorActiveB() {
     }
     lu.SetReuse(sparse_refactor);
     const long long refactors = lu.Refactors();
+    const long long analyses = lu.Analyses();
     const bool factored = lu.Factor(kPivotMargin * run_zero);
     sparse_refactors += lu.Refactors() - refactors;
+    sparse_analyses += lu.Analyses() - analyses;
     RecountMatrixBytes();
     return factored;
 }
@@ -94,7 +107,7 @@ bool CCalc::sparse_gauss() {
     std::fill(singular.begin(), singular.end(), 0);
     std::fill(x.begin(), x.begin() + unknown_count, 0.0);
     for (int a = 0; a < m; a++)
-        x[active_[a]] = -sparse_work_[a];
+        if (!excluded[active_[a]]) x[active_[a]] = -sparse_work_[a];
     sparse_solves++;
     return true;
 }
@@ -109,7 +122,9 @@ bool CCalc::sparse_start_transient() {
     c_values_.clear();
     c_starts_.push_back(0);
     for (const int i : active_) {
-        if (sparse_rows) {
+        if (excluded[i]) {
+            // An identity row carries nothing.
+        } else if (sparse_rows) {
             const SSparseRow& row = c_rows[i];
             for (std::size_t q = 0; q < row.cols.size() && row.any; q++) {
                 if (row.cols[q] == 0 || !row.flags[q]) continue;
@@ -127,11 +142,11 @@ bool CCalc::sparse_start_transient() {
         }
         c_starts_.push_back(static_cast<int>(c_cols_.size()));
     }
-    // The links stay as this stamping made them until the next one, which comes before
-    // another eliminated step.
+    // The links and the excluded unknowns stay as this stamping made them until the next one,
+    // which comes before another eliminated step.
     unlinked_places_.clear();
     for (int a = 0; a < static_cast<int>(active_.size()); a++)
-        if (links[active_[a]].kind == 0) unlinked_places_.push_back(a);
+        if (links[active_[a]].kind == 0 && !excluded[active_[a]]) unlinked_places_.push_back(a);
     tran_sparse_ = true;
     sparse_solves++;
     RecountMatrixBytes();

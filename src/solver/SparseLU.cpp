@@ -3,8 +3,10 @@
 
 #include "solver/SparseLU.h"
 
+#include <suitesparse/amd.h>
 #include <suitesparse/klu.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -34,11 +36,14 @@ void CSparseLU::FreeAnalysis() {
     if (klu_->symbolic) klu_free_symbolic(&klu_->symbolic, &klu_->common);
     std::vector<int>().swap(analysed_starts_);
     std::vector<int>().swap(analysed_rows_);
+    std::vector<char>().swap(weak_);
+    switching_ = false;
 }
 
 void CSparseLU::Release() {
     FreeFactors();
     std::vector<double>().swap(factored_values_);
+    std::vector<double>().swap(full_values_);
     FreeAnalysis();
 }
 
@@ -46,7 +51,8 @@ std::size_t CSparseLU::Bytes() const {
     return klu_->common.memusage +
            sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
                           analysed_rows_.capacity()) +
-           sizeof(double) * (values_.capacity() + factored_values_.capacity());
+           sizeof(double) *
+               (values_.capacity() + full_values_.capacity() + factored_values_.capacity());
 }
 
 void CSparseLU::Clear(int n) {
@@ -79,12 +85,13 @@ bool CSparseLU::Accept(double min_ratio) {
 bool CSparseLU::Refactor(double min_ratio) {
     klu_common& common = klu_->common;
     auto* numeric = static_cast<klu_numeric*>(numeric_);
-    if (!klu_refactor(starts_.data(), rows_.data(), values_.data(), klu_->symbolic, numeric,
-                      &common) ||
-        common.status != KLU_OK || !Accept(min_ratio))
+    int* const ap = analysed_starts_.data();
+    int* const ai = analysed_rows_.data();
+    double* const ax = const_cast<double*>(ax_);
+    if (!klu_refactor(ap, ai, ax, klu_->symbolic, numeric, &common) || common.status != KLU_OK ||
+        !Accept(min_ratio))
         return false;
-    if (!klu_rgrowth(starts_.data(), rows_.data(), values_.data(), klu_->symbolic, numeric,
-                     &common) ||
+    if (!klu_rgrowth(ap, ai, ax, klu_->symbolic, numeric, &common) ||
         !(common.rgrowth > kGrowthShare * fresh_growth_))
         return false;
     refactors_++;
@@ -94,9 +101,157 @@ bool CSparseLU::Refactor(double min_ratio) {
 // The same bits as the factored matrix (of the analysed pattern): a refactorisation would
 // make the same factors again.
 bool CSparseLU::SameAsFactored() const {
-    return numeric_ && factored_values_.size() == values_.size() &&
-           std::memcmp(factored_values_.data(), values_.data(),
-                       values_.size() * sizeof(double)) == 0;
+    return numeric_ && factored_values_.size() == analysed_rows_.size() &&
+           std::memcmp(factored_values_.data(), ax_, analysed_rows_.size() * sizeof(double)) == 0;
+}
+
+namespace {
+
+// A pattern that has at most this share of its entries outside the kept one is merged into
+// it: a few switching devices' entries come and go, while another circuit differs widely.
+constexpr int kNearShare = 4;
+
+} // namespace
+
+CSparseLU::EFit CSparseLU::Place() {
+    ax_ = values_.data();
+    if (!klu_->symbolic || analysed_starts_.size() != starts_.size()) return EFit::kOther;
+    if (starts_ == analysed_starts_ && rows_ == analysed_rows_) return EFit::kWithin;
+    // Both in row order in each column: the entries are matched by one walk, which marks
+    // the weak columns too.
+    full_values_.assign(analysed_rows_.size(), 0.0);
+    weak_.resize(n_, 0);
+    std::size_t outside = 0;
+    for (int c = 0; c < n_; c++) {
+        int q = analysed_starts_[c];
+        const int q_end = analysed_starts_[c + 1];
+        int last = -1;
+        bool diagonal = false;
+        for (int p = starts_[c]; p < starts_[c + 1]; p++) {
+            const int row = rows_[p];
+            if (row <= last) return EFit::kOther;
+            last = row;
+            if (row == c && values_[p] != 0) diagonal = true;
+            while (q < q_end && analysed_rows_[q] < row)
+                q++;
+            if (q < q_end && analysed_rows_[q] == row)
+                full_values_[q++] = values_[p];
+            else
+                outside++;
+        }
+        if (!diagonal) weak_[c] = 1;
+    }
+    if (outside == 0) {
+        ax_ = full_values_.data();
+        return EFit::kWithin;
+    }
+    // Every kept entry is still there: the pattern has only grown.
+    if (rows_.size() - outside == analysed_rows_.size()) return EFit::kGrown;
+    return outside * kNearShare <= rows_.size() && analysed_rows_.size() <= 2 * rows_.size()
+               ? EFit::kNear
+               : EFit::kOther;
+}
+
+// Columns whose diagonal is missing (or zero) in the matrix handed in join weak_.
+void CSparseLU::MarkWeak() {
+    weak_.resize(n_, 0);
+    for (int c = 0; c < n_; c++) {
+        bool diagonal = false;
+        for (int p = starts_[c]; p < starts_[c + 1]; p++)
+            if (rows_[p] == c && values_[p] != 0) diagonal = true;
+        if (!diagonal) weak_[c] = 1;
+    }
+}
+
+// The fill-reducing order of the kept pattern, with every weak column moved to just after
+// the first of its neighbours to be eliminated: a device whose equation has no diagonal in
+// one state (a conducting diode's current) then pivots on what the elimination of its node
+// left there, in whichever state, and the pivot order serves the states to come.
+bool CSparseLU::AnalyseSwitching() {
+    const int n = n_;
+    const int* ap = analysed_starts_.data();
+    const int* ai = analysed_rows_.data();
+    std::vector<int> perm(n);
+    double info[AMD_INFO];
+    const int status = amd_order(n, ap, ai, perm.data(), nullptr, info);
+    if (status != AMD_OK && status != AMD_OK_BUT_JUMBLED) return false;
+    // The neighbours of each column in the pattern and its transpose.
+    std::vector<int> degree(n + 1, 0);
+    for (int c = 0; c < n; c++)
+        for (int p = ap[c]; p < ap[c + 1]; p++)
+            if (ai[p] != c) {
+                degree[c + 1]++;
+                degree[ai[p] + 1]++;
+            }
+    for (int c = 0; c < n; c++)
+        degree[c + 1] += degree[c];
+    std::vector<int> next(degree.begin(), degree.end() - 1);
+    std::vector<int> adjacent(degree[n]);
+    for (int c = 0; c < n; c++)
+        for (int p = ap[c]; p < ap[c + 1]; p++)
+            if (ai[p] != c) {
+                adjacent[next[c]++] = ai[p];
+                adjacent[next[ai[p]]++] = c;
+            }
+    std::vector<char> placed(n, 0);
+    std::vector<char> waiting(n, 0);
+    std::vector<int> order;
+    order.reserve(n);
+    const auto place = [&](int c) {
+        order.push_back(c);
+        placed[c] = 1;
+    };
+    for (const int c : perm) {
+        bool after = !weak_[c];
+        for (int q = degree[c]; q < degree[c + 1] && !after; q++)
+            after = placed[adjacent[q]] != 0;
+        if (!after) {
+            waiting[c] = 1;
+            continue;
+        }
+        place(c);
+        if (weak_[c]) continue;
+        for (int q = degree[c]; q < degree[c + 1]; q++) {
+            const int w = adjacent[q];
+            if (!waiting[w]) continue;
+            waiting[w] = 0;
+            place(w);
+        }
+    }
+    for (const int c : perm)
+        if (waiting[c]) place(c);
+    klu_common& common = klu_->common;
+    // One block in that order: the block form would reorder it.
+    const int btf = common.btf;
+    common.btf = 0;
+    klu_->symbolic = klu_analyze_given(n, analysed_starts_.data(), analysed_rows_.data(),
+                                       order.data(), order.data(), &common);
+    common.btf = btf;
+    return klu_->symbolic != nullptr;
+}
+
+// The kept pattern := its union with the one handed in, column by column.
+void CSparseLU::MergePattern() {
+    std::vector<int> starts{0};
+    std::vector<int> rows;
+    starts.reserve(starts_.size());
+    rows.reserve(analysed_rows_.size() + rows_.size());
+    for (int c = 0; c < n_; c++) {
+        int p = starts_[c];
+        int q = analysed_starts_[c];
+        const int p_end = starts_[c + 1];
+        const int q_end = analysed_starts_[c + 1];
+        while (p < p_end || q < q_end) {
+            const int a = p < p_end ? rows_[p] : n_;
+            const int b = q < q_end ? analysed_rows_[q] : n_;
+            rows.push_back(std::min(a, b));
+            if (a <= b) p++;
+            if (b <= a) q++;
+        }
+        starts.push_back(static_cast<int>(rows.size()));
+    }
+    analysed_starts_ = std::move(starts);
+    analysed_rows_ = std::move(rows);
 }
 
 bool CSparseLU::Factor(double min_ratio) {
@@ -106,16 +261,36 @@ bool CSparseLU::Factor(double min_ratio) {
         return false;
     }
     klu_common& common = klu_->common;
-    // The ordering depends on the pattern alone: the same pattern gets the same one.
-    if (!klu_->symbolic || starts_ != analysed_starts_ || rows_ != analysed_rows_) {
+    // The ordering depends on the pattern alone: a pattern within the kept one (its other
+    // entries zero) keeps it, and so does the elimination.
+    const EFit fit = Place();
+    if (fit != EFit::kWithin) {
         FreeFactors();
-        FreeAnalysis();
+        if (klu_->symbolic) klu_free_symbolic(&klu_->symbolic, &common);
         analyses_++;
-        klu_->symbolic = klu_analyze(n_, starts_.data(), rows_.data(), &common);
-        if (!klu_->symbolic) return false;
-        analysed_starts_ = starts_;
-        analysed_rows_ = rows_;
+        // A pattern that has only grown (the static solve's gains the capacitors' entries)
+        // is analysed as it stands, unless entries have come and gone before.
+        if (fit == EFit::kNear || (fit == EFit::kGrown && switching_)) {
+            MergePattern();
+            switching_ = AnalyseSwitching();
+        } else {
+            if (fit == EFit::kOther) std::vector<char>().swap(weak_);
+            switching_ = false;
+            MarkWeak();
+            analysed_starts_ = starts_;
+            analysed_rows_ = rows_;
+            klu_->symbolic =
+                klu_analyze(n_, analysed_starts_.data(), analysed_rows_.data(), &common);
+        }
+        if (!klu_->symbolic) {
+            FreeAnalysis();
+            return false;
+        }
+        Place();
     }
+    int* const ap = analysed_starts_.data();
+    int* const ai = analysed_rows_.data();
+    double* const ax = const_cast<double*>(ax_);
     if (reuse_ && SameAsFactored() && factored_rcond_ > min_ratio) {
         kept_++;
         factored_ = true;
@@ -127,8 +302,7 @@ bool CSparseLU::Factor(double min_ratio) {
     }
     FreeFactors();
     fresh_factors_++;
-    klu_numeric* numeric =
-        klu_factor(starts_.data(), rows_.data(), values_.data(), klu_->symbolic, &common);
+    klu_numeric* numeric = klu_factor(ap, ai, ax, klu_->symbolic, &common);
     if (!numeric || common.status != KLU_OK) {
         if (numeric) klu_free_numeric(&numeric, &common);
         // A singular matrix leaves the analysis sound; an error (no memory) does not.
@@ -142,8 +316,7 @@ bool CSparseLU::Factor(double min_ratio) {
     }
     // The growth a refactorisation is held to; without a measure none is refactored.
     fresh_growth_ = std::numeric_limits<double>::infinity();
-    if (reuse_ &&
-        klu_rgrowth(starts_.data(), rows_.data(), values_.data(), klu_->symbolic, numeric, &common))
+    if (reuse_ && klu_rgrowth(ap, ai, ax, klu_->symbolic, numeric, &common))
         fresh_growth_ = common.rgrowth;
     Held();
     return true;
@@ -152,7 +325,7 @@ bool CSparseLU::Factor(double min_ratio) {
 void CSparseLU::Held() {
     factored_ = true;
     factored_rcond_ = klu_->common.rcond;
-    if (reuse_) factored_values_ = values_;
+    if (reuse_) factored_values_.assign(ax_, ax_ + analysed_rows_.size());
 }
 
 void CSparseLU::Solve(double* b) {

@@ -6,7 +6,10 @@
 // factors' storage and pivot order: a matrix of the same pattern is refactored
 // in place with them, without allocating or searching for pivots, unless its
 // pivots come out poor, when it is factored afresh. A matrix equal to the one
-// factored last keeps its factors.
+// factored last keeps its factors. A pattern within the kept one is factored in
+// it, its missing entries as zeros, and one that adds a few entries to it is
+// analysed as their union: the entries of switching devices that come and go
+// keep one analysis.
 
 #include <cstddef>
 #include <memory>
@@ -58,9 +61,12 @@ private:
     std::vector<int> starts_;
     std::vector<int> rows_;
     std::vector<double> values_;
-    // The pattern the kept analysis was made for.
+    // The pattern the kept analysis was made for, the values handed in placed in it
+    // (when the patterns differ), and the values factored (values_ or full_values_).
     std::vector<int> analysed_starts_;
     std::vector<int> analysed_rows_;
+    std::vector<double> full_values_;
+    const double* ax_ = nullptr;
     long long analyses_ = 0;
     long long refactors_ = 0;
     long long fresh_factors_ = 0;
@@ -80,6 +86,18 @@ private:
     bool Refactor(double min_ratio);
     bool Accept(double min_ratio);
     bool SameAsFactored() const;
+    // Where the pattern handed in stands to the kept one: within it (then ax_ holds the
+    // values to factor), the kept one and more, near it (a few entries more, a few fewer)
+    // or another.
+    enum class EFit { kWithin, kGrown, kNear, kOther };
+    EFit Place();
+    void MergePattern();
+    // Columns seen without a diagonal since the pattern was first analysed; the kept
+    // analysis is of a union of patterns, ordered for them.
+    std::vector<char> weak_;
+    bool switching_ = false;
+    void MarkWeak();
+    bool AnalyseSwitching();
     // The factors just made are held for values_.
     void Held();
 };

@@ -92,6 +92,15 @@ TEST(CalcSparseRefactor, SwitchingRunRefactorsInPlace) {
     EXPECT_GT(kept.sparse_refactors, 0);
 }
 
+// Its diodes leave and rejoin the system at every switching: the pattern of all the states
+// seen is analysed a few times, as states are first seen, not at every switching.
+TEST(CalcSparseRefactor, SwitchingRunKeepsItsAnalysis) {
+    const kx9test::RunResult kept = RunRefactored({"RectifiedLadder.kx9", 0}, true);
+    ASSERT_TRUE(kept.ok) << kept.error;
+    EXPECT_GT(kept.sparse_refactors, 20);
+    EXPECT_LE(kept.sparse_analyses, 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Documents, CalcSparseDoc,
                          testing::Values(SSparseDocCase{"RCLadder40.kx9", 0},
                                          SSparseDocCase{"RectifiedLadder.kx9", 0},
@@ -266,6 +275,50 @@ TEST(SparseLU, EqualMatrixKeepsItsFactors) {
     FactorKnown(lu, other, 3);
     FactorKnown(lu, other, 3);
     EXPECT_EQ(lu.Kept(), kept);
+}
+
+// A pattern within the kept one (an entry gone) is factored in it, in place.
+TEST(SparseLU, PatternWithinTheKeptOneKeepsItsAnalysis) {
+    CSparseLU lu;
+    FactorKnown(lu, kBand, 1);
+    Matrix fewer = kBand;
+    fewer[0][4] = 0;
+    fewer[3][2] = 0;
+    FactorKnown(lu, fewer, 1);
+    EXPECT_EQ(lu.Refactors(), 1);
+    EXPECT_EQ(lu.FreshFactors(), 1);
+}
+
+// Four nets coupled with each other and the current of an ideal diode between the first
+// two, by rows as the solver hands them over: conducting, the current couples the nets and
+// its row has no diagonal; off, the current is an identity row. The fewest couplings would
+// put the current first, where it has no pivot in one of the states. Its states come and go:
+// after the union of the two patterns is analysed, every state is refactored in place with
+// one pivot order.
+TEST(SparseLU, SwitchingDeviceKeepsOnePivotOrder) {
+    const Matrix on = {{-4, 1, 1, 1, 1},
+                       {1, -4, 1, 1, -1},
+                       {1, 1, -4, 1, 0},
+                       {1, 1, 1, -4, 0},
+                       {-1, 1, 0, 0, 0}};
+    const Matrix off = {{-4, 1, 1, 1, 0},
+                        {1, -4, 1, 1, 0},
+                        {1, 1, -4, 1, 0},
+                        {1, 1, 1, -4, 0},
+                        {0, 0, 0, 0, 1}};
+    CSparseLU lu;
+    FactorKnown(lu, on, 1);
+    FactorKnown(lu, off, 2);
+    for (int k = 0; k < 3; k++) {
+        Matrix a = on;
+        a[0][0] -= k;
+        FactorKnown(lu, a, 2);
+        a = off;
+        a[2][2] -= k;
+        FactorKnown(lu, a, 2);
+    }
+    EXPECT_EQ(lu.FreshFactors(), 2);
+    EXPECT_EQ(lu.Refactors(), 6);
 }
 
 TEST(SparseLU, FailedFactorsLeaveNoAnalysisForAnotherPattern) {

@@ -173,6 +173,7 @@ void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
     }
     result.sparse_solves = calc.sparse_solves;
     result.sparse_refactors = calc.sparse_refactors;
+    result.sparse_analyses = calc.sparse_analyses;
     calc.sim_stop();
     result.ok = ok && calc.GetError().empty();
     result.error = calc.GetError();
