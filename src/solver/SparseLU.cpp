@@ -23,13 +23,19 @@ CSparseLU::~CSparseLU() {
     Release();
 }
 
+void CSparseLU::FreeSlot(SFactors& slot) {
+    if (!slot.numeric) return;
+    auto* numeric = static_cast<klu_numeric*>(slot.numeric);
+    klu_free_numeric(&numeric, &klu_->common);
+    slot.numeric = nullptr;
+}
+
 void CSparseLU::FreeFactors() {
     factored_ = false;
-    factored_values_.clear();
-    if (!numeric_) return;
-    auto* numeric = static_cast<klu_numeric*>(numeric_);
-    klu_free_numeric(&numeric, &klu_->common);
-    numeric_ = nullptr;
+    current_ = -1;
+    for (SFactors& slot : slots_)
+        FreeSlot(slot);
+    slots_.clear();
 }
 
 void CSparseLU::FreeAnalysis() {
@@ -42,17 +48,19 @@ void CSparseLU::FreeAnalysis() {
 
 void CSparseLU::Release() {
     FreeFactors();
-    std::vector<double>().swap(factored_values_);
+    std::vector<SFactors>().swap(slots_);
     std::vector<double>().swap(full_values_);
     FreeAnalysis();
 }
 
 std::size_t CSparseLU::Bytes() const {
-    return klu_->common.memusage +
+    std::size_t held = 0;
+    for (const SFactors& slot : slots_)
+        held += slot.values.capacity();
+    return klu_->common.memusage + sizeof(SFactors) * slots_.capacity() +
            sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
                           analysed_rows_.capacity()) +
-           sizeof(double) *
-               (values_.capacity() + full_values_.capacity() + factored_values_.capacity());
+           sizeof(double) * (values_.capacity() + full_values_.capacity() + held);
 }
 
 void CSparseLU::Clear(int n) {
@@ -73,36 +81,40 @@ namespace {
 // last matrix chose has become a poor one for this matrix.
 constexpr double kGrowthShare = 1e-2;
 
+// The factors of this many matrices are held for a switching circuit: its searches and step
+// halvings come back to a matrix factored two or three factorisations before.
+constexpr std::size_t kHeldFactors = 3;
+
 } // namespace
 
-bool CSparseLU::Accept(double min_ratio) {
+bool CSparseLU::Accept(SFactors& slot, double min_ratio) {
     // The ratio of the smallest to the largest pivot magnitude.
     klu_common& common = klu_->common;
-    auto* numeric = static_cast<klu_numeric*>(numeric_);
+    auto* numeric = static_cast<klu_numeric*>(slot.numeric);
     return klu_rcond(klu_->symbolic, numeric, &common) && common.rcond > min_ratio;
 }
 
-bool CSparseLU::Refactor(double min_ratio) {
+bool CSparseLU::Refactor(SFactors& slot, double min_ratio) {
     klu_common& common = klu_->common;
-    auto* numeric = static_cast<klu_numeric*>(numeric_);
+    auto* numeric = static_cast<klu_numeric*>(slot.numeric);
     int* const ap = analysed_starts_.data();
     int* const ai = analysed_rows_.data();
     double* const ax = const_cast<double*>(ax_);
     if (!klu_refactor(ap, ai, ax, klu_->symbolic, numeric, &common) || common.status != KLU_OK ||
-        !Accept(min_ratio))
+        !Accept(slot, min_ratio))
         return false;
     if (!klu_rgrowth(ap, ai, ax, klu_->symbolic, numeric, &common) ||
-        !(common.rgrowth > kGrowthShare * fresh_growth_))
+        !(common.rgrowth > kGrowthShare * slot.fresh_growth))
         return false;
     refactors_++;
     return true;
 }
 
-// The same bits as the factored matrix (of the analysed pattern): a refactorisation would
-// make the same factors again.
-bool CSparseLU::SameAsFactored() const {
-    return numeric_ && factored_values_.size() == analysed_rows_.size() &&
-           std::memcmp(factored_values_.data(), ax_, analysed_rows_.size() * sizeof(double)) == 0;
+// The same bits as the matrix the slot's factors were made from (of the analysed pattern):
+// a refactorisation would make the same factors again.
+bool CSparseLU::SameAsFactored(const SFactors& slot) const {
+    return slot.numeric && slot.values.size() == analysed_rows_.size() &&
+           std::memcmp(slot.values.data(), ax_, analysed_rows_.size() * sizeof(double)) == 0;
 }
 
 namespace {
@@ -291,49 +303,74 @@ bool CSparseLU::Factor(double min_ratio) {
     int* const ap = analysed_starts_.data();
     int* const ai = analysed_rows_.data();
     double* const ax = const_cast<double*>(ax_);
-    if (reuse_ && SameAsFactored() && factored_rcond_ > min_ratio) {
+    if (!reuse_) FreeFactors();
+    for (std::size_t k = 0; k < slots_.size(); k++) {
+        if (!SameAsFactored(slots_[k]) || !(slots_[k].rcond > min_ratio)) continue;
         kept_++;
-        factored_ = true;
+        Held(static_cast<int>(k), false);
         return true;
     }
-    if (reuse_ && numeric_ && Refactor(min_ratio)) {
-        Held();
+    // A new slot while a switching circuit has fewer than it may hold, else the one used
+    // longest ago, refactored in place with its pivot order.
+    int target = 0;
+    if (slots_.empty() || (switching_ && slots_.size() < kHeldFactors)) {
+        target = static_cast<int>(slots_.size());
+        slots_.emplace_back();
+    } else {
+        for (std::size_t k = 1; k < slots_.size(); k++)
+            if (slots_[k].used < slots_[target].used) target = static_cast<int>(k);
+    }
+    SFactors& slot = slots_[target];
+    if (slot.numeric && Refactor(slot, min_ratio)) {
+        Held(target, true);
         return true;
     }
-    FreeFactors();
+    FreeSlot(slot);
+    current_ = -1;
     fresh_factors_++;
     klu_numeric* numeric = klu_factor(ap, ai, ax, klu_->symbolic, &common);
     if (!numeric || common.status != KLU_OK) {
         if (numeric) klu_free_numeric(&numeric, &common);
+        slots_.erase(slots_.begin() + target);
         // A singular matrix leaves the analysis sound; an error (no memory) does not.
         if (common.status < KLU_OK) FreeAnalysis();
         return false;
     }
-    numeric_ = numeric;
-    if (!Accept(min_ratio)) {
-        FreeFactors();
+    slot.numeric = numeric;
+    if (!Accept(slot, min_ratio)) {
+        FreeSlot(slot);
+        slots_.erase(slots_.begin() + target);
         return false;
     }
     // The growth a refactorisation is held to; without a measure none is refactored.
-    fresh_growth_ = std::numeric_limits<double>::infinity();
+    slot.fresh_growth = std::numeric_limits<double>::infinity();
     if (reuse_ && klu_rgrowth(ap, ai, ax, klu_->symbolic, numeric, &common))
-        fresh_growth_ = common.rgrowth;
-    Held();
+        slot.fresh_growth = common.rgrowth;
+    Held(target, true);
     return true;
 }
 
-void CSparseLU::Held() {
+void CSparseLU::Held(int slot, bool made) {
     factored_ = true;
-    factored_rcond_ = klu_->common.rcond;
-    if (reuse_) factored_values_.assign(ax_, ax_ + analysed_rows_.size());
+    current_ = slot;
+    SFactors& held = slots_[slot];
+    held.used = ++use_clock_;
+    if (!made) return;
+    held.rcond = klu_->common.rcond;
+    if (reuse_)
+        held.values.assign(ax_, ax_ + analysed_rows_.size());
+    else
+        held.values.clear();
 }
 
 void CSparseLU::Solve(double* b) {
     if (!factored_) return;
-    klu_solve(klu_->symbolic, static_cast<klu_numeric*>(numeric_), n_, 1, b, &klu_->common);
+    klu_solve(klu_->symbolic, static_cast<klu_numeric*>(slots_[current_].numeric), n_, 1, b,
+              &klu_->common);
 }
 
 void CSparseLU::SolveTransposed(double* b) {
     if (!factored_) return;
-    klu_tsolve(klu_->symbolic, static_cast<klu_numeric*>(numeric_), n_, 1, b, &klu_->common);
+    klu_tsolve(klu_->symbolic, static_cast<klu_numeric*>(slots_[current_].numeric), n_, 1, b,
+               &klu_->common);
 }

@@ -9,7 +9,8 @@
 // factored last keeps its factors. A pattern within the kept one is factored in
 // it, its missing entries as zeros, and one that adds a few entries to it is
 // analysed as their union: the entries of switching devices that come and go
-// keep one analysis.
+// keep one analysis. Such a switching circuit's factors of its last three
+// matrices are held, which its searches and step halvings come back to.
 
 #include <cstddef>
 #include <memory>
@@ -71,21 +72,29 @@ private:
     long long refactors_ = 0;
     long long fresh_factors_ = 0;
     long long kept_ = 0;
-    // The values the factors held were made from, and their pivot ratio.
-    std::vector<double> factored_values_;
-    double factored_rcond_ = 0;
     bool reuse_ = true;
     bool factored_ = false;
-    // The pivot growth of the last factors made afresh, which a refactorisation keeps to.
-    double fresh_growth_ = 0;
     struct SKlu;
     std::unique_ptr<SKlu> klu_;
-    void* numeric_ = nullptr;
+    // Factors held, each with the values it was made from (none without reuse), its pivot
+    // ratio, the pivot growth of its factors made afresh (which a refactorisation keeps to)
+    // and when it served last; current_ the slot that solves (-1: none).
+    struct SFactors {
+        void* numeric = nullptr;
+        std::vector<double> values;
+        double rcond = 0;
+        double fresh_growth = 0;
+        long long used = 0;
+    };
+    std::vector<SFactors> slots_;
+    int current_ = -1;
+    long long use_clock_ = 0;
+    void FreeSlot(SFactors& slot);
     void FreeFactors();
     void FreeAnalysis();
-    bool Refactor(double min_ratio);
-    bool Accept(double min_ratio);
-    bool SameAsFactored() const;
+    bool Refactor(SFactors& slot, double min_ratio);
+    bool Accept(SFactors& slot, double min_ratio);
+    bool SameAsFactored(const SFactors& slot) const;
     // Where the pattern handed in stands to the kept one: within it (then ax_ holds the
     // values to factor), the kept one and more, near it (a few entries more, a few fewer)
     // or another.
@@ -98,6 +107,6 @@ private:
     bool switching_ = false;
     void MarkWeak();
     bool AnalyseSwitching();
-    // The factors just made are held for values_.
-    void Held();
+    // The slot's factors solve from now on; made: they were just made from ax_.
+    void Held(int slot, bool made);
 };

@@ -293,8 +293,9 @@ TEST(SparseLU, PatternWithinTheKeptOneKeepsItsAnalysis) {
 // two, by rows as the solver hands them over: conducting, the current couples the nets and
 // its row has no diagonal; off, the current is an identity row. The fewest couplings would
 // put the current first, where it has no pivot in one of the states. Its states come and go:
-// after the union of the two patterns is analysed, every state is refactored in place with
-// one pivot order.
+// after the union of the two patterns is analysed, the factors of the last three matrices
+// are held, each made afresh once, and every other matrix is refactored in place with one
+// pivot order; a matrix equal to a held one keeps its factors.
 TEST(SparseLU, SwitchingDeviceKeepsOnePivotOrder) {
     const Matrix on = {{-4, 1, 1, 1, 1},
                        {1, -4, 1, 1, -1},
@@ -306,18 +307,29 @@ TEST(SparseLU, SwitchingDeviceKeepsOnePivotOrder) {
                         {1, 1, -4, 1, 0},
                         {1, 1, 1, -4, 0},
                         {0, 0, 0, 0, 1}};
+    const auto on_at = [&on](int k) {
+        Matrix a = on;
+        a[0][0] -= k;
+        return a;
+    };
+    const auto off_at = [&off](int k) {
+        Matrix a = off;
+        a[2][2] -= k;
+        return a;
+    };
     CSparseLU lu;
     FactorKnown(lu, on, 1);
     FactorKnown(lu, off, 2);
-    for (int k = 0; k < 3; k++) {
-        Matrix a = on;
-        a[0][0] -= k;
-        FactorKnown(lu, a, 2);
-        a = off;
-        a[2][2] -= k;
-        FactorKnown(lu, a, 2);
+    for (int k = 1; k <= 4; k++) {
+        FactorKnown(lu, on_at(k), 2);
+        FactorKnown(lu, off_at(k), 2);
     }
-    EXPECT_EQ(lu.FreshFactors(), 2);
+    EXPECT_EQ(lu.FreshFactors(), 4);
+    EXPECT_EQ(lu.Refactors(), 6);
+    EXPECT_EQ(lu.Kept(), 0);
+    FactorKnown(lu, on_at(4), 2);
+    FactorKnown(lu, off_at(3), 2);
+    EXPECT_EQ(lu.Kept(), 2);
     EXPECT_EQ(lu.Refactors(), 6);
 }
 
