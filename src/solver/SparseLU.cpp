@@ -44,6 +44,13 @@ void CSparseLU::FreeAnalysis() {
     std::vector<int>().swap(analysed_rows_);
     std::vector<char>().swap(weak_);
     switching_ = false;
+    ForgetPlaces();
+}
+
+void CSparseLU::ForgetPlaces() {
+    std::vector<int>().swap(placed_starts_);
+    std::vector<int>().swap(placed_rows_);
+    std::vector<int>().swap(placed_at_);
 }
 
 void CSparseLU::Release() {
@@ -59,7 +66,8 @@ std::size_t CSparseLU::Bytes() const {
         held += slot.values.capacity();
     return klu_->common.memusage + sizeof(SFactors) * slots_.capacity() +
            sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
-                          analysed_rows_.capacity()) +
+                          analysed_rows_.capacity() + placed_starts_.capacity() +
+                          placed_rows_.capacity() + placed_at_.capacity()) +
            sizeof(double) * (values_.capacity() + full_values_.capacity() + held);
 }
 
@@ -129,10 +137,21 @@ CSparseLU::EFit CSparseLU::Place() {
     ax_ = values_.data();
     if (!klu_->symbolic || analysed_starts_.size() != starts_.size()) return EFit::kOther;
     if (starts_ == analysed_starts_ && rows_ == analysed_rows_) return EFit::kWithin;
+    full_values_.assign(analysed_rows_.size(), 0.0);
+    // The pattern placed last time (the devices' states mostly stay from one factorisation
+    // to the next): its entries' places are known.
+    if (rows_ == placed_rows_ && starts_ == placed_starts_) {
+        for (std::size_t p = 0; p < rows_.size(); p++)
+            full_values_[placed_at_[p]] = values_[p];
+        ax_ = full_values_.data();
+        return EFit::kWithin;
+    }
     // Both in row order in each column: the entries are matched by one walk, which marks
     // the weak columns too.
-    full_values_.assign(analysed_rows_.size(), 0.0);
     weak_.resize(n_, 0);
+    placed_starts_.clear();
+    placed_rows_.clear();
+    placed_at_.resize(rows_.size());
     std::size_t outside = 0;
     for (int c = 0; c < n_; c++) {
         int q = analysed_starts_[c];
@@ -146,14 +165,18 @@ CSparseLU::EFit CSparseLU::Place() {
             if (row == c && values_[p] != 0) diagonal = true;
             while (q < q_end && analysed_rows_[q] < row)
                 q++;
-            if (q < q_end && analysed_rows_[q] == row)
+            if (q < q_end && analysed_rows_[q] == row) {
+                placed_at_[p] = q;
                 full_values_[q++] = values_[p];
-            else
+            } else {
                 outside++;
+            }
         }
         if (!diagonal) weak_[c] = 1;
     }
     if (outside == 0) {
+        placed_starts_ = starts_;
+        placed_rows_ = rows_;
         ax_ = full_values_.data();
         return EFit::kWithin;
     }
@@ -298,6 +321,7 @@ bool CSparseLU::Factor(double min_ratio) {
             FreeAnalysis();
             return false;
         }
+        ForgetPlaces();
         Place();
     }
     int* const ap = analysed_starts_.data();

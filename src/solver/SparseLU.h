@@ -68,6 +68,11 @@ private:
     std::vector<int> analysed_rows_;
     std::vector<double> full_values_;
     const double* ax_ = nullptr;
+    // The last pattern placed within the kept one and where its entries went there.
+    std::vector<int> placed_starts_;
+    std::vector<int> placed_rows_;
+    std::vector<int> placed_at_;
+    void ForgetPlaces();
     long long analyses_ = 0;
     long long refactors_ = 0;
     long long fresh_factors_ = 0;
