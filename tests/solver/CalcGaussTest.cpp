@@ -301,7 +301,12 @@ TEST_P(CalcNetwork, ExcludedUnknownsStayAtZero) {
     ASSERT_TRUE(StaticSolve(calc));
     EXPECT_EQ(calc.excluded[3], 1);
     EXPECT_EQ(calc.x[3], 0.0);
+    // Not -0, which the CSV would write as such: the sparse factors solve an excluded
+    // unknown as an identity row of a zero right-hand side.
+    EXPECT_FALSE(std::signbit(calc.x[3]));
     EXPECT_EQ(calc.singular[3], 0);
+    EXPECT_DOUBLE_EQ(calc.x[1], 1.0);
+    EXPECT_DOUBLE_EQ(calc.x[2], 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, CalcNetwork,
