@@ -1,10 +1,14 @@
 #include "platform/Prefault.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
+#if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace kx9 {
@@ -28,6 +32,37 @@ bool PrefaultPages(void* data, std::size_t bytes) {
 #else
     (void)data;
     (void)bytes;
+    return false;
+#endif
+}
+
+bool UseLargeHeapPages() {
+#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t kReserve = std::size_t(32) << 20;
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+    constexpr std::size_t kBlock = std::size_t(64) << 10;
+    constexpr int kBlocks = 8;
+    // The heap grows by the reserve beyond each request and keeps it when it is trimmed.
+    // Setting it fixes the size from which a request is mapped apart, which the allocator
+    // would otherwise raise as mapped blocks are freed: it is fixed where that rise ends, so
+    // that large blocks freed and made again (the sparse factors) keep coming from the heap.
+    if (mallopt(M_TOP_PAD, int(kReserve)) != 1 || mallopt(M_MMAP_THRESHOLD, int(kReserve)) != 1)
+        return false;
+    const auto top = [] { return reinterpret_cast<std::uintptr_t>(sbrk(0)); };
+    const std::uintptr_t from = top();
+    if (from == std::uintptr_t(-1)) return false;
+    // Blocks until the heap has grown (the top it had may hold a few), freed again at once.
+    void* volatile blocks[kBlocks] = {};
+    for (int k = 0; k < kBlocks && top() == from; ++k)
+        blocks[k] = std::malloc(kBlock);
+    for (void* block : blocks)
+        std::free(block);
+    const std::uintptr_t to = top();
+    const std::uintptr_t start = (from + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = to & ~(kLargePage - 1);
+    if (to == std::uintptr_t(-1) || end <= start) return false;
+    return madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) == 0;
+#else
     return false;
 #endif
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Memory about to be written in full, made resident in one request: a page
-// fault for every page of fresh memory costs far more than having the system
-// fill the pages at once, above all in a virtual machine.
+// Fresh memory with fewer page faults: memory about to be written in full, made resident in
+// one request, and the heap in large pages. A page fault for every page of fresh memory costs
+// far more than having the system fill the pages at once, above all in a virtual machine.
 
 #include <cstddef>
 
@@ -11,5 +11,13 @@ namespace kx9 {
 // contents stay as they are. False where the system cannot (older systems,
 // memory it does not map): the pages then come in on first use as before.
 bool PrefaultPages(void* data, std::size_t bytes);
+
+// The heap in large pages, where the system gives them on request: loading a document of
+// thousands of components fills megabytes of fresh heap at once, in small objects that no
+// request can prefault. The heap keeps a reserve of some megabytes beyond its top, made now
+// and kept when it shrinks, and large pages are asked for over it. Called once at the start
+// of a program, before its threads. False where the system or its allocator cannot; nothing
+// has changed then.
+bool UseLargeHeapPages();
 
 } // namespace kx9

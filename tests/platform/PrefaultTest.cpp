@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 #if defined(__linux__)
@@ -58,6 +61,41 @@ TEST(Prefault, MakesFreshPagesResident) {
     }
     munmap(map, pages * std::size_t(page));
     if (!done) GTEST_SKIP() << "the system does not prefault pages";
+}
+
+// The flags line of the process's mapping that holds p; empty when none does.
+std::string MappingFlags(const void* p) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long from = 0;
+        unsigned long to = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2)
+            inside = at >= from && at < to;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line;
+    }
+    return {};
+}
+
+TEST(LargeHeapPages, ABlockFromTheHeapsReserveLiesInLargePages) {
+    if (!kx9::UseLargeHeapPages()) GTEST_SKIP() << "the system gives no large heap pages";
+    // Larger than any free block the heap had, so it comes from the reserve at its top; its
+    // start may lie in the small pages just below it.
+    const std::size_t size = std::size_t(8) << 20;
+    std::unique_ptr<std::byte[]> block(new std::byte[size]);
+    block[size - 1] = std::byte(7);
+    EXPECT_NE(MappingFlags(block.get() + size - 1).find(" hg"), std::string::npos);
+    EXPECT_EQ(block[size - 1], std::byte(7));
+    // The heap goes on serving blocks of every size.
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    for (std::size_t bytes = 16; bytes <= (std::size_t(1) << 22); bytes *= 4) {
+        blocks.emplace_back(new std::byte[bytes]);
+        blocks.back()[bytes - 1] = std::byte(bytes % 251);
+    }
+    for (std::size_t k = 0, bytes = 16; k < blocks.size(); ++k, bytes *= 4)
+        EXPECT_EQ(blocks[k][bytes - 1], std::byte(bytes % 251)) << bytes;
 }
 #endif
 

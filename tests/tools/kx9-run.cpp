@@ -6,6 +6,7 @@
 // could not solve, which the CSV leaves out), 2 for a wrong call.
 
 #include "platform/DecimalText.h"
+#include "platform/Prefault.h"
 #include "solver/Calc.h"
 #include "support/DocRunner.h"
 
@@ -27,6 +28,8 @@ int Usage(const char* message) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program does.
+    kx9::UseLargeHeapPages();
     std::string document;
     std::string csv_file;
     kx9test::RunOptions options;
