@@ -513,6 +513,7 @@ private:
     std::vector<double> sparse_work_;
     // The places among active_ of the unknowns without a link, which the eliminated step solves.
     std::vector<int> unlinked_places_;
+    bool all_plain_ = false; // all of them: active_ and unlinked_places_ count from 1 and 0 on
 
     std::vector<double> matrix_block;
     std::vector<char> flag_block;

@@ -147,6 +147,7 @@ bool CCalc::sparse_start_transient() {
     unlinked_places_.clear();
     for (int a = 0; a < static_cast<int>(active_.size()); a++)
         if (links[active_[a]].kind == 0 && !excluded[active_[a]]) unlinked_places_.push_back(a);
+    all_plain_ = static_cast<int>(unlinked_places_.size()) == unknown_count - 1;
     tran_sparse_ = true;
     sparse_solves++;
     RecountMatrixBytes();
@@ -173,9 +174,16 @@ void CCalc::sparse_transient() {
         work[a] = r;
     }
     sparse_lu_->SolveTransposed(work);
-    for (const int a : unlinked_places_) {
-        const int i = rows[a];
-        x[i] = -add_rule(last[i], work[a]);
+    if (all_plain_) {
+        // Every unknown from 1 on takes part and none has a link.
+        double* const next = x.data() + 1;
+        for (int a = 0; a < m; a++)
+            next[a] = -add_rule(last[a + 1], work[a]);
+    } else {
+        for (const int a : unlinked_places_) {
+            const int i = rows[a];
+            x[i] = -add_rule(last[i], work[a]);
+        }
     }
     sparse_solves++;
 }
