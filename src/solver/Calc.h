@@ -183,10 +183,12 @@ public:
     // Entry j of an entry row, appended with 0 when the row holds none.
     double& RowAt(SSparseRow& row, int j) {
         const int q = row.Find(j);
-        if (q >= 0) return row.values[static_cast<std::size_t>(q)];
-        if (row.Append(j)) rows_grew_ = true;
-        return row.values.back();
+        if (q >= 0) [[likely]]
+            return row.values[static_cast<std::size_t>(q)];
+        return RowAppend(row, j);
     }
+    // Out of line: the rows keep their columns, so that a stamp seldom appends.
+    double& RowAppend(SSparseRow& row, int j);
     void SetB(int i, int j, double v) { BAt(i, j) = v; }
     void AddB(int i, int j, double v) { BAt(i, j) += v; }
     void SetC(int i, int j, double v) { CAt(i, j) = v; }

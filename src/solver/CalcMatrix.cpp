@@ -318,6 +318,11 @@ bool CCalc::MakeDense() {
     return true;
 }
 
+double& CCalc::RowAppend(SSparseRow& row, int j) {
+    if (row.Append(j)) rows_grew_ = true;
+    return row.values.back();
+}
+
 void CCalc::ZeroMatr() {
     if (sparse_rows) {
         // The dense copies, if any, are made afresh before each dense elimination. The rows
