@@ -57,6 +57,8 @@ struct SSparseRow {
     std::vector<double> values;
     std::vector<char> flags;
     char any = 0; // the flag of column 0: some entry of columns 1.. takes part
+    // A row of C: its own column was stamped since the row was zeroed.
+    char diagonal = 0;
 
     // The place of column j, -1 when the row holds none.
     int Find(int j) const {
@@ -77,6 +79,7 @@ struct SSparseRow {
         values.clear();
         flags.clear();
         any = 0;
+        diagonal = 0;
     }
     // Every entry 0 and unflagged, the columns kept: the next stamps mostly land on them.
     void Zero() {
@@ -84,6 +87,7 @@ struct SSparseRow {
         // A row without any flag has none set.
         if (any) std::fill(flags.begin(), flags.end(), 0);
         any = 0;
+        diagonal = 0;
     }
 };
 
@@ -178,7 +182,10 @@ public:
     }
     double& CAt(int i, int j) {
         CheckStamp(i, j);
-        return sparse_rows ? RowAt(c_rows[i], j) : c_matrix[i][j];
+        if (!sparse_rows) return c_matrix[i][j];
+        SSparseRow& row = c_rows[i];
+        if (i == j) row.diagonal = 1;
+        return RowAt(row, j);
     }
     // Entry j of an entry row, appended with 0 when the row holds none.
     double& RowAt(SSparseRow& row, int j) {

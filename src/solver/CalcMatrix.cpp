@@ -326,14 +326,12 @@ double& CCalc::RowAppend(SSparseRow& row, int j) {
 void CCalc::ZeroMatr() {
     if (sparse_rows) {
         // The dense copies, if any, are made afresh before each dense elimination. The rows
-        // of B keep their columns, in column order since the last flags, so that the same
-        // stamps find their places; an unflagged 0 takes part nowhere, as a missing entry.
-        // The rows of C are emptied: the order of their entries orders the sums of the
-        // eliminated trapezoidal step.
+        // keep their columns, in column order since the last flags, so that the same stamps
+        // find their places; an unflagged 0 takes part nowhere, as a missing entry.
         for (SSparseRow& row : b_rows)
             row.Zero();
         for (SSparseRow& row : c_rows)
-            row.Clear();
+            row.Zero();
     } else {
         std::fill(matrix_block.begin(), matrix_block.end(), 0.0);
         std::fill(flag_block.begin(), flag_block.end(), 0);

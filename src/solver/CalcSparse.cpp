@@ -230,7 +230,7 @@ void CCalc::SparseTrapezoidRows() {
         // Both rows are in column order: the terms are summed as over dense rows.
         const std::size_t nb = brow.cols.size();
         const std::size_t nc = crow.cols.size();
-        if (nc == 0) {
+        if (!crow.any) {
             // Most rows have no entry of C: the walk over B alone, in the same order.
             const int* cols = brow.cols.data();
             const double* values = brow.values.data();
@@ -300,6 +300,18 @@ void CCalc::SparseStartRows() {
             }
         }
         if (signal_row[i]) {
+            // A diagonal entry that no stamp made this time goes last, where the rows of only
+            // the stamped entries took it: the order of a row of C orders the sums of the
+            // eliminated trapezoidal step.
+            const int q = crow.Find(i);
+            if (q >= 0 && !crow.diagonal) {
+                const auto last = [q](auto& v) {
+                    std::rotate(v.begin() + q, v.begin() + q + 1, v.end());
+                };
+                last(crow.cols);
+                last(crow.values);
+                last(crow.flags);
+            }
             double& c = RowAt(crow, i);
             crow.flags[&c - crow.values.data()] = 1;
             c = 1;
