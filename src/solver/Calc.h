@@ -59,6 +59,8 @@ struct SSparseRow {
     char any = 0; // the flag of column 0: some entry of columns 1.. takes part
     // A row of C: its own column was stamped since the row was zeroed.
     char diagonal = 0;
+    // The columns are known to be in ascending order.
+    char sorted = 1;
 
     // The place of column j, -1 when the row holds none.
     int Find(int j) const {
@@ -69,6 +71,7 @@ struct SSparseRow {
     // Column j appended with 0, unflagged; whether the row had to grow its room for it.
     bool Append(int j) {
         const std::size_t room = cols.capacity() + values.capacity() + flags.capacity();
+        if (!cols.empty() && cols.back() > j) sorted = 0;
         cols.push_back(j);
         values.push_back(0.0);
         flags.push_back(0);
@@ -80,10 +83,11 @@ struct SSparseRow {
         flags.clear();
         any = 0;
         diagonal = 0;
+        sorted = 1;
     }
     // Every entry 0 and unflagged, the columns kept: the next stamps mostly land on them.
     void Zero() {
-        std::fill(values.begin(), values.end(), 0.0);
+        if (!values.empty()) std::fill(values.begin(), values.end(), 0.0);
         // A row without any flag has none set.
         if (any) std::fill(flags.begin(), flags.end(), 0);
         any = 0;

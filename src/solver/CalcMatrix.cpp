@@ -356,33 +356,28 @@ void CCalc::SetRowFlags(int i, bool with_c) {
             int* cols = row.cols.data();
             double* values = row.values.data();
             char* flags = row.flags.data();
-            // Mostly in order already (the rows of B keep their columns from the last time):
-            // flagged in the same walk that checks it, sorted and flagged again otherwise.
-            const auto mark = [&]() {
-                char any = 0;
-                bool sorted = true;
-                for (std::size_t q = 0; q < k; q++) {
-                    const char f = cols[q] != 0 && values[q] != 0;
-                    flags[q] = f;
-                    any |= f;
-                    if (q > 0 && cols[q - 1] > cols[q]) sorted = false;
+            // Mostly in order already: the rows keep their columns from the last time.
+            if (!row.sorted) {
+                for (std::size_t q = 1; q < k; q++) {
+                    const int j = cols[q];
+                    const double v = values[q];
+                    std::size_t p = q;
+                    for (; p > 0 && cols[p - 1] > j; p--) {
+                        cols[p] = cols[p - 1];
+                        values[p] = values[p - 1];
+                    }
+                    cols[p] = j;
+                    values[p] = v;
                 }
-                row.any = any;
-                return sorted;
-            };
-            if (mark()) return;
-            for (std::size_t q = 1; q < k; q++) {
-                const int j = cols[q];
-                const double v = values[q];
-                std::size_t p = q;
-                for (; p > 0 && cols[p - 1] > j; p--) {
-                    cols[p] = cols[p - 1];
-                    values[p] = values[p - 1];
-                }
-                cols[p] = j;
-                values[p] = v;
+                row.sorted = 1;
             }
-            mark();
+            char any = 0;
+            for (std::size_t q = 0; q < k; q++) {
+                const char f = cols[q] != 0 && values[q] != 0;
+                flags[q] = f;
+                any |= f;
+            }
+            row.any = any;
         };
         flag(b_rows[i]);
         if (with_c) flag(c_rows[i]);

@@ -59,10 +59,7 @@ bool CCalc::FactorActiveB() {
             const int* cols = row.cols.data();
             const double* values = row.values.data();
             const char* flags = row.flags.data();
-            bool sorted = true;
-            for (std::size_t q = 1; q < k && sorted; q++)
-                sorted = cols[q - 1] < cols[q];
-            if (sorted) {
+            if (row.sorted) {
                 for (std::size_t q = 0; q < k; q++) {
                     const int place = active_place_[cols[q]];
                     if (flags[q] && values[q] != 0 && place >= 0) lu.Add(place, values[q]);
@@ -311,6 +308,7 @@ void CCalc::SparseStartRows() {
                 last(crow.cols);
                 last(crow.values);
                 last(crow.flags);
+                crow.sorted = 0;
             }
             double& c = RowAt(crow, i);
             crow.flags[&c - crow.values.data()] = 1;
