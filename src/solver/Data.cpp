@@ -433,6 +433,30 @@ bool CData::GetDataAt(int i, double* x, double* y, bool levels) const {
     return true;
 }
 
+int CData::GetBlockDataAt(int i, int n, double* x, double* y, bool levels) const {
+    if (i < 0 || i >= count_ || n <= 0) return 0;
+    const int end = std::min({count_, i + n, (i | kPosMask) + 1});
+    int k = 0;
+    if (sample_type_ != 0) {
+        const CDataBlock* block = blocks_[i >> kDataBlockShift].get();
+        while (i + k < end && block->GetBlockDataAt((i + k) & kPosMask, x + k, y + k))
+            ++k;
+    } else {
+        const double* p = PointAt(i);
+        for (; i + k < end; ++k, p += stride_) {
+            x[k] = p[0];
+            y[k] = p[1];
+        }
+    }
+    const double shift = Shift();
+    for (int j = 0; j < k; ++j)
+        x[j] += shift;
+    if (levels && TraceMode() != TRACE_ANALOG)
+        for (int j = 0; j < k; ++j)
+            y[j] = LevelOf(y[j]);
+    return k;
+}
+
 bool CData::GetDataPoint(double t, double* y, bool levels) const {
     *y = kNaN;
     const int i = Find(t);

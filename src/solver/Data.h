@@ -153,6 +153,10 @@ public:
     // Point i, x with the trace's shift; levels turns digital and bus values
     // into logic levels. Zeros and false outside 0 .. count - 1.
     bool GetDataAt(int i, double* x, double* y, bool levels) const;
+    // Points i, i + 1, ... as GetDataAt reads them, at most n and none beyond the block of
+    // point i, into x and y; answers how many were read (0 outside 0 .. count - 1). A whole
+    // drawing of a long run reads its points this way.
+    int GetBlockDataAt(int i, int n, double* x, double* y, bool levels) const;
     // The value at time t, linear between points; NaN and false outside the run.
     bool GetDataPoint(double t, double* y, bool levels) const;
     // The AC value at frequency f as the graph windows show it.

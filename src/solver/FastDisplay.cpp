@@ -173,7 +173,7 @@ bool CFastDisplay::FillFastDisplay(CData& run, double xFactor, double xOffset, d
     return ok;
 }
 
-bool CFastDisplay::AddColumnStep(int column, int first, int low, int high, int last) {
+bool CFastDisplay::AddColumn(int column, int first, int low, int high, int last) {
     if (!HasRecords()) return false;
     const int n = count_;
     if (column < 0 || n == 0) {

@@ -104,7 +104,20 @@ public:
     // another column than the last entry's starts an entry, counted while the count stays below
     // capacity - 2 (beyond that it is overwritten by the next one); the last entry's column
     // grows. True when an entry was counted. Nothing (false) without records.
-    bool AddColumnStep(int column, int first, int low, int high, int last);
+    bool AddColumnStep(int column, int first, int low, int high, int last) {
+        // Inline: a whole drawing of a long run takes this step for most of its points.
+        const int n = count_;
+        if (n > 0 && column >= 0) {
+            SFastColumn& prev = columns_[std::size_t(n - 1)];
+            if (prev.column == column) {
+                prev.leave = last;
+                if (high > prev.max_row) prev.max_row = high;
+                if (low < prev.min_row) prev.min_row = low;
+                return false;
+            }
+        }
+        return AddColumn(column, first, low, high, last);
+    }
 
     // Markers exist from CreateFastDisplayDataPoints until a clear or a failed growth.
     bool HasMarkers() const { return markers.capacity() > 0 && !row_coverage.empty(); }
@@ -113,6 +126,8 @@ public:
     bool AddMarker(int x, int y);
 
 private:
+    // AddColumnStep for a point that does not extend the last entry.
+    bool AddColumn(int column, int first, int low, int high, int last);
     std::vector<SFastColumn> columns_;
     int count_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "document/Trace.h"
 #include "document/Tran.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -434,6 +435,41 @@ TEST_F(TranRun, FixedStepSettingsThatCannotIndexAreRefused) {
     EXPECT_EQ(run.GetBytesPerPoint(), 16);
 }
 
+// Every point that GetBlockDataAt reads from i on (at most n) as GetDataAt reads it, and how
+// many it read.
+int ExpectBlockReadsAsPoints(const CData& run, int i, int n, bool levels) {
+    std::vector<double> x(std::max(n, 1)), y(std::max(n, 1));
+    const int read = run.GetBlockDataAt(i, n, x.data(), y.data(), levels);
+    for (int k = 0; k < read; ++k) {
+        double px = 0, py = 0;
+        EXPECT_TRUE(run.GetDataAt(i + k, &px, &py, levels)) << i + k;
+        EXPECT_EQ(x[std::size_t(k)], px) << i + k;
+        EXPECT_EQ(y[std::size_t(k)], py) << i + k;
+    }
+    return read;
+}
+
+TEST_F(TranRun, BlockReadsGiveThePointsUpToTheEndOfTheirBlock) {
+    run.compress = false;
+    const int n = 600;
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(run.AddDataPoint(T(i), Y(i)));
+    trace.shift = 0.25;
+    const struct {
+        int mode;
+        int i, n;
+        int read; // up to the block's end, the count or n
+    } rows[] = {{0, 0, 256, 256},   {0, 10, 256, 246}, {0, 250, 3, 3}, {0, 512, 256, 88},
+                {0, 599, 9, 1},     {0, 600, 9, 0},    {0, -1, 9, 0},  {0, 5, 0, 0},
+                {2, 300, 256, 212}, {1, 256, 40, 40}};
+    for (const auto& r : rows) {
+        trace.mode = r.mode;
+        trace.dig_threshold = 0.5;
+        EXPECT_EQ(ExpectBlockReadsAsPoints(run, r.i, r.n, true), r.read) << r.mode << " " << r.i;
+        EXPECT_EQ(ExpectBlockReadsAsPoints(run, r.i, r.n, false), r.read) << r.i;
+    }
+}
+
 TEST_F(TranRun, FixedStepSamplesAreScaledAndIndexed) {
     // int16 samples, x = 1 + i * 0.5, y = (s - 100) * 0.25 + 3.
     ASSERT_TRUE(run.SetSampleType(3, 1.0, 0.5, 3.0, 0.25, 100.0));
@@ -467,6 +503,8 @@ TEST_F(TranRun, FixedStepSamplesAreScaledAndIndexed) {
     ASSERT_TRUE(run.GetDataPoint(1.0 + 10.25 * 0.5 * 2, &y, false)); // x of sample 20.5
     EXPECT_DOUBLE_EQ(y, 0.5 * ((samples[20] - 100.0) + (samples[21] - 100.0)) * 0.25 + 3.0);
     EXPECT_DOUBLE_EQ(run.GetBlock(1)->y_max, (samples[511] - 100.0) * 0.25 + 3.0);
+    EXPECT_EQ(ExpectBlockReadsAsPoints(run, 250, 256, false), 6);
+    EXPECT_EQ(ExpectBlockReadsAsPoints(run, 512, 256, false), 88);
 
     // A block whose step was spoilt afterwards gives no index, not a division by zero.
     run.GetBlock(0)->x_step = 0.0;

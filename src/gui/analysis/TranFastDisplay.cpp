@@ -9,31 +9,11 @@
 
 namespace {
 
-// A finite pixel position limited to [lo, hi] and truncated toward zero.
-int LimitPixel(double v, int lo, int hi) {
-    if (v <= lo) return lo;
-    if (v >= hi) return hi;
-    return int(v);
-}
-
 bool Finite(double a, double b) {
     return std::isfinite(a) && std::isfinite(b);
 }
 
 } // namespace
-
-bool AddFastDisplayPoint(CFastDisplay* fd, double x, double y, bool line, bool marker,
-                         const TRect& limits) {
-    if (!fd || !fd->HasRecords() || !Finite(x, y)) return false;
-    const int xi = LimitPixel(x, limits.left, limits.right);
-    // A digital level is limited like an analog value: a trace scale far too small must not
-    // turn into an undefined conversion.
-    const int yi = LimitPixel(y, limits.top, limits.bottom);
-    if (fd->digital) return fd->AddColumnStep(xi, yi, yi, yi, yi);
-    bool counted = line && fd->AddColumnStep(xi, yi, yi, yi, yi);
-    if (marker && fd->AddMarker(xi, yi)) counted = true;
-    return counted;
-}
 
 bool AddFastDisplayBlock(CFastDisplay* fd, double x, double yFirst, double yLast, double yLow,
                          double yHigh, const TRect& limits) {
@@ -54,10 +34,27 @@ int FillFastDisplay(CFastDisplay* fd, const CData& data, int from, const STraceT
     const bool levels = kx9::data::ModeOf(data.trace) != TRACE_ANALOG;
     const auto level = [&](double v) { return levels ? kx9::data::LevelOf(data.trace, v) : v; };
     const int n = data.GetCount();
+    // A block's first point decides whether the block is one step, which reads only its last
+    // point besides; the points of a block taken one by one are read together, up to the end
+    // of their block: [first, first + read) holds them.
+    double ts[kDataBlockPoints];
+    double vs[kDataBlockPoints];
+    int first = 0, read = 0;
+    const auto point = [&](int k, double& t, double& v) {
+        if (k < first || k >= first + read) {
+            if (k % kDataBlockPoints == 0) return data.GetDataAt(k, &t, &v, true);
+            first = k;
+            read = data.GetBlockDataAt(k, kDataBlockPoints, ts, vs, true);
+            if (read <= 0) return false;
+        }
+        t = ts[k - first];
+        v = vs[k - first];
+        return true;
+    };
     while (i < n) {
         double t = 0.0;
         double v = 0.0;
-        if (!data.GetDataAt(i, &t, &v, true)) break;
+        if (!point(i, t, v)) break;
         const double x = t * tf.x_scale + tf.x_offset;
         const double y = v * tf.y_scale + tf.y_offset;
         if (!Finite(x, y)) {
@@ -69,7 +66,7 @@ int FillFastDisplay(CFastDisplay* fd, const CData& data, int from, const STraceT
             const CDataBlock* block = data.GetBlock(i / kDataBlockPoints);
             double t2 = 0.0;
             double v2 = 0.0;
-            if (block && block->count > 0 && data.GetDataAt(i - 1 + block->count, &t2, &v2, true)) {
+            if (block && block->count > 0 && point(i - 1 + block->count, t2, v2)) {
                 const double x2 = t2 * tf.x_scale + tf.x_offset;
                 const double y2 = v2 * tf.y_scale + tf.y_offset;
                 const double ya = level(block->y_max) * tf.y_scale + tf.y_offset;
@@ -85,7 +82,7 @@ int FillFastDisplay(CFastDisplay* fd, const CData& data, int from, const STraceT
                         for (int k = 0; k < block->count; ++k) {
                             double tk = 0.0;
                             double vk = 0.0;
-                            if (!data.GetDataAt(i + k, &tk, &vk, true)) break;
+                            if (!point(i + k, tk, vk)) break;
                             AddFastDisplayPoint(fd, tk * tf.x_scale + tf.x_offset,
                                                 vk * tf.y_scale + tf.y_offset, false, true, limits);
                         }

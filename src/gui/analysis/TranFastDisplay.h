@@ -6,9 +6,11 @@
 // to the drawing bounds before it is truncated, so that no coordinate overflows.
 
 #include "platform/Types.h"
+#include "solver/FastDisplay.h"
+
+#include <cmath>
 
 class CData;
-class CFastDisplay;
 
 namespace kx9 {
 class CCanvas;
@@ -26,8 +28,26 @@ struct STraceTransform {
 // digital cache takes every point into its columns and never adds markers. True when a column
 // entry was counted or a marker was added; false for a cache without columns or a position that
 // is not finite. limits holds the drawing bounds (left, top, right, bottom).
-bool AddFastDisplayPoint(CFastDisplay* fd, double x, double y, bool line, bool marker,
-                         const TRect& limits);
+// A finite pixel position limited to [lo, hi] and truncated toward zero.
+inline int LimitPixel(double v, int lo, int hi) {
+    if (v <= lo) return lo;
+    if (v >= hi) return hi;
+    return int(v);
+}
+
+// Inline: live drawing adds a point at every step, and a whole drawing most of a run's points.
+inline bool AddFastDisplayPoint(CFastDisplay* fd, double x, double y, bool line, bool marker,
+                                const TRect& limits) {
+    if (!fd || !fd->HasRecords() || !std::isfinite(x) || !std::isfinite(y)) return false;
+    const int xi = LimitPixel(x, limits.left, limits.right);
+    // A digital level is limited like an analog value: a trace scale far too small must not
+    // turn into an undefined conversion.
+    const int yi = LimitPixel(y, limits.top, limits.bottom);
+    if (fd->digital) return fd->AddColumnStep(xi, yi, yi, yi, yi);
+    bool counted = line && fd->AddColumnStep(xi, yi, yi, yi, yi);
+    if (marker && fd->AddMarker(xi, yi)) counted = true;
+    return counted;
+}
 
 // Adds a run of points that all fall into column x. True when a column entry was counted.
 bool AddFastDisplayBlock(CFastDisplay* fd, double x, double yFirst, double yLast, double yLow,
