@@ -27,7 +27,8 @@ CGuiTran::CGuiTran(CGuiDoc* doc, bool transient) : m_doc(doc), m_transient(trans
 
 TTranWinForm* CGuiTran::TranWindow() const {
     if (!m_transient || !m_doc) return nullptr;
-    return dynamic_cast<TTranWinForm*>(m_doc->m_tranWin.get());
+    CGraphWin* win = m_doc->m_tranWin.get();
+    return win ? win->TranForm() : nullptr;
 }
 
 bool CGuiTran::FreqWindowExists() const {
@@ -143,15 +144,24 @@ bool CGuiTran::DrawLastTran() {
     if (!m_tran) return false;
     {
         CTranLock lock(m_tran);
-        TTranWinForm* win = TranWindow();
-        if (!win) return false;
-        CLiveCanvas live(win);
-        for (const bool selected : {false, true})
-            for (const auto& t : m_traces->traces)
-                if (t && t->cmp_id >= 0 && t->selected == selected &&
-                    DisplayLastTranTrace(t.get(), live, win))
-                    live.RepaintAll();
+        if (!DrawLastPoints()) return false;
     }
+    return LiveStatusDue();
+}
+
+bool CGuiTran::DrawLastPoints() {
+    TTranWinForm* win = m_tran ? TranWindow() : nullptr;
+    if (!win) return false;
+    CLiveCanvas live(win);
+    for (const bool selected : {false, true})
+        for (const auto& t : m_traces->traces)
+            if (t && t->cmp_id >= 0 && t->selected == selected &&
+                DisplayLastTranTrace(t.get(), live, win))
+                live.RepaintAll();
+    return true;
+}
+
+bool CGuiTran::LiveStatusDue() {
     // Asked at every step for a pacing of hundreds of milliseconds: the clock's last tick does.
     return StatusDue(kx9::CoarseClockMs());
 }

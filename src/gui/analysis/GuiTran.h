@@ -59,6 +59,11 @@ public:
     // completes a column, and asks for a repaint of what it drew; true when the status line
     // is due.
     bool DrawLastTran();
+    // Its two halves for a worker that holds the analysis lock already: the drawing, false
+    // when the document has no transient window; then, after a drawing, the status line's
+    // pacing.
+    bool DrawLastPoints();
+    bool LiveStatusDue();
     // One trace's new points on the transient window win (null: none); the window's answer
     // for the last one (true: repaint it whole).
     bool DisplayLastTranTrace(CTrace* trace, CLiveCanvas& live, class TTranWinForm* win);

@@ -75,7 +75,7 @@ void CTranThread::Execute() {
             bool status = false;
             {
                 CTranLock lock(m_tran);
-                status = m_guiTran->DrawLastTran();
+                status = m_guiTran->DrawLastPoints() && m_guiTran->LiveStatusDue();
                 if (!status) FollowScale(scale);
             }
             if (status) {

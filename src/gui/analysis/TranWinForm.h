@@ -44,6 +44,7 @@ public:
     // clear: every trace's cache is rebuilt for the new scale.
     void DrawPlot(bool clear) override;
     void DrawLegend() override;
+    TTranWinForm* TranForm() override { return this; }
     // Live drawing of a trace's newest point onto the screen image, by the run's worker under
     // the analysis lock (the live canvas takes the canvas lock when it draws); true when the
     // whole window must be repainted.

@@ -14,6 +14,7 @@ class CTrace;
 class CWinSettings;
 class QAction;
 class QWidget;
+class TTranWinForm;
 
 // The schematic window of a document.
 class CCirWin {
@@ -65,6 +66,8 @@ public:
     virtual void DisplayStatusText(const AnsiString& text) { (void)text; }
     // The transient window's legend.
     virtual void DrawLegend() {}
+    // This window as the transient window that live drawing draws on; null for any other.
+    virtual TTranWinForm* TranForm() { return nullptr; }
 };
 
 // The hooks of the shell, main thread only.
