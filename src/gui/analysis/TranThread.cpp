@@ -41,10 +41,15 @@ void CTranThread::Sync(void (CTranThread::*method)()) {
 
 bool CTranThread::WaitForContinue() {
     m_calc->OnPause();
+    m_waiting = true;
     for (;;) {
-        if (Terminated()) return false;
+        if (Terminated()) {
+            m_waiting = false;
+            return false;
+        }
         if (m_guiDoc->m_continueEvent->Wait(kContinueSlice)) break;
     }
+    m_waiting = false;
     m_guiDoc->m_continueEvent->Reset();
     return true;
 }

@@ -23,6 +23,8 @@ public:
 
     // The solver's time after the last step, for the status line of the main thread.
     double Time() const { return m_time.load(); }
+    // The worker waits for Continue (at a pause or a screen end), every call before it made.
+    bool WaitingForContinue() const { return m_waiting.load(); }
     double ScreenStart() const { return m_screenStart; }
     double ScreenWidth() const { return m_screenWidth; }
 
@@ -59,4 +61,5 @@ private:
     double m_screenStart = 0;
     double m_screenWidth = 0;
     std::atomic<double> m_time{0};
+    std::atomic<bool> m_waiting{false};
 };
