@@ -182,14 +182,8 @@ bool CFastDisplay::AddColumn(int column, int first, int low, int high, int last)
         count_ = 1;
         return true;
     }
-    SFastColumn& prev = columns_[std::size_t(n - 1)];
-    if (prev.column == column) {
-        prev.leave = last;
-        if (high > prev.max_row) prev.max_row = high;
-        if (low < prev.min_row) prev.min_row = low;
-        return false;
-    }
-    // n never exceeds capacity - 2, so entry n exists.
+    // AddColumnStep extended the last entry when it has this column. n never exceeds
+    // capacity - 2, so entry n exists.
     columns_[std::size_t(n)] = SFastColumn{column, first, low, high, last};
     if (n >= GetCapacity() - 2) return false;
     count_ = n + 1;

@@ -146,15 +146,25 @@ void TGraphWinBase::InvalidatePlot() {
     }
 }
 
+namespace {
+
+// The columns [left, right) grow to take [l, r) in; an empty range (right <= left) becomes it.
+void TakeColumns(int& left, int& right, int l, int r) {
+    if (r <= l) return;
+    if (right <= left) {
+        left = l;
+        right = r;
+    } else {
+        left = std::min(left, l);
+        right = std::max(right, r);
+    }
+}
+
+} // namespace
+
 void TGraphWinBase::InvalidateColumns(int left, int right) {
     if (right <= left) return;
-    if (m_dirtyRight < m_dirtyLeft) {
-        m_dirtyLeft = left;
-        m_dirtyRight = right;
-    } else {
-        m_dirtyLeft = std::min(m_dirtyLeft, left);
-        m_dirtyRight = std::max(m_dirtyRight, right);
-    }
+    TakeColumns(m_dirtyLeft, m_dirtyRight, left, right);
     if (m_invalidatePending.exchange(true)) return;
     // A screen shows no more than a frame in this time: the points a worker draws meanwhile
     // wait for one repaint of the columns they touched, which holds the canvas lock the worker
@@ -293,12 +303,12 @@ void TGraphWinBase::PaintPlot(const std::function<void(kx9::CCanvas*, TRect)>& d
 CLiveCanvas::CLiveCanvas(TGraphWinBase* win)
     : m_win(win), m_lock(win->CanvasLock(), std::defer_lock) {}
 
-CLiveCanvas::~CLiveCanvas() {
+void CLiveCanvas::Finish() {
     if (m_repaint) {
         if (m_lock.owns_lock()) m_lock.unlock();
         m_win->RequestRepaint();
-    } else if (m_right >= m_left && m_lock.owns_lock()) {
-        m_win->InvalidateColumns(m_left, m_right + 1);
+    } else if (m_right > m_left && m_lock.owns_lock()) {
+        m_win->InvalidateColumns(m_left, m_right);
     }
 }
 
@@ -308,14 +318,7 @@ kx9::CCanvas* CLiveCanvas::Canvas() {
 }
 
 void CLiveCanvas::Drew(int left, int right) {
-    if (right < left) return;
-    if (m_right < m_left) {
-        m_left = left;
-        m_right = right;
-    } else {
-        m_left = std::min(m_left, left);
-        m_right = std::max(m_right, right);
-    }
+    if (right >= left) TakeColumns(m_left, m_right, left, right + 1);
 }
 
 kx9::CCanvas* TGraphWinBase::LiveCanvas() {

@@ -96,7 +96,10 @@ class TGraphWinBase;
 class CLiveCanvas {
 public:
     explicit CLiveCanvas(TGraphWinBase* win);
-    ~CLiveCanvas();
+    // Inline: most steps draw nothing and leave nothing to finish.
+    ~CLiveCanvas() {
+        if (m_repaint || m_lock.owns_lock()) Finish();
+    }
     CLiveCanvas(const CLiveCanvas&) = delete;
     CLiveCanvas& operator=(const CLiveCanvas&) = delete;
 
@@ -108,9 +111,11 @@ public:
     void RepaintAll() { m_repaint = true; }
 
 private:
+    // The repaint asked for, or the columns drawn shown again; the canvas lock let go.
+    void Finish();
     TGraphWinBase* m_win;
     std::unique_lock<std::mutex> m_lock;
-    int m_left = 0, m_right = -1;
+    int m_left = 0, m_right = 0; // the columns [m_left, m_right) drawn
     bool m_repaint = false;
 };
 

@@ -99,6 +99,23 @@ protected:
         win->DrawPlot(true);
         return win;
     }
+    // A trace's run of points as they are computed, on a screen from 0 to 1 s, with the
+    // transient window open.
+    CData* LiveRun(CTrace* t) {
+        CData* data = t->CreateRunData(true);
+        data->compress = false;
+        doc->m_tranSettings->scale->SetTranTime(0.0, 1.0);
+        Run().CreateRun();
+        return data;
+    }
+    // A worker's step: the point stored, then drawn.
+    void Step(CData* data, double time, double y) {
+        {
+            CTranLock lock(&Tran());
+            data->AddDataPoint(time, y);
+        }
+        Run().DrawLastTran();
+    }
     // The main thread serves the repaint requests a worker made.
     static void Serve() {
         for (int i = 0; i < 5; ++i)
@@ -317,29 +334,18 @@ TEST_F(GuiTranTest, ARunDrawnFromAWorkerShowsItsPointsAsTheyArrive) {
 }
 
 TEST_F(GuiTranTest, ALineBetweenDistantPointsIsShownWhenItIsDrawn) {
-    CTrace* t = TranTrace(kTrace);
-    CData* data = t->CreateRunData(true);
-    data->compress = false;
-    doc->m_tranSettings->scale->SetTranTime(0.0, 1.0);
-    Run().CreateRun();
+    CData* data = LiveRun(TranTrace(kTrace));
     TTranWinForm* win = OpenTran();
     const int w = win->GraphRect().right;
-    const auto step = [&](int i) {
-        {
-            CTranLock lock(&Tran());
-            data->AddDataPoint(i * 0.25, 0.0);
-        }
-        Run().DrawLastTran();
-    };
     for (int i = 0; i < 3; ++i)
-        step(i);
+        Step(data, i * 0.25, 0.0);
     // What these steps drew has been shown.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !win->InvalidationPending(); }, 5000));
     Serve();
     PaintedRegion painted(win->PaintBox);
     // The fourth point completes the column of the third: the line from the second point to
     // the third, a quarter of the plot long, is drawn now and must reach the screen.
-    step(3);
+    Step(data, 0.75, 0.0);
     const int y = win->PaintBox->height() / 2;
     const QRect line(w / 4 + 2, y, w / 4 - 4, 1);
     EXPECT_GT(CountColumns(win, kTrace, line.left(), line.right()), line.width() - 2);
@@ -348,20 +354,10 @@ TEST_F(GuiTranTest, ALineBetweenDistantPointsIsShownWhenItIsDrawn) {
 
 TEST_F(GuiTranTest, AStepWithinTheColumnBeingCollectedLeavesTheCanvasLockAlone) {
     CTrace* t = TranTrace(kTrace);
-    CData* data = t->CreateRunData(true);
-    data->compress = false;
-    doc->m_tranSettings->scale->SetTranTime(0.0, 1.0);
-    Run().CreateRun();
+    CData* data = LiveRun(t);
     TTranWinForm* win = OpenTran();
-    const auto step = [&](double time, double y) {
-        {
-            CTranLock lock(&Tran());
-            data->AddDataPoint(time, y);
-        }
-        Run().DrawLastTran();
-    };
-    step(0.0, 0.0);
-    step(0.5, 0.1);
+    Step(data, 0.0, 0.0);
+    Step(data, 0.5, 0.1);
     Serve();
     // The main thread paints the plot (it holds the canvas lock) while the worker adds a point
     // a hundred-thousandth of the screen on, in the column still being collected.
@@ -371,7 +367,7 @@ TEST_F(GuiTranTest, AStepWithinTheColumnBeingCollectedLeavesTheCanvasLockAlone) 
         // No events are handled meanwhile: a paint event would take the lock again.
         std::lock_guard painting(win->CanvasLock());
         worker = std::thread([&] {
-            step(0.50001, 0.2);
+            Step(data, 0.50001, 0.2);
             drawn.set_value();
         });
         EXPECT_EQ(drawn.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
