@@ -539,6 +539,7 @@ private:
     std::vector<double> work_factors;
     // CreateYz's working counts of the links on each level.
     std::vector<int> level_starts_;
+    std::vector<int> linked_;
     // What CreateNodes counted, in 64 bits, for CreateMatr's checks.
     std::int64_t numbered_unknowns = 1;
     std::int64_t numbered_total = 1;

@@ -104,11 +104,16 @@ void CCalc::_setYzFloatingSection(int from, int to) {
 
 bool CCalc::CreateYz() {
     const int n = unknown_count;
-    for (int i = 0; i < n; i++)
-        links[i].level = 0;
-    int highest = 0;
+    // The linked unknowns in ascending order: the walks and the counts below read only theirs.
+    linked_.clear();
     for (int i = 1; i < n; i++) {
-        if (links[i].kind == 0 || links[i].level != 0) continue;
+        if (links[i].kind == 0) continue;
+        links[i].level = 0;
+        linked_.push_back(i);
+    }
+    int highest = 0;
+    for (const int i : linked_) {
+        if (links[i].level != 0) continue;
         int level = 1;
         int node = i;
         links[node].level = level;
@@ -125,19 +130,13 @@ bool CCalc::CreateYz() {
     // Highest level first, in index order within a level: a counting sort, since a long
     // chain of conducting devices makes as many levels as it has links.
     level_starts_.assign(static_cast<std::size_t>(highest) + 2, 0);
-    int linked = 0;
-    for (int i = 1; i < n; i++) {
-        if (links[i].kind == 0 || links[i].level < 1) continue;
+    for (const int i : linked_)
         level_starts_[highest - links[i].level + 1]++;
-        linked++;
-    }
     for (int k = 1; k <= highest; k++)
         level_starts_[k] += level_starts_[k - 1];
-    link_order.resize(static_cast<std::size_t>(linked));
-    for (int i = 1; i < n; i++) {
-        if (links[i].kind == 0 || links[i].level < 1) continue;
+    link_order.resize(linked_.size());
+    for (const int i : linked_)
         link_order[level_starts_[highest - links[i].level]++] = i;
-    }
     return true;
 }
 

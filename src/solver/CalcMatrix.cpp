@@ -178,6 +178,7 @@ void CCalc::DeleteMatr() {
     Release(links);
     Release(link_order);
     Release(level_starts_);
+    Release(linked_);
     Release(work_cols);
     Release(work_free);
     Release(work_pivot);
