@@ -117,7 +117,12 @@ TEST(Thread, ManyStartStopCyclesNeverHang) {
     for (int i = 0; i < 300; i++) {
         auto thread = std::make_unique<CCountThread>(i % 3 != 0);
         ASSERT_TRUE(thread->Resume());
-        if (i % 2) std::this_thread::sleep_for(std::chrono::microseconds(50 * (i % 7)));
+        // Every other stop comes after a few of the worker's passes (a synchronous worker's
+        // inside or between its calls), the rest at once, before the first pass as a rule.
+        if (i % 2) {
+            const int passes = i % 7;
+            ASSERT_TRUE(WaitUntil([&] { return thread->passes >= passes; })) << "cycle " << i;
+        }
         thread->Terminate();
         thread->WaitFor();
         ASSERT_TRUE(thread->Finished()) << "cycle " << i;

@@ -338,6 +338,7 @@ TEST(ParamBinding, ASecondThreadCannotRebindATableInUse) {
     first.SetVal(1);
     second.SetVal(2);
     std::atomic<bool> first_bound{false};
+    std::atomic<bool> second_trying{false};
     std::atomic<bool> second_bound{false};
     std::string first_saw, second_saw;
     bool second_bound_meanwhile = true;
@@ -346,7 +347,10 @@ TEST(ParamBinding, ASecondThreadCannotRebindATableInUse) {
         CParamBinding binding;
         shared_table[0].value = &first;
         first_bound = true;
-        // Give the other thread every chance to bind the table to its component.
+        // Once the other thread is at its binding, give it every chance to bind the table to
+        // its component; only a fault could let it through meanwhile.
+        while (!second_trying)
+            std::this_thread::yield();
         std::this_thread::sleep_for(50ms);
         second_bound_meanwhile = second_bound;
         first_saw = shared_table[0].GetText();
@@ -354,6 +358,7 @@ TEST(ParamBinding, ASecondThreadCannotRebindATableInUse) {
     std::thread b([&] {
         while (!first_bound)
             std::this_thread::yield();
+        second_trying = true;
         CParamBinding binding;
         shared_table[0].value = &second;
         second_bound = true;
