@@ -64,8 +64,8 @@ public:
     // direction 0 fits, > 0 zooms in.
     bool FreqZoomHor(bool execute, int direction);
     bool FreqZoomVert(bool execute, int direction);
-    void HorFitScreen();
-    void VertFitScreen();
+    void HorFitScreen() override;
+    void VertFitScreen() override;
     // Zooms the magnitude axis, or the phase axis when the mouse is in the phase pane, by 2 to
     // the power of notches about the value under the mouse.
     void VertZoomPoint(bool in, TPoint pos, double notches) override;

@@ -167,14 +167,7 @@ void TFreqWinForm::DoKey(int key) {
         break;
     }
     case Qt::Key_Home:
-        if (ctrl) {
-            HorFitScreen();
-        } else if (shift) {
-            HorFitScreen();
-            VertFitScreen();
-        } else {
-            VertFitScreen();
-        }
+        FitForHome(ctrl, shift);
         break;
     case Qt::Key_Left:
     case Qt::Key_Right:

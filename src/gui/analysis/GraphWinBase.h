@@ -198,6 +198,11 @@ protected:
         return false;
     }
     virtual void UpdateMouseStatus(TPoint pos) { (void)pos; }
+    // Each window's fit of its horizontal and vertical axes to the screen.
+    virtual void HorFitScreen() = 0;
+    virtual void VertFitScreen() = 0;
+    // Home fits the vertical axes, Ctrl+Home the horizontal one, Shift+Home both.
+    void FitForHome(bool ctrl, bool shift);
     // A gesture ends without its release: what it drew goes, and the window is as before the
     // press (a zoom changes nothing, a drag keeps where it got to).
     virtual void CancelGesture();

@@ -374,6 +374,11 @@ bool TGraphWinBase::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TGraphWinBase::FitForHome(bool ctrl, bool shift) {
+    if (ctrl || shift) HorFitScreen();
+    if (!ctrl) VertFitScreen();
+}
+
 bool TGraphWinBase::LegendPress(TPoint pos) {
     if (!m_winSettings || !m_winSettings->GetLegend(pos)) return false;
     if (m_winSettings->GetLegendFrame(pos)) {

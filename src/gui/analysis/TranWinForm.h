@@ -64,8 +64,8 @@ public:
     // scales; each does nothing while the left button is held in the plot.
     void VertZoom(bool in);
     void HorZoom(bool in);
-    void HorFitScreen();
-    void VertFitScreen();
+    void HorFitScreen() override;
+    void VertFitScreen() override;
     // Centres the screen on the first (-1), middle (0) or last (1) data time.
     void HorScreenPosition(int where);
     void VertReset();

@@ -226,14 +226,7 @@ void TTranWinForm::DoKey(int key) {
         HorScreenPosition(ctrl ? 1 : shift ? 0 : -1);
         break;
     case Qt::Key_Home:
-        if (ctrl) {
-            HorFitScreen();
-        } else if (shift) {
-            HorFitScreen();
-            VertFitScreen();
-        } else {
-            VertFitScreen();
-        }
+        FitForHome(ctrl, shift);
         break;
     case Qt::Key_Left:
     case Qt::Key_Right:
