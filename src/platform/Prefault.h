@@ -16,8 +16,8 @@ bool PrefaultPages(void* data, std::size_t bytes);
 // thousands of components fills megabytes of fresh heap at once, in small objects that no
 // request can prefault. The heap keeps a reserve of some megabytes beyond its top, made now
 // and kept when it shrinks, and large pages are asked for over it. Called once at the start
-// of a program, before its threads. False where the system or its allocator cannot; nothing
-// has changed then.
+// of a program, before its threads. False where the system or its allocator cannot: where the
+// allocator took the reserve but no large pages were given, the reserve stays, in small pages.
 bool UseLargeHeapPages();
 
 } // namespace kx9
