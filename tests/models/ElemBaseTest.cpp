@@ -133,7 +133,7 @@ TEST(IdleInSteps, EveryIdleRowLeavesTheStepsAlone) {
             if (!row->idle_in_steps || type->pins < 2) continue;
             SCOPED_TRACE(std::string(type->code) + " " + row->name);
             ++rows;
-            struct kx9test::RunDoc run; // the struct: a function of that name hides it
+            kx9test::ElemRunDoc run;
             run.doc.step = 1e-6;
             run.Add<kx9test::CTestStepV>("V1", 0, 1, 0.0, 1.0, 0.0);
             std::unique_ptr<CCmp> owned = ElemSet.NewCmp(type->code, nullptr);

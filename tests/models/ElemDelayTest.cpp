@@ -100,7 +100,7 @@ TEST(ElemDelay, AttributesStateAndTools) {
 TEST(DelayRun, StepComesOutOneDelayLaterWithTheStepLimited) {
     // 1 V step at 2 ms through t0 = 1 ms: the output rises at 3 ms, along the input's ramp of
     // the step after 2 ms; the step never exceeds 0.5 ms.
-    RunDoc r;
+    ElemRunDoc r;
     r.Add<CTestStepV>("V1", 0, 1, 0.0, 1.0, 2e-3);
     CElemDelay* d = r.AddElem<CElemDelay>("X_Delay", "D1", {1, 2});
     d->m_t0.SetVal(1e-3);
@@ -136,7 +136,7 @@ TEST(DelayRun, StepComesOutOneDelayLaterWithTheStepLimited) {
 
 TEST(DelayRun, InitialConditionHoldsUntilTheDelayAndNoneRepeatsTheFirstInput) {
     for (bool with_ic : {true, false}) {
-        RunDoc r;
+        ElemRunDoc r;
         r.doc.step = 1e-4;
         r.Add<CTestV>("V1", 0, 1, 1.0);
         CElemDelay* d = r.AddElem<CElemDelay>("X_Delay", "D1", {1, 2});
@@ -156,7 +156,7 @@ TEST(DelayRun, InitialConditionHoldsUntilTheDelayAndNoneRepeatsTheFirstInput) {
 }
 
 TEST(DelayRun, WithoutDelayTheOutputFollowsTheInput) {
-    RunDoc r;
+    ElemRunDoc r;
     r.doc.step = 1e-5;
     r.Add<CTestSine>("V1", 0, 1, 2.0, 1e3);
     r.AddElem<CElemDelay>("X_Delay", "D1", {1, 2});
@@ -170,7 +170,7 @@ TEST(DelayRun, WithoutDelayTheOutputFollowsTheInput) {
 
 TEST(DelayRun, ACFactorIsUnitWithThePhaseOfTheDelay) {
     for (double t0 : {0.0, 1e-3}) {
-        RunDoc r;
+        ElemRunDoc r;
         CTestV* v1 = r.Add<CTestV>("V1", 0, 1, 1.0);
         r.AddElem<CElemDelay>("X_Delay", "D1", {1, 2})->m_t0.SetVal(t0);
         ASSERT_NO_FATAL_FAILURE(r.PrepareAC());
@@ -185,7 +185,7 @@ TEST(DelayRun, ACFactorIsUnitWithThePhaseOfTheDelay) {
 TEST(DelayRun, InfiniteDelayPassesNothingInAC) {
     // The input never comes out (the output holds its first record for ever), so the
     // small-signal output is 0 at every frequency, 0 Hz included, where w t0 would be 0 x inf.
-    RunDoc r;
+    ElemRunDoc r;
     CTestV* v1 = r.Add<CTestV>("V1", 0, 1, 1.0);
     CElemDelay* d = r.AddElem<CElemDelay>("X_Delay", "D1", {1, 2});
     d->m_t0.SetVal(std::numeric_limits<double>::infinity());
@@ -200,7 +200,7 @@ TEST(DelayRun, InfiniteDelayPassesNothingInAC) {
 }
 
 TEST(DelayRun, SecondDriverOfTheOutputIsAShortCircuit) {
-    RunDoc r;
+    ElemRunDoc r;
     r.Add<CTestV>("V1", 0, 1, 1.0);
     r.AddElem<CElemDelay>("X_Delay", "D1", {1, 2});
     r.AddElem<CElemDelay>("X_Delay", "D2", {1, 2});

@@ -25,7 +25,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // One circuit around a line: port A on net 2, port B on net 3, both over ground.
-struct Bench : RunDoc {
+struct Bench : ElemRunDoc {
     // A resistor; none for an infinite one.
     void AddR(const char* name, int a, int b, double r) {
         if (!std::isinf(r)) AddElem<CElemR>("R_R", name, {a, b})->m_r.SetVal(r);

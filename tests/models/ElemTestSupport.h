@@ -57,8 +57,8 @@ inline void WatchStamps(CCalc& calc) {
 
 // A document built of element units and test components, run through its own solver, whose
 // stamps are checked.
-struct RunDoc {
-    RunDoc() { WatchStamps(calc); }
+struct ElemRunDoc {
+    ElemRunDoc() { WatchStamps(calc); }
 
     // A test component, owned by the document.
     template <class T, class... Args>
@@ -113,7 +113,7 @@ struct RunDoc {
     CCalc& calc = *doc.calc;
 };
 
-class ElemRun : public testing::Test, public RunDoc {};
+class ElemRun : public testing::Test, public ElemRunDoc {};
 
 // The logic-controlled waveform runs: a control high from 1 to 3 ms and from 5 to 7 ms drives a
 // Pulse (period 1 ms, width 0.25 ms, delay 0.5 ms) that starts afresh at each rising control and

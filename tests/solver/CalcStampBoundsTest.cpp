@@ -30,7 +30,7 @@ std::string StrayOf(F run) {
 // The element of the type with the given model on nets 2, 3, ...; net 1 belongs to a source
 // and a resistor of their own, so that a stamp meant for an unreserved extra unknown (index 0
 // and up) lands on a net that is not the element's.
-struct SBystanderDoc : RunDoc {
+struct SBystanderDoc : ElemRunDoc {
     SBystanderDoc(const SElemType& type, std::int32_t model) {
         doc.step = 1e-5;
         doc.zparam = "exp(s*1m)";
@@ -122,7 +122,7 @@ public:
 };
 
 TEST(StampBounds, AStampOnAnotherComponentsNetIsStray) {
-    struct RunDoc d; // the class, not the document runner of the same name
+    ElemRunDoc d;
     d.Add<CTestV>("V0", 0, 1, 1.0);
     d.Add<CStrayStamp>("S1", 2, 0, 1e3);
     const std::string stray = StrayOf([&d] {
