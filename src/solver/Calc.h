@@ -50,49 +50,60 @@ struct SLink {
     int section = 0; // working field of the floating-section search
 };
 
-// One row of B or C kept as its entries, in a circuit too big for dense rows.
-// A flag marks an entry as taking part, as the dense rows' flags do.
+// One row of B or C kept as its entries: a run of places in its matrix's entry store, with
+// room to grow. A flag marks an entry as taking part, as the dense rows' flags do.
 struct SSparseRow {
-    std::vector<int> cols;
-    std::vector<double> values;
-    std::vector<char> flags;
-    char any = 0; // the flag of column 0: some entry of columns 1.. takes part
+    int start = 0; // the first place in the store
+    int size = 0;  // the entries held
+    int room = 0;  // the places the row may fill before it moves
+    char any = 0;  // the flag of column 0: some entry of columns 1.. takes part
     // A row of C: its own column was stamped since the row was zeroed.
     char diagonal = 0;
     // The columns are known to be in ascending order.
     char sorted = 1;
+};
 
-    // The place of column j, -1 when the row holds none.
-    int Find(int j) const {
-        for (std::size_t q = 0; q < cols.size(); q++)
-            if (cols[q] == j) return static_cast<int>(q);
+// The rows of one matrix kept as their entries, all in one store: the walks over the rows
+// then run through memory in order, and zeroing the matrix is one fill.
+class CSparseRows {
+public:
+    void Resize(std::size_t n) { rows_.resize(n); }
+    void Release();
+    std::size_t size() const { return rows_.size(); }
+    SSparseRow& operator[](std::size_t i) { return rows_[i]; }
+    const SSparseRow& operator[](std::size_t i) const { return rows_[i]; }
+    int* Cols(const SSparseRow& row) { return cols_.data() + row.start; }
+    const int* Cols(const SSparseRow& row) const { return cols_.data() + row.start; }
+    double* Values(const SSparseRow& row) { return values_.data() + row.start; }
+    const double* Values(const SSparseRow& row) const { return values_.data() + row.start; }
+    char* Flags(const SSparseRow& row) { return flags_.data() + row.start; }
+    const char* Flags(const SSparseRow& row) const { return flags_.data() + row.start; }
+
+    // The place of column j in the row, -1 when the row holds none.
+    int Find(const SSparseRow& row, int j) const {
+        const int* cols = Cols(row);
+        for (int q = 0; q < row.size; q++)
+            if (cols[q] == j) return q;
         return -1;
     }
-    // Column j appended with 0, unflagged; whether the row had to grow its room for it.
-    bool Append(int j) {
-        const std::size_t room = cols.capacity() + values.capacity() + flags.capacity();
-        if (!cols.empty() && cols.back() > j) sorted = 0;
-        cols.push_back(j);
-        values.push_back(0.0);
-        flags.push_back(0);
-        return cols.capacity() + values.capacity() + flags.capacity() != room;
-    }
-    void Clear() {
-        cols.clear();
-        values.clear();
-        flags.clear();
-        any = 0;
-        diagonal = 0;
-        sorted = 1;
-    }
+    // Column j appended with 0, unflagged. Places in the store (pointers into it) do not
+    // hold across an append.
+    void Append(SSparseRow& row, int j);
+    // Every entry of the row 0 and unflagged, the columns kept.
+    void Zero(SSparseRow& row);
     // Every entry 0 and unflagged, the columns kept: the next stamps mostly land on them.
-    void Zero() {
-        if (!values.empty()) std::fill(values.begin(), values.end(), 0.0);
-        // A row without any flag has none set.
-        if (any) std::fill(flags.begin(), flags.end(), 0);
-        any = 0;
-        diagonal = 0;
-    }
+    // Rows that moved to the end of the store as they grew are laid out in row order again.
+    void ZeroAll();
+    // Bytes held by the rows and the store.
+    std::int64_t Bytes() const;
+
+private:
+    std::vector<SSparseRow> rows_;
+    std::vector<int> cols_;
+    std::vector<double> values_;
+    std::vector<char> flags_;
+    // Some row moved since the rows were laid out in order.
+    bool moved_ = false;
 };
 
 // A net of the schematic while the unknowns are numbered.
@@ -182,24 +193,25 @@ public:
     // copies made for a dense elimination only.
     double& BAt(int i, int j) {
         CheckStamp(i, j);
-        return sparse_rows ? RowAt(b_rows[i], j) : b_matrix[i][j];
+        return sparse_rows ? RowAt(b_rows, b_rows[i], j) : b_matrix[i][j];
     }
     double& CAt(int i, int j) {
         CheckStamp(i, j);
         if (!sparse_rows) return c_matrix[i][j];
         SSparseRow& row = c_rows[i];
         if (i == j) row.diagonal = 1;
-        return RowAt(row, j);
+        return RowAt(c_rows, row, j);
     }
-    // Entry j of an entry row, appended with 0 when the row holds none.
-    double& RowAt(SSparseRow& row, int j) {
-        const int q = row.Find(j);
+    // Entry j of an entry row, appended with 0 when the row holds none; the place holds
+    // until the next append to the matrix.
+    double& RowAt(CSparseRows& rows, SSparseRow& row, int j) {
+        const int q = rows.Find(row, j);
         if (q >= 0) [[likely]]
-            return row.values[static_cast<std::size_t>(q)];
-        return RowAppend(row, j);
+            return rows.Values(row)[q];
+        return RowAppend(rows, row, j);
     }
     // Out of line: the rows keep their columns, so that a stamp seldom appends.
-    double& RowAppend(SSparseRow& row, int j);
+    double& RowAppend(CSparseRows& rows, SSparseRow& row, int j);
     void SetB(int i, int j, double v) { BAt(i, j) = v; }
     void AddB(int i, int j, double v) { BAt(i, j) += v; }
     void SetC(int i, int j, double v) { CAt(i, j) = v; }
@@ -396,8 +408,8 @@ public:
     int total_count = 0;
     std::int64_t matrix_bytes = 0;
     bool sparse_rows = false;
-    std::vector<SSparseRow> b_rows;
-    std::vector<SSparseRow> c_rows;
+    CSparseRows b_rows;
+    CSparseRows c_rows;
     std::vector<double*> b_matrix;
     std::vector<double*> c_matrix;
     std::vector<double> u;
@@ -494,10 +506,6 @@ private:
     // matrix_bytes := bytes, kept in the memory statistic of this run's analysis; the bytes
     // counted before leave the analysis that counted them.
     void CountMatrixBytes(std::int64_t bytes);
-    // The room the entry rows hold, counted again only after some row grew (rows keep their
-    // room when cleared).
-    std::int64_t row_bytes_ = 0;
-    bool rows_grew_ = true;
     CTran* counted_analysis_ = nullptr;
 
     void SetRowFlags(int i, bool with_c);
@@ -513,7 +521,7 @@ private:
     void SparseBackRows();
     void SparseTrapezoidRows();
     void SparseStartRows();
-    // Row entry j := its value plus c by the cancellation rule, flagged when not 0.
+    // Entry j of a row of B := its value plus c by the cancellation rule, flagged when not 0.
     void AddSparseEntry(SSparseRow& row, int j, double c);
     std::vector<std::pair<int, double>> sparse_pairs_;
     std::unique_ptr<CSparseLU> sparse_lu_;

@@ -142,16 +142,7 @@ void CCalc::RecountMatrixBytes() {
     const auto held = [](const auto& v) {
         return std::int64_t(v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type));
     };
-    if (rows_grew_) {
-        row_bytes_ = 0;
-        for (const std::vector<SSparseRow>* rows : {&b_rows, &c_rows}) {
-            row_bytes_ += held(*rows);
-            for (const SSparseRow& row : *rows)
-                row_bytes_ += held(row.cols) + held(row.values) + held(row.flags);
-        }
-        rows_grew_ = false;
-    }
-    bytes += row_bytes_;
+    bytes += b_rows.Bytes() + c_rows.Bytes();
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
     bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +
              held(c_values_) + held(sparse_work_) + held(unlinked_places_) + held(sparse_pairs_);
@@ -185,9 +176,8 @@ void CCalc::DeleteMatr() {
     Release(work_done);
     Release(work_rows);
     Release(work_factors);
-    Release(b_rows);
-    Release(c_rows);
-    rows_grew_ = true;
+    b_rows.Release();
+    c_rows.Release();
     sparse_rows = false;
     sparse_lu_.reset();
     tran_sparse_ = false;
@@ -243,9 +233,8 @@ bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
     sparse_rows = n > sparse_rows_from;
     if (sparse_rows) {
         try {
-            b_rows.resize(nn);
-            c_rows.resize(nn);
-            rows_grew_ = true;
+            b_rows.Resize(nn);
+            c_rows.Resize(nn);
         } catch (const std::bad_alloc&) {
             DeleteMatr();
             error_text = "No enough memory";
@@ -303,13 +292,16 @@ bool CCalc::MakeDense() {
         std::fill(flag_block.begin(), flag_block.end(), 0);
     }
     const int n = unknown_count;
-    const auto copy = [n](const std::vector<SSparseRow>& rows, std::vector<double*>& dense,
+    const auto copy = [n](const CSparseRows& rows, std::vector<double*>& dense,
                           std::vector<char*>& flags) {
         for (int i = 0; i < n; i++) {
             const SSparseRow& row = rows[i];
-            for (std::size_t q = 0; q < row.cols.size(); q++) {
-                dense[i][row.cols[q]] = row.values[q];
-                flags[i][row.cols[q]] = row.flags[q];
+            const int* cols = rows.Cols(row);
+            const double* values = rows.Values(row);
+            const char* row_flags = rows.Flags(row);
+            for (int q = 0; q < row.size; q++) {
+                dense[i][cols[q]] = values[q];
+                flags[i][cols[q]] = row_flags[q];
             }
             flags[i][0] = row.any;
         }
@@ -319,9 +311,87 @@ bool CCalc::MakeDense() {
     return true;
 }
 
-double& CCalc::RowAppend(SSparseRow& row, int j) {
-    if (row.Append(j)) rows_grew_ = true;
-    return row.values.back();
+void CSparseRows::Release() {
+    std::vector<SSparseRow>().swap(rows_);
+    std::vector<int>().swap(cols_);
+    std::vector<double>().swap(values_);
+    std::vector<char>().swap(flags_);
+    moved_ = false;
+}
+
+void CSparseRows::Append(SSparseRow& row, int j) {
+    if (row.size == row.room) {
+        // The last row of the store grows where it stands; another moves to the end.
+        const int end = static_cast<int>(cols_.size());
+        const int start = row.start + row.room == end ? row.start : end;
+        const int grown = std::max(4, 2 * row.room);
+        const std::size_t need = static_cast<std::size_t>(start) + static_cast<std::size_t>(grown);
+        cols_.resize(need);
+        values_.resize(need, 0.0);
+        flags_.resize(need, 0);
+        if (start != row.start) {
+            const auto from = static_cast<std::ptrdiff_t>(row.start);
+            std::copy_n(cols_.begin() + from, row.size, cols_.begin() + start);
+            std::copy_n(values_.begin() + from, row.size, values_.begin() + start);
+            std::copy_n(flags_.begin() + from, row.size, flags_.begin() + start);
+            // The places left behind stay 0 and unflagged.
+            std::fill_n(values_.begin() + from, row.size, 0.0);
+            std::fill_n(flags_.begin() + from, row.size, 0);
+            moved_ = true;
+        }
+        row.start = start;
+        row.room = grown;
+    }
+    int* cols = Cols(row);
+    if (row.size > 0 && cols[row.size - 1] > j) row.sorted = 0;
+    cols[row.size] = j;
+    Values(row)[row.size] = 0.0;
+    Flags(row)[row.size] = 0;
+    row.size++;
+}
+
+void CSparseRows::Zero(SSparseRow& row) {
+    std::fill(Values(row), Values(row) + row.size, 0.0);
+    // A row without any flag has none set.
+    if (row.any) std::fill(Flags(row), Flags(row) + row.size, 0);
+    row.any = 0;
+    row.diagonal = 0;
+}
+
+void CSparseRows::ZeroAll() {
+    if (moved_) {
+        // In row order again, each row's room its entries: rows keep their columns, so that
+        // few move once the stamps have been seen.
+        std::vector<int> cols;
+        cols.reserve(cols_.size());
+        for (SSparseRow& row : rows_) {
+            const int start = static_cast<int>(cols.size());
+            cols.insert(cols.end(), Cols(row), Cols(row) + row.size);
+            row.start = start;
+            row.room = row.size;
+        }
+        std::copy(cols.begin(), cols.end(), cols_.begin());
+        cols_.resize(cols.size());
+        values_.resize(cols.size());
+        flags_.resize(cols.size());
+        moved_ = false;
+    }
+    std::fill(values_.begin(), values_.end(), 0.0);
+    std::fill(flags_.begin(), flags_.end(), 0);
+    for (SSparseRow& row : rows_) {
+        row.any = 0;
+        row.diagonal = 0;
+    }
+}
+
+std::int64_t CSparseRows::Bytes() const {
+    return std::int64_t(rows_.capacity() * sizeof(SSparseRow) + cols_.capacity() * sizeof(int) +
+                        values_.capacity() * sizeof(double) + flags_.capacity());
+}
+
+double& CCalc::RowAppend(CSparseRows& rows, SSparseRow& row, int j) {
+    rows.Append(row, j);
+    return rows.Values(row)[row.size - 1];
 }
 
 void CCalc::ZeroMatr() {
@@ -329,10 +399,8 @@ void CCalc::ZeroMatr() {
         // The dense copies, if any, are made afresh before each dense elimination. The rows
         // keep their columns, in column order since the last flags, so that the same stamps
         // find their places; an unflagged 0 takes part nowhere, as a missing entry.
-        for (SSparseRow& row : b_rows)
-            row.Zero();
-        for (SSparseRow& row : c_rows)
-            row.Zero();
+        b_rows.ZeroAll();
+        c_rows.ZeroAll();
     } else {
         std::fill(matrix_block.begin(), matrix_block.end(), 0.0);
         std::fill(flag_block.begin(), flag_block.end(), 0);
@@ -352,11 +420,11 @@ void CCalc::SetRowFlags(int i, bool with_c) {
     if (sparse_rows) {
         // In column order, so that the sums over a row run as over a dense row. A row holds
         // a few entries, each column once: sorted in place, without allocating.
-        const auto flag = [](SSparseRow& row) {
-            const std::size_t k = row.cols.size();
-            int* cols = row.cols.data();
-            double* values = row.values.data();
-            char* flags = row.flags.data();
+        const auto flag = [](CSparseRows& rows, SSparseRow& row) {
+            const std::size_t k = static_cast<std::size_t>(row.size);
+            int* cols = rows.Cols(row);
+            double* values = rows.Values(row);
+            char* flags = rows.Flags(row);
             // Mostly in order already: the rows keep their columns from the last time.
             if (!row.sorted) {
                 for (std::size_t q = 1; q < k; q++) {
@@ -380,8 +448,8 @@ void CCalc::SetRowFlags(int i, bool with_c) {
             }
             row.any = any;
         };
-        flag(b_rows[i]);
-        if (with_c) flag(c_rows[i]);
+        flag(b_rows, b_rows[i]);
+        if (with_c) flag(c_rows, c_rows[i]);
         return;
     }
     // NaN compares unequal to 0 and so counts as an entry. The row is read through locals:

@@ -55,10 +55,10 @@ bool CCalc::FactorActiveB() {
             // In column order, whatever the order the entries were added in. The rows mostly
             // are in that order already (their columns stay from one stamping to the next).
             const SSparseRow& row = b_rows[i];
-            const std::size_t k = row.cols.size();
-            const int* cols = row.cols.data();
-            const double* values = row.values.data();
-            const char* flags = row.flags.data();
+            const std::size_t k = static_cast<std::size_t>(row.size);
+            const int* cols = b_rows.Cols(row);
+            const double* values = b_rows.Values(row);
+            const char* flags = b_rows.Flags(row);
             if (row.sorted) {
                 for (std::size_t q = 0; q < k; q++) {
                     const int place = active_place_[cols[q]];
@@ -123,10 +123,13 @@ bool CCalc::sparse_start_transient() {
             // An identity row carries nothing.
         } else if (sparse_rows) {
             const SSparseRow& row = c_rows[i];
-            for (std::size_t q = 0; q < row.cols.size() && row.any; q++) {
-                if (row.cols[q] == 0 || !row.flags[q]) continue;
-                c_cols_.push_back(row.cols[q]);
-                c_values_.push_back(row.values[q]);
+            const int* cols = c_rows.Cols(row);
+            const double* values = c_rows.Values(row);
+            const char* flags = c_rows.Flags(row);
+            for (int q = 0; q < row.size && row.any; q++) {
+                if (cols[q] == 0 || !flags[q]) continue;
+                c_cols_.push_back(cols[q]);
+                c_values_.push_back(values[q]);
             }
         } else if (c_flags[i][0]) {
             const double* row = c_matrix[i];
@@ -192,11 +195,15 @@ void CCalc::SparseBackRows() {
         double r = add_rule(y[i], u[i]);
         if (c_rows[i].any) {
             SSparseRow& brow = b_rows[i];
+            // The entries of C stay in their places while B's row grows.
             const SSparseRow& crow = c_rows[i];
-            for (std::size_t q = 0; q < crow.cols.size(); q++) {
-                const int j = crow.cols[q];
-                if (j == 0 || excluded[j] || !crow.flags[q]) continue;
-                const double c = crow.values[q] / dt;
+            const int* ccols = c_rows.Cols(crow);
+            const double* cvalues = c_rows.Values(crow);
+            const char* cflags = c_rows.Flags(crow);
+            for (int q = 0; q < crow.size; q++) {
+                const int j = ccols[q];
+                if (j == 0 || excluded[j] || !cflags[q]) continue;
+                const double c = cvalues[q] / dt;
                 r = sub_rule(r, x_prev[j] * c);
                 AddSparseEntry(brow, j, c);
             }
@@ -225,41 +232,48 @@ void CCalc::SparseTrapezoidRows() {
         SSparseRow& brow = b_rows[i];
         const SSparseRow& crow = c_rows[i];
         // Both rows are in column order: the terms are summed as over dense rows.
-        const std::size_t nb = brow.cols.size();
-        const std::size_t nc = crow.cols.size();
+        const int nb = brow.size;
+        const int nc = crow.size;
+        // Nothing is appended to B during the walk: its places hold.
+        int* const bcols = b_rows.Cols(brow);
+        double* const bvalues = b_rows.Values(brow);
+        char* const bflags = b_rows.Flags(brow);
         if (!crow.any) {
             // Most rows have no entry of C: the walk over B alone, in the same order.
-            const int* cols = brow.cols.data();
-            const double* values = brow.values.data();
-            const char* flags = brow.flags.data();
-            for (std::size_t p = 0; p < nb; p++) {
+            const int* cols = bcols;
+            const double* values = bvalues;
+            const char* flags = bflags;
+            for (int p = 0; p < nb; p++) {
                 const int j = cols[p];
                 if (j != 0 && !excluded[j] && flags[p]) add(values[p] * x_prev[j]);
             }
             x[i] = add_rule(pos, neg);
             continue;
         }
-        std::size_t p = 0;
-        std::size_t q = 0;
+        const int* const ccols = c_rows.Cols(crow);
+        const double* const cvalues = c_rows.Values(crow);
+        const char* const cflags = c_rows.Flags(crow);
+        int p = 0;
+        int q = 0;
         sparse_pairs_.clear();
         while (p < nb || q < nc) {
-            const int jb = p < nb ? brow.cols[p] : unknown_count;
-            const int jc = q < nc ? crow.cols[q] : unknown_count;
+            const int jb = p < nb ? bcols[p] : unknown_count;
+            const int jc = q < nc ? ccols[q] : unknown_count;
             const int j = std::min(jb, jc);
-            const bool has_b = jb == j && brow.flags[p];
-            const bool has_c = jc == j && crow.flags[q];
+            const bool has_b = jb == j && bflags[p];
+            const bool has_c = jc == j && cflags[q];
             if (j != 0 && !excluded[j]) {
                 if (!has_c) {
-                    if (has_b) add(brow.values[p] * x_prev[j]);
+                    if (has_b) add(bvalues[p] * x_prev[j]);
                 } else {
-                    const double c = crow.values[q] * k;
-                    const double b = has_b ? brow.values[p] : 0.0;
+                    const double c = cvalues[q] * k;
+                    const double b = has_b ? bvalues[p] : 0.0;
                     add((b - c) * x_prev[j]);
                     if (jb == j) {
                         // In its place; the columns B lacks are appended after the walk.
                         const double sum = add_rule(b, c);
-                        brow.values[p] = sum;
-                        brow.flags[p] = sum != 0;
+                        bvalues[p] = sum;
+                        bflags[p] = sum != 0;
                         brow.any = 1;
                     } else {
                         sparse_pairs_.push_back({j, c});
@@ -284,15 +298,19 @@ void CCalc::SparseStartRows() {
         SSparseRow& brow = b_rows[i];
         SSparseRow& crow = c_rows[i];
         if (crow.any) {
-            for (std::size_t q = 0; q < crow.cols.size(); q++) {
-                const int j = crow.cols[q];
-                if (j == 0 || excluded[j] || !crow.flags[q]) continue;
-                const double c = crow.values[q] * k;
-                crow.values[q] = -2 * c;
-                double& b = RowAt(brow, j);
-                const std::size_t place = &b - brow.values.data();
-                b = add_rule(brow.flags[place] ? b : 0.0, c);
-                brow.flags[place] = 1;
+            // The entries of C stay in their places while B's row grows.
+            const int* ccols = c_rows.Cols(crow);
+            double* cvalues = c_rows.Values(crow);
+            const char* cflags = c_rows.Flags(crow);
+            for (int q = 0; q < crow.size; q++) {
+                const int j = ccols[q];
+                if (j == 0 || excluded[j] || !cflags[q]) continue;
+                const double c = cvalues[q] * k;
+                cvalues[q] = -2 * c;
+                double& b = RowAt(b_rows, brow, j);
+                char& flag = b_rows.Flags(brow)[&b - b_rows.Values(brow)];
+                b = add_rule(flag ? b : 0.0, c);
+                flag = 1;
                 brow.any = 1;
             }
         }
@@ -300,18 +318,17 @@ void CCalc::SparseStartRows() {
             // A diagonal entry that no stamp made this time goes last, where the rows of only
             // the stamped entries took it: the order of a row of C orders the sums of the
             // eliminated trapezoidal step.
-            const int q = crow.Find(i);
+            const int q = c_rows.Find(crow, i);
             if (q >= 0 && !crow.diagonal) {
-                const auto last = [q](auto& v) {
-                    std::rotate(v.begin() + q, v.begin() + q + 1, v.end());
-                };
-                last(crow.cols);
-                last(crow.values);
-                last(crow.flags);
+                const int size = crow.size;
+                const auto last = [q, size](auto* v) { std::rotate(v + q, v + q + 1, v + size); };
+                last(c_rows.Cols(crow));
+                last(c_rows.Values(crow));
+                last(c_rows.Flags(crow));
                 crow.sorted = 0;
             }
-            double& c = RowAt(crow, i);
-            crow.flags[&c - crow.values.data()] = 1;
+            double& c = RowAt(c_rows, crow, i);
+            c_rows.Flags(crow)[&c - c_rows.Values(crow)] = 1;
             c = 1;
             crow.any = 1;
         }
@@ -319,9 +336,9 @@ void CCalc::SparseStartRows() {
 }
 
 void CCalc::AddSparseEntry(SSparseRow& row, int j, double c) {
-    double& b = RowAt(row, j);
-    const std::size_t place = &b - row.values.data();
-    b = add_rule(row.flags[place] ? b : 0.0, c);
-    row.flags[place] = b != 0;
+    double& b = RowAt(b_rows, row, j);
+    char& flag = b_rows.Flags(row)[&b - b_rows.Values(row)];
+    b = add_rule(flag ? b : 0.0, c);
+    flag = b != 0;
     row.any = 1;
 }

@@ -36,7 +36,7 @@ void HoldAtZero(CCalc& c, int k) {
 
 void CCalc::ClearB(int i) {
     if (sparse_rows) {
-        b_rows[i].Zero();
+        b_rows.Zero(b_rows[i]);
     } else {
         for (int j = 0; j < unknown_count; j++)
             b_matrix[i][j] = 0;

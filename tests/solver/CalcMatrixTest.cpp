@@ -177,19 +177,77 @@ TEST(CalcMatrix, EntryRowsAreSortedAndFlagged) {
     calc.SetC(4, 6, 0.0);
     calc.UpdateFlags();
     const SSparseRow& row = calc.b_rows[3];
-    EXPECT_EQ(row.cols, (std::vector<int>{0, 1, 2, 5, 7, 8}));
-    ASSERT_EQ(row.values.size(), 6u);
-    EXPECT_EQ(row.values[0], 4.0);
-    EXPECT_EQ(row.values[1], 3.0);
-    EXPECT_EQ(row.values[2], -1.0);
-    EXPECT_EQ(row.values[3], 0.0);
-    EXPECT_EQ(row.values[4], 2.5);
-    EXPECT_TRUE(std::isnan(row.values[5]));
-    EXPECT_EQ(row.flags, (std::vector<char>{0, 1, 1, 0, 1, 1}));
+    ASSERT_EQ(row.size, 6);
+    const int* cols = calc.b_rows.Cols(row);
+    const double* values = calc.b_rows.Values(row);
+    const char* flags = calc.b_rows.Flags(row);
+    EXPECT_EQ(std::vector<int>(cols, cols + 6), (std::vector<int>{0, 1, 2, 5, 7, 8}));
+    EXPECT_EQ(values[0], 4.0);
+    EXPECT_EQ(values[1], 3.0);
+    EXPECT_EQ(values[2], -1.0);
+    EXPECT_EQ(values[3], 0.0);
+    EXPECT_EQ(values[4], 2.5);
+    EXPECT_TRUE(std::isnan(values[5]));
+    EXPECT_EQ(std::vector<char>(flags, flags + 6), (std::vector<char>{0, 1, 1, 0, 1, 1}));
     EXPECT_EQ(row.any, 1);
     // A row of zeros only takes no part.
-    EXPECT_EQ(calc.c_rows[4].flags, (std::vector<char>{0}));
-    EXPECT_EQ(calc.c_rows[4].any, 0);
+    const SSparseRow& zeros = calc.c_rows[4];
+    ASSERT_EQ(zeros.size, 1);
+    EXPECT_EQ(calc.c_rows.Flags(zeros)[0], 0);
+    EXPECT_EQ(zeros.any, 0);
+}
+
+// Rows that grow in turn move in their matrix's store: each keeps its entries in the order
+// they came, zeroing keeps the columns, and the same stamps again land on them.
+TEST(CalcMatrix, EntryRowsKeepTheirEntriesAsTheyGrowInTurn) {
+    CDoc doc;
+    CCalc calc(&doc);
+    calc.sparse_rows_from = 4;
+    ASSERT_TRUE(calc.AllocMatr(12, 12));
+    ASSERT_TRUE(calc.sparse_rows);
+    // Row i takes column (i + r) % 12 in round r, with the value 100 i + r.
+    const auto stamp = [&calc] {
+        for (int r = 0; r < 11; r++)
+            for (int i = 1; i <= 6; i++)
+                calc.AddB(i, (i + r) % 12, 100.0 * i + r);
+        calc.AddC(3, 5, 2.5);
+    };
+    const auto check = [&calc](bool zero) {
+        for (int i = 1; i <= 6; i++) {
+            const SSparseRow& row = calc.b_rows[i];
+            ASSERT_EQ(row.size, 11) << i;
+            for (int r = 0; r < 11; r++) {
+                EXPECT_EQ(calc.b_rows.Cols(row)[r], (i + r) % 12) << i << " " << r;
+                EXPECT_EQ(calc.b_rows.Values(row)[r], zero ? 0.0 : 100.0 * i + r) << i << " " << r;
+                EXPECT_EQ(calc.b_rows.Flags(row)[r], 0) << i << " " << r;
+            }
+        }
+        const SSparseRow& c = calc.c_rows[3];
+        ASSERT_EQ(c.size, 1);
+        EXPECT_EQ(calc.c_rows.Cols(c)[0], 5);
+        EXPECT_EQ(calc.c_rows.Values(c)[0], zero ? 0.0 : 2.5);
+        for (int i = 7; i < 12; i++)
+            EXPECT_EQ(calc.b_rows[i].size, 0) << i;
+    };
+    stamp();
+    check(false);
+    calc.ZeroMatr();
+    check(true);
+    calc.RecountMatrixBytes();
+    const std::int64_t held = calc.matrix_bytes;
+    stamp();
+    check(false);
+    calc.RecountMatrixBytes();
+    EXPECT_EQ(calc.matrix_bytes, held);
+    // Flagged in column order, as any row: row 2 lacks column 1, column 0 takes no part.
+    calc.UpdateFlags();
+    const SSparseRow& row = calc.b_rows[2];
+    ASSERT_EQ(row.size, 11);
+    for (int q = 0; q < row.size; q++) {
+        EXPECT_EQ(calc.b_rows.Cols(row)[q], q == 0 ? 0 : q + 1);
+        EXPECT_EQ(calc.b_rows.Values(row)[q], q == 0 ? 210.0 : 200.0 + q - 1);
+        EXPECT_EQ(calc.b_rows.Flags(row)[q], q == 0 ? 0 : 1);
+    }
 }
 
 TEST(CalcMatrix, PrevCopies) {

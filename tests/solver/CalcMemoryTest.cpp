@@ -107,7 +107,7 @@ TEST(CalcMemory, SparseFactorsCountWhileTheRunKeepsThem) {
     const std::int64_t m = calc.total_count;
     std::int64_t entries = 0;
     for (int i = 0; i < n; i++)
-        entries += std::int64_t(calc.b_rows[i].cols.size() + calc.c_rows[i].cols.size());
+        entries += std::int64_t(calc.b_rows[i].size + calc.c_rows[i].size);
     ASSERT_GT(entries, 2 * 40);
     // The arrays, the rows and at least their entries; the factors and the kept matrix
     // come on top.
