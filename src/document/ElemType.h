@@ -149,6 +149,9 @@ struct SElemModel {
     // and answer true, CheckState answers false and CheckZone true without a change, whatever
     // the solution. The solver leaves such components out of its loops over every step.
     bool idle_in_steps = false;
+    // The model stamps in the first stamping pass only: CALC_STAMP in the second pass changes
+    // nothing and answers true. The solver leaves such components out of that pass.
+    bool first_pass_only = false;
 };
 
 struct SElemType;

@@ -47,7 +47,7 @@ CParam CElemC::m_param_c[] = {{CParam::kFormula, "C", "F"}, {CParam::kFormula, "
 CParam CElemC::m_param_pwl[] = {{CParam::kPWL, "pwl", nullptr}, {CParam::kFormula, "IC", "V"}, {}};
 
 const SElemModel CElemC::m_models_c[] = {
-    {"C", MODEL_C, m_param_c, 0, 1, kVIP, nullptr, true},
+    {"C", MODEL_C, m_param_c, 0, 1, kVIP, nullptr, true, true},
     {"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr},
     {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
     {}};

@@ -133,7 +133,7 @@ CParam CElemD::m_param_lct[] = {{CParam::kFormula, "Vd", "V"},
                                 {}};
 
 const SElemModel CElemD::m_models_d[] = {
-    {"Diode", MODEL_DIODE, m_param_d, 0, 1, kVIPS, nullptr},
+    {"Diode", MODEL_DIODE, m_param_d, 0, 1, kVIPS, nullptr, false, true},
     {"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr},
     {"Storage", MODEL_STORAGE, m_param_dstor, 0, 2, kVIPS, nullptr},
     {"Soft", MODEL_SOFT, m_param_dsoft, 0, 2, kVIPS, nullptr},

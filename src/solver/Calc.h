@@ -431,6 +431,11 @@ public:
     // steps' loops go over them alone. Made by sim_init; while InitCmps or ClearCalc left it
     // behind the run list, the loops go over the whole list.
     const std::vector<CCmp*>& StepCmps() const { return step_cmps_valid_ ? step_cmps_ : run_cmps; }
+    // The components of the run list that may stamp in the second stamping pass, in list
+    // order, made and left behind with StepCmps.
+    const std::vector<CCmp*>& SecondPassCmps() const {
+        return step_cmps_valid_ ? second_pass_cmps_ : run_cmps;
+    }
     int net_counter = 0;
     std::int64_t clock_stamp = 0;
     // The clock of the time-out, in milliseconds; a test may hold it still or move it on.
@@ -500,6 +505,7 @@ private:
     bool CmpPass(CCmp* cmp, std::int32_t op, double at);
 
     std::vector<CCmp*> step_cmps_;
+    std::vector<CCmp*> second_pass_cmps_;
     bool step_cmps_valid_ = false;
     void MakeStepCmps();
 

@@ -41,7 +41,7 @@ bool CCalc::FillMatr() {
     // no additive stamp lands in a row after it was replaced.
     for (int pass = 0; pass < 2; pass++) {
         stamp_pass = pass;
-        for (CCmp* cmp : run_cmps)
+        for (CCmp* cmp : pass == 0 ? run_cmps : SecondPassCmps())
             if (!IsShell(cmp) && !CmpPass(cmp, CALC_STAMP, t)) return false;
     }
     if (float_fix) TieFloatingSections();

@@ -34,6 +34,12 @@ bool IdleInSteps(const CCmp* cmp) {
     return row && row->id == cmp->model && row->idle_in_steps;
 }
 
+// The model row says the component stamps in the first stamping pass only.
+bool FirstPassOnly(const CCmp* cmp) {
+    const SElemModel* row = cmp->GetModel();
+    return row && row->id == cmp->model && row->first_pass_only;
+}
+
 } // namespace
 
 bool CCalc::sim_start() {
@@ -131,8 +137,11 @@ bool CCalc::sim_init(int bits) {
 
 void CCalc::MakeStepCmps() {
     step_cmps_.clear();
-    for (CCmp* cmp : run_cmps)
+    second_pass_cmps_.clear();
+    for (CCmp* cmp : run_cmps) {
         if (cmp && !IdleInSteps(cmp)) step_cmps_.push_back(cmp);
+        if (cmp && !FirstPassOnly(cmp)) second_pass_cmps_.push_back(cmp);
+    }
     step_cmps_valid_ = true;
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace elem_base_test {
@@ -176,6 +177,70 @@ TEST(IdleInSteps, EveryIdleRowLeavesTheStepsAlone) {
     }
     // The resistors, the potentiometer, the capacitors and the inductors.
     EXPECT_GE(rows, 6);
+}
+
+// Every registered model row that says it stamps in the first pass only keeps to it: in a
+// run, its component's stamping call of the second pass answers true and changes nothing of
+// the system the first pass made.
+TEST(FirstPassOnly, EveryFirstPassRowStampsNothingInTheSecondPass) {
+    int rows = 0;
+    for (int i = 0; i < int(ElemSet.Count()); ++i) {
+        const SElemType* type = ElemSet.GetElemType(i);
+        for (const SElemModel* row = type->models; row && row->name; ++row) {
+            // Types whose pins come from a custom symbol have none yet.
+            if (!row->first_pass_only || type->pins < 2) continue;
+            SCOPED_TRACE(std::string(type->code) + " " + row->name);
+            ++rows;
+            struct kx9test::RunDoc run; // the struct: a function of that name hides it
+            run.doc.step = 1e-6;
+            run.Add<kx9test::CTestStepV>("V1", 0, 1, 0.0, 1.0, 0.0);
+            std::unique_ptr<CCmp> owned = ElemSet.NewCmp(type->code, nullptr);
+            ASSERT_TRUE(owned);
+            CCmp* cmp = owned.get();
+            cmp->name = "X1";
+            cmp->model = row->id;
+            // Pin 0 on the source, every other pin on a net of its own with 1k to ground.
+            cmp->nodes[0] = 1;
+            for (int pin = 1; pin < cmp->node_count; ++pin) {
+                cmp->nodes[pin] = pin + 1;
+                run.Add<kx9test::CTestR>("R", pin + 1, 0, 1000.0);
+            }
+            run.doc.cmps->list.push_back(std::move(owned));
+            CCalc& calc = run.calc;
+            ASSERT_TRUE(calc.sim_start());
+            ASSERT_TRUE(run.RunTo(2e-5)) << calc.GetError();
+            ASSERT_TRUE(calc.FillMatr()) << calc.GetError();
+            ASSERT_FALSE(calc.sparse_rows);
+            const int n = calc.unknown_count;
+            const auto system = [&calc, n] {
+                std::vector<double> values;
+                std::vector<int> marks;
+                for (int r = 0; r < n; ++r) {
+                    values.insert(values.end(), calc.b_matrix[r], calc.b_matrix[r] + n);
+                    values.insert(values.end(), calc.c_matrix[r], calc.c_matrix[r] + n);
+                    marks.insert(marks.end(), calc.b_flags[r], calc.b_flags[r] + n);
+                    marks.insert(marks.end(), calc.c_flags[r], calc.c_flags[r] + n);
+                }
+                values.insert(values.end(), calc.u.begin(), calc.u.end());
+                values.insert(values.end(), calc.y.begin(), calc.y.end());
+                marks.insert(marks.end(), calc.excluded.begin(), calc.excluded.end());
+                marks.insert(marks.end(), calc.signal_row.begin(), calc.signal_row.end());
+                for (const SLink& link : calc.links) {
+                    marks.push_back(link.kind);
+                    marks.push_back(link.target);
+                }
+                return std::make_pair(values, marks);
+            };
+            const auto before = system();
+            calc.stamp_pass = 1;
+            EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_STAMP, calc.t));
+            calc.stamp_pass = 0;
+            EXPECT_EQ(system(), before);
+            EXPECT_TRUE(calc.sim_stop());
+        }
+    }
+    // The resistor, the capacitor and the diode.
+    EXPECT_GE(rows, 3);
 }
 
 } // namespace

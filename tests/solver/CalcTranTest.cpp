@@ -138,6 +138,42 @@ TEST_F(TranCalc, ComponentsIdleInStepsAreStampedButLeftOutOfTheSteps) {
     EXPECT_EQ(r->zone_checks, 0);
 }
 
+const SElemModel kFirstPassModels[] = {{"R", MODEL_R, nullptr, -2, 0, 0, nullptr, false, true}, {}};
+const SElemType kFirstPassType{"R_R", 1, nullptr, 2, nullptr, nullptr, nullptr, kFirstPassModels};
+
+// Counts the stamping calls of each pass.
+class CPassR : public CTestR {
+public:
+    CPassR(const char* cmp_name, int a, int b, double r, bool first_only)
+        : CTestR(cmp_name, a, b, r) {
+        if (first_only) type = &kFirstPassType;
+    }
+    bool CalcFunc(CCalc* calc, std::int32_t op, double t) override {
+        if (op == CALC_STAMP) stamps[calc->stamp_pass]++;
+        return CTestR::CalcFunc(calc, op, t);
+    }
+    int stamps[2] = {0, 0};
+};
+
+TEST_F(TranCalc, ComponentsThatStampInTheFirstPassOnlyAreLeftOutOfTheSecond) {
+    doc.step = 2e-5;
+    const double tau = 1e-3;
+    Add<CTestStepV>("V1", 0, 1, 0.0, 1.0, 0.0);
+    CPassR* first = Add<CPassR>("R1", 1, 2, 500.0, true);
+    CPassR* both = Add<CPassR>("R2", 2, 3, 500.0, false);
+    Add<CTestC>("C1", 3, 0, 1e-6);
+    CTestProbe* p = Add<CTestProbe>("M1", 3);
+    ASSERT_TRUE(calc.sim_start());
+    ASSERT_TRUE(RunTo(3 * tau)) << calc.GetError();
+    ASSERT_GT(p->points.size(), 100u);
+    for (std::size_t i = 0; i < p->points.size(); i++)
+        EXPECT_NEAR(p->V(i), 1 - std::exp(-p->points[i].t / tau), 1e-4) << i;
+    EXPECT_GT(first->stamps[0], 0);
+    EXPECT_EQ(first->stamps[1], 0);
+    EXPECT_GT(both->stamps[0], 0);
+    EXPECT_EQ(both->stamps[1], both->stamps[0]);
+}
+
 TEST_F(TranCalc, AStepSourceInstantIsHitExactly) {
     doc.step = 1e-4;
     const double at = 3.7e-4;
