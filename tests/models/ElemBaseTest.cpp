@@ -122,59 +122,80 @@ TEST(BindParam, PointsEveryRowOfTheName) {
     EXPECT_EQ(table[2].value, nullptr);
 }
 
-// Every registered model row that says it is idle in steps keeps to it in a run: the step
-// operations answer as the solver, which skips them, takes them, and change neither the
-// component's state nor the system.
-TEST(IdleInSteps, EveryIdleRowLeavesTheStepsAlone) {
+// A run of a component of the type with the model row, into its steps: pin 0 on a step
+// source, every other pin on a net of its own with 1k to ground. Null when it fails.
+CCmp* RunWithModel(kx9test::ElemRunDoc& run, const SElemType* type, const SElemModel* row) {
+    run.doc.step = 1e-6;
+    run.Add<kx9test::CTestStepV>("V1", 0, 1, 0.0, 1.0, 0.0);
+    std::unique_ptr<CCmp> owned = ElemSet.NewCmp(type->code, nullptr);
+    EXPECT_TRUE(owned);
+    if (!owned) return nullptr;
+    CCmp* cmp = owned.get();
+    cmp->name = "X1";
+    cmp->model = row->id;
+    cmp->nodes[0] = 1;
+    for (int pin = 1; pin < cmp->node_count; ++pin) {
+        cmp->nodes[pin] = pin + 1;
+        run.Add<kx9test::CTestR>("R", pin + 1, 0, 1000.0);
+    }
+    run.doc.cmps->list.push_back(std::move(owned));
+    CCalc& calc = run.calc;
+    const bool started = calc.sim_start();
+    EXPECT_TRUE(started);
+    if (!started) return nullptr;
+    const bool ran = run.RunTo(2e-5);
+    EXPECT_TRUE(ran) << calc.GetError();
+    return ran ? cmp : nullptr;
+}
+
+// Calls check(calc, cmp) for a component of each registered type with each model row that has
+// the mark, in a run into its steps; the rows checked.
+template <class Check>
+int CheckMarkedRows(bool SElemModel::*mark, Check check) {
     int rows = 0;
     for (int i = 0; i < int(ElemSet.Count()); ++i) {
         const SElemType* type = ElemSet.GetElemType(i);
         for (const SElemModel* row = type->models; row && row->name; ++row) {
             // Types whose pins come from a custom symbol have none yet.
-            if (!row->idle_in_steps || type->pins < 2) continue;
+            if (!(row->*mark) || type->pins < 2) continue;
             SCOPED_TRACE(std::string(type->code) + " " + row->name);
             ++rows;
             kx9test::ElemRunDoc run;
-            run.doc.step = 1e-6;
-            run.Add<kx9test::CTestStepV>("V1", 0, 1, 0.0, 1.0, 0.0);
-            std::unique_ptr<CCmp> owned = ElemSet.NewCmp(type->code, nullptr);
-            ASSERT_TRUE(owned);
-            CCmp* cmp = owned.get();
-            cmp->name = "X1";
-            cmp->model = row->id;
-            // Pin 0 on the source, every other pin on a net of its own with 1k to ground.
-            cmp->nodes[0] = 1;
-            for (int pin = 1; pin < cmp->node_count; ++pin) {
-                cmp->nodes[pin] = pin + 1;
-                run.Add<kx9test::CTestR>("R", pin + 1, 0, 1000.0);
-            }
-            run.doc.cmps->list.push_back(std::move(owned));
-            CCalc& calc = run.calc;
-            ASSERT_TRUE(calc.sim_start());
-            ASSERT_TRUE(run.RunTo(2e-5)) << calc.GetError();
-            ASSERT_GE(calc.run_state, 6);
-            const std::vector<double> x = calc.x;
-            const std::vector<double> y = calc.y;
-            const std::vector<double> u = calc.u;
-            const AnsiString state = cmp->GetState();
-            const std::int32_t segment = cmp->state;
-            EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_OUTPUTS, calc.t));
-            EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_SOURCES, calc.t + calc.dt));
-            EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_ACCEPT, calc.t));
-            for (const bool commit : {false, true}) {
-                EXPECT_FALSE(cmp->CheckState(&calc, commit));
-                bool changed = false;
-                EXPECT_TRUE(cmp->CheckZone(&calc, commit, changed));
-                EXPECT_FALSE(changed);
-            }
-            EXPECT_EQ(calc.x, x);
-            EXPECT_EQ(calc.y, y);
-            EXPECT_EQ(calc.u, u);
-            EXPECT_EQ(cmp->GetState(), state);
-            EXPECT_EQ(cmp->state, segment);
-            EXPECT_TRUE(calc.sim_stop());
+            CCmp* const cmp = RunWithModel(run, type, row);
+            EXPECT_TRUE(cmp);
+            if (cmp) check(run.calc, cmp);
         }
     }
+    return rows;
+}
+
+// Every registered model row that says it is idle in steps keeps to it in a run: the step
+// operations answer as the solver, which skips them, takes them, and change neither the
+// component's state nor the system.
+TEST(IdleInSteps, EveryIdleRowLeavesTheStepsAlone) {
+    const int rows = CheckMarkedRows(&SElemModel::idle_in_steps, [](CCalc& calc, CCmp* cmp) {
+        ASSERT_GE(calc.run_state, 6);
+        const std::vector<double> x = calc.x;
+        const std::vector<double> y = calc.y;
+        const std::vector<double> u = calc.u;
+        const AnsiString state = cmp->GetState();
+        const std::int32_t segment = cmp->state;
+        EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_OUTPUTS, calc.t));
+        EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_SOURCES, calc.t + calc.dt));
+        EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_ACCEPT, calc.t));
+        for (const bool commit : {false, true}) {
+            EXPECT_FALSE(cmp->CheckState(&calc, commit));
+            bool changed = false;
+            EXPECT_TRUE(cmp->CheckZone(&calc, commit, changed));
+            EXPECT_FALSE(changed);
+        }
+        EXPECT_EQ(calc.x, x);
+        EXPECT_EQ(calc.y, y);
+        EXPECT_EQ(calc.u, u);
+        EXPECT_EQ(cmp->GetState(), state);
+        EXPECT_EQ(cmp->state, segment);
+        EXPECT_TRUE(calc.sim_stop());
+    });
     // The resistors, the potentiometer, the capacitors and the inductors.
     EXPECT_GE(rows, 6);
 }
@@ -183,62 +204,36 @@ TEST(IdleInSteps, EveryIdleRowLeavesTheStepsAlone) {
 // run, its component's stamping call of the second pass answers true and changes nothing of
 // the system the first pass made.
 TEST(FirstPassOnly, EveryFirstPassRowStampsNothingInTheSecondPass) {
-    int rows = 0;
-    for (int i = 0; i < int(ElemSet.Count()); ++i) {
-        const SElemType* type = ElemSet.GetElemType(i);
-        for (const SElemModel* row = type->models; row && row->name; ++row) {
-            // Types whose pins come from a custom symbol have none yet.
-            if (!row->first_pass_only || type->pins < 2) continue;
-            SCOPED_TRACE(std::string(type->code) + " " + row->name);
-            ++rows;
-            struct kx9test::RunDoc run; // the struct: a function of that name hides it
-            run.doc.step = 1e-6;
-            run.Add<kx9test::CTestStepV>("V1", 0, 1, 0.0, 1.0, 0.0);
-            std::unique_ptr<CCmp> owned = ElemSet.NewCmp(type->code, nullptr);
-            ASSERT_TRUE(owned);
-            CCmp* cmp = owned.get();
-            cmp->name = "X1";
-            cmp->model = row->id;
-            // Pin 0 on the source, every other pin on a net of its own with 1k to ground.
-            cmp->nodes[0] = 1;
-            for (int pin = 1; pin < cmp->node_count; ++pin) {
-                cmp->nodes[pin] = pin + 1;
-                run.Add<kx9test::CTestR>("R", pin + 1, 0, 1000.0);
+    const int rows = CheckMarkedRows(&SElemModel::first_pass_only, [](CCalc& calc, CCmp* cmp) {
+        ASSERT_TRUE(calc.FillMatr()) << calc.GetError();
+        ASSERT_FALSE(calc.sparse_rows);
+        const int n = calc.unknown_count;
+        const auto system = [&calc, n] {
+            std::vector<double> values;
+            std::vector<int> marks;
+            for (int r = 0; r < n; ++r) {
+                values.insert(values.end(), calc.b_matrix[r], calc.b_matrix[r] + n);
+                values.insert(values.end(), calc.c_matrix[r], calc.c_matrix[r] + n);
+                marks.insert(marks.end(), calc.b_flags[r], calc.b_flags[r] + n);
+                marks.insert(marks.end(), calc.c_flags[r], calc.c_flags[r] + n);
             }
-            run.doc.cmps->list.push_back(std::move(owned));
-            CCalc& calc = run.calc;
-            ASSERT_TRUE(calc.sim_start());
-            ASSERT_TRUE(run.RunTo(2e-5)) << calc.GetError();
-            ASSERT_TRUE(calc.FillMatr()) << calc.GetError();
-            ASSERT_FALSE(calc.sparse_rows);
-            const int n = calc.unknown_count;
-            const auto system = [&calc, n] {
-                std::vector<double> values;
-                std::vector<int> marks;
-                for (int r = 0; r < n; ++r) {
-                    values.insert(values.end(), calc.b_matrix[r], calc.b_matrix[r] + n);
-                    values.insert(values.end(), calc.c_matrix[r], calc.c_matrix[r] + n);
-                    marks.insert(marks.end(), calc.b_flags[r], calc.b_flags[r] + n);
-                    marks.insert(marks.end(), calc.c_flags[r], calc.c_flags[r] + n);
-                }
-                values.insert(values.end(), calc.u.begin(), calc.u.end());
-                values.insert(values.end(), calc.y.begin(), calc.y.end());
-                marks.insert(marks.end(), calc.excluded.begin(), calc.excluded.end());
-                marks.insert(marks.end(), calc.signal_row.begin(), calc.signal_row.end());
-                for (const SLink& link : calc.links) {
-                    marks.push_back(link.kind);
-                    marks.push_back(link.target);
-                }
-                return std::make_pair(values, marks);
-            };
-            const auto before = system();
-            calc.stamp_pass = 1;
-            EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_STAMP, calc.t));
-            calc.stamp_pass = 0;
-            EXPECT_EQ(system(), before);
-            EXPECT_TRUE(calc.sim_stop());
-        }
-    }
+            values.insert(values.end(), calc.u.begin(), calc.u.end());
+            values.insert(values.end(), calc.y.begin(), calc.y.end());
+            marks.insert(marks.end(), calc.excluded.begin(), calc.excluded.end());
+            marks.insert(marks.end(), calc.signal_row.begin(), calc.signal_row.end());
+            for (const SLink& link : calc.links) {
+                marks.push_back(link.kind);
+                marks.push_back(link.target);
+            }
+            return std::make_pair(values, marks);
+        };
+        const auto before = system();
+        calc.stamp_pass = 1;
+        EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_STAMP, calc.t));
+        calc.stamp_pass = 0;
+        EXPECT_EQ(system(), before);
+        EXPECT_TRUE(calc.sim_stop());
+    });
     // The resistor, the capacitor and the diode.
     EXPECT_GE(rows, 3);
 }
