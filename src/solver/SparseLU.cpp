@@ -1,5 +1,7 @@
 // The sparse factorisation through KLU: its fill-reducing ordering suits the
-// matrices of circuits, whose rows couple each net to a few neighbours.
+// matrices of circuits, whose rows couple each net to a few neighbours. KLU searches
+// the pivots; factors of one block are then held in plain arrays (LUFactors.h), which
+// refactor and solve in KLU's operations at a fraction of its time.
 
 #include "solver/SparseLU.h"
 
@@ -24,6 +26,7 @@ CSparseLU::~CSparseLU() {
 }
 
 void CSparseLU::FreeSlot(SFactors& slot) {
+    slot.own = false;
     if (!slot.numeric) return;
     auto* numeric = static_cast<klu_numeric*>(slot.numeric);
     klu_free_numeric(&numeric, &klu_->common);
@@ -62,9 +65,12 @@ void CSparseLU::Release() {
 
 std::size_t CSparseLU::Bytes() const {
     std::size_t held = 0;
-    for (const SFactors& slot : slots_)
+    std::size_t own = 0;
+    for (const SFactors& slot : slots_) {
         held += slot.values.capacity();
-    return klu_->common.memusage + sizeof(SFactors) * slots_.capacity() +
+        own += slot.factors.Bytes();
+    }
+    return klu_->common.memusage + own + sizeof(SFactors) * slots_.capacity() +
            sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
                           analysed_rows_.capacity() + placed_starts_.capacity() +
                           placed_rows_.capacity() + placed_at_.capacity()) +
@@ -97,12 +103,49 @@ constexpr std::size_t kHeldFactors = 3;
 
 bool CSparseLU::Accept(SFactors& slot, double min_ratio) {
     // The ratio of the smallest to the largest pivot magnitude.
+    if (slot.own) {
+        slot.rcond = slot.factors.Rcond();
+    } else {
+        klu_common& common = klu_->common;
+        auto* numeric = static_cast<klu_numeric*>(slot.numeric);
+        if (!klu_rcond(klu_->symbolic, numeric, &common)) return false;
+        slot.rcond = common.rcond;
+    }
+    return slot.rcond > min_ratio;
+}
+
+// The fresh factors of one block (scaled by the rows' largest magnitudes) go over into plain
+// arrays, whose refactorisations and solves skip KLU's packed storage and checks of the input
+// and measure the pivots on the way; KLU's copy is freed.
+bool CSparseLU::TakeFactors(SFactors& slot) {
     klu_common& common = klu_->common;
+    const klu_symbolic* symbolic = klu_->symbolic;
     auto* numeric = static_cast<klu_numeric*>(slot.numeric);
-    return klu_rcond(klu_->symbolic, numeric, &common) && common.rcond > min_ratio;
+    if (symbolic->nblocks != 1 || common.scale != 2 || numeric->nzoff != 0) return false;
+    const int n = n_;
+    std::vector<int> lp(n + 1), li(numeric->lnz), up(n + 1), ui(numeric->unz), p(n), q(n);
+    std::vector<double> lx(numeric->lnz), ux(numeric->unz), rs(n);
+    if (!klu_extract(numeric, klu_->symbolic, lp.data(), li.data(), lx.data(), up.data(), ui.data(),
+                     ux.data(), nullptr, nullptr, nullptr, p.data(), q.data(), rs.data(), nullptr,
+                     &common) ||
+        !slot.factors.Take(n, analysed_starts_.data(), analysed_rows_.data(), ax_, lp.data(),
+                           li.data(), lx.data(), up.data(), ui.data(), ux.data(), p.data(),
+                           q.data(), rs.data()))
+        return false;
+    klu_free_numeric(&numeric, &common);
+    slot.numeric = nullptr;
+    slot.own = true;
+    return true;
 }
 
 bool CSparseLU::Refactor(SFactors& slot, double min_ratio) {
+    if (slot.own) {
+        if (!slot.factors.Refactor(ax_) || !Accept(slot, min_ratio) ||
+            !(slot.factors.Rgrowth() > kGrowthShare * slot.fresh_growth))
+            return false;
+        refactors_++;
+        return true;
+    }
     klu_common& common = klu_->common;
     auto* numeric = static_cast<klu_numeric*>(slot.numeric);
     int* const ap = analysed_starts_.data();
@@ -121,7 +164,7 @@ bool CSparseLU::Refactor(SFactors& slot, double min_ratio) {
 // The same bits as the matrix the slot's factors were made from (of the analysed pattern):
 // a refactorisation would make the same factors again.
 bool CSparseLU::SameAsFactored(const SFactors& slot) const {
-    return slot.numeric && slot.values.size() == analysed_rows_.size() &&
+    return slot.Made() && slot.values.size() == analysed_rows_.size() &&
            std::memcmp(slot.values.data(), ax_, analysed_rows_.size() * sizeof(double)) == 0;
 }
 
@@ -345,7 +388,7 @@ bool CSparseLU::Factor(double min_ratio) {
             if (slots_[k].used < slots_[target].used) target = static_cast<int>(k);
     }
     SFactors& slot = slots_[target];
-    if (slot.numeric && Refactor(slot, min_ratio)) {
+    if (slot.Made() && Refactor(slot, min_ratio)) {
         Held(target, true);
         return true;
     }
@@ -361,6 +404,7 @@ bool CSparseLU::Factor(double min_ratio) {
         return false;
     }
     slot.numeric = numeric;
+    TakeFactors(slot);
     if (!Accept(slot, min_ratio)) {
         FreeSlot(slot);
         slots_.erase(slots_.begin() + target);
@@ -368,7 +412,9 @@ bool CSparseLU::Factor(double min_ratio) {
     }
     // The growth a refactorisation is held to; without a measure none is refactored.
     slot.fresh_growth = std::numeric_limits<double>::infinity();
-    if (reuse_ && klu_rgrowth(ap, ai, ax, klu_->symbolic, numeric, &common))
+    if (slot.own)
+        slot.fresh_growth = slot.factors.Rgrowth();
+    else if (reuse_ && klu_rgrowth(ap, ai, ax, klu_->symbolic, numeric, &common))
         slot.fresh_growth = common.rgrowth;
     Held(target, true);
     return true;
@@ -380,7 +426,6 @@ void CSparseLU::Held(int slot, bool made) {
     SFactors& held = slots_[slot];
     held.used = ++use_clock_;
     if (!made) return;
-    held.rcond = klu_->common.rcond;
     if (reuse_)
         held.values.assign(ax_, ax_ + analysed_rows_.size());
     else
@@ -389,12 +434,16 @@ void CSparseLU::Held(int slot, bool made) {
 
 void CSparseLU::Solve(double* b) {
     if (!factored_) return;
+    SFactors& slot = slots_[current_];
+    if (slot.own) return slot.factors.Solve(b);
     klu_solve(klu_->symbolic, static_cast<klu_numeric*>(slots_[current_].numeric), n_, 1, b,
               &klu_->common);
 }
 
 void CSparseLU::SolveTransposed(double* b) {
     if (!factored_) return;
+    SFactors& slot = slots_[current_];
+    if (slot.own) return slot.factors.SolveTransposed(b);
     klu_tsolve(klu_->symbolic, static_cast<klu_numeric*>(slots_[current_].numeric), n_, 1, b,
                &klu_->common);
 }

@@ -12,6 +12,8 @@
 // keep one analysis. Such a switching circuit's factors of its last three
 // matrices are held, which its searches and step halvings come back to.
 
+#include "solver/LUFactors.h"
+
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -83,9 +85,13 @@ private:
     std::unique_ptr<SKlu> klu_;
     // Factors held, each with the values it was made from (none without reuse), its pivot
     // ratio, the pivot growth of its factors made afresh (which a refactorisation keeps to)
-    // and when it served last; current_ the slot that solves (-1: none).
+    // and when it served last; current_ the slot that solves (-1: none). The factors of one
+    // block are held as plain arrays (own), those of several blocks by KLU (numeric).
     struct SFactors {
         void* numeric = nullptr;
+        CLUFactors factors;
+        bool own = false;
+        bool Made() const { return own || numeric; }
         std::vector<double> values;
         double rcond = 0;
         double fresh_growth = 0;
@@ -99,6 +105,7 @@ private:
     void FreeAnalysis();
     bool Refactor(SFactors& slot, double min_ratio);
     bool Accept(SFactors& slot, double min_ratio);
+    bool TakeFactors(SFactors& slot);
     bool SameAsFactored(const SFactors& slot) const;
     // Where the pattern handed in stands to the kept one: within it (then ax_ holds the
     // values to factor), the kept one and more, near it (a few entries more, a few fewer)

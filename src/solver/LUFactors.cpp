@@ -1,0 +1,317 @@
+#include "solver/LUFactors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// c[i] := a[i] / b[idx[i]] (b[i] without idx): divisions round alike at every vector width,
+// and vectors of them take a fraction of their time one by one.
+void DivideScalar(const double* a, const double* b, const int* idx, double* c, int count) {
+    for (int i = 0; i < count; i++)
+        c[i] = a[i] / b[idx ? idx[i] : i];
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx512f"))) void Divide8(const double* a, const double* b, const int* idx,
+                                                double* c, int count) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m512d d =
+            idx ? _mm512_mask_i32gather_pd(
+                      _mm512_setzero_pd(), 0xff,
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(idx + i)), b, 8)
+                : _mm512_loadu_pd(b + i);
+        _mm512_storeu_pd(c + i, _mm512_div_pd(_mm512_loadu_pd(a + i), d));
+    }
+    DivideScalar(a + i, idx ? b : b + i, idx ? idx + i : nullptr, c + i, count - i);
+}
+
+__attribute__((target("avx2"))) void Divide4(const double* a, const double* b, const int* idx,
+                                             double* c, int count) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        const __m256d d =
+            idx ? _mm256_mask_i32gather_pd(
+                      _mm256_setzero_pd(), b,
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(idx + i)), all, 8)
+                : _mm256_loadu_pd(b + i);
+        _mm256_storeu_pd(c + i, _mm256_div_pd(_mm256_loadu_pd(a + i), d));
+    }
+    DivideScalar(a + i, idx ? b : b + i, idx ? idx + i : nullptr, c + i, count - i);
+}
+
+void Divide(const double* a, const double* b, const int* idx, double* c, int count) {
+    static const int width = __builtin_cpu_supports("avx512f") ? 8
+                             : __builtin_cpu_supports("avx2")  ? 4
+                                                               : 1;
+    if (width == 8)
+        Divide8(a, b, idx, c, count);
+    else if (width == 4)
+        Divide4(a, b, idx, c, count);
+    else
+        DivideScalar(a, b, idx, c, count);
+}
+#else
+void Divide(const double* a, const double* b, const int* idx, double* c, int count) {
+    DivideScalar(a, b, idx, c, count);
+}
+#endif
+
+} // namespace
+
+bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, const int* lp,
+                      const int* li, const double* lx, const int* up, const int* ui,
+                      const double* ux, const int* p, const int* q, const double* rs) {
+    n_ = 0;
+    for (int k = 0; k < n; k++)
+        if (lp[k + 1] <= lp[k] || li[lp[k]] != k || up[k + 1] <= up[k] || ui[up[k + 1] - 1] != k)
+            return false;
+    n_ = n;
+    const int nz = ap[n];
+    ap_.assign(ap, ap + n + 1);
+    ai_.assign(ai, ai + nz);
+    p_.assign(p, p + n);
+    q_.assign(q, q + n);
+    std::vector<int> pinv(n);
+    for (int k = 0; k < n; k++)
+        pinv[p[k]] = k;
+    a_pos_.resize(nz);
+    for (int e = 0; e < nz; e++)
+        a_pos_[e] = pinv[ai[e]];
+    lp_.assign(n + 1, 0);
+    up_.assign(n + 1, 0);
+    li_.clear();
+    lx_.clear();
+    ui_.clear();
+    ux_.clear();
+    udiag_.resize(n);
+    for (int k = 0; k < n; k++) {
+        for (int e = lp[k] + 1; e < lp[k + 1]; e++) {
+            li_.push_back(li[e]);
+            lx_.push_back(lx[e]);
+        }
+        for (int e = up[k]; e < up[k + 1] - 1; e++) {
+            ui_.push_back(ui[e]);
+            ux_.push_back(ux[e]);
+        }
+        udiag_[k] = ux[up[k + 1] - 1];
+        lp_[k + 1] = static_cast<int>(li_.size());
+        up_[k + 1] = static_cast<int>(ui_.size());
+    }
+    rs_.resize(n);
+    for (int k = 0; k < n; k++)
+        rs_[p[k]] = rs[k];
+    x_.assign(n, 0.0);
+    rsp_.resize(n);
+    for (int k = 0; k < n; k++)
+        rsp_[k] = rs_[p[k]];
+    scaled_.resize(nz);
+    Divide(ax, rs_.data(), ai_.data(), scaled_.data(), nz);
+    amax_.resize(n);
+    umax_.resize(n);
+    ratio_.resize(n);
+    Measure();
+    return true;
+}
+
+std::size_t CLUFactors::Bytes() const {
+    return sizeof(int) *
+               (ap_.capacity() + ai_.capacity() + a_pos_.capacity() + p_.capacity() +
+                q_.capacity() + lp_.capacity() + li_.capacity() + up_.capacity() + ui_.capacity()) +
+           sizeof(double) * (lx_.capacity() + ux_.capacity() + udiag_.capacity() + rs_.capacity() +
+                             rsp_.capacity() + scaled_.capacity() + x_.capacity() +
+                             amax_.capacity() + umax_.capacity() + ratio_.capacity());
+}
+
+// The rows' largest magnitudes and the values scaled by them.
+bool CLUFactors::Scale(const double* ax) {
+    const int nz = ap_[n_];
+    std::fill(rs_.begin(), rs_.end(), 0.0);
+    for (int e = 0; e < nz; e++) {
+        const double a = std::fabs(ax[e]);
+        if (!(a <= std::numeric_limits<double>::max())) return false;
+        double& r = rs_[ai_[e]];
+        r = std::max(r, a);
+    }
+    for (int i = 0; i < n_; i++)
+        if (rs_[i] == 0) return false;
+    Divide(ax, rs_.data(), ai_.data(), scaled_.data(), nz);
+    for (int k = 0; k < n_; k++)
+        rsp_[k] = rs_[p_[k]];
+    return true;
+}
+
+bool CLUFactors::Refactor(const double* ax) {
+    rcond_ = 0;
+    rgrowth_ = 0;
+    if (!Scale(ax)) return false;
+    const int n = n_;
+    double* const x = x_.data();
+    const int* const ap = ap_.data();
+    const int* const a_pos = a_pos_.data();
+    const double* const scaled = scaled_.data();
+    const int* const lp = lp_.data();
+    const int* const li = li_.data();
+    double* const lx = lx_.data();
+    const int* const up = up_.data();
+    const int* const ui = ui_.data();
+    double* const ux = ux_.data();
+    double* const udiag = udiag_.data();
+    double* const amax = amax_.data();
+    double* const umax = umax_.data();
+    double dmin = std::numeric_limits<double>::infinity();
+    double dmax = 0;
+    bool nan = false;
+    for (int k = 0; k < n; k++) {
+        const int c = q_[k];
+        double am = 0;
+        for (int e = ap[c]; e < ap[c + 1]; e++) {
+            const double v = scaled[e];
+            x[a_pos[e]] = v;
+            am = std::max(am, std::fabs(v));
+        }
+        double um = 0;
+        for (int e = up[k]; e < up[k + 1]; e++) {
+            const int j = ui[e];
+            const double u = x[j];
+            x[j] = 0;
+            ux[e] = u;
+            um = std::max(um, std::fabs(u));
+            for (int f = lp[j]; f < lp[j + 1]; f++)
+                x[li[f]] -= lx[f] * u;
+        }
+        const double d = x[k];
+        x[k] = 0;
+        udiag[k] = d;
+        if (d == 0) {
+            std::fill(x_.begin(), x_.end(), 0.0);
+            return false;
+        }
+        const double ad = std::fabs(d);
+        nan |= ad != ad;
+        dmin = std::min(dmin, ad);
+        dmax = std::max(dmax, ad);
+        amax[k] = am;
+        umax[k] = std::max(um, ad);
+        for (int f = lp[k]; f < lp[k + 1]; f++) {
+            lx[f] = x[li[f]] / d;
+            x[li[f]] = 0;
+        }
+    }
+    rcond_ = nan ? 0 : dmin / dmax;
+    Growth();
+    return true;
+}
+
+// The reciprocal pivot growth from the columns' largest magnitudes.
+void CLUFactors::Growth() {
+    const int n = n_;
+    Divide(amax_.data(), umax_.data(), nullptr, ratio_.data(), n);
+    double growth = 1;
+    for (int k = 0; k < n; k++)
+        if (umax_[k] != 0 && ratio_[k] < growth) growth = ratio_[k];
+    rgrowth_ = growth;
+}
+
+void CLUFactors::Measure() {
+    double umin = std::numeric_limits<double>::infinity();
+    double umax = 0;
+    rcond_ = 0;
+    for (int k = 0; k < n_; k++) {
+        const double u = std::fabs(udiag_[k]);
+        if (std::isnan(u) || u == 0) return;
+        umin = std::min(umin, u);
+        umax = std::max(umax, u);
+    }
+    rcond_ = umin / umax;
+    for (int k = 0; k < n_; k++) {
+        const int c = q_[k];
+        double am = 0;
+        for (int e = ap_[c]; e < ap_[c + 1]; e++)
+            am = std::max(am, std::fabs(scaled_[e]));
+        double um = std::fabs(udiag_[k]);
+        for (int e = up_[k]; e < up_[k + 1]; e++)
+            um = std::max(um, std::fabs(ux_[e]));
+        amax_[k] = am;
+        umax_[k] = um;
+    }
+    Growth();
+}
+
+void CLUFactors::Solve(double* b) {
+    double* const x = x_.data();
+    const int n = n_;
+    for (int k = 0; k < n; k++)
+        x[k] = b[p_[k]];
+    Divide(x, rsp_.data(), nullptr, x, n);
+    for (int k = 0; k < n; k++) {
+        const double v = x[k];
+        for (int f = lp_[k]; f < lp_[k + 1]; f++)
+            x[li_[f]] -= lx_[f] * v;
+    }
+    for (int k = n - 1; k >= 0; k--) {
+        const double v = x[k] / udiag_[k];
+        x[k] = v;
+        for (int e = up_[k]; e < up_[k + 1]; e++)
+            x[ui_[e]] -= ux_[e] * v;
+    }
+    for (int k = 0; k < n; k++) {
+        b[q_[k]] = x[k];
+        x[k] = 0;
+    }
+}
+
+void CLUFactors::SolveTransposed(double* b) {
+    double* const x = x_.data();
+    const int n = n_;
+    const int* const up = up_.data();
+    const int* const ui = ui_.data();
+    const double* const ux = ux_.data();
+    const int* const lp = lp_.data();
+    const int* const li = li_.data();
+    const double* const lx = lx_.data();
+    const double* const udiag = udiag_.data();
+    for (int k = 0; k < n; k++)
+        x[k] = b[q_[k]];
+    // The value just solved for stays in a register for the next unknown, which mostly needs
+    // it last (U) or first (L): the chain of unknowns waits for no store.
+    double last = 0;
+    for (int k = 0; k < n; k++) {
+        double v = x[k];
+        int e = up[k];
+        const int end = up[k + 1];
+        if (end > e && ui[end - 1] == k - 1) {
+            for (; e < end - 1; e++)
+                v -= ux[e] * x[ui[e]];
+            v -= ux[e] * last;
+        } else {
+            for (; e < end; e++)
+                v -= ux[e] * x[ui[e]];
+        }
+        const double d = udiag[k];
+        last = d == 1 ? v : v / d;
+        x[k] = last;
+    }
+    for (int k = n - 1; k >= 0; k--) {
+        double v = x[k];
+        int f = lp[k];
+        const int end = lp[k + 1];
+        if (end > f && li[f] == k + 1) v -= lx[f++] * last;
+        for (; f < end; f++)
+            v -= lx[f] * x[li[f]];
+        last = v;
+        x[k] = v;
+    }
+    Divide(x, rsp_.data(), nullptr, x, n);
+    for (int k = 0; k < n; k++) {
+        b[p_[k]] = x[k];
+        x[k] = 0;
+    }
+}

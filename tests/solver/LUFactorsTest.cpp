@@ -1,0 +1,277 @@
+// The factors held in plain arrays against KLU's own: taken over from its factorisation,
+// refactored and solved with, they give its bits, its pivot ratio and its pivot growth; and
+// they solve a system of known solution.
+
+#include "solver/LUFactors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <suitesparse/klu.h>
+#include <vector>
+
+namespace lu_factors_test {
+namespace {
+
+// A matrix by columns, rows in order in each column.
+struct SMatrix {
+    int n = 0;
+    std::vector<int> p{0};
+    std::vector<int> i;
+    std::vector<double> x;
+};
+
+// The same sequence on every platform.
+class CSequence {
+public:
+    explicit CSequence(std::uint32_t seed) : state_(seed) {}
+    std::uint32_t Next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return state_ >> 8;
+    }
+    // A value of a few significant bits in [-range, range], never zero.
+    double Value(double range) {
+        const double v = static_cast<double>(Next() % 2000 + 1) / 1000.0 - 1.0005;
+        return v * range;
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+struct SShape {
+    const char* name;
+    int n;
+    int per_column;  // off-diagonal entries a column at most
+    double diagonal; // the diagonal's range (small: rows are exchanged)
+    double big;      // a few entries of this range (large: pivots grow)
+    int identities;  // columns that are identity columns
+    bool strong;     // an entry of 2 to 4 in magnitude below each diagonal (it pivots)
+};
+
+void PrintTo(const SShape& s, std::ostream* os) {
+    *os << s.name;
+}
+
+// A pattern of the shape; values drawn anew from the sequence for each matrix of it.
+SMatrix Pattern(const SShape& s, CSequence& seq) {
+    SMatrix a;
+    a.n = s.n;
+    for (int c = 0; c < s.n; c++) {
+        std::vector<char> row(s.n, 0);
+        row[c] = 1;
+        if (s.strong && c >= s.identities) row[std::max(s.identities, (c + 1) % s.n)] = 1;
+        if (c >= s.identities)
+            for (int k = 0; k < s.per_column; k++) {
+                const int r = static_cast<int>(seq.Next() % s.n);
+                if (r >= s.identities) row[r] = 1;
+            }
+        for (int r = 0; r < s.n; r++)
+            if (row[r]) a.i.push_back(r);
+        a.p.push_back(static_cast<int>(a.i.size()));
+    }
+    a.x.assign(a.i.size(), 0.0);
+    return a;
+}
+
+void Fill(const SShape& s, CSequence& seq, SMatrix& a) {
+    for (int c = 0; c < a.n; c++)
+        for (int e = a.p[c]; e < a.p[c + 1]; e++) {
+            const int r = a.i[e];
+            if (c < s.identities)
+                a.x[e] = 1;
+            else if (s.strong && r == std::max(s.identities, (c + 1) % a.n) && r != c)
+                a.x[e] = (seq.Next() % 2 ? 3 : -3) + seq.Value(1.0);
+            else if (r == c)
+                a.x[e] = seq.Value(s.diagonal);
+            else
+                a.x[e] = seq.Value(seq.Next() % 8 == 0 ? s.big : 1.0);
+        }
+}
+
+// Every entry but the identities' changed by up to a share of it, as from one step to the next.
+void Perturb(const SShape& s, CSequence& seq, const SMatrix& from, double share, SMatrix& a) {
+    for (int c = s.identities; c < a.n; c++)
+        for (int e = a.p[c]; e < a.p[c + 1]; e++)
+            a.x[e] = from.x[e] * (1 + share * seq.Value(1.0));
+}
+
+// A x for a known x of small integers: exact.
+std::vector<double> Known(int n) {
+    std::vector<double> x(n);
+    for (int k = 0; k < n; k++)
+        x[k] = k % 3 - 1 + k % 5;
+    return x;
+}
+
+std::vector<double> Times(const SMatrix& a, const std::vector<double>& x, bool transposed) {
+    std::vector<double> b(a.n, 0.0);
+    for (int c = 0; c < a.n; c++)
+        for (int e = a.p[c]; e < a.p[c + 1]; e++) {
+            if (transposed)
+                b[c] += a.x[e] * x[a.i[e]];
+            else
+                b[a.i[e]] += a.x[e] * x[c];
+        }
+    return b;
+}
+
+bool SameBits(const std::vector<double>& u, const std::vector<double>& v) {
+    return u.size() == v.size() && std::memcmp(u.data(), v.data(), u.size() * sizeof(double)) == 0;
+}
+
+class CKlu {
+public:
+    explicit CKlu(SMatrix& a) : a_(a) {
+        klu_defaults(&common_);
+        // One block, as the switching circuits' analysis makes it.
+        common_.btf = 0;
+        symbolic_ = klu_analyze(a.n, a.p.data(), a.i.data(), &common_);
+    }
+    ~CKlu() {
+        if (numeric_) klu_free_numeric(&numeric_, &common_);
+        if (symbolic_) klu_free_symbolic(&symbolic_, &common_);
+    }
+    CKlu(const CKlu&) = delete;
+    CKlu& operator=(const CKlu&) = delete;
+    bool Factor() {
+        numeric_ = klu_factor(a_.p.data(), a_.i.data(), a_.x.data(), symbolic_, &common_);
+        return numeric_ && common_.status == KLU_OK;
+    }
+    bool Refactor() {
+        return klu_refactor(a_.p.data(), a_.i.data(), a_.x.data(), symbolic_, numeric_, &common_) &&
+               common_.status == KLU_OK;
+    }
+    double Rcond() {
+        klu_rcond(symbolic_, numeric_, &common_);
+        return common_.rcond;
+    }
+    double Rgrowth() {
+        klu_rgrowth(a_.p.data(), a_.i.data(), a_.x.data(), symbolic_, numeric_, &common_);
+        return common_.rgrowth;
+    }
+    std::vector<double> Solve(std::vector<double> b, bool transposed) {
+        if (transposed)
+            klu_tsolve(symbolic_, numeric_, a_.n, 1, b.data(), &common_);
+        else
+            klu_solve(symbolic_, numeric_, a_.n, 1, b.data(), &common_);
+        return b;
+    }
+    int Blocks() const { return symbolic_ ? symbolic_->nblocks : 0; }
+    bool Take(CLUFactors& f) {
+        const int n = a_.n;
+        std::vector<int> lp(n + 1), li(numeric_->lnz), up(n + 1), ui(numeric_->unz), p(n), q(n);
+        std::vector<double> lx(numeric_->lnz), ux(numeric_->unz), rs(n);
+        return klu_extract(numeric_, symbolic_, lp.data(), li.data(), lx.data(), up.data(),
+                           ui.data(), ux.data(), nullptr, nullptr, nullptr, p.data(), q.data(),
+                           rs.data(), nullptr, &common_) &&
+               f.Take(n, a_.p.data(), a_.i.data(), a_.x.data(), lp.data(), li.data(), lx.data(),
+                      up.data(), ui.data(), ux.data(), p.data(), q.data(), rs.data());
+    }
+
+private:
+    SMatrix& a_;
+    klu_common common_;
+    klu_symbolic* symbolic_ = nullptr;
+    klu_numeric* numeric_ = nullptr;
+};
+
+// Both solves of the known solution, KLU's bits, the known values to rounding (as the pivot
+// ratio bounds it).
+void ExpectSolvesAsKlu(CLUFactors& f, CKlu& klu, const SMatrix& a) {
+    const std::vector<double> known = Known(a.n);
+    for (const bool transposed : {false, true}) {
+        SCOPED_TRACE(transposed ? "transposed" : "plain");
+        const std::vector<double> b = Times(a, known, transposed);
+        std::vector<double> own = b;
+        if (transposed)
+            f.SolveTransposed(own.data());
+        else
+            f.Solve(own.data());
+        EXPECT_TRUE(SameBits(own, klu.Solve(b, transposed)));
+        for (int k = 0; k < a.n; k++)
+            EXPECT_NEAR(own[k], known[k], 1e-13 / f.Rcond() * (1 + std::fabs(known[k])))
+                << "x" << k;
+    }
+}
+
+class LUFactorsShape : public testing::TestWithParam<SShape> {};
+
+// Taken from a factorisation, then refactored for other matrices of the pattern.
+TEST_P(LUFactorsShape, FactorsRefactorsAndSolvesAsKlu) {
+    const SShape& s = GetParam();
+    CSequence seq(12345u + static_cast<std::uint32_t>(s.n));
+    SMatrix a = Pattern(s, seq);
+    Fill(s, seq, a);
+    CKlu klu(a);
+    ASSERT_EQ(klu.Blocks(), 1);
+    ASSERT_TRUE(klu.Factor());
+    CLUFactors f;
+    ASSERT_TRUE(klu.Take(f));
+    EXPECT_EQ(f.Size(), a.n);
+    EXPECT_EQ(f.Rcond(), klu.Rcond());
+    EXPECT_EQ(f.Rgrowth(), klu.Rgrowth());
+    ExpectSolvesAsKlu(f, klu, a);
+    const SMatrix first = a;
+    int refactored = 0;
+    for (int round = 0; round < 6; round++) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Perturb(s, seq, first, 0.1 * round, a);
+        const bool ok = klu.Refactor();
+        ASSERT_EQ(f.Refactor(a.x.data()), ok);
+        if (!ok) continue;
+        refactored++;
+        EXPECT_EQ(f.Rcond(), klu.Rcond());
+        EXPECT_EQ(f.Rgrowth(), klu.Rgrowth());
+        ExpectSolvesAsKlu(f, klu, a);
+    }
+    EXPECT_EQ(refactored, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LUFactorsShape,
+                         testing::Values(SShape{"DiagonalPivots", 40, 3, 8.0, 1.0, 0, false},
+                                         SShape{"RowsExchanged", 40, 2, 1e-3, 1.0, 0, true},
+                                         SShape{"PivotsGrow", 30, 3, 2e-2, 1.0, 0, false},
+                                         SShape{"IdentityColumns", 40, 3, 4.0, 1.0, 12, false},
+                                         SShape{"Dense", 12, 12, 0.5, 4.0, 0, false}),
+                         [](const testing::TestParamInfo<SShape>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A matrix the pivot order cannot factor, one with a row of zeros and one with an entry
+// that is not finite are refused; the factors serve again once refactored.
+TEST(LUFactors, RefusesWhatItCannotFactor) {
+    // 2 1 0 / 1 3 1 / 0 1 4, by columns.
+    SMatrix a;
+    a.n = 3;
+    a.p = {0, 2, 5, 7};
+    a.i = {0, 1, 0, 1, 2, 1, 2};
+    a.x = {2, 1, 1, 3, 1, 1, 4};
+    CKlu klu(a);
+    ASSERT_TRUE(klu.Factor());
+    CLUFactors f;
+    ASSERT_TRUE(klu.Take(f));
+    const std::vector<double> sound = a.x;
+    // Rows 0 and 1 alike: a pivot comes out zero, as in KLU's refactorisation.
+    a.x = {2, 2, 1, 1, 1, 0, 4};
+    EXPECT_FALSE(klu.Refactor());
+    EXPECT_FALSE(f.Refactor(a.x.data()));
+    // Row 2 is all zeros.
+    a.x = {2, 1, 1, 3, 0, 1, 0};
+    EXPECT_FALSE(klu.Refactor());
+    EXPECT_FALSE(f.Refactor(a.x.data()));
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        a.x = sound;
+        a.x[3] = bad;
+        EXPECT_FALSE(f.Refactor(a.x.data())) << bad;
+    }
+    a.x = sound;
+    ASSERT_TRUE(klu.Refactor());
+    ASSERT_TRUE(f.Refactor(a.x.data()));
+    ExpectSolvesAsKlu(f, klu, a);
+}
+
+} // namespace
+} // namespace lu_factors_test
