@@ -247,6 +247,23 @@ TEST(SparseLU, SamePatternRefactorsInPlaceUnlessItsPivotsArePoor) {
     EXPECT_EQ(lu.FreshFactors(), 3);
 }
 
+// A matrix whose pivots in the kept order stay above the ratio but grow a hundredfold over
+// those of the fresh factors is factored afresh, its rows exchanged; one whose pivots do not
+// grow is refactored in place.
+TEST(SparseLU, RefactorWhosePivotsGrowIsMadeAfresh) {
+    CSparseLU lu;
+    FactorKnown(lu, {{4, 1}, {1, 4}}, 1);
+    FactorKnown(lu, {{5, 1}, {1, 3}}, 1);
+    EXPECT_EQ(lu.Refactors(), 1);
+    EXPECT_EQ(lu.FreshFactors(), 1);
+    // In the diagonal order: pivots 1e-4 and about -1e4 (a ratio of 1e-8), U's largest entry
+    // 1e4 times the matrix's.
+    const Matrix grown = {{1e-4, 1}, {1, 1e-4}};
+    ExpectAsFresh(FactorKnown(lu, grown, 1), grown);
+    EXPECT_EQ(lu.Refactors(), 1);
+    EXPECT_EQ(lu.FreshFactors(), 2);
+}
+
 // A matrix equal to the one factored last keeps its factors, to the bits of a fresh
 // factorisation; a pivot ratio they do not meet is still refused.
 TEST(SparseLU, EqualMatrixKeepsItsFactors) {
