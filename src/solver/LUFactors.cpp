@@ -76,15 +76,23 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
     n_ = n;
     const int nz = ap[n];
     ap_.assign(ap, ap + n + 1);
-    ai_.assign(ai, ai + nz);
     p_.assign(p, p + n);
     q_.assign(q, q + n);
     std::vector<int> pinv(n);
     for (int k = 0; k < n; k++)
         pinv[p[k]] = k;
     a_pos_.resize(nz);
-    for (int e = 0; e < nz; e++)
+    row_starts_.assign(n + 1, 0);
+    for (int e = 0; e < nz; e++) {
         a_pos_[e] = pinv[ai[e]];
+        row_starts_[a_pos_[e] + 1]++;
+    }
+    for (int k = 0; k < n; k++)
+        row_starts_[k + 1] += row_starts_[k];
+    row_entries_.resize(nz);
+    std::vector<int> next(row_starts_.begin(), row_starts_.end() - 1);
+    for (int e = 0; e < nz; e++)
+        row_entries_[next[a_pos_[e]]++] = e;
     lp_.assign(n + 1, 0);
     up_.assign(n + 1, 0);
     li_.clear();
@@ -105,15 +113,10 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
         lp_[k + 1] = static_cast<int>(li_.size());
         up_[k + 1] = static_cast<int>(ui_.size());
     }
-    rs_.resize(n);
-    for (int k = 0; k < n; k++)
-        rs_[p[k]] = rs[k];
     x_.assign(n, 0.0);
-    rsp_.resize(n);
-    for (int k = 0; k < n; k++)
-        rsp_[k] = rs_[p[k]];
+    rsp_.assign(rs, rs + n);
     scaled_.resize(nz);
-    Divide(ax, rs_.data(), ai_.data(), scaled_.data(), nz);
+    Divide(ax, rsp_.data(), a_pos_.data(), scaled_.data(), nz);
     amax_.resize(n);
     umax_.resize(n);
     ratio_.resize(n);
@@ -122,29 +125,29 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
 }
 
 std::size_t CLUFactors::Bytes() const {
-    return sizeof(int) *
-               (ap_.capacity() + ai_.capacity() + a_pos_.capacity() + p_.capacity() +
-                q_.capacity() + lp_.capacity() + li_.capacity() + up_.capacity() + ui_.capacity()) +
-           sizeof(double) * (lx_.capacity() + ux_.capacity() + udiag_.capacity() + rs_.capacity() +
-                             rsp_.capacity() + scaled_.capacity() + x_.capacity() +
-                             amax_.capacity() + umax_.capacity() + ratio_.capacity());
+    return sizeof(int) * (ap_.capacity() + a_pos_.capacity() + row_starts_.capacity() +
+                          row_entries_.capacity() + p_.capacity() + q_.capacity() + lp_.capacity() +
+                          li_.capacity() + up_.capacity() + ui_.capacity()) +
+           sizeof(double) * (lx_.capacity() + ux_.capacity() + udiag_.capacity() + rsp_.capacity() +
+                             scaled_.capacity() + x_.capacity() + amax_.capacity() +
+                             umax_.capacity() + ratio_.capacity());
 }
 
-// The rows' largest magnitudes and the values scaled by them.
+// The rows' largest magnitudes, row by row, and the values scaled by them.
 bool CLUFactors::Scale(const double* ax) {
-    const int nz = ap_[n_];
-    std::fill(rs_.begin(), rs_.end(), 0.0);
-    for (int e = 0; e < nz; e++) {
-        const double a = std::fabs(ax[e]);
-        if (!(a <= std::numeric_limits<double>::max())) return false;
-        double& r = rs_[ai_[e]];
-        r = std::max(r, a);
+    const int* const starts = row_starts_.data();
+    const int* const entries = row_entries_.data();
+    for (int k = 0; k < n_; k++) {
+        double m = 0;
+        for (int q = starts[k]; q < starts[k + 1]; q++) {
+            const double a = std::fabs(ax[entries[q]]);
+            if (!(a <= std::numeric_limits<double>::max())) return false;
+            m = std::max(m, a);
+        }
+        if (m == 0) return false;
+        rsp_[k] = m;
     }
-    for (int i = 0; i < n_; i++)
-        if (rs_[i] == 0) return false;
-    Divide(ax, rs_.data(), ai_.data(), scaled_.data(), nz);
-    for (int k = 0; k < n_; k++)
-        rsp_[k] = rs_[p_[k]];
+    Divide(ax, rsp_.data(), a_pos_.data(), scaled_.data(), ap_[n_]);
     return true;
 }
 

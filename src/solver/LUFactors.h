@@ -37,11 +37,13 @@ public:
 
 private:
     int n_ = 0;
-    // The pattern of A, where each entry's row stands in pivot order, and the column of each
-    // pivot (columns of A in elimination order are ranges of its entries).
+    // The pattern of A, where each entry's row stands in pivot order, the entries of each row
+    // in pivot order, and the column of each pivot (columns of A in elimination order are
+    // ranges of its entries).
     std::vector<int> ap_;
-    std::vector<int> ai_;
     std::vector<int> a_pos_;
+    std::vector<int> row_starts_;
+    std::vector<int> row_entries_;
     std::vector<int> p_;
     std::vector<int> q_;
     // L and U without their diagonals, U's diagonal apart.
@@ -52,7 +54,7 @@ private:
     std::vector<int> ui_;
     std::vector<double> ux_;
     std::vector<double> udiag_;
-    std::vector<double> rs_;
+    // The rows' scale factors in pivot order.
     std::vector<double> rsp_;
     // The scaled values of A, the column being eliminated (zero between columns) and the
     // right-hand side in pivot order.
