@@ -542,6 +542,18 @@ private:
     std::vector<int> unlinked_places_;
     bool all_plain_ = false; // all of them: active_ and unlinked_places_ count from 1 and 0 on
 
+    // The dense eliminated trapezoidal step: the rows it solves (neither excluded nor linked)
+    // and their entries of the eliminated C, by rows in column order, with the working
+    // vector; made from the dense rows at the first step after an elimination, until the
+    // next stamping pass.
+    void MakeDenseStep();
+    bool dense_step_ = false;
+    std::vector<int> step_rows_;
+    std::vector<int> step_starts_;
+    std::vector<int> step_cols_;
+    std::vector<double> step_values_;
+    std::vector<double> step_work_;
+
     std::vector<double> matrix_block;
     std::vector<char> flag_block;
     // Column lists of the eliminations, sized with the matrices.

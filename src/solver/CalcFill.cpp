@@ -36,6 +36,7 @@ void CCalc::CheckStampOwner(int i, int j) {
 bool CCalc::FillMatr() {
     // New stamps: the factors of the eliminated trapezoidal step no longer hold.
     tran_sparse_ = false;
+    dense_step_ = false;
     ZeroMatr();
     // Device models stamp in pass 0, row-replacing blocks in pass 1, so that
     // no additive stamp lands in a row after it was replaced.

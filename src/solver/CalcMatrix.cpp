@@ -145,7 +145,9 @@ void CCalc::RecountMatrixBytes() {
     bytes += b_rows.Bytes() + c_rows.Bytes();
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
     bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +
-             held(c_values_) + held(sparse_work_) + held(unlinked_places_) + held(sparse_pairs_);
+             held(c_values_) + held(sparse_work_) + held(unlinked_places_) + held(sparse_pairs_) +
+             held(step_rows_) + held(step_starts_) + held(step_cols_) + held(step_values_) +
+             held(step_work_);
     if (bytes != matrix_bytes) CountMatrixBytes(bytes);
 }
 
@@ -188,6 +190,12 @@ void CCalc::DeleteMatr() {
     Release(c_values_);
     Release(sparse_work_);
     Release(unlinked_places_);
+    dense_step_ = false;
+    Release(step_rows_);
+    Release(step_starts_);
+    Release(step_cols_);
+    Release(step_values_);
+    Release(step_work_);
     unknown_count = 0;
     total_count = 0;
     CountMatrixBytes(0);

@@ -146,6 +146,7 @@ bool CCalc::calc_start_transient() {
 }
 
 bool CCalc::dense_start_transient() {
+    dense_step_ = false;
     const int n = unknown_count;
     double** B = b_matrix.data();
     char** BF = b_flags.data();
@@ -210,6 +211,42 @@ bool CCalc::dense_start_transient() {
     return true;
 }
 
+void CCalc::MakeDenseStep() {
+    const int n = unknown_count;
+    std::size_t rows = 0;
+    std::size_t entries = 0;
+    for (int i = 1; i < n; i++) {
+        if (excluded[i] || links[i].kind != 0) continue;
+        rows++;
+        if (!c_flags[i][0]) continue;
+        for (int j = 1; j < n; j++)
+            entries += c_flags[i][j] != 0;
+    }
+    step_rows_.resize(rows);
+    step_starts_.resize(rows + 1);
+    step_cols_.resize(entries);
+    step_values_.resize(entries);
+    step_work_.resize(static_cast<std::size_t>(n));
+    std::size_t a = 0;
+    std::size_t q = 0;
+    for (int i = 1; i < n; i++) {
+        if (excluded[i] || links[i].kind != 0) continue;
+        step_rows_[a] = i;
+        step_starts_[a++] = static_cast<int>(q);
+        const double* C = c_matrix[i];
+        const char* CF = c_flags[i];
+        if (!CF[0]) continue;
+        for (int j = 1; j < n; j++) {
+            if (!CF[j]) continue;
+            step_cols_[q] = j;
+            step_values_[q++] = C[j];
+        }
+    }
+    step_starts_[a] = static_cast<int>(q);
+    dense_step_ = true;
+    RecountMatrixBytes();
+}
+
 bool CCalc::calc_transient() {
     integration = 1;
     if (!FillY(dt)) return false;
@@ -217,22 +254,24 @@ bool CCalc::calc_transient() {
         sparse_transient();
         return AdjustX();
     }
+    // The eliminated C by its entries, taken once after each elimination.
+    if (!dense_step_) MakeDenseStep();
     const int n = unknown_count;
-    // Column 0 of B is the working vector: signal values on signal rows, the
-    // last solution elsewhere.
+    // The working vector: signal values on signal rows, the last solution elsewhere.
+    double* const w = step_work_.data();
     for (int j = 1; j < n; j++)
-        b_matrix[j][0] = signal_row[j] ? y[j] + y_prev[j] : x_prev[j];
-    for (int i = 1; i < n; i++) {
-        if (excluded[i] || links[i].kind != 0) continue;
+        w[j] = signal_row[j] ? y[j] + y_prev[j] : x_prev[j];
+    const int* const starts = step_starts_.data();
+    const int* const cols = step_cols_.data();
+    const double* const values = step_values_.data();
+    const std::size_t rows = step_rows_.size();
+    for (std::size_t a = 0; a < rows; a++) {
+        const int i = step_rows_[a];
         double pos = 0;
         double neg = 0;
         AddSigned(pos, neg, add_rule(x_prev[i], u[i]));
-        const double* C = c_matrix[i];
-        const char* CF = c_flags[i];
-        if (CF[0]) {
-            for (int j = 1; j < n; j++)
-                if (CF[j]) AddSigned(pos, neg, C[j] * b_matrix[j][0]);
-        }
+        for (int q = starts[a]; q < starts[a + 1]; q++)
+            AddSigned(pos, neg, values[q] * w[cols[q]]);
         x[i] = -add_rule(pos, neg);
     }
     return AdjustX();
