@@ -112,8 +112,10 @@ int BitLength(U128 v) {
 
 // |v| x 10^k for the finite, non-zero v = m x 2^e, rounded to the nearest integer, ties to
 // even, as printf rounds the exact binary value; false where the exact product does not
-// fit in 128 bits (the caller then takes the general way).
-bool ScaledRound(std::uint64_t m, int e, int k, std::uint64_t* q) {
+// fit in 128 bits (the caller then takes the general way). Inline: its call and return
+// cost as much as a third of it.
+__attribute__((always_inline)) inline bool ScaledRound(std::uint64_t m, int e, int k,
+                                                      std::uint64_t* q) {
     static constexpr auto pow5 = [] {
         std::array<std::uint64_t, kMaxPow5 + 1> t{};
         for (int i = 0; i <= kMaxPow5; i++)
@@ -154,8 +156,22 @@ bool ScaledRound(std::uint64_t m, int e, int k, std::uint64_t* q) {
     return true;
 }
 
+// The eight decimal digits of v < 10^8 as characters, the first in the lowest byte: the two
+// halves of four digits, their pairs and their digits each split in the lanes of one register
+// (each quotient a product and a shift, exact below the lanes' bounds).
+inline std::uint64_t EightDigits(std::uint32_t v) {
+    const std::uint64_t fours = (v / 10000) | (std::uint64_t(v % 10000) << 32);
+    const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007f0000007fu;
+    const std::uint64_t pairs = hundreds | ((fours - hundreds * 100) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000fu;
+    const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+    return digits + 0x3030303030303030u;
+}
+
 // The "%.*g" text of a finite, non-zero v at precision 1 to 17 with integer arithmetic;
-// 0 where the exact value needs more than 128 bits (the caller then asks to_chars).
+// 0 where the exact value needs more than 128 bits (the caller then asks to_chars). The text
+// is made with copies of fixed lengths in a buffer of its own, and the room out has taken
+// whole.
 std::size_t FormatGeneralExact(char* out, double v, int precision) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
@@ -165,8 +181,9 @@ std::size_t FormatGeneralExact(char* out, double v, int precision) {
     if (biased == 0) return 0; // subnormal: far outside the exact range
     m |= std::uint64_t(1) << 52;
     const int e = biased - 1075;
-    // The decimal exponent of |v| or one below it, never above: 2^(e + 52) <= |v|.
-    int x = int(std::floor((e + 52) * 0.30102999566398120));
+    // The decimal exponent of |v| or one below it, never above: 2^(e + 52) <= |v|. The
+    // product is floor((e + 52) log10 2) for every exponent of a normal double.
+    int x = ((e + 52) * 78913) >> 18;
     const std::uint64_t low = kPow10[std::size_t(precision - 1)];
     const std::uint64_t high = kPow10[std::size_t(precision)];
     std::uint64_t q = 0;
@@ -183,71 +200,55 @@ std::size_t FormatGeneralExact(char* out, double v, int precision) {
         ++x;
     }
     if (q < low || q >= high) return 0;
-    // The digits of q (exactly precision of them), two at a time.
-    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
-                                     "25262728293031323334353637383940414243444546474849"
-                                     "50515253545556575859606162636465666768697071727374"
-                                     "75767778798081828384858687888990919293949596979899";
-    char buffer[24];
-    char* const end = buffer + sizeof buffer;
-    char* d = end;
-    const auto pairs = [&](std::uint32_t v, int n) {
-        for (int i = 0; i < n; i++) {
-            d -= 2;
-            std::memcpy(d, kPairs + 2 * (v % 100), 2);
-            v /= 100;
-        }
-        return v;
-    };
-    std::uint32_t top = std::uint32_t(q);
-    if (q >= 100000000) {
-        pairs(std::uint32_t(q % 100000000), 4);
-        top = std::uint32_t(q / 100000000);
-    }
-    while (top >= 100)
-        top = pairs(top, 1);
-    if (top >= 10) {
-        d -= 2;
-        std::memcpy(d, kPairs + 2 * top, 2);
-    } else {
-        *--d = char('0' + top);
-    }
-    const char* const digits = d;
-    int count = int(end - d);
+    // The 17 digits of q with leading zeros, then room that the fixed copies may read.
+    char buffer[48];
+    const std::uint64_t upper = q / 100000000;
+    buffer[0] = char('0' + upper / 100000000);
+    const std::uint64_t middle = EightDigits(std::uint32_t(upper % 100000000));
+    const std::uint64_t lower = EightDigits(std::uint32_t(q % 100000000));
+    std::memcpy(buffer + 1, &middle, 8);
+    std::memcpy(buffer + 9, &lower, 8);
+    std::memset(buffer + 17, '0', 16);
+    // q has exactly precision digits.
+    const char* const digits = buffer + 17 - precision;
+    int count = precision;
     while (count > 1 && digits[count - 1] == '0')
         --count;
-    char* p = out;
-    if (negative) *p++ = '-';
+    char text[64];
+    char* p = text;
+    *p = '-';
+    p += negative;
     if (x < -4 || x >= precision) {
-        *p++ = digits[0];
-        if (count > 1) {
-            *p++ = '.';
-            for (int i = 1; i < count; i++)
-                *p++ = digits[i];
-        }
-        *p++ = 'e';
-        *p++ = x < 0 ? '-' : '+';
+        p[0] = digits[0];
+        p[1] = '.';
+        std::memcpy(p + 2, digits + 1, 16);
+        p += count > 1 ? count + 1 : 1;
+        p[0] = 'e';
+        p[1] = x < 0 ? '-' : '+';
         const int ax = x < 0 ? -x : x;
+        p += 2;
         if (ax >= 100) *p++ = char('0' + ax / 100);
-        *p++ = char('0' + ax / 10 % 10);
-        *p++ = char('0' + ax % 10);
+        p[0] = char('0' + ax / 10 % 10);
+        p[1] = char('0' + ax % 10);
+        p += 2;
     } else if (x >= 0) {
-        for (int i = 0; i <= x; i++)
-            *p++ = i < count ? digits[i] : '0';
+        // The digits up to the point, then those after it one place on; the zeros
+        // beyond count fill an integer up to its point.
+        std::memcpy(p, digits, 17);
         if (count > x + 1) {
-            *p++ = '.';
-            for (int i = x + 1; i < count; i++)
-                *p++ = digits[i];
+            std::memcpy(p + x + 2, digits + x + 1, 16);
+            p[x + 1] = '.';
+            p += count + 1;
+        } else {
+            p += x + 1;
         }
     } else {
-        *p++ = '0';
-        *p++ = '.';
-        for (int i = 0; i < -x - 1; i++)
-            *p++ = '0';
-        for (int i = 0; i < count; i++)
-            *p++ = digits[i];
+        std::memcpy(p, "0.000000", 8);
+        std::memcpy(p + 1 - x, digits, 17);
+        p += 1 - x + count;
     }
-    return std::size_t(p - out);
+    std::memcpy(out, text, kGeneralTextMax);
+    return std::size_t(p - text);
 }
 #endif
 
