@@ -6,6 +6,24 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Whether v[0 .. n) are all finite: v - v is 0 for a number and NaN for an infinity or a NaN,
+// and a NaN stays in a sum. Four sums apart, the loop needs no branch and takes vector
+// registers.
+bool AllFinite(const double* v, int n) {
+    double sums[4] = {0.0, 0.0, 0.0, 0.0};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; k++)
+            sums[k] += v[i + k] - v[i + k];
+    for (; i < n; i++)
+        sums[0] += v[i] - v[i];
+    return !std::isnan(sums[0] + sums[1] + sums[2] + sums[3]);
+}
+
+} // namespace
+
 void CCalc::SetYzShort(int a, int b) {
     _setYz(1, a, b, 0, 0.0);
 }
@@ -148,11 +166,9 @@ bool CCalc::AdjustX() {
         if (l.kind == 3) offset = -y[l.signal];
         x[i] = l.reversed ? x[l.target] - offset : x[l.target] + offset;
     }
-    for (int i = 0; i < unknown_count; i++) {
-        if (!std::isfinite(x[i])) {
-            error_text = "Infinite or invalid solution";
-            return false;
-        }
+    if (!AllFinite(x.data(), unknown_count)) {
+        error_text = "Infinite or invalid solution";
+        return false;
     }
     return true;
 }

@@ -171,6 +171,29 @@ TEST_F(CalcLinks, AdjustXRefusesNonFiniteValues) {
     EXPECT_EQ(calc.GetError(), "");
 }
 
+TEST_F(CalcLinks, AdjustXRefusesANonFiniteValueAtEveryPlace) {
+    // Every size from one unknown to a few more than a handful, every place, each kind of
+    // value that is no number; the other values finite, large and of both signs.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int n = 1; n <= 11; n++) {
+        ASSERT_TRUE(calc.AllocMatr(n, n));
+        for (int i = 0; i < n; i++) {
+            for (const double bad : {inf, -inf, std::nan("")}) {
+                for (int k = 0; k < n; k++)
+                    calc.x[k] = k % 2 ? -1e300 : 1e300;
+                calc.x[i] = bad;
+                calc.error_text.clear();
+                EXPECT_FALSE(calc.AdjustX()) << n << " unknowns, at " << i << ": " << bad;
+                EXPECT_EQ(calc.GetError(), "Infinite or invalid solution");
+            }
+        }
+        for (int k = 0; k < n; k++)
+            calc.x[k] = k % 2 ? -1e300 : 1e300;
+        calc.error_text.clear();
+        EXPECT_TRUE(calc.AdjustX()) << n << " unknowns";
+    }
+}
+
 TEST_F(CalcLinks, FloatingSectionRelabelling) {
     calc.net_count = 4;
     for (int k = 0; k <= 4; k++)
