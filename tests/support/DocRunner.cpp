@@ -38,7 +38,8 @@ std::vector<CTrace*> RunTraces(const CTran& tran) {
     return out;
 }
 
-// A trace's next point while the rows are merged: x, the value and (AC) the phase.
+// A trace's next point while the rows are merged: x, the value and (AC) the phase. The
+// transient points are read a block at a time.
 class PointCursor {
 public:
     PointCursor(const CTrace& trace, bool ac) : trace_(&trace), ac_(ac) { Read(); }
@@ -51,6 +52,8 @@ public:
     }
 
 private:
+    static constexpr int kRead = kDataBlockPoints;
+
     void Read() {
         const CData& run = *trace_->current_run;
         done_ = index_ >= run.GetCount();
@@ -59,9 +62,20 @@ private:
             double a = 0.0;
             run.GetFreqDataAt(index_, &x_, &a, &values_[1]);
             values_[0] = kx9::data::ViewOf(trace_, a, values_[1]);
-        } else {
-            run.GetDataAt(index_, &x_, &values_[0], false);
+            return;
         }
+        if (index_ >= read_end_) {
+            read_from_ = index_;
+            read_end_ = index_ + run.GetBlockDataAt(index_, kRead, xs_, ys_, false);
+            if (read_end_ <= index_) {
+                // A point the block read could not give: as GetDataAt reads it alone.
+                read_end_ = index_;
+                run.GetDataAt(index_, &x_, &values_[0], false);
+                return;
+            }
+        }
+        x_ = xs_[index_ - read_from_];
+        values_[0] = ys_[index_ - read_from_];
     }
 
     const CTrace* trace_;
@@ -70,6 +84,10 @@ private:
     bool done_ = true;
     double x_ = 0.0;
     double values_[2] = {0.0, 0.0};
+    int read_from_ = 0;
+    int read_end_ = 0;
+    double xs_[kRead];
+    double ys_[kRead];
 };
 
 // One row of cells as a CSV line, as StringList::CommaText writes it: a number needs no
@@ -79,15 +97,26 @@ void AppendCsvRow(std::string& csv, const double* row, std::size_t width) {
         csv += "\"\"\n";
         return;
     }
-    const std::size_t start = csv.size();
-    csv.resize(start + width * (kx9::kGeneralTextMax + 1) + 1);
-    char* out = csv.data() + start;
-    for (std::size_t c = 0; c < width; ++c) {
-        if (c > 0) *out++ = ',';
-        if (!std::isnan(row[c])) out += kx9::FormatGeneralC(out, row[c], 17);
+    const auto write = [row, width](char* out) {
+        char* const from = out;
+        for (std::size_t c = 0; c < width; ++c) {
+            if (c > 0) *out++ = ',';
+            if (!std::isnan(row[c])) out += kx9::FormatGeneralC(out, row[c], 17);
+        }
+        *out++ = '\n';
+        return std::size_t(out - from);
+    };
+    const std::size_t room = width * (kx9::kGeneralTextMax + 1) + 1;
+    // A row of a few traces is made apart and appended, which spares the string its
+    // growing and shrinking (and the zeros the growing writes).
+    char line[1024];
+    if (room <= sizeof line) {
+        csv.append(line, write(line));
+        return;
     }
-    *out++ = '\n';
-    csv.resize(std::size_t(out - csv.data()));
+    const std::size_t start = csv.size();
+    csv.resize(start + room);
+    csv.resize(start + write(csv.data() + start));
 }
 
 std::string CsvHeader(const std::vector<std::string>& names) {
