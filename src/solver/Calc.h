@@ -503,6 +503,8 @@ private:
     void CheckStampOwner(int i, int j);
     // The component's pass op at time at, with its writes checked while the hook is set.
     bool CmpPass(CCmp* cmp, std::int32_t op, double at);
+    // Pass op at time at over the components with work in steps.
+    bool StepPass(std::int32_t op, double at);
 
     std::vector<CCmp*> step_cmps_;
     std::vector<CCmp*> second_pass_cmps_;
@@ -544,8 +546,8 @@ private:
 
     // The dense eliminated trapezoidal step: the rows it solves (neither excluded nor linked)
     // and their entries of the eliminated C, by rows in column order, with the working
-    // vector; made from the dense rows at the first step after an elimination, until the
-    // next stamping pass.
+    // vector and the columns the entries read; made from the dense rows at the first step
+    // after an elimination, until the next stamping pass.
     void MakeDenseStep();
     bool dense_step_ = false;
     std::vector<int> step_rows_;
@@ -553,6 +555,7 @@ private:
     std::vector<int> step_cols_;
     std::vector<double> step_values_;
     std::vector<double> step_work_;
+    std::vector<int> step_used_;
 
     std::vector<double> matrix_block;
     std::vector<char> flag_block;

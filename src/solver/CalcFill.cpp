@@ -97,14 +97,22 @@ void CCalc::TieFloatingSections() {
     }
 }
 
-bool CCalc::CalcY() {
+bool CCalc::StepPass(std::int32_t op, double at) {
+    // Without the hook nothing is checked: the calls go to the models straight.
+    if (stray_stamp_hook) {
+        for (CCmp* cmp : StepCmps())
+            if (!IsShell(cmp) && !CmpPass(cmp, op, at)) return false;
+        return true;
+    }
     for (CCmp* cmp : StepCmps())
-        if (!IsShell(cmp) && !CmpPass(cmp, CALC_OUTPUTS, t)) return false;
+        if (!IsShell(cmp) && !cmp->CalcFunc(this, op, at)) return false;
     return true;
 }
 
+bool CCalc::CalcY() {
+    return StepPass(CALC_OUTPUTS, t);
+}
+
 bool CCalc::FillY(double h) {
-    for (CCmp* cmp : StepCmps())
-        if (!IsShell(cmp) && !CmpPass(cmp, CALC_SOURCES, t + h)) return false;
-    return true;
+    return StepPass(CALC_SOURCES, t + h);
 }

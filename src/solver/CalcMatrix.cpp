@@ -147,7 +147,7 @@ void CCalc::RecountMatrixBytes() {
     bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +
              held(c_values_) + held(sparse_work_) + held(unlinked_places_) + held(sparse_pairs_) +
              held(step_rows_) + held(step_starts_) + held(step_cols_) + held(step_values_) +
-             held(step_work_);
+             held(step_work_) + held(step_used_);
     if (bytes != matrix_bytes) CountMatrixBytes(bytes);
 }
 
@@ -196,6 +196,7 @@ void CCalc::DeleteMatr() {
     Release(step_cols_);
     Release(step_values_);
     Release(step_work_);
+    Release(step_used_);
     unknown_count = 0;
     total_count = 0;
     CountMatrixBytes(0);

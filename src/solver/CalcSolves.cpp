@@ -243,6 +243,13 @@ void CCalc::MakeDenseStep() {
         }
     }
     step_starts_[a] = static_cast<int>(q);
+    // The columns the entries read, each once and in order: the working vector is made there.
+    std::fill(step_work_.begin(), step_work_.end(), 0.0);
+    for (const int j : step_cols_)
+        step_work_[static_cast<std::size_t>(j)] = 1.0;
+    step_used_.clear();
+    for (int j = 1; j < n; j++)
+        if (step_work_[static_cast<std::size_t>(j)] != 0) step_used_.push_back(j);
     dense_step_ = true;
     RecountMatrixBytes();
 }
@@ -256,10 +263,9 @@ bool CCalc::calc_transient() {
     }
     // The eliminated C by its entries, taken once after each elimination.
     if (!dense_step_) MakeDenseStep();
-    const int n = unknown_count;
     // The working vector: signal values on signal rows, the last solution elsewhere.
     double* const w = step_work_.data();
-    for (int j = 1; j < n; j++)
+    for (const int j : step_used_)
         w[j] = signal_row[j] ? y[j] + y_prev[j] : x_prev[j];
     const int* const starts = step_starts_.data();
     const int* const cols = step_cols_.data();
