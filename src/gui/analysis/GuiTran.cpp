@@ -167,7 +167,7 @@ bool CGuiTran::LiveStatusDue() {
 }
 
 bool CGuiTran::DisplayLastTranTrace(CTrace* trace, CLiveCanvas& live, TTranWinForm* win) {
-    CData* data = trace ? trace->GetData(0) : nullptr;
+    CData* data = !trace ? nullptr : trace->current_run ? trace->current_run : trace->GetData(0);
     if (!data || data->GetCount() <= 0) return false;
     const int n = data->GetCount();
     const int k = trace->not_drawn;
@@ -175,15 +175,20 @@ bool CGuiTran::DisplayLastTranTrace(CTrace* trace, CLiveCanvas& live, TTranWinFo
     const int m = trace->live_merging ? 1 : 0;
     const bool moving = data->IsMerging();
     trace->live_merging = moving;
+    const int first = std::max(0, n - k - m);
+    if (first >= n) return false;
+    const bool draw = m_currentRun == 0 && win;
+    // Usually one point: read where the store just put it.
+    CPointReader points(*data);
     bool answer = false;
-    for (int i = std::max(0, n - k - m); i < n; ++i) {
+    for (int i = first; i < n; ++i) {
         double t = 0.0;
         double y = 0.0;
-        if (!data->GetDataAt(i, &t, &y, true)) continue;
+        if (!points.Read(i, t, y)) continue;
         trace->live_x = t;
         trace->live_y = y;
         trace->line_continued = true;
-        if (m_currentRun != 0 || !win) continue;
+        if (!draw) continue;
         answer = win->DisplayTraceLast(live, trace, false);
         if (trace->plot && trace->simple_dp && !(i == n - 1 && moving))
             win->DisplayTraceLastDataPoint(live, trace, t, y);

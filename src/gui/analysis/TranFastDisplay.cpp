@@ -34,27 +34,11 @@ int FillFastDisplay(CFastDisplay* fd, const CData& data, int from, const STraceT
     const bool levels = kx9::data::ModeOf(data.trace) != TRACE_ANALOG;
     const auto level = [&](double v) { return levels ? kx9::data::LevelOf(data.trace, v) : v; };
     const int n = data.GetCount();
-    // A block's first point decides whether the block is one step, which reads only its last
-    // point besides; the points of a block taken one by one are read together, up to the end
-    // of their block: [first, first + read) holds them.
-    double ts[kDataBlockPoints];
-    double vs[kDataBlockPoints];
-    int first = 0, read = 0;
-    const auto point = [&](int k, double& t, double& v) {
-        if (k < first || k >= first + read) {
-            if (k % kDataBlockPoints == 0) return data.GetDataAt(k, &t, &v, true);
-            first = k;
-            read = data.GetBlockDataAt(k, kDataBlockPoints, ts, vs, true);
-            if (read <= 0) return false;
-        }
-        t = ts[k - first];
-        v = vs[k - first];
-        return true;
-    };
+    CPointReader points(data);
     while (i < n) {
         double t = 0.0;
         double v = 0.0;
-        if (!point(i, t, v)) break;
+        if (!points.Read(i, t, v)) break;
         const double x = t * tf.x_scale + tf.x_offset;
         const double y = v * tf.y_scale + tf.y_offset;
         if (!Finite(x, y)) {
@@ -66,7 +50,7 @@ int FillFastDisplay(CFastDisplay* fd, const CData& data, int from, const STraceT
             const CDataBlock* block = data.GetBlock(i / kDataBlockPoints);
             double t2 = 0.0;
             double v2 = 0.0;
-            if (block && block->count > 0 && point(i - 1 + block->count, t2, v2)) {
+            if (block && block->count > 0 && points.Read(i - 1 + block->count, t2, v2)) {
                 const double x2 = t2 * tf.x_scale + tf.x_offset;
                 const double y2 = v2 * tf.y_scale + tf.y_offset;
                 const double ya = level(block->y_max) * tf.y_scale + tf.y_offset;
@@ -82,7 +66,7 @@ int FillFastDisplay(CFastDisplay* fd, const CData& data, int from, const STraceT
                         for (int k = 0; k < block->count; ++k) {
                             double tk = 0.0;
                             double vk = 0.0;
-                            if (!point(i + k, tk, vk)) break;
+                            if (!points.Read(i + k, tk, vk)) break;
                             AddFastDisplayPoint(fd, tk * tf.x_scale + tf.x_offset,
                                                 vk * tf.y_scale + tf.y_offset, false, true, limits);
                         }

@@ -5,16 +5,51 @@
 // redraw costs a few segments per column whatever the number of points. Every pixel is limited
 // to the drawing bounds before it is truncated, so that no coordinate overflows.
 
+#include "document/Trace.h"
 #include "platform/Types.h"
+#include "solver/Data.h"
+#include "solver/DataValues.h"
 #include "solver/FastDisplay.h"
 
 #include <cmath>
 
-class CData;
-
 namespace kx9 {
 class CCanvas;
 }
+
+// Reads the points of a run as CData::GetDataAt reads them with the trace's levels, straight
+// from the blocks when the points are stored as doubles: a whole drawing reads most of a run's
+// points one by one, and live drawing the newest ones at every step.
+class CPointReader {
+public:
+    explicit CPointReader(const CData& data)
+        : m_data(data), m_count(data.GetCount()), m_doubles(data.GetSampleType() == 0),
+          m_stride(data.GetStride()), m_shift(data.trace ? data.trace->shift : 0.0),
+          m_levels(kx9::data::ModeOf(data.trace) != TRACE_ANALOG) {}
+
+    bool Read(int k, double& t, double& v) {
+        if (!m_doubles) return m_data.GetDataAt(k, &t, &v, true);
+        if (k < 0 || k >= m_count) return false;
+        if ((k >> kDataBlockShift) != m_block) {
+            m_block = k >> kDataBlockShift;
+            m_base = m_data.GetBlock(m_block)->Doubles();
+        }
+        const double* p = m_base + (k & (kDataBlockPoints - 1)) * m_stride;
+        t = p[0] + m_shift;
+        v = m_levels ? kx9::data::LevelOf(m_data.trace, p[1]) : p[1];
+        return true;
+    }
+
+private:
+    const CData& m_data;
+    const int m_count;
+    const bool m_doubles;
+    const int m_stride;
+    const double m_shift;
+    const bool m_levels;
+    int m_block = -1;
+    const double* m_base = nullptr;
+};
 
 // The window's mapping of one trace, from values to pixels of the graph rectangle.
 struct STraceTransform {

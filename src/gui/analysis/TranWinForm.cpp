@@ -390,23 +390,7 @@ void TTranWinForm::DrawLegend() {
     PaintBox->update();
 }
 
-bool TTranWinForm::DisplayTraceLast(CLiveCanvas& live, CTrace* trace, bool final) {
-    CData* data = trace ? trace->current_run : nullptr;
-    if (!trace || trace->cmp_id < 0 || !data || !trace->plot || !trace->line_continued)
-        return false;
-    CFastDisplay* fd = &data->fast_display;
-    if (!fd->HasRecords()) return true;
-    // The worker may not ask the widget: the position comes from the main thread's last look.
-    const TPoint pos = FormPos();
-    if (pos.x != m_lastLeft || pos.y != m_lastTop) {
-        m_lastLeft = pos.x;
-        m_lastTop = pos.y;
-        return true;
-    }
-    const double x = trace->live_x * trace->map_x_factor + trace->map_x_offset;
-    const double y = trace->live_y * trace->map_y_factor + trace->map_y_offset;
-    if (!std::isfinite(x) || !std::isfinite(y)) return false;
-    if (!AddFastDisplayPoint(fd, x, y, true, false, m_limits) && !final) return false;
+bool TTranWinForm::DrawTraceLast(CLiveCanvas& live, CTrace* trace, CFastDisplay* fd, bool final) {
     const CAW* p = m_doc ? m_doc->GetActiveAW() : nullptr;
     CCanvas* canvas = p ? live.Canvas() : nullptr;
     if (!canvas) return false;

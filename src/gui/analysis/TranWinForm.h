@@ -7,6 +7,7 @@
 #include "gui/analysis/GraphWinBase.h"
 #include "gui/analysis/TranFastDisplay.h"
 
+#include <cmath>
 #include <vector>
 
 class CData;
@@ -48,6 +49,8 @@ public:
     // Live drawing of a trace's newest point onto the screen image, by the run's worker under
     // the analysis lock (the live canvas takes the canvas lock when it draws); true when the
     // whole window must be repainted.
+    // Inline: a run takes it for every trace at every step, and most points only join the
+    // column still being collected.
     bool DisplayTraceLast(CLiveCanvas& live, CTrace* trace, bool final);
     void DisplayTraceLastDataPoint(CLiveCanvas& live, CTrace* trace, double t, double y);
 
@@ -108,6 +111,8 @@ protected:
 
 private:
     void FormPaint();
+    // DisplayTraceLast's drawing of the columns the point finished.
+    bool DrawTraceLast(CLiveCanvas& live, CTrace* trace, CFastDisplay* fd, bool final);
     void CreateCommands();
     // After a change: the time axis told to the run object, the traces' scales to the
     // settings window and the document.
@@ -131,3 +136,23 @@ private:
     long m_cacheBuilds = 0;
     bool m_blink = true;
 };
+
+inline bool TTranWinForm::DisplayTraceLast(CLiveCanvas& live, CTrace* trace, bool final) {
+    CData* data = trace ? trace->current_run : nullptr;
+    if (!trace || trace->cmp_id < 0 || !data || !trace->plot || !trace->line_continued)
+        return false;
+    CFastDisplay* fd = &data->fast_display;
+    if (!fd->HasRecords()) return true;
+    // The worker may not ask the widget: the position comes from the main thread's last look.
+    const TPoint pos = FormPos();
+    if (pos.x != m_lastLeft || pos.y != m_lastTop) {
+        m_lastLeft = pos.x;
+        m_lastTop = pos.y;
+        return true;
+    }
+    const double x = trace->live_x * trace->map_x_factor + trace->map_x_offset;
+    const double y = trace->live_y * trace->map_y_factor + trace->map_y_offset;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    if (!AddFastDisplayPoint(fd, x, y, true, false, m_limits) && !final) return false;
+    return DrawTraceLast(live, trace, fd, final);
+}

@@ -260,6 +260,28 @@ TEST_F(GuiTranTest, AddFreqPointStoresEveryPointAndAsksForRedrawsOnlyWithAWindow
     EXPECT_FALSE(redraw);
 }
 
+TEST_F(GuiTranTest, LiveDrawingReadsTheNewestPointsAsTheTraceShowsThem) {
+    struct Case {
+        int mode;
+        double stored, shown;
+    };
+    const Case cases[] = {
+        {TRACE_ANALOG, 2.6, 2.6}, {TRACE_DIGITAL, 3.7, 1.0}, {TRACE_DIGITAL, 1.2, 0.0},
+        {TRACE_BUS, 2.6, 3.0},    {TRACE_BUS, -1.7, -2.0},
+    };
+    CTrace* t = TranTrace(kTrace);
+    CData* data = LiveRun(t);
+    OpenTran();
+    double time = 0.0;
+    for (const Case& c : cases) {
+        t->mode = c.mode;
+        Step(data, time += 0.01, c.stored);
+        EXPECT_DOUBLE_EQ(t->live_x, time) << c.mode;
+        EXPECT_DOUBLE_EQ(t->live_y, c.shown) << c.mode << " " << c.stored;
+    }
+    Serve();
+}
+
 TEST_F(GuiTranTest, AMovedLastPointIsDrawnAgainAndItsMarkerWaitsUntilItStops) {
     CTrace* t = TranTrace(kTrace);
     t->simple_dp = true;

@@ -54,6 +54,92 @@ void FillWave(CData& run, int n) {
         ASSERT_TRUE(run.AddDataPoint(i / 1024.0, Wave(i)));
 }
 
+bool Finite(double a, double b) {
+    return std::isfinite(a) && std::isfinite(b);
+}
+
+// The filling as written first, reading every point through the run's own accessors: the
+// window's faster reading must give the same cache, entry for entry and marker for marker.
+int ReferenceFill(CFastDisplay* fd, const CData& data, int from, const STraceTransform& tf,
+                  int width, bool markers, const TRect& limits) {
+    int i = from < 0 ? 0 : from;
+    if (!fd || !fd->HasRecords()) return i;
+    // The block extremes are stored values; digital and bus traces show them as levels, like
+    // their points.
+    const bool levels = data.trace && data.trace->mode != TRACE_ANALOG;
+    const auto level = [&](double v) {
+        return !levels                             ? v
+               : data.trace->mode == TRACE_DIGITAL ? (data.trace->dig_threshold < v ? 1.0 : 0.0)
+                                                   : std::floor(v + 0.5);
+    };
+    const int n = data.GetCount();
+    // A block's first point decides whether the block is one step, which reads only its last
+    // point besides; the points of a block taken one by one are read together, up to the end
+    // of their block: [first, first + read) holds them.
+    double ts[kDataBlockPoints];
+    double vs[kDataBlockPoints];
+    int first = 0, read = 0;
+    const auto point = [&](int k, double& t, double& v) {
+        if (k < first || k >= first + read) {
+            if (k % kDataBlockPoints == 0) return data.GetDataAt(k, &t, &v, true);
+            first = k;
+            read = data.GetBlockDataAt(k, kDataBlockPoints, ts, vs, true);
+            if (read <= 0) return false;
+        }
+        t = ts[k - first];
+        v = vs[k - first];
+        return true;
+    };
+    while (i < n) {
+        double t = 0.0;
+        double v = 0.0;
+        if (!point(i, t, v)) break;
+        const double x = t * tf.x_scale + tf.x_offset;
+        const double y = v * tf.y_scale + tf.y_offset;
+        if (!Finite(x, y)) {
+            ++i;
+            continue;
+        }
+        // A block that falls into this column, or this one and the next, is one step.
+        if (i % kDataBlockPoints == 0 && limits.left < x && x < limits.right) {
+            const CDataBlock* block = data.GetBlock(i / kDataBlockPoints);
+            double t2 = 0.0;
+            double v2 = 0.0;
+            if (block && block->count > 0 && point(i - 1 + block->count, t2, v2)) {
+                const double x2 = t2 * tf.x_scale + tf.x_offset;
+                const double y2 = v2 * tf.y_scale + tf.y_offset;
+                const double ya = level(block->y_max) * tf.y_scale + tf.y_offset;
+                const double yb = level(block->y_min) * tf.y_scale + tf.y_offset;
+                if (std::isfinite(x2) && limits.left < x2 && x2 < limits.right &&
+                    std::trunc(x2) <= std::trunc(x) + 1 && Finite(y2, ya) && std::isfinite(yb)) {
+                    const double high = ya > yb ? ya : yb;
+                    const double low = ya > yb ? yb : ya;
+                    AddFastDisplayBlock(fd, x, y, y2, low, high, limits);
+                    if (std::trunc(x) + 1 == std::trunc(x2))
+                        AddFastDisplayBlock(fd, x2, y2, y2, low, high, limits);
+                    if (markers) {
+                        for (int k = 0; k < block->count; ++k) {
+                            double tk = 0.0;
+                            double vk = 0.0;
+                            if (!point(i + k, tk, vk)) break;
+                            AddFastDisplayPoint(fd, tk * tf.x_scale + tf.x_offset,
+                                                vk * tf.y_scale + tf.y_offset, false, true, limits);
+                        }
+                    }
+                    i += block->count;
+                    if (x2 > width) return i;
+                    continue;
+                }
+            }
+        }
+        AddFastDisplayPoint(fd, x, y, true, markers, limits);
+        ++i;
+        // The first point beyond the right edge is kept, so that the line reaches the edge.
+        if (x > width) return i;
+    }
+    return i;
+}
+
 TEST(TranFastDisplay, DenseRunMatchesADirectMinMaxPerColumn) {
     CTrace trace;
     CData run(&trace);
@@ -369,6 +455,72 @@ TEST(TranFastDisplay, ColumnsLeftOfThePlotCollapseAndAFullBufferStopsCounting) {
     DisplayFDLastPoint(&canvas, &live, true, 0); // the newest column, joined to the last one
     EXPECT_FALSE(LitRows(image, 6).empty());
     EXPECT_FALSE(LitRows(image, 4).empty());
+}
+
+TEST(TranFastDisplay, FillingReadsThePointsAsTheRunGivesThem) {
+    struct Case {
+        const char* name;
+        int mode;
+        double shift;
+        double density; // points per column
+        int from;
+        bool markers;
+    };
+    const Case cases[] = {
+        {"dense analog", TRACE_ANALOG, 0.0, 180.0, 0, false},
+        {"dense analog from inside a block", TRACE_ANALOG, 0.0, 180.0, 1000, false},
+        {"sparse analog with markers", TRACE_ANALOG, 0.0, 0.7, 3, true},
+        {"shifted analog with markers", TRACE_ANALOG, 0.37, 40.0, 0, true},
+        {"digital", TRACE_DIGITAL, 0.0, 90.0, 0, false},
+        {"bus, shifted", TRACE_BUS, -1.25, 100.0, 700, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTrace trace;
+        trace.mode = c.mode;
+        trace.dig_threshold = 0.1;
+        CData run(&trace);
+        run.compress = false;
+        constexpr int kPoints = 40000;
+        constexpr int kWidth = 300;
+        for (int i = 0; i < kPoints; ++i) {
+            // Steps of uneven length, and values a digital or bus trace turns into levels.
+            const double t = (i + 0.3 * std::sin(i * 0.11)) / c.density;
+            const double v = i % 5003 == 17 ? INFINITY : 3.0 * Wave(i);
+            ASSERT_TRUE(run.AddDataPoint(t, v));
+        }
+        trace.shift = c.shift;
+        // The screen starts a few columns after the first point and ends before the last.
+        const STraceTransform tf{1.0, -5.0, -40.0, 150.0};
+        CFastDisplay& got = run.fast_display;
+        CFastDisplay want;
+        for (CFastDisplay* fd : {&got, &want}) {
+            ASSERT_TRUE(fd->CreateFastDisplay(&trace, kWidth));
+            if (c.markers) {
+                ASSERT_TRUE(fd->CreateFastDisplayDataPoints(3, 400));
+            }
+        }
+        const int gotNext = FillFastDisplay(&got, run, c.from, tf, kWidth, c.markers, kLimits);
+        const int wantNext = ReferenceFill(&want, run, c.from, tf, kWidth, c.markers, kLimits);
+        EXPECT_EQ(gotNext, wantNext);
+        ASSERT_EQ(got.GetCount(), want.GetCount());
+        ASSERT_GT(got.GetCount(), kWidth / 2);
+        for (int k = 0; k < got.GetCount(); ++k) {
+            const SFastColumn* a = got.GetColumn(k);
+            const SFastColumn* b = want.GetColumn(k);
+            EXPECT_EQ(a->column, b->column) << k;
+            EXPECT_EQ(a->enter, b->enter) << k;
+            EXPECT_EQ(a->min_row, b->min_row) << k;
+            EXPECT_EQ(a->max_row, b->max_row) << k;
+            EXPECT_EQ(a->leave, b->leave) << k;
+        }
+        ASSERT_EQ(got.markers.size(), want.markers.size());
+        EXPECT_EQ(c.markers, !got.markers.empty());
+        for (std::size_t k = 0; k < got.markers.size(); ++k) {
+            EXPECT_EQ(got.markers[k].x, want.markers[k].x) << k;
+            EXPECT_EQ(got.markers[k].y, want.markers[k].y) << k;
+        }
+    }
 }
 
 } // namespace
