@@ -59,10 +59,6 @@ struct STraceTransform {
     double y_offset = 0.0;
 };
 
-// Adds one point: to the columns when line is true, to the markers when marker is true. A
-// digital cache takes every point into its columns and never adds markers. True when a column
-// entry was counted or a marker was added; false for a cache without columns or a position that
-// is not finite. limits holds the drawing bounds (left, top, right, bottom).
 // A finite pixel position limited to [lo, hi] and truncated toward zero.
 inline int LimitPixel(double v, int lo, int hi) {
     if (v <= lo) return lo;
@@ -70,18 +66,38 @@ inline int LimitPixel(double v, int lo, int hi) {
     return int(v);
 }
 
-// Inline: live drawing adds a point at every step, and a whole drawing most of a run's points.
-inline bool AddFastDisplayPoint(CFastDisplay* fd, double x, double y, bool line, bool marker,
-                                const TRect& limits) {
+// The pixel of a point for a cache with columns: limited and truncated; false for a cache
+// without columns or a position that is not finite.
+inline bool FastDisplayPixel(const CFastDisplay* fd, double x, double y, const TRect& limits,
+                             int& xi, int& yi) {
     if (!fd || !fd->HasRecords() || !std::isfinite(x) || !std::isfinite(y)) return false;
-    const int xi = LimitPixel(x, limits.left, limits.right);
+    xi = LimitPixel(x, limits.left, limits.right);
     // A digital level is limited like an analog value: a trace scale far too small must not
     // turn into an undefined conversion.
-    const int yi = LimitPixel(y, limits.top, limits.bottom);
+    yi = LimitPixel(y, limits.top, limits.bottom);
+    return true;
+}
+
+// Adds one point: to the columns when line is true, to the markers when marker is true. A
+// digital cache takes every point into its columns and never adds markers. True when a column
+// entry was counted or a marker was added; false for a cache without columns or a position that
+// is not finite. limits holds the drawing bounds (left, top, right, bottom).
+// Inline: a whole drawing adds most of a run's points.
+inline bool AddFastDisplayPoint(CFastDisplay* fd, double x, double y, bool line, bool marker,
+                                const TRect& limits) {
+    int xi = 0, yi = 0;
+    if (!FastDisplayPixel(fd, x, y, limits, xi, yi)) return false;
     if (fd->digital) return fd->AddColumnStep(xi, yi, yi, yi, yi);
     bool counted = line && fd->AddColumnStep(xi, yi, yi, yi, yi);
     if (marker && fd->AddMarker(xi, yi)) counted = true;
     return counted;
+}
+
+// AddFastDisplayPoint(fd, x, y, true, false, limits): a point of the line only, digital or
+// analog alike. Inline: live drawing adds one for every trace at every step.
+inline bool AddFastDisplayLinePoint(CFastDisplay* fd, double x, double y, const TRect& limits) {
+    int xi = 0, yi = 0;
+    return FastDisplayPixel(fd, x, y, limits, xi, yi) && fd->AddColumnStep(xi, yi, yi, yi, yi);
 }
 
 // Adds a run of points that all fall into column x. True when a column entry was counted.

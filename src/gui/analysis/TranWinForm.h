@@ -153,6 +153,6 @@ inline bool TTranWinForm::DisplayTraceLast(CLiveCanvas& live, CTrace* trace, boo
     const double x = trace->live_x * trace->map_x_factor + trace->map_x_offset;
     const double y = trace->live_y * trace->map_y_factor + trace->map_y_offset;
     if (!std::isfinite(x) || !std::isfinite(y)) return false;
-    if (!AddFastDisplayPoint(fd, x, y, true, false, m_limits) && !final) return false;
+    if (!AddFastDisplayLinePoint(fd, x, y, m_limits) && !final) return false;
     return DrawTraceLast(live, trace, fd, final);
 }
