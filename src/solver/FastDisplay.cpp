@@ -190,6 +190,26 @@ bool CFastDisplay::AddColumn(int column, int first, int low, int high, int last)
     return true;
 }
 
+void CFastDisplay::AddColumnSteps(const int* columns, const int* rows, int n) {
+    int k = 0;
+    while (k < n) {
+        const int column = columns[k];
+        if (count_ > 0 && column >= 0 && columns_[std::size_t(count_ - 1)].column == column) {
+            SFastColumn e = columns_[std::size_t(count_ - 1)];
+            do {
+                const int r = rows[k];
+                e.leave = r;
+                if (r > e.max_row) e.max_row = r;
+                if (r < e.min_row) e.min_row = r;
+            } while (++k < n && columns[k] == column);
+            columns_[std::size_t(count_ - 1)] = e;
+        } else {
+            AddColumn(column, rows[k], rows[k], rows[k], rows[k]);
+            ++k;
+        }
+    }
+}
+
 bool CFastDisplay::AddMarker(int x, int y) {
     if (!HasMarkers()) return false;
     const int ms = marker_size;

@@ -119,6 +119,10 @@ public:
         return AddColumn(column, first, low, high, last);
     }
 
+    // AddColumnStep(columns[k], rows[k], rows[k], rows[k], rows[k]) for k = 0 .. n - 1 in
+    // turn, with the entry being extended kept at hand.
+    void AddColumnSteps(const int* columns, const int* rows, int n);
+
     // Markers exist from CreateFastDisplayDataPoints until a clear or a failed growth.
     bool HasMarkers() const { return markers.capacity() > 0 && !row_coverage.empty(); }
     // A data-point marker at (x, y), thinned: none within the marker size of the previous one

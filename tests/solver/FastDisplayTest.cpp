@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <random>
+#include <vector>
 
 namespace fast_display_test {
 
@@ -194,6 +196,42 @@ TEST(FastDisplay, FillSkipsPointsWithoutAPixel) {
 
     CFastDisplay none;
     EXPECT_FALSE(none.FillFastDisplay(run, 1.0, 0.0, 1.0, 0.0));
+}
+
+TEST(FastDisplay, ColumnStepsOfARunAreTheStepsOneByOne) {
+    // Columns left of the plot, repeats, new columns and a buffer that fills up: the steps of
+    // a whole run give what the steps taken one at a time give.
+    std::mt19937 random(7);
+    for (int width : {5, 40}) {
+        CFastDisplay one, run;
+        ASSERT_TRUE(one.CreateFastDisplay(nullptr, width));
+        ASSERT_TRUE(run.CreateFastDisplay(nullptr, width));
+        std::vector<int> columns, rows;
+        int column = -4;
+        for (int k = 0; k < 400; ++k) {
+            if (random() % 3 == 0) column += 1 + int(random() % 2);
+            columns.push_back(column);
+            rows.push_back(int(random() % 50) - 10);
+        }
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            one.AddColumnStep(columns[k], rows[k], rows[k], rows[k], rows[k]);
+        // In pieces, as a fill hands them over block by block.
+        for (std::size_t k = 0; k < columns.size(); k += 37) {
+            const int n = int(std::min<std::size_t>(37, columns.size() - k));
+            run.AddColumnSteps(&columns[k], &rows[k], n);
+        }
+        ASSERT_EQ(run.GetCount(), one.GetCount()) << width;
+        EXPECT_EQ(one.GetCount(), width == 5 ? 13 : one.GetCount()); // 5: full
+        for (int c = 0; c < one.GetCount(); ++c) {
+            const SFastColumn* a = run.GetColumn(c);
+            const SFastColumn* b = one.GetColumn(c);
+            EXPECT_EQ(a->column, b->column) << c;
+            EXPECT_EQ(a->enter, b->enter) << c;
+            EXPECT_EQ(a->min_row, b->min_row) << c;
+            EXPECT_EQ(a->max_row, b->max_row) << c;
+            EXPECT_EQ(a->leave, b->leave) << c;
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "solver/Data.h"
 #include "solver/DataValues.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -81,6 +82,30 @@ int FillFastDisplay(CFastDisplay* fd, const CData& data, int from, const STraceT
         ++i;
         // The first point beyond the right edge is kept, so that the line reaches the edge.
         if (x > width) return i;
+        if (markers || !points.Doubles()) continue;
+        // The rest of this block goes point by point: their pixels first, then their column
+        // steps in one pass.
+        const int end = std::min(n, (i + kDataBlockPoints - 1) & ~(kDataBlockPoints - 1));
+        if (i >= end) continue; // a block's first point may be a step of its own
+        int columns[kDataBlockPoints];
+        int rows[kDataBlockPoints];
+        int m = 0;
+        bool stop = false; // at the first point beyond the right edge
+        const double* p = points.At(i);
+        for (; i < end; ++i, p += points.Stride()) {
+            const double xk = (p[0] + points.Shift()) * tf.x_scale + tf.x_offset;
+            const double yk = points.Level(p[1]) * tf.y_scale + tf.y_offset;
+            if (!Finite(xk, yk)) continue;
+            columns[m] = LimitPixel(xk, limits.left, limits.right);
+            rows[m++] = LimitPixel(yk, limits.top, limits.bottom);
+            if (xk > width) {
+                ++i;
+                stop = true;
+                break;
+            }
+        }
+        fd->AddColumnSteps(columns, rows, m);
+        if (stop) return i;
     }
     return i;
 }

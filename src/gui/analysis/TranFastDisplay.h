@@ -27,18 +27,29 @@ public:
           m_stride(data.GetStride()), m_shift(data.trace ? data.trace->shift : 0.0),
           m_levels(kx9::data::ModeOf(data.trace) != TRACE_ANALOG) {}
 
+    // The points are stored as doubles (not as fixed-step samples).
+    bool Doubles() const { return m_doubles; }
     bool Read(int k, double& t, double& v) {
         if (!m_doubles) return m_data.GetDataAt(k, &t, &v, true);
         if (k < 0 || k >= m_count) return false;
+        const double* p = At(k);
+        t = p[0] + m_shift;
+        v = Level(p[1]);
+        return true;
+    }
+    // Point k of the points stored as doubles, 0 <= k < the count: its time and stored value;
+    // the next points of its block follow at Stride() doubles each. Read adds the shift to the
+    // time and takes the value's level.
+    const double* At(int k) {
         if ((k >> kDataBlockShift) != m_block) {
             m_block = k >> kDataBlockShift;
             m_base = m_data.GetBlock(m_block)->Doubles();
         }
-        const double* p = m_base + (k & (kDataBlockPoints - 1)) * m_stride;
-        t = p[0] + m_shift;
-        v = m_levels ? kx9::data::LevelOf(m_data.trace, p[1]) : p[1];
-        return true;
+        return m_base + (k & (kDataBlockPoints - 1)) * m_stride;
     }
+    int Stride() const { return m_stride; }
+    double Shift() const { return m_shift; }
+    double Level(double v) const { return m_levels ? kx9::data::LevelOf(m_data.trace, v) : v; }
 
 private:
     const CData& m_data;

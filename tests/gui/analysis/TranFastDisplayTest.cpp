@@ -465,9 +465,12 @@ TEST(TranFastDisplay, FillingReadsThePointsAsTheRunGivesThem) {
         double density; // points per column
         int from;
         bool markers;
+        int points = 40000;
     };
     const Case cases[] = {
         {"dense analog", TRACE_ANALOG, 0.0, 180.0, 0, false},
+        {"dense analog ending with a whole block", TRACE_ANALOG, 0.0, 180.0, 0, false, 40960},
+        {"from the last point, of a whole block", TRACE_ANALOG, 0.0, 180.0, 40959, false, 40960},
         {"dense analog from inside a block", TRACE_ANALOG, 0.0, 180.0, 1000, false},
         {"sparse analog with markers", TRACE_ANALOG, 0.0, 0.7, 3, true},
         {"shifted analog with markers", TRACE_ANALOG, 0.37, 40.0, 0, true},
@@ -481,9 +484,8 @@ TEST(TranFastDisplay, FillingReadsThePointsAsTheRunGivesThem) {
         trace.dig_threshold = 0.1;
         CData run(&trace);
         run.compress = false;
-        constexpr int kPoints = 40000;
         constexpr int kWidth = 300;
-        for (int i = 0; i < kPoints; ++i) {
+        for (int i = 0; i < c.points; ++i) {
             // Steps of uneven length, and values a digital or bus trace turns into levels.
             const double t = (i + 0.3 * std::sin(i * 0.11)) / c.density;
             const double v = i % 5003 == 17 ? INFINITY : 3.0 * Wave(i);
@@ -504,7 +506,7 @@ TEST(TranFastDisplay, FillingReadsThePointsAsTheRunGivesThem) {
         const int wantNext = ReferenceFill(&want, run, c.from, tf, kWidth, c.markers, kLimits);
         EXPECT_EQ(gotNext, wantNext);
         ASSERT_EQ(got.GetCount(), want.GetCount());
-        ASSERT_GT(got.GetCount(), kWidth / 2);
+        ASSERT_GT(got.GetCount(), c.from < c.points / 2 ? kWidth / 2 : 0);
         for (int k = 0; k < got.GetCount(); ++k) {
             const SFastColumn* a = got.GetColumn(k);
             const SFastColumn* b = want.GetColumn(k);
