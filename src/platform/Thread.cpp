@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <utility>
 
 namespace kx9 {
 
@@ -96,10 +97,11 @@ int ProcessSyncCalls() {
     return count;
 }
 
-void SetSyncPoster(std::function<void()> poster) {
+std::function<void()> SetSyncPoster(std::function<void()> poster) {
     SSyncQueue& q = Queue();
     std::lock_guard lock(q.posterMutex);
-    q.poster = std::move(poster);
+    std::swap(q.poster, poster);
+    return poster;
 }
 
 CThread::~CThread() {

@@ -27,8 +27,9 @@ void Synchronize(const std::function<void()>& fn);
 int ProcessSyncCalls();
 
 // The main thread's wake-up for a newly queued call (the dispatcher installs one); without it
-// the calls wait for ProcessSyncCalls or a WaitFor. The poster may run on any thread.
-void SetSyncPoster(std::function<void()> poster);
+// the calls wait for ProcessSyncCalls or a WaitFor. The poster may run on any thread, after
+// the call is queued. Answers the poster it replaces, so that it can be put back.
+std::function<void()> SetSyncPoster(std::function<void()> poster);
 
 // A worker thread, created suspended: Resume starts Execute on a thread of its own.
 // The owner either waits for it (Terminate, WaitFor) and deletes it, or, before Execute

@@ -6,8 +6,8 @@
 #include "gui/analysis/CustomErrorForm.h"
 #include "gui/analysis/Scale.h"
 #include "gui/analysis/TranAdvancedForm.h"
-#include "gui/document/GuiDoc.h"
 #include "gui/common/GuiFuncs.h"
+#include "gui/document/GuiDoc.h"
 #include "solver/Calc.h"
 #include "values/Compare.h"
 
@@ -92,7 +92,9 @@ void CTranThread::Execute() {
         }
         if (paused) {
             m_calc->GetCurState();
-            pauseEvent.Reset();
+            // The main thread takes the request back itself (SyncRequestedPauseDone): reset
+            // here, it would read as a running worker until that call, showing "Running" and
+            // letting a second Pause through that the next Continue would honour.
             Sync(&CTranThread::SyncRequestedPauseDone);
         }
         bool wait = paused;
@@ -129,6 +131,8 @@ void CTranThread::FollowScale(const CScale* scale) {
 void CTranThread::SyncRequestedPauseDone() {
     {
         CTranLock lock(m_tran);
+        // Pausing becomes paused in one step of the main thread.
+        m_guiDoc->m_pauseEvent->Reset();
         m_guiDoc->SetTranRunning(false);
         if (m_guiDoc->m_tranWin) m_guiDoc->m_tranWin->DrawLegend();
         m_guiTran->DataChanged();

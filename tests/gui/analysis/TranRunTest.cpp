@@ -5,6 +5,7 @@
 #include "document/Tran.h"
 #include "gui/analysis/CustomErrorForm.h"
 #include "gui/analysis/GraphWinBase.h"
+#include "gui/analysis/GuiTran.h"
 #include "gui/analysis/Scale.h"
 #include "gui/analysis/TranAdvancedForm.h"
 #include "gui/analysis/TranThread.h"
@@ -20,6 +21,8 @@
 #include "models/ElemC.h"
 #include "models/ElemR.h"
 #include "models/ElemV.h"
+#include "platform/Thread.h"
+#include "platform/gui/SyncDispatcher.h"
 #include "solver/Calc.h"
 #include "solver/Data.h"
 #include "support/TestTraces.h"
@@ -37,9 +40,15 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tran_run_test {
@@ -82,6 +91,71 @@ double Exact(double t) {
 bool WaitUntil(const std::function<bool()>& ready, int ms = 60000) {
     return QTest::qWaitFor(ready, ms);
 }
+
+// Takes the worker's synchronous calls out of the event loop: each call the worker makes stays
+// queued, the worker waiting beside it, until the test serves it. So the test sees the state
+// every call is made in, and the worker takes no step while it is held. Made while no worker
+// runs; it puts the dispatcher's wake-up back when it goes.
+class CSyncGate {
+public:
+    CSyncGate() : m_dispatcher(TakeWakeUp(this)) {
+        // A wake-up posted before would run a held call behind the test's back.
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+    ~CSyncGate() {
+        Open();
+        kx9::SetSyncPoster(m_dispatcher);
+    }
+    CSyncGate(const CSyncGate&) = delete;
+    CSyncGate& operator=(const CSyncGate&) = delete;
+
+    // The worker has queued a call and waits beside it; the bound only ends a test that would
+    // hang.
+    bool WaitHeld() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_held; });
+    }
+    // Runs the held call, if any, on this thread and lets the worker go on.
+    void Serve() {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_held) return;
+        }
+        kx9::ProcessSyncCalls();
+        Release(false);
+    }
+    // Lets the worker go on for good; a held call that has not run waits for the main thread.
+    void Open() { Release(true); }
+
+private:
+    static std::function<void()> TakeWakeUp(CSyncGate* gate) {
+        // The dispatcher is made first: made by the run's start, it would take the wake-up back.
+        kx9::InstallSyncDispatcher();
+        return kx9::SetSyncPoster([gate] { gate->Hold(); });
+    }
+    void Hold() {
+        std::unique_lock lock(m_mutex);
+        if (m_open) return;
+        m_held = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_held; });
+    }
+    void Release(bool open) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = false;
+            m_open = m_open || open;
+        }
+        m_changed.notify_all();
+    }
+
+    std::function<void()> m_dispatcher;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_open = false;
+};
 
 class TranRun : public ::testing::Test {
 protected:
@@ -221,13 +295,18 @@ TEST_F(TranRun, ARunComputesOneScreenThenTheNextAfterContinue) {
 }
 
 TEST_F(TranRun, PauseShowsPausingThenPausedAndContinueRunsOn) {
-    SRcDoc rc(100.0, 1e-5);
+    constexpr double kScreen = 1e4; // an end the worker never comes near in the test
+    SRcDoc rc(kScreen, 1e-5);
     CGuiDoc& d = *rc.doc;
+    CSyncGate gate;
+    auto serveUntil = [&](const std::function<bool()>& ready) {
+        return WaitUntil([&] {
+            gate.Serve();
+            return ready();
+        });
+    };
     d.StartTran(1);
-    ASSERT_TRUE(WaitUntil([&] {
-        double t = 0, y = 0;
-        return rc.Last(t, y) && t > 1e-4;
-    }));
+    ASSERT_TRUE(serveUntil([&] { return rc.Past(1e-4); }));
     EXPECT_EQ(ProgressHint(rc), "Running");
     EXPECT_TRUE(Progress(rc).startsWith(" t= "));
     {
@@ -236,8 +315,20 @@ TEST_F(TranRun, PauseShowsPausingThenPausedAndContinueRunsOn) {
         EXPECT_EQ(Progress(rc), "Pausing...");
         EXPECT_EQ(ProgressHint(rc), "Pausing...");
     }
-    ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
+    // Until the main thread has heard that the worker paused, the run reads as pausing, at
+    // every call the worker makes on its way there (the one that reports the pause too): the
+    // status line says so and a second Pause is refused.
+    while (!rc.Waiting()) {
+        ASSERT_TRUE(gate.WaitHeld());
+        d.UpdateTranStatus(); // as a refresh of the status line would show it now
+        EXPECT_EQ(Progress(rc), "Pausing...");
+        EXPECT_EQ(ProgressHint(rc), "Pausing...");
+        EXPECT_TRUE(d.m_pauseEvent->IsSet());
+        EXPECT_FALSE(d.TransientPause(false));
+        gate.Serve();
+    }
     EXPECT_EQ(ProgressHint(rc), "Paused");
+    EXPECT_FALSE(d.m_pauseEvent->IsSet());
     double t1 = 0, y1 = 0;
     ASSERT_TRUE(rc.Last(t1, y1));
     EXPECT_EQ(Progress(rc), " t= " + QString::fromStdString(sprintf3(d.m_doc->calc->t, 6)));
@@ -252,18 +343,23 @@ TEST_F(TranRun, PauseShowsPausingThenPausedAndContinueRunsOn) {
     EXPECT_DOUBLE_EQ(d.m_tranSettings->scale->start, 0.0);
 
     ASSERT_TRUE(d.TransientContinue(true));
-    ASSERT_TRUE(WaitUntil([&] {
-        double t = 0, y = 0;
-        return rc.Last(t, y) && t > t1 + 1e-4;
-    }));
+    ASSERT_TRUE(serveUntil([&] { return rc.Past(t1 + 1e-4); }));
     double t3 = 0, y3 = 0;
     ASSERT_TRUE(rc.Last(t3, y3));
     EXPECT_NEAR(y3, Exact(t3), 1e-4);
-    // The running worker stops at once, far before its screen's end.
+    // Held in its next refresh of the status line, the running worker stops at once: not one
+    // step more, far before its screen's end.
+    d.m_guiTran->SetNextStatusTime(std::numeric_limits<std::int64_t>::min());
+    ASSERT_TRUE(gate.WaitHeld());
+    EXPECT_TRUE(d.IsTranRunning());
+    double held = 0, yHeld = 0;
+    ASSERT_TRUE(rc.Last(held, yHeld));
+    gate.Open();
     ASSERT_TRUE(d.StopTran(false));
     EXPECT_EQ(d.m_tranThread, nullptr);
     ASSERT_TRUE(rc.Last(t3, y3));
-    EXPECT_LT(t3, 1.0);
+    EXPECT_EQ(t3, held);
+    EXPECT_LT(t3, kScreen);
 }
 
 // The run time counts the running stretches only: the document's clock is the test's, read
