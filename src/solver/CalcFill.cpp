@@ -12,11 +12,13 @@ bool IsShell(const CCmp* cmp) {
 } // namespace
 
 bool CCalc::CmpPass(CCmp* cmp, std::int32_t op, double at) {
+    // Without the hook nothing is checked: the call goes to the model straight.
+    if (!stray_stamp_hook) return cmp->CalcFunc(this, op, at);
     struct SOwner {
         const CCmp*& owner;
         ~SOwner() { owner = nullptr; }
     } scope{stamp_owner_};
-    stamp_owner_ = stray_stamp_hook ? cmp : nullptr;
+    stamp_owner_ = cmp;
     return cmp->CalcFunc(this, op, at);
 }
 
@@ -98,14 +100,8 @@ void CCalc::TieFloatingSections() {
 }
 
 bool CCalc::StepPass(std::int32_t op, double at) {
-    // Without the hook nothing is checked: the calls go to the models straight.
-    if (stray_stamp_hook) {
-        for (CCmp* cmp : StepCmps())
-            if (!IsShell(cmp) && !CmpPass(cmp, op, at)) return false;
-        return true;
-    }
     for (CCmp* cmp : StepCmps())
-        if (!IsShell(cmp) && !cmp->CalcFunc(this, op, at)) return false;
+        if (!IsShell(cmp) && !CmpPass(cmp, op, at)) return false;
     return true;
 }
 
