@@ -27,17 +27,12 @@ bool IsNumber(double v) {
     return !std::isnan(v);
 }
 
-// The model row says the component has no work in a step; a model that matches no row of
-// its type gets no such promise.
-bool IdleInSteps(const CCmp* cmp) {
+// The model row of the component sets the mark (idle_in_steps: no work in a step;
+// first_pass_only: stamps in the first stamping pass only); a model that matches no row of its
+// type gets no such promise.
+bool RowMarks(const CCmp* cmp, bool SElemModel::*mark) {
     const SElemModel* row = cmp->GetModel();
-    return row && row->id == cmp->model && row->idle_in_steps;
-}
-
-// The model row says the component stamps in the first stamping pass only.
-bool FirstPassOnly(const CCmp* cmp) {
-    const SElemModel* row = cmp->GetModel();
-    return row && row->id == cmp->model && row->first_pass_only;
+    return row && row->id == cmp->model && row->*mark;
 }
 
 } // namespace
@@ -139,8 +134,8 @@ void CCalc::MakeStepCmps() {
     step_cmps_.clear();
     second_pass_cmps_.clear();
     for (CCmp* cmp : run_cmps) {
-        if (cmp && !IdleInSteps(cmp)) step_cmps_.push_back(cmp);
-        if (cmp && !FirstPassOnly(cmp)) second_pass_cmps_.push_back(cmp);
+        if (cmp && !RowMarks(cmp, &SElemModel::idle_in_steps)) step_cmps_.push_back(cmp);
+        if (cmp && !RowMarks(cmp, &SElemModel::first_pass_only)) second_pass_cmps_.push_back(cmp);
     }
     step_cmps_valid_ = true;
 }
