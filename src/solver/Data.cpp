@@ -420,17 +420,7 @@ int CData::Find(double x) const {
 bool CData::GetDataAt(int i, double* x, double* y, bool levels) const {
     *x = 0.0;
     *y = 0.0;
-    if (i < 0 || i >= count_) return false;
-    if (sample_type_ != 0) {
-        if (!blocks_[i >> kDataBlockShift]->GetBlockDataAt(i & kPosMask, x, y)) return false;
-    } else {
-        const double* p = PointAt(i);
-        *x = p[0];
-        *y = p[1];
-    }
-    *x += Shift();
-    if (levels) *y = LevelOf(*y);
-    return true;
+    return GetBlockDataAt(i, 1, x, y, levels) == 1;
 }
 
 int CData::GetBlockDataAt(int i, int n, double* x, double* y, bool levels) const {

@@ -1,5 +1,7 @@
 #include "solver/LUFactors.h"
 
+#include "solver/Calc.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -48,12 +50,11 @@ __attribute__((target("avx2"))) void Divide4(const double* a, const double* b, c
 }
 
 void Divide(const double* a, const double* b, const int* idx, double* c, int count) {
-    static const int width = __builtin_cpu_supports("avx512f") ? 8
-                             : __builtin_cpu_supports("avx2")  ? 4
-                                                               : 1;
-    if (width == 8)
+    // The widest vectors the processor has, as the dense elimination finds them.
+    const int width = CCalc::WidestVector();
+    if (width >= 8)
         Divide8(a, b, idx, c, count);
-    else if (width == 4)
+    else if (width >= 4)
         Divide4(a, b, idx, c, count);
     else
         DivideScalar(a, b, idx, c, count);
