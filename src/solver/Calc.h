@@ -532,7 +532,27 @@ private:
     // Entry j of a row of B := its value plus c by the cancellation rule, flagged when not 0.
     void AddSparseEntry(SSparseRow& row, int j, double c);
     std::vector<std::pair<int, double>> sparse_pairs_;
+    std::vector<std::pair<int, int>> sparse_order_;
     std::unique_ptr<CSparseLU> sparse_lu_;
+    // Where each entry of B's rows stands in the sparse factors' matrix, found when B's
+    // columns were last handed over (in row order over the rows' entries; an entry outside
+    // the kept pattern, or of the reference's column, at the place past its end), for the
+    // factorisations that find them unchanged: their values go straight there.
+    struct SPlacedB {
+        long long analysis = -1;
+        double* values = nullptr;
+        std::vector<int> sizes;
+        std::vector<int> cols;
+        std::vector<int> at;
+        // Each row's diagonal (an excluded row's 1) in the factors' matrix, -1: none; the
+        // rows with entries outside the kept pattern.
+        std::vector<int> diagonal;
+        std::vector<char> outside;
+        std::int64_t Bytes() const;
+    };
+    SPlacedB placed_b_;
+    bool PlaceActiveB();
+    void MapActiveB();
     bool tran_sparse_ = false;
     std::vector<int> active_;
     std::vector<int> active_place_;

@@ -144,6 +144,7 @@ void CCalc::RecountMatrixBytes() {
     };
     bytes += b_rows.Bytes() + c_rows.Bytes();
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
+    bytes += placed_b_.Bytes() + held(sparse_order_);
     bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +
              held(c_values_) + held(sparse_work_) + held(unlinked_places_) + held(sparse_pairs_) +
              held(step_rows_) + held(step_starts_) + held(step_cols_) + held(step_values_) +
@@ -182,6 +183,8 @@ void CCalc::DeleteMatr() {
     c_rows.Release();
     sparse_rows = false;
     sparse_lu_.reset();
+    placed_b_ = SPlacedB();
+    Release(sparse_order_);
     tran_sparse_ = false;
     Release(active_);
     Release(active_place_);

@@ -41,57 +41,162 @@ bool CCalc::FactorActiveB() {
     }
     if (!any) return false;
     if (!sparse_lu_) sparse_lu_ = std::make_unique<CSparseLU>();
-    // Rows of B are handed over as columns: the transposed factors solve with B.
     CSparseLU& lu = *sparse_lu_;
-    lu.Clear(static_cast<int>(active_.size()));
-    // NaN compares unequal to 0 and fails the factorisation.
-    for (const int i : active_) {
-        if (excluded[i]) {
-            lu.Add(i - 1, 1.0);
-            lu.EndColumn();
-            continue;
-        }
-        if (sparse_rows) {
-            // In column order, whatever the order the entries were added in. The rows mostly
-            // are in that order already (their columns stay from one stamping to the next).
-            const SSparseRow& row = b_rows[i];
-            const std::size_t k = static_cast<std::size_t>(row.size);
-            const int* cols = b_rows.Cols(row);
-            const double* values = b_rows.Values(row);
-            const char* flags = b_rows.Flags(row);
-            if (row.sorted) {
-                for (std::size_t q = 0; q < k; q++) {
-                    const int place = active_place_[cols[q]];
-                    if (flags[q] && values[q] != 0 && place >= 0) lu.Add(place, values[q]);
-                }
-            } else {
-                sparse_pairs_.clear();
-                for (std::size_t q = 0; q < k; q++) {
-                    const int place = active_place_[cols[q]];
-                    if (flags[q] && values[q] != 0 && place >= 0)
-                        sparse_pairs_.push_back({place, values[q]});
-                }
-                std::sort(sparse_pairs_.begin(), sparse_pairs_.end());
-                for (const auto& [place, v] : sparse_pairs_)
-                    lu.Add(place, v);
-            }
-        } else {
-            const double* row = b_matrix[i];
-            const char* flags = b_flags[i];
-            for (int j = 1; j < n; j++)
-                if (flags[j] && row[j] != 0 && active_place_[j] >= 0)
-                    lu.Add(active_place_[j], row[j]);
-        }
-        lu.EndColumn();
-    }
     lu.SetReuse(sparse_refactor);
     const long long refactors = lu.Refactors();
     const long long analyses = lu.Analyses();
-    const bool factored = lu.Factor(kPivotMargin * run_zero);
+    const double min_ratio = kPivotMargin * run_zero;
+    bool factored = false;
+    if (PlaceActiveB()) {
+        factored = lu.FactorPlaced(min_ratio);
+    } else {
+        // Rows of B are handed over as columns: the transposed factors solve with B.
+        lu.Clear(static_cast<int>(active_.size()));
+        // NaN compares unequal to 0 and fails the factorisation.
+        for (const int i : active_) {
+            if (excluded[i]) {
+                lu.Add(i - 1, 1.0);
+                lu.EndColumn();
+                continue;
+            }
+            if (sparse_rows) {
+                // In column order, whatever the order the entries were added in. The rows
+                // mostly are in that order already (their columns stay from one stamping to
+                // the next).
+                const SSparseRow& row = b_rows[i];
+                const std::size_t k = static_cast<std::size_t>(row.size);
+                const int* cols = b_rows.Cols(row);
+                const double* values = b_rows.Values(row);
+                const char* flags = b_rows.Flags(row);
+                if (row.sorted) {
+                    for (std::size_t q = 0; q < k; q++) {
+                        const int place = active_place_[cols[q]];
+                        if (flags[q] && values[q] != 0 && place >= 0) lu.Add(place, values[q]);
+                    }
+                } else {
+                    sparse_order_.clear();
+                    for (std::size_t q = 0; q < k; q++) {
+                        const int place = active_place_[cols[q]];
+                        if (flags[q] && values[q] != 0 && place >= 0)
+                            sparse_order_.push_back({place, static_cast<int>(q)});
+                    }
+                    std::sort(sparse_order_.begin(), sparse_order_.end());
+                    for (const auto& [place, q] : sparse_order_)
+                        lu.Add(place, values[q]);
+                }
+            } else {
+                const double* row = b_matrix[i];
+                const char* flags = b_flags[i];
+                for (int j = 1; j < n; j++)
+                    if (flags[j] && row[j] != 0 && active_place_[j] >= 0)
+                        lu.Add(active_place_[j], row[j]);
+            }
+            lu.EndColumn();
+        }
+        factored = lu.Factor(min_ratio);
+        MapActiveB();
+    }
     sparse_refactors += lu.Refactors() - refactors;
     sparse_analyses += lu.Analyses() - analyses;
     RecountMatrixBytes();
     return factored;
+}
+
+std::int64_t CCalc::SPlacedB::Bytes() const {
+    return std::int64_t(outside.capacity() + sizeof(int) * (sizes.capacity() + cols.capacity() +
+                                                            at.capacity() + diagonal.capacity()));
+}
+
+// The places of B's entries in the factors' matrix just factored, for the factorisations to
+// come while B keeps its columns. An unknown stands in the same place whether excluded or
+// not: the places serve every set of excluded unknowns. The reference's column and the
+// entries outside the kept pattern go to the place past its end.
+void CCalc::MapActiveB() {
+    SPlacedB& placed = placed_b_;
+    CSparseLU& lu = *sparse_lu_;
+    placed.analysis = -1;
+    placed.values = sparse_rows ? lu.PlacedValues() : nullptr;
+    if (!placed.values) return;
+    const int n = unknown_count;
+    const int spare = lu.PlacedCount();
+    placed.sizes.assign(n, 0);
+    placed.diagonal.assign(n, -1);
+    placed.outside.assign(n, 0);
+    placed.cols.clear();
+    placed.at.clear();
+    for (int i = 1; i < n; i++) {
+        placed.diagonal[i] = lu.PlaceOf(i - 1, i - 1);
+        const SSparseRow& row = b_rows[i];
+        const int* cols = b_rows.Cols(row);
+        placed.sizes[i] = row.size;
+        for (int q = 0; q < row.size; q++) {
+            const int at = cols[q] < 1 ? spare : lu.PlaceOf(i - 1, cols[q] - 1);
+            if (at < 0) placed.outside[i] = 1;
+            placed.cols.push_back(cols[q]);
+            placed.at.push_back(at < 0 ? spare : at);
+        }
+        // A column twice in a row is summed nowhere: its entries keep the columns' way.
+        for (int q = 1; q < row.size; q++)
+            if (cols[q] <= cols[q - 1] && std::find(cols, cols + q, cols[q]) != cols + q) return;
+    }
+    placed.analysis = lu.Analysis();
+}
+
+// B's values straight into the factors' matrix, where handing over its columns would put
+// them: false (and the columns to be handed over) when B's columns or the analysis changed,
+// or an entry lies outside the kept pattern.
+bool CCalc::PlaceActiveB() {
+    SPlacedB& placed = placed_b_;
+    const int n = unknown_count;
+    if (!sparse_rows || !sparse_lu_ || placed.analysis != sparse_lu_->Analysis() ||
+        static_cast<int>(placed.sizes.size()) != n)
+        return false;
+    double* const ax = placed.values;
+    const int* at = placed.at.data();
+    const int* placed_cols = placed.cols.data();
+    const char* const out = excluded.data();
+    for (int i = 1; i < n; i++) {
+        const SSparseRow& row = b_rows[i];
+        const int size = row.size;
+        if (size != placed.sizes[i]) return false;
+        const int* cols = b_rows.Cols(row);
+        const int d = placed.diagonal[i];
+        if (out[i]) {
+            // An identity column, its other entries 0.
+            if (d < 0) return false;
+            for (int q = 0; q < size; q++) {
+                if (cols[q] != placed_cols[q]) return false;
+                ax[at[q]] = 0.0;
+            }
+            ax[d] = 1.0;
+        } else {
+            // A diagonal that the row does not hold is 0 too.
+            if (d >= 0) ax[d] = 0.0;
+            const double* values = b_rows.Values(row);
+            const char* flags = b_rows.Flags(row);
+            for (int q = 0; q < size; q++) {
+                if (cols[q] != placed_cols[q]) return false;
+                const double v = values[q];
+                const bool in = (flags[q] != 0) & (v != 0) & (out[cols[q]] == 0);
+                ax[at[q]] = in ? v : 0.0;
+            }
+            if (placed.outside[i]) {
+                const int spare = sparse_lu_->PlacedCount();
+                for (int q = 0; q < size; q++)
+                    if (at[q] == spare && cols[q] > 0 && flags[q] && values[q] != 0 &&
+                        !out[cols[q]])
+                        return false;
+            }
+        }
+        at += size;
+        placed_cols += size;
+    }
+    CSparseLU& lu = *sparse_lu_;
+    for (int i = 1; i < n; i++) {
+        const int d = placed.diagonal[i];
+        if (!out[i] && (d < 0 || ax[d] == 0)) lu.Weak(i - 1);
+    }
+    return true;
 }
 
 bool CCalc::sparse_gauss() {

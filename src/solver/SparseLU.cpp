@@ -42,6 +42,8 @@ void CSparseLU::FreeFactors() {
 }
 
 void CSparseLU::FreeAnalysis() {
+    analysis_++;
+    placed_ = false;
     if (klu_->symbolic) klu_free_symbolic(&klu_->symbolic, &klu_->common);
     std::vector<int>().swap(analysed_starts_);
     std::vector<int>().swap(analysed_rows_);
@@ -81,6 +83,7 @@ void CSparseLU::Clear(int n) {
     // The analysis and the factors' storage stay for the next matrix, which mostly has
     // the same pattern.
     factored_ = false;
+    placed_ = false;
     n_ = n;
     starts_.clear();
     rows_.clear();
@@ -346,6 +349,7 @@ bool CSparseLU::Factor(double min_ratio) {
         FreeFactors();
         if (klu_->symbolic) klu_free_symbolic(&klu_->symbolic, &common);
         analyses_++;
+        analysis_++;
         // A pattern that has only grown (the static solve's gains the capacitors' entries)
         // is analysed as it stands, unless entries have come and gone before.
         if (fit == EFit::kNear || (fit == EFit::kGrown && switching_)) {
@@ -367,6 +371,32 @@ bool CSparseLU::Factor(double min_ratio) {
         ForgetPlaces();
         Place();
     }
+    placed_ = true;
+    return FactorPlaced(min_ratio);
+}
+
+int CSparseLU::PlaceOf(int column, int row) const {
+    if (!klu_->symbolic || column < 0 || column >= n_) return -1;
+    const auto begin = analysed_rows_.begin() + analysed_starts_[column];
+    const auto end = analysed_rows_.begin() + analysed_starts_[column + 1];
+    const auto at = std::lower_bound(begin, end, row);
+    return at != end && *at == row ? static_cast<int>(at - analysed_rows_.begin()) : -1;
+}
+
+double* CSparseLU::PlacedValues() {
+    if (!placed_ || !klu_->symbolic) return nullptr;
+    const std::size_t nz = analysed_rows_.size();
+    if (ax_ != full_values_.data()) full_values_.assign(ax_, ax_ + nz);
+    full_values_.resize(nz + 1, 0.0);
+    ax_ = full_values_.data();
+    weak_.resize(n_, 0);
+    return full_values_.data();
+}
+
+bool CSparseLU::FactorPlaced(double min_ratio) {
+    factored_ = false;
+    if (!placed_ || !klu_->symbolic) return false;
+    klu_common& common = klu_->common;
     int* const ap = analysed_starts_.data();
     int* const ai = analysed_rows_.data();
     double* const ax = const_cast<double*>(ax_);

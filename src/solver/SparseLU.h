@@ -38,6 +38,19 @@ public:
     // largest pivot: such a matrix is left to the dense elimination, whose rules
     // decide what is undetermined.
     bool Factor(double min_ratio);
+    // A matrix of the pattern last factored, or within the kept one, may skip the columns
+    // and go straight into the values factored: PlaceOf gives where the entry of a column
+    // and row stands in the kept pattern (-1: nowhere), PlacedValues the values last
+    // factored there (nullptr when the last Factor placed none) with one spare place past
+    // PlacedCount, which the caller overwrites in those places and factors with
+    // FactorPlaced. The places hold while Analysis stays; Clear drops the values. A column
+    // without its diagonal is told with Weak, as Factor would find it.
+    int PlaceOf(int column, int row) const;
+    long long Analysis() const { return analysis_; }
+    double* PlacedValues();
+    int PlacedCount() const { return static_cast<int>(analysed_rows_.size()); }
+    void Weak(int column) { weak_[column] = 1; }
+    bool FactorPlaced(double min_ratio);
     bool Factored() const { return factored_; }
     // b := A^-1 b, b of the factored size.
     void Solve(double* b);
@@ -76,6 +89,10 @@ private:
     std::vector<int> placed_at_;
     void ForgetPlaces();
     long long analyses_ = 0;
+    // Counts the kept analyses made and dropped; whether ax_ holds the values of the last
+    // matrix placed in the kept pattern.
+    long long analysis_ = 0;
+    bool placed_ = false;
     long long refactors_ = 0;
     long long fresh_factors_ = 0;
     long long kept_ = 0;

@@ -350,6 +350,50 @@ TEST(SparseLU, SwitchingDeviceKeepsOnePivotOrder) {
     EXPECT_EQ(lu.Refactors(), 6);
 }
 
+// Values written straight into the places of the pattern last factored factor to the bits
+// of the same matrix handed over by columns after the same history, a missing entry as a 0
+// in its place; the places go with the analysis.
+TEST(SparseLU, PlacedValuesFactorAsTheirColumns) {
+    Matrix fewer = kBandPivoted;
+    fewer[0][4] = 0;
+    fewer[3][2] = 0;
+    const auto history = [](CSparseLU& lu) {
+        FactorKnown(lu, kBand, 1);
+        FactorKnown(lu, kBandPivoted, 1);
+    };
+    for (const Matrix& a : {kBandPivoted, fewer, kBand}) {
+        CSparseLU columns;
+        history(columns);
+        const SSolved expected = FactorKnown(columns, a, 1);
+        CSparseLU placed;
+        history(placed);
+        double* values = placed.PlacedValues();
+        ASSERT_NE(values, nullptr);
+        const long long analysis = placed.Analysis();
+        for (int j = 0; j < 5; j++)
+            for (int i = 0; i < 5; i++) {
+                const int at = placed.PlaceOf(j, i);
+                ASSERT_EQ(at >= 0, kBand[i][j] != 0) << i << "," << j;
+                if (at >= 0) values[at] = a[i][j];
+            }
+        ASSERT_TRUE(placed.FactorPlaced(1e-12));
+        EXPECT_EQ(placed.Analysis(), analysis);
+        EXPECT_EQ(placed.Kept(), columns.Kept());
+        EXPECT_EQ(placed.Refactors(), columns.Refactors());
+        const SSolved r = SolveBoth(placed, a);
+        EXPECT_EQ(std::memcmp(expected.x.data(), r.x.data(), r.x.size() * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(expected.xt.data(), r.xt.data(), r.xt.size() * sizeof(double)), 0);
+        // The columns of a matrix being built drop the placed values; another pattern drops
+        // the places.
+        Load(placed, a);
+        EXPECT_EQ(placed.PlacedValues(), nullptr);
+        EXPECT_FALSE(placed.FactorPlaced(1e-12));
+        FactorKnown(placed, kOther, 2);
+        EXPECT_NE(placed.Analysis(), analysis);
+        EXPECT_NE(placed.PlacedValues(), nullptr);
+    }
+}
+
 TEST(SparseLU, FailedFactorsLeaveNoAnalysisForAnotherPattern) {
     CSparseLU lu;
     // Rows 0 and 1 are proportional.
