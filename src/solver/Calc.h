@@ -488,7 +488,8 @@ public:
     // Off: every sparse factorisation is made afresh with a pivot search, none in place with
     // the last one's pivot order (for the tests comparing the two).
     bool sparse_refactor = true;
-    // The sparse factorisations of this run made in place with the last one's pivot order.
+    // The sparse factorisations of this run in the last one's pivot order: made in place, or
+    // taken back from the kept factors of an equal earlier matrix.
     std::int64_t sparse_refactors = 0;
     // The symbolic analyses (orderings) of this run's sparse factors.
     std::int64_t sparse_analyses = 0;

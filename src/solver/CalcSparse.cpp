@@ -43,7 +43,7 @@ bool CCalc::FactorActiveB() {
     if (!sparse_lu_) sparse_lu_ = std::make_unique<CSparseLU>();
     CSparseLU& lu = *sparse_lu_;
     lu.SetReuse(sparse_refactor);
-    const long long refactors = lu.Refactors();
+    const long long refactors = lu.Refactors() + lu.Restored();
     const long long analyses = lu.Analyses();
     const double min_ratio = kPivotMargin * run_zero;
     bool factored = false;
@@ -96,7 +96,7 @@ bool CCalc::FactorActiveB() {
         factored = lu.Factor(min_ratio);
         MapActiveB();
     }
-    sparse_refactors += lu.Refactors() - refactors;
+    sparse_refactors += lu.Refactors() + lu.Restored() - refactors;
     sparse_analyses += lu.Analyses() - analyses;
     RecountMatrixBytes();
     return factored;

@@ -97,27 +97,27 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
     lp_.assign(n + 1, 0);
     up_.assign(n + 1, 0);
     li_.clear();
-    lx_.clear();
+    num_.lx.clear();
     ui_.clear();
-    ux_.clear();
-    udiag_.resize(n);
+    num_.ux.clear();
+    num_.udiag.resize(n);
     for (int k = 0; k < n; k++) {
         for (int e = lp[k] + 1; e < lp[k + 1]; e++) {
             li_.push_back(li[e]);
-            lx_.push_back(lx[e]);
+            num_.lx.push_back(lx[e]);
         }
         for (int e = up[k]; e < up[k + 1] - 1; e++) {
             ui_.push_back(ui[e]);
-            ux_.push_back(ux[e]);
+            num_.ux.push_back(ux[e]);
         }
-        udiag_[k] = ux[up[k + 1] - 1];
+        num_.udiag[k] = ux[up[k + 1] - 1];
         lp_[k + 1] = static_cast<int>(li_.size());
         up_[k + 1] = static_cast<int>(ui_.size());
     }
     x_.assign(n, 0.0);
-    rsp_.assign(rs, rs + n);
+    num_.rs.assign(rs, rs + n);
     scaled_.resize(nz);
-    Divide(ax, rsp_.data(), a_pos_.data(), scaled_.data(), nz);
+    Divide(ax, num_.rs.data(), a_pos_.data(), scaled_.data(), nz);
     amax_.resize(n);
     umax_.resize(n);
     ratio_.resize(n);
@@ -129,9 +129,19 @@ std::size_t CLUFactors::Bytes() const {
     return sizeof(int) * (ap_.capacity() + a_pos_.capacity() + row_starts_.capacity() +
                           row_entries_.capacity() + p_.capacity() + q_.capacity() + lp_.capacity() +
                           li_.capacity() + up_.capacity() + ui_.capacity()) +
-           sizeof(double) * (lx_.capacity() + ux_.capacity() + udiag_.capacity() + rsp_.capacity() +
-                             scaled_.capacity() + x_.capacity() + amax_.capacity() +
-                             umax_.capacity() + ratio_.capacity());
+           sizeof(double) * (scaled_.capacity() + x_.capacity() + amax_.capacity() +
+                             umax_.capacity() + ratio_.capacity()) +
+           num_.Bytes();
+}
+
+std::size_t CLUFactors::SNumeric::Bytes() const {
+    return sizeof(double) * (lx.capacity() + ux.capacity() + udiag.capacity() + rs.capacity());
+}
+
+bool CLUFactors::SamePivots(const CLUFactors& other) const {
+    return n_ == other.n_ && p_ == other.p_ && q_ == other.q_ && ap_ == other.ap_ &&
+           a_pos_ == other.a_pos_ && lp_ == other.lp_ && li_ == other.li_ && up_ == other.up_ &&
+           ui_ == other.ui_;
 }
 
 // The rows' largest magnitudes, row by row, and the values scaled by them.
@@ -146,15 +156,20 @@ bool CLUFactors::Scale(const double* ax) {
             m = std::max(m, a);
         }
         if (m == 0) return false;
-        rsp_[k] = m;
+        num_.rs[k] = m;
     }
-    Divide(ax, rsp_.data(), a_pos_.data(), scaled_.data(), ap_[n_]);
+    Divide(ax, num_.rs.data(), a_pos_.data(), scaled_.data(), ap_[n_]);
     return true;
 }
 
 bool CLUFactors::Refactor(const double* ax) {
-    rcond_ = 0;
-    rgrowth_ = 0;
+    num_.rcond = 0;
+    num_.rgrowth = 0;
+    // Factors traded in may have been of another size.
+    num_.lx.resize(static_cast<std::size_t>(lp_[n_]));
+    num_.ux.resize(static_cast<std::size_t>(up_[n_]));
+    num_.udiag.resize(static_cast<std::size_t>(n_));
+    num_.rs.resize(static_cast<std::size_t>(n_));
     if (!Scale(ax)) return false;
     const int n = n_;
     double* const x = x_.data();
@@ -163,11 +178,11 @@ bool CLUFactors::Refactor(const double* ax) {
     const double* const scaled = scaled_.data();
     const int* const lp = lp_.data();
     const int* const li = li_.data();
-    double* const lx = lx_.data();
+    double* const lx = num_.lx.data();
     const int* const up = up_.data();
     const int* const ui = ui_.data();
-    double* const ux = ux_.data();
-    double* const udiag = udiag_.data();
+    double* const ux = num_.ux.data();
+    double* const udiag = num_.udiag.data();
     double* const amax = amax_.data();
     double* const umax = umax_.data();
     double dmin = std::numeric_limits<double>::infinity();
@@ -209,7 +224,7 @@ bool CLUFactors::Refactor(const double* ax) {
             x[li[f]] = 0;
         }
     }
-    rcond_ = nan ? 0 : dmin / dmax;
+    num_.rcond = nan ? 0 : dmin / dmax;
     Growth();
     return true;
 }
@@ -221,28 +236,28 @@ void CLUFactors::Growth() {
     double growth = 1;
     for (int k = 0; k < n; k++)
         if (umax_[k] != 0 && ratio_[k] < growth) growth = ratio_[k];
-    rgrowth_ = growth;
+    num_.rgrowth = growth;
 }
 
 void CLUFactors::Measure() {
     double umin = std::numeric_limits<double>::infinity();
     double umax = 0;
-    rcond_ = 0;
+    num_.rcond = 0;
     for (int k = 0; k < n_; k++) {
-        const double u = std::fabs(udiag_[k]);
+        const double u = std::fabs(num_.udiag[k]);
         if (std::isnan(u) || u == 0) return;
         umin = std::min(umin, u);
         umax = std::max(umax, u);
     }
-    rcond_ = umin / umax;
+    num_.rcond = umin / umax;
     for (int k = 0; k < n_; k++) {
         const int c = q_[k];
         double am = 0;
         for (int e = ap_[c]; e < ap_[c + 1]; e++)
             am = std::max(am, std::fabs(scaled_[e]));
-        double um = std::fabs(udiag_[k]);
+        double um = std::fabs(num_.udiag[k]);
         for (int e = up_[k]; e < up_[k + 1]; e++)
-            um = std::max(um, std::fabs(ux_[e]));
+            um = std::max(um, std::fabs(num_.ux[e]));
         amax_[k] = am;
         umax_[k] = um;
     }
@@ -254,17 +269,17 @@ void CLUFactors::Solve(double* b) {
     const int n = n_;
     for (int k = 0; k < n; k++)
         x[k] = b[p_[k]];
-    Divide(x, rsp_.data(), nullptr, x, n);
+    Divide(x, num_.rs.data(), nullptr, x, n);
     for (int k = 0; k < n; k++) {
         const double v = x[k];
         for (int f = lp_[k]; f < lp_[k + 1]; f++)
-            x[li_[f]] -= lx_[f] * v;
+            x[li_[f]] -= num_.lx[f] * v;
     }
     for (int k = n - 1; k >= 0; k--) {
-        const double v = x[k] / udiag_[k];
+        const double v = x[k] / num_.udiag[k];
         x[k] = v;
         for (int e = up_[k]; e < up_[k + 1]; e++)
-            x[ui_[e]] -= ux_[e] * v;
+            x[ui_[e]] -= num_.ux[e] * v;
     }
     for (int k = 0; k < n; k++) {
         b[q_[k]] = x[k];
@@ -277,11 +292,11 @@ void CLUFactors::SolveTransposed(double* b) {
     const int n = n_;
     const int* const up = up_.data();
     const int* const ui = ui_.data();
-    const double* const ux = ux_.data();
+    const double* const ux = num_.ux.data();
     const int* const lp = lp_.data();
     const int* const li = li_.data();
-    const double* const lx = lx_.data();
-    const double* const udiag = udiag_.data();
+    const double* const lx = num_.lx.data();
+    const double* const udiag = num_.udiag.data();
     for (int k = 0; k < n; k++)
         x[k] = b[q_[k]];
     // The value just solved for stays in a register for the next unknown, which mostly needs
@@ -313,7 +328,7 @@ void CLUFactors::SolveTransposed(double* b) {
         last = v;
         x[k] = v;
     }
-    Divide(x, rsp_.data(), nullptr, x, n);
+    Divide(x, num_.rs.data(), nullptr, x, n);
     for (int k = 0; k < n; k++) {
         b[p_[k]] = x[k];
         x[k] = 0;

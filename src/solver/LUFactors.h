@@ -8,6 +8,7 @@
 // largest, and the reciprocal pivot growth), not in passes of their own.
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 class CLUFactors {
@@ -27,13 +28,30 @@ public:
     // The smallest pivot magnitude over the largest (0 with a zero or NaN pivot), and the
     // smallest over the columns of the largest scaled matrix magnitude over the largest of
     // U (the reciprocal pivot growth; 1 at most).
-    double Rcond() const { return rcond_; }
-    double Rgrowth() const { return rgrowth_; }
+    double Rcond() const { return num_.rcond; }
+    double Rgrowth() const { return num_.rgrowth; }
     // b := A^-1 b and b := A^-T b.
     void Solve(double* b);
     void SolveTransposed(double* b);
     int Size() const { return n_; }
     std::size_t Bytes() const;
+
+    // The values of the factors of one matrix (with their measures), which the factors of
+    // another matrix of the same pivot order may trade for theirs: kept factors serve again
+    // without a refactorisation.
+    struct SNumeric {
+        std::vector<double> lx;
+        std::vector<double> ux;
+        std::vector<double> udiag;
+        std::vector<double> rs;
+        double rcond = 0;
+        double rgrowth = 0;
+        std::size_t Bytes() const;
+    };
+    void Trade(SNumeric& numeric) { std::swap(num_, numeric); }
+    std::size_t NumericBytes() const { return num_.Bytes(); }
+    // The same pivot order and patterns of A, L and U: a matrix refactors alike in both.
+    bool SamePivots(const CLUFactors& other) const;
 
 private:
     int n_ = 0;
@@ -46,16 +64,13 @@ private:
     std::vector<int> row_entries_;
     std::vector<int> p_;
     std::vector<int> q_;
-    // L and U without their diagonals, U's diagonal apart.
+    // L and U without their diagonals, U's diagonal apart, and the rows' scale factors in
+    // pivot order: their values in num_.
     std::vector<int> lp_;
     std::vector<int> li_;
-    std::vector<double> lx_;
     std::vector<int> up_;
     std::vector<int> ui_;
-    std::vector<double> ux_;
-    std::vector<double> udiag_;
-    // The rows' scale factors in pivot order.
-    std::vector<double> rsp_;
+    SNumeric num_;
     // The scaled values of A, the column being eliminated (zero between columns) and the
     // right-hand side in pivot order.
     std::vector<double> scaled_;
@@ -64,8 +79,6 @@ private:
     std::vector<double> amax_;
     std::vector<double> umax_;
     std::vector<double> ratio_;
-    double rcond_ = 0;
-    double rgrowth_ = 0;
     bool Scale(const double* ax);
     void Measure();
     void Growth();

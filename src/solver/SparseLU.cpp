@@ -39,6 +39,14 @@ void CSparseLU::FreeFactors() {
     for (SFactors& slot : slots_)
         FreeSlot(slot);
     slots_.clear();
+    ForgetKept();
+}
+
+void CSparseLU::ForgetKept() {
+    std::vector<SKept>().swap(kept_factors_);
+    std::vector<std::uint64_t>().swap(kept_hashes_);
+    std::vector<long long>().swap(kept_pivots_);
+    kept_bytes_ = 0;
 }
 
 void CSparseLU::FreeAnalysis() {
@@ -72,7 +80,9 @@ std::size_t CSparseLU::Bytes() const {
         held += slot.values.capacity();
         own += slot.factors.Bytes();
     }
-    return klu_->common.memusage + own + sizeof(SFactors) * slots_.capacity() +
+    return klu_->common.memusage + own + sizeof(SFactors) * slots_.capacity() + kept_bytes_ +
+           sizeof(SKept) * kept_factors_.capacity() +
+           (sizeof(std::uint64_t) + sizeof(long long)) * kept_hashes_.capacity() +
            sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
                           analysed_rows_.capacity() + placed_starts_.capacity() +
                           placed_rows_.capacity() + placed_at_.capacity()) +
@@ -169,6 +179,101 @@ bool CSparseLU::Refactor(SFactors& slot, double min_ratio) {
 bool CSparseLU::SameAsFactored(const SFactors& slot) const {
     return slot.Made() && slot.values.size() == analysed_rows_.size() &&
            std::memcmp(slot.values.data(), ax_, analysed_rows_.size() * sizeof(double)) == 0;
+}
+
+namespace {
+
+// The kept factors take this many bytes at most.
+constexpr std::size_t kKeptBytes = std::size_t(8) << 20;
+
+// A hash of the values' bits, in independent lanes that vectorise; equal hashes are
+// confirmed by comparing the values.
+std::uint64_t HashValues(const double* values, std::size_t count) {
+    constexpr int kLanes = 4;
+    std::uint64_t lane[kLanes] = {0, 0, 0, 0};
+    std::uint64_t salt = 0;
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        for (int k = 0; k < kLanes; k++) {
+            std::uint64_t w;
+            std::memcpy(&w, values + i + k, sizeof w);
+            salt += 0x9e3779b97f4a7c15ull;
+            lane[k] += (w ^ (w >> 29)) ^ salt;
+        }
+    std::uint64_t h = count;
+    for (; i < count; i++) {
+        std::uint64_t w;
+        std::memcpy(&w, values + i, sizeof w);
+        h = (h ^ w) * 0xff51afd7ed558ccdull;
+    }
+    for (const std::uint64_t l : lane)
+        h = (h ^ l ^ (h >> 32)) * 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+}
+
+} // namespace
+
+// The factors of plain arrays of the slot's pivot order kept for a matrix equal to the one
+// to factor traded for the slot's: a refactorisation would make them again, and they meet
+// the same limits.
+bool CSparseLU::FromKept(SFactors& slot, std::uint64_t hash, double min_ratio) {
+    const std::size_t nz = analysed_rows_.size();
+    for (std::size_t k = 0; k < kept_hashes_.size(); k++) {
+        SKept& kept = kept_factors_[k];
+        if (kept_hashes_[k] != hash || kept_pivots_[k] != slot.pivots || kept.values.size() != nz ||
+            std::memcmp(kept.values.data(), ax_, nz * sizeof(double)) != 0)
+            continue;
+        if (!(kept.numeric.rcond > min_ratio) ||
+            !(kept.numeric.rgrowth > kGrowthShare * slot.fresh_growth))
+            return false;
+        kept_bytes_ -= kept.Bytes();
+        slot.factors.Trade(kept.numeric);
+        slot.values.swap(kept.values);
+        std::swap(slot.hash, kept_hashes_[k]);
+        kept.used = ++use_clock_;
+        kept_bytes_ += kept.Bytes();
+        slot.rcond = slot.factors.Rcond();
+        return true;
+    }
+    return false;
+}
+
+// The slot's factors go to the kept ones before it is refactored, in a new place while the
+// bound allows, else in the place of those used longest ago.
+void CSparseLU::Keep(SFactors& slot) {
+    const std::size_t bytes = sizeof(double) * slot.values.capacity() + slot.factors.NumericBytes();
+    std::size_t k = kept_factors_.size();
+    if (kept_bytes_ + bytes > kKeptBytes) {
+        if (kept_factors_.empty()) return;
+        k = 0;
+        for (std::size_t j = 1; j < kept_factors_.size(); j++)
+            if (kept_factors_[j].used < kept_factors_[k].used) k = j;
+        kept_bytes_ -= kept_factors_[k].Bytes();
+    } else {
+        kept_factors_.emplace_back();
+        kept_hashes_.push_back(0);
+        kept_pivots_.push_back(-1);
+    }
+    SKept& kept = kept_factors_[k];
+    slot.factors.Trade(kept.numeric);
+    slot.values.swap(kept.values);
+    kept_hashes_[k] = slot.hash;
+    kept_pivots_[k] = slot.pivots;
+    kept.used = ++use_clock_;
+    kept_bytes_ += kept.Bytes();
+}
+
+// Fresh plain factors share the number of a held slot's of the same pivot order, else take
+// a new one.
+void CSparseLU::NamePivots(SFactors& slot) {
+    slot.pivots = -1;
+    if (!slot.own) return;
+    for (const SFactors& other : slots_)
+        if (&other != &slot && other.own && other.factors.SamePivots(slot.factors)) {
+            slot.pivots = other.pivots;
+            return;
+        }
+    slot.pivots = ++pivot_orders_;
 }
 
 namespace {
@@ -401,8 +506,10 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     int* const ai = analysed_rows_.data();
     double* const ax = const_cast<double*>(ax_);
     if (!reuse_) FreeFactors();
+    const std::uint64_t hash = reuse_ ? HashValues(ax_, analysed_rows_.size()) : 0;
     for (std::size_t k = 0; k < slots_.size(); k++) {
-        if (!SameAsFactored(slots_[k]) || !(slots_[k].rcond > min_ratio)) continue;
+        if (slots_[k].hash != hash || !SameAsFactored(slots_[k]) || !(slots_[k].rcond > min_ratio))
+            continue;
         kept_++;
         Held(static_cast<int>(k), false);
         return true;
@@ -418,8 +525,18 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
             if (slots_[k].used < slots_[target].used) target = static_cast<int>(k);
     }
     SFactors& slot = slots_[target];
+    if (slot.own && reuse_) {
+        if (FromKept(slot, hash, min_ratio)) {
+            kept_++;
+            restored_++;
+            Held(target, false);
+            return true;
+        }
+        Keep(slot);
+    }
     if (slot.Made() && Refactor(slot, min_ratio)) {
         Held(target, true);
+        slot.hash = hash;
         return true;
     }
     FreeSlot(slot);
@@ -446,7 +563,9 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
         slot.fresh_growth = slot.factors.Rgrowth();
     else if (reuse_ && klu_rgrowth(ap, ai, ax, klu_->symbolic, numeric, &common))
         slot.fresh_growth = common.rgrowth;
+    NamePivots(slot);
     Held(target, true);
+    slot.hash = hash;
     return true;
 }
 

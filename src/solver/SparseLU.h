@@ -15,6 +15,7 @@
 #include "solver/LUFactors.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -67,8 +68,10 @@ public:
     // afresh with a pivot search.
     long long Refactors() const { return refactors_; }
     long long FreshFactors() const { return fresh_factors_; }
-    // The factorisations that kept the factors of an equal matrix.
+    // The factorisations that kept the factors of an equal matrix, and those of them that
+    // took them back from the factors of earlier matrices.
     long long Kept() const { return kept_; }
+    long long Restored() const { return restored_; }
     // Off: every matrix is factored afresh with a pivot search.
     void SetReuse(bool reuse) { reuse_ = reuse; }
 
@@ -96,6 +99,7 @@ private:
     long long refactors_ = 0;
     long long fresh_factors_ = 0;
     long long kept_ = 0;
+    long long restored_ = 0;
     bool reuse_ = true;
     bool factored_ = false;
     struct SKlu;
@@ -110,6 +114,9 @@ private:
         bool own = false;
         bool Made() const { return own || numeric; }
         std::vector<double> values;
+        std::uint64_t hash = 0;
+        // Plain factors of one pivot order (and patterns) share a number.
+        long long pivots = -1;
         double rcond = 0;
         double fresh_growth = 0;
         long long used = 0;
@@ -117,6 +124,25 @@ private:
     std::vector<SFactors> slots_;
     int current_ = -1;
     long long use_clock_ = 0;
+    // The plain factors of earlier matrices, each with its values, their hash and pivot
+    // order, traded with a slot's (its factors kept here) when the slot's next matrix is
+    // one of them: a switching circuit comes back to a few hundred matrices again and
+    // again. Bounded by kKeptBytes, the one used longest ago making room.
+    struct SKept {
+        std::vector<double> values;
+        CLUFactors::SNumeric numeric;
+        long long used = 0;
+        std::size_t Bytes() const { return sizeof(double) * values.capacity() + numeric.Bytes(); }
+    };
+    std::vector<SKept> kept_factors_;
+    std::vector<std::uint64_t> kept_hashes_;
+    std::vector<long long> kept_pivots_;
+    std::size_t kept_bytes_ = 0;
+    long long pivot_orders_ = 0;
+    bool FromKept(SFactors& slot, std::uint64_t hash, double min_ratio);
+    void Keep(SFactors& slot);
+    void ForgetKept();
+    void NamePivots(SFactors& slot);
     void FreeSlot(SFactors& slot);
     void FreeFactors();
     void FreeAnalysis();

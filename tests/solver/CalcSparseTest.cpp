@@ -394,6 +394,69 @@ TEST(SparseLU, PlacedValuesFactorAsTheirColumns) {
     }
 }
 
+// Past the three held factors, those of earlier matrices of the same pivot order are kept:
+// a matrix equal to one of them takes its factors back, to the bits it solved with then,
+// without a refactorisation, and they are counted in the bytes held. A pivot ratio they do
+// not meet is still refused.
+TEST(SparseLU, EarlierMatricesKeepTheirFactors) {
+    const Matrix on = {{-4, 1, 1, 1, 1},
+                       {1, -4, 1, 1, -1},
+                       {1, 1, -4, 1, 0},
+                       {1, 1, 1, -4, 0},
+                       {-1, 1, 0, 0, 0}};
+    const Matrix off = {{-4, 1, 1, 1, 0},
+                        {1, -4, 1, 1, 0},
+                        {1, 1, -4, 1, 0},
+                        {1, 1, 1, -4, 0},
+                        {0, 0, 0, 0, 1}};
+    const auto at = [](Matrix a, int k) {
+        a[1][1] -= k;
+        return a;
+    };
+    CSparseLU lu;
+    FactorKnown(lu, on, 1);
+    FactorKnown(lu, off, 2);
+    std::vector<SSolved> first;
+    for (int k = 1; k <= 6; k++) {
+        first.push_back(FactorKnown(lu, at(on, k), 2));
+        first.push_back(FactorKnown(lu, at(off, k), 2));
+    }
+    const long long refactors = lu.Refactors();
+    const long long fresh = lu.FreshFactors();
+    EXPECT_EQ(lu.Kept(), 0);
+    const std::size_t bytes = lu.Bytes();
+    for (int k = 1; k <= 4; k++) {
+        SCOPED_TRACE(testing::Message() << "k " << k);
+        for (int state = 0; state < 2; state++) {
+            const SSolved again = FactorKnown(lu, at(state ? off : on, k), 2);
+            const SSolved& then = first[static_cast<std::size_t>(2 * (k - 1) + state)];
+            EXPECT_EQ(std::memcmp(again.x.data(), then.x.data(), then.x.size() * sizeof(double)),
+                      0);
+            EXPECT_EQ(
+                std::memcmp(again.xt.data(), then.xt.data(), then.xt.size() * sizeof(double)), 0);
+        }
+    }
+    EXPECT_EQ(lu.Kept(), 8);
+    EXPECT_EQ(lu.Restored(), 8);
+    EXPECT_EQ(lu.Refactors(), refactors);
+    EXPECT_EQ(lu.FreshFactors(), fresh);
+    EXPECT_EQ(lu.Bytes(), bytes);
+
+    // A column 1e-8 times smaller makes its pivot so much smaller than the others: kept at a
+    // ratio below 1e-6, then asked again for 1e-6 behind three other matrices.
+    Matrix poor = at(on, 7);
+    for (auto& row : poor)
+        row[2] *= 1e-8;
+    Load(lu, poor);
+    ASSERT_TRUE(lu.Factor(1e-12));
+    for (int k = 8; k <= 10; k++)
+        FactorKnown(lu, at(on, k), 2);
+    const long long kept = lu.Kept();
+    Load(lu, poor);
+    EXPECT_FALSE(lu.Factor(1e-6));
+    EXPECT_EQ(lu.Kept(), kept);
+}
+
 TEST(SparseLU, FailedFactorsLeaveNoAnalysisForAnotherPattern) {
     CSparseLU lu;
     // Rows 0 and 1 are proportional.

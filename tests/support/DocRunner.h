@@ -51,7 +51,7 @@ struct RunResult {
     std::string csv;
     bool csv_written = true;        // false when a write to RunOptions::csv_file failed
     long long sparse_solves = 0;    // transient: the solves that went the sparse way
-    long long sparse_refactors = 0; // transient: the sparse factors made in place
+    long long sparse_refactors = 0; // transient: the sparse factors in the kept pivot order
     long long sparse_analyses = 0;  // transient: the orderings of the sparse factors
 
     // The index of the named column; -1 when there is none.
