@@ -307,6 +307,19 @@ TEST(SparseLU, PatternWithinTheKeptOneKeepsItsAnalysis) {
 }
 
 // Four nets coupled with each other and the current of an ideal diode between the first
+// two, conducting and off, by rows as the solver hands them over.
+const Matrix kDiodeOn = {{-4, 1, 1, 1, 1},
+                         {1, -4, 1, 1, -1},
+                         {1, 1, -4, 1, 0},
+                         {1, 1, 1, -4, 0},
+                         {-1, 1, 0, 0, 0}};
+const Matrix kDiodeOff = {{-4, 1, 1, 1, 0},
+                          {1, -4, 1, 1, 0},
+                          {1, 1, -4, 1, 0},
+                          {1, 1, 1, -4, 0},
+                          {0, 0, 0, 0, 1}};
+
+// Four nets coupled with each other and the current of an ideal diode between the first
 // two, by rows as the solver hands them over: conducting, the current couples the nets and
 // its row has no diagonal; off, the current is an identity row. The fewest couplings would
 // put the current first, where it has no pivot in one of the states. Its states come and go:
@@ -314,16 +327,8 @@ TEST(SparseLU, PatternWithinTheKeptOneKeepsItsAnalysis) {
 // are held, each made afresh once, and every other matrix is refactored in place with one
 // pivot order; a matrix equal to a held one keeps its factors.
 TEST(SparseLU, SwitchingDeviceKeepsOnePivotOrder) {
-    const Matrix on = {{-4, 1, 1, 1, 1},
-                       {1, -4, 1, 1, -1},
-                       {1, 1, -4, 1, 0},
-                       {1, 1, 1, -4, 0},
-                       {-1, 1, 0, 0, 0}};
-    const Matrix off = {{-4, 1, 1, 1, 0},
-                        {1, -4, 1, 1, 0},
-                        {1, 1, -4, 1, 0},
-                        {1, 1, 1, -4, 0},
-                        {0, 0, 0, 0, 1}};
+    const Matrix& on = kDiodeOn;
+    const Matrix& off = kDiodeOff;
     const auto on_at = [&on](int k) {
         Matrix a = on;
         a[0][0] -= k;
@@ -399,16 +404,8 @@ TEST(SparseLU, PlacedValuesFactorAsTheirColumns) {
 // without a refactorisation, and they are counted in the bytes held. A pivot ratio they do
 // not meet is still refused.
 TEST(SparseLU, EarlierMatricesKeepTheirFactors) {
-    const Matrix on = {{-4, 1, 1, 1, 1},
-                       {1, -4, 1, 1, -1},
-                       {1, 1, -4, 1, 0},
-                       {1, 1, 1, -4, 0},
-                       {-1, 1, 0, 0, 0}};
-    const Matrix off = {{-4, 1, 1, 1, 0},
-                        {1, -4, 1, 1, 0},
-                        {1, 1, -4, 1, 0},
-                        {1, 1, 1, -4, 0},
-                        {0, 0, 0, 0, 1}};
+    const Matrix& on = kDiodeOn;
+    const Matrix& off = kDiodeOff;
     const auto at = [](Matrix a, int k) {
         a[1][1] -= k;
         return a;
