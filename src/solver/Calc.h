@@ -523,7 +523,8 @@ private:
     void TieFloatingSections();
 
     // The sparse factors and the eliminated trapezoidal step they serve: the
-    // unknowns taking part, each unknown's place among them (-1: none), C' by rows.
+    // unknowns taking part, each unknown's place among them (-1: none; made where B's columns
+    // are handed over), C' by rows.
     bool FactorActiveB();
     bool AllocDense();
     // The row loops of the solves on entry rows.

@@ -29,17 +29,14 @@ bool CCalc::FactorActiveB() {
     // Every unknown but the reference takes part (unknown i in place i - 1), an excluded one
     // as an identity row and column: the size and the pattern stay while devices leave and
     // rejoin the system.
-    active_.clear();
-    active_place_.assign(n, -1);
-    bool any = false;
-    for (int i = 1; i < n; i++) {
-        if (!excluded[i]) {
-            active_place_[i] = i - 1;
-            any = true;
-        }
-        active_.push_back(i);
+    if (static_cast<int>(active_.size()) != n - 1) {
+        active_.resize(static_cast<std::size_t>(std::max(n - 1, 0)));
+        for (int i = 1; i < n; i++)
+            active_[static_cast<std::size_t>(i - 1)] = i;
     }
-    if (!any) return false;
+    if (std::all_of(excluded.begin() + std::min(n, 1), excluded.begin() + n,
+                    [](char e) { return e != 0; }))
+        return false;
     if (!sparse_lu_) sparse_lu_ = std::make_unique<CSparseLU>();
     CSparseLU& lu = *sparse_lu_;
     lu.SetReuse(sparse_refactor);
@@ -50,6 +47,9 @@ bool CCalc::FactorActiveB() {
     if (PlaceActiveB()) {
         factored = lu.FactorPlaced(min_ratio);
     } else {
+        active_place_.assign(n, -1);
+        for (int i = 1; i < n; i++)
+            if (!excluded[i]) active_place_[i] = i - 1;
         // Rows of B are handed over as columns: the transposed factors solve with B.
         lu.Clear(static_cast<int>(active_.size()));
         // NaN compares unequal to 0 and fails the factorisation.
