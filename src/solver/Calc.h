@@ -91,6 +91,18 @@ public:
     void Append(SSparseRow& row, int j);
     // Every entry of the row 0 and unflagged, the columns kept.
     void Zero(SSparseRow& row);
+    // The row in column order.
+    void SortRow(SSparseRow& row);
+    // The row in column order, each entry of columns 1.. flagged when it is not 0, and the
+    // row's flag of column 0 set when one is.
+    void SetFlags(SSparseRow& row);
+    // Every place of the store flagged when it is not 0 and not in column 0, as SetFlags
+    // flags it, in one loop; each row is then settled by SettleRow.
+    void FlagPlaces();
+    // After FlagPlaces: a row left out (skip) unflagged, its flag of column 0 cleared; any
+    // other as SetFlags leaves it. Returns the row's flag of column 0.
+    char SettleRow(SSparseRow& row, bool skip);
+    char SettleRowSlowly(SSparseRow& row, bool skip);
     // Every entry 0 and unflagged, the columns kept: the next stamps mostly land on them.
     // Rows that moved to the end of the store as they grew are laid out in row order again.
     void ZeroAll();
@@ -166,8 +178,9 @@ public:
     static std::int64_t MatrixBytes(std::int64_t n, std::int64_t m);
     void ZeroMatr();
     bool FillMatr();
-    // The non-zero flags of every row that takes part in the elimination.
-    void UpdateFlags();
+    // The non-zero flags of every row that takes part in the elimination (entry rows: the
+    // others unflagged); true when one of those rows has no entry flagged in B or C.
+    bool UpdateFlags();
     bool AddNodeChange(int a, int b);
     void NodeChange();
     void ClearNodeChangeList();

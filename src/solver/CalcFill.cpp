@@ -48,11 +48,7 @@ bool CCalc::FillMatr() {
             if (!IsShell(cmp) && !CmpPass(cmp, CALC_STAMP, t)) return false;
     }
     if (float_fix) TieFloatingSections();
-    UpdateFlags();
-    bool empty_row = false;
-    for (int i = 1; i < unknown_count && !empty_row; i++)
-        empty_row = !excluded[i] && !RowHasB(i) && !RowHasC(i);
-    if (empty_row) {
+    if (UpdateFlags()) {
         bool added = false;
         for (CCmp* cmp : run_cmps)
             if (!IsShell(cmp) && !CmpPass(cmp, CALC_STAMP_SECOND, t)) added = true;

@@ -10,6 +10,7 @@
 #include "solver/SparseLU.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <new>
@@ -19,6 +20,17 @@ namespace {
 
 // One matrix may not reach this many bytes.
 constexpr std::int64_t kMatrixByteLimit = 1000000000;
+
+// The low k bytes of a word set, for k from 0 to 8.
+constexpr std::uint64_t kRowBytes[9] = {0,
+                                        0xff,
+                                        0xffff,
+                                        0xffffff,
+                                        0xffffffff,
+                                        0xffffffffff,
+                                        0xffffffffffff,
+                                        0xffffffffffffff,
+                                        0xffffffffffffffff};
 
 template <class T>
 void Release(std::vector<T>& v) {
@@ -428,40 +440,89 @@ void CCalc::ZeroMatr() {
     link_order.clear();
 }
 
+void CSparseRows::SortRow(SSparseRow& row) {
+    // A row holds a few entries, each column once: sorted in place, without allocating.
+    const int k = row.size;
+    int* const cols = Cols(row);
+    double* const values = Values(row);
+    for (int q = 1; q < k; q++) {
+        const int j = cols[q];
+        const double v = values[q];
+        int p = q;
+        for (; p > 0 && cols[p - 1] > j; p--) {
+            cols[p] = cols[p - 1];
+            values[p] = values[p - 1];
+        }
+        cols[p] = j;
+        values[p] = v;
+    }
+    row.sorted = 1;
+}
+
+void CSparseRows::SetFlags(SSparseRow& row) {
+    // Mostly in order already: the rows keep their columns from the last time.
+    if (!row.sorted) [[unlikely]]
+        SortRow(row);
+    const int* const cols = Cols(row);
+    const double* const values = Values(row);
+    char* const flags = Flags(row);
+    const int k = row.size;
+    // NaN compares unequal to 0 and so counts as an entry.
+    char any = 0;
+    for (int q = 0; q < k; q++) {
+        const char f = static_cast<char>((cols[q] != 0) & (values[q] != 0));
+        flags[q] = f;
+        any |= f;
+    }
+    row.any = any;
+}
+
+void CSparseRows::FlagPlaces() {
+    // A place outside every row holds a 0 and is left unflagged.
+    const std::size_t places = values_.size();
+    const int* const cols = cols_.data();
+    const double* const values = values_.data();
+    char* const flags = flags_.data();
+    for (std::size_t q = 0; q < places; q++)
+        flags[q] = static_cast<char>((cols[q] != 0) & (values[q] != 0));
+}
+
+inline char CSparseRows::SettleRow(SSparseRow& row, bool skip) {
+    const int k = row.size;
+    // Most rows of C hold nothing.
+    if (k == 0) {
+        row.any = 0;
+        return 0;
+    }
+    if (!skip && k <= 8 && row.sorted && static_cast<std::size_t>(row.start) + 8 <= flags_.size())
+        [[likely]] {
+        // The row's flags read as one word, without a branch on them (and nothing stored
+        // there: a word read across the last row's stores would wait for them).
+        std::uint64_t word;
+        std::memcpy(&word, flags_.data() + row.start, sizeof word);
+        const char any = static_cast<char>((word & kRowBytes[k]) != 0);
+        row.any = any;
+        return any;
+    }
+    return SettleRowSlowly(row, skip);
+}
+
+char CSparseRows::SettleRowSlowly(SSparseRow& row, bool skip) {
+    if (skip) {
+        std::fill_n(Flags(row), row.size, 0);
+        row.any = 0;
+        return 0;
+    }
+    // Sorted, and flagged again in the new order.
+    SetFlags(row);
+    return row.any;
+}
+
 void CCalc::SetRowFlags(int i, bool with_c) {
     if (sparse_rows) {
-        // In column order, so that the sums over a row run as over a dense row. A row holds
-        // a few entries, each column once: sorted in place, without allocating.
-        const auto flag = [](CSparseRows& rows, SSparseRow& row) {
-            const std::size_t k = static_cast<std::size_t>(row.size);
-            int* cols = rows.Cols(row);
-            double* values = rows.Values(row);
-            char* flags = rows.Flags(row);
-            // Mostly in order already: the rows keep their columns from the last time.
-            if (!row.sorted) {
-                for (std::size_t q = 1; q < k; q++) {
-                    const int j = cols[q];
-                    const double v = values[q];
-                    std::size_t p = q;
-                    for (; p > 0 && cols[p - 1] > j; p--) {
-                        cols[p] = cols[p - 1];
-                        values[p] = values[p - 1];
-                    }
-                    cols[p] = j;
-                    values[p] = v;
-                }
-                row.sorted = 1;
-            }
-            char any = 0;
-            for (std::size_t q = 0; q < k; q++) {
-                const char f = cols[q] != 0 && values[q] != 0;
-                flags[q] = f;
-                any |= f;
-            }
-            row.any = any;
-        };
-        flag(b_rows, b_rows[i]);
-        if (with_c) flag(c_rows, c_rows[i]);
+        // In column order, so that the sums over a row run as over a dense row.
+        b_rows.SetFlags(b_rows[i]);
+        if (with_c) c_rows.SetFlags(c_rows[i]);
         return;
     }
     // NaN compares unequal to 0 and so counts as an entry. The row is read through locals:
@@ -479,9 +540,31 @@ void CCalc::SetRowFlags(int i, bool with_c) {
     if (with_c) flag(c_matrix[i], c_flags[i]);
 }
 
-void CCalc::UpdateFlags() {
-    for (int i = 1; i < unknown_count; i++)
-        if (!excluded[i]) SetRowFlags(i, true);
+bool CCalc::UpdateFlags() {
+    const int n = unknown_count;
+    const char* const skip = excluded.data();
+    bool empty_row = false;
+    if (sparse_rows) {
+        // Every place of a store at once, then each row settled: the reference's row and the
+        // excluded rows are left unflagged.
+        b_rows.FlagPlaces();
+        c_rows.FlagPlaces();
+        b_rows.SettleRow(b_rows[0], true);
+        c_rows.SettleRow(c_rows[0], true);
+        for (int i = 1; i < n; i++) {
+            const bool left_out = skip[i] != 0;
+            const char any =
+                b_rows.SettleRow(b_rows[i], left_out) | c_rows.SettleRow(c_rows[i], left_out);
+            empty_row |= !left_out & !any;
+        }
+        return empty_row;
+    }
+    for (int i = 1; i < n; i++) {
+        if (skip[i]) continue;
+        SetRowFlags(i, true);
+        empty_row |= !RowHasB(i) && !RowHasC(i);
+    }
+    return empty_row;
 }
 
 void CCalc::ToPrev() {

@@ -197,6 +197,73 @@ TEST(CalcMatrix, EntryRowsAreSortedAndFlagged) {
     EXPECT_EQ(zeros.any, 0);
 }
 
+// Every row is flagged from its own entries whatever its length and its place in the store
+// (the last rows of a store, rows of more than eight entries, rows stamped out of order and
+// in order; those taking part sorted), the excluded rows and the reference's row not at all;
+// UpdateFlags tells whether a row taking part has no entry flagged in B or C.
+TEST(CalcMatrix, EntryRowsOfEveryLengthAreFlaggedFromTheirOwnEntries) {
+    CDoc doc;
+    CCalc calc(&doc);
+    calc.sparse_rows_from = 4;
+    constexpr int n = 14;
+    ASSERT_TRUE(calc.AllocMatr(n, n));
+    ASSERT_TRUE(calc.sparse_rows);
+    // Row i holds i + 1 entries, columns from the top down (out of order), every third a zero;
+    // row 0 holds some too, row 12 nothing (an empty row) and row 13 a zero only.
+    const auto value = [](int i, int j) { return (i + j) % 3 == 0 ? 0.0 : 10.0 * i + j; };
+    const auto stamp = [&] {
+        for (int j = 5; j >= 0; j--)
+            calc.SetB(0, j, 1.0 + j);
+        for (int i = 1; i <= 11; i++)
+            for (int j = i; j >= 0; j--)
+                calc.SetB(i, j, value(i, j));
+        calc.SetB(13, 13, 0.0);
+        calc.SetC(13, 2, 0.0);
+        calc.SetC(9, 4, -2.0);
+        for (const int i : {4, 10})
+            calc.excluded[i] = 1;
+    };
+    const auto check = [&](const char* when) {
+        for (int i = 0; i < n; i++) {
+            const SSparseRow& row = calc.b_rows[i];
+            const bool takes_part = i != 0 && !calc.excluded[i];
+            bool any = false;
+            for (int q = 0; q < row.size; q++) {
+                const int j = calc.b_rows.Cols(row)[q];
+                if (takes_part && q > 0) {
+                    EXPECT_LT(calc.b_rows.Cols(row)[q - 1], j) << when << i;
+                }
+                const bool flag = takes_part && j != 0 && calc.b_rows.Values(row)[q] != 0;
+                EXPECT_EQ(calc.b_rows.Flags(row)[q], flag ? 1 : 0) << when << i << " " << j;
+                any |= flag;
+            }
+            if (takes_part) {
+                EXPECT_EQ(row.any, any ? 1 : 0) << when << i;
+            }
+        }
+        EXPECT_EQ(calc.c_rows[9].any, 1) << when;
+        EXPECT_EQ(calc.c_rows.Flags(calc.c_rows[9])[0], 1) << when;
+        EXPECT_EQ(calc.c_rows[13].any, 0) << when;
+    };
+    stamp();
+    EXPECT_TRUE(calc.UpdateFlags());
+    check("stamped out of order, row ");
+    // Rows 12 and 13 take part with nothing in them; excluded, they leave none empty.
+    calc.ZeroMatr();
+    stamp();
+    calc.excluded[12] = 1;
+    calc.excluded[13] = 1;
+    EXPECT_FALSE(calc.UpdateFlags());
+    check("stamped again in order, row ");
+    // The diagonals set to 0: each row's flags follow, and row 1 is left with column 0 only.
+    for (int i = 1; i <= 11; i++)
+        calc.SetB(i, i, 0.0);
+    EXPECT_TRUE(calc.UpdateFlags());
+    check("with zeros, row ");
+    EXPECT_EQ(calc.b_rows[1].any, 0);
+    EXPECT_EQ(calc.b_rows[11].any, 1);
+}
+
 // Rows that grow in turn move in their matrix's store: each keeps its entries in the order
 // they came, zeroing keeps the columns, and the same stamps again land on them.
 TEST(CalcMatrix, EntryRowsKeepTheirEntriesAsTheyGrowInTurn) {
