@@ -61,7 +61,18 @@ bool UseLargeHeapPages() {
     const std::uintptr_t start = (from + kLargePage - 1) & ~(kLargePage - 1);
     const std::uintptr_t end = to & ~(kLargePage - 1);
     if (to == std::uintptr_t(-1) || end <= start) return false;
-    return madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) == 0;
+    if (madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) != 0) return false;
+    // The freed blocks went back to the top, which the next requests are cut from; below the
+    // first large page it lies in small pages, each a page fault of its own. That space is
+    // taken once, up to where the first large page begins (a block's header lies before it),
+    // and never used nor made resident, so that what comes next lies in large pages.
+    const auto next = reinterpret_cast<std::uintptr_t>(blocks[0]);
+    if (next != 0 && next < start) {
+        // Held for the program's life; volatile, so that the request is not left out.
+        [[maybe_unused]] static void* volatile below_large_pages = nullptr;
+        below_large_pages = std::malloc(start - next);
+    }
+    return true;
 #else
     return false;
 #endif

@@ -15,9 +15,11 @@ bool PrefaultPages(void* data, std::size_t bytes);
 // The heap in large pages, where the system gives them on request: loading a document of
 // thousands of components fills megabytes of fresh heap at once, in small objects that no
 // request can prefault. The heap keeps a reserve of some megabytes beyond its top, made now
-// and kept when it shrinks, and large pages are asked for over it. Called once at the start
-// of a program, before its threads. False where the system or its allocator cannot: where the
-// allocator took the reserve but no large pages were given, the reserve stays, in small pages.
+// and kept when it shrinks, and large pages are asked for over it; the space between the top
+// and the first large page is set aside unused (never made resident), so that what comes next
+// lies in large pages too. Called once at the start of a program, before its threads. False
+// where the system or its allocator cannot: where the allocator took the reserve but no large
+// pages were given, the reserve stays, in small pages.
 bool UseLargeHeapPages();
 
 } // namespace kx9

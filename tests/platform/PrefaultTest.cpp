@@ -81,12 +81,15 @@ std::string MappingFlags(const void* p) {
 
 TEST(LargeHeapPages, ABlockFromTheHeapsReserveLiesInLargePages) {
     if (!kx9::UseLargeHeapPages()) GTEST_SKIP() << "the system gives no large heap pages";
-    // Larger than any free block the heap had, so it comes from the reserve at its top; its
-    // start may lie in the small pages just below it.
+    // Larger than any free block the heap had, so it comes from the reserve at its top: from
+    // its first byte on, as the space below the first large page is never handed out.
     const std::size_t size = std::size_t(8) << 20;
     std::unique_ptr<std::byte[]> block(new std::byte[size]);
+    block[0] = std::byte(5);
     block[size - 1] = std::byte(7);
+    EXPECT_NE(MappingFlags(block.get()).find(" hg"), std::string::npos);
     EXPECT_NE(MappingFlags(block.get() + size - 1).find(" hg"), std::string::npos);
+    EXPECT_EQ(block[0], std::byte(5));
     EXPECT_EQ(block[size - 1], std::byte(7));
     // The heap goes on serving blocks of every size.
     std::vector<std::unique_ptr<std::byte[]>> blocks;
