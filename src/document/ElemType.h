@@ -152,6 +152,10 @@ struct SElemModel {
     // The model stamps in the first stamping pass only: CALC_STAMP in the second pass changes
     // nothing and answers true. The solver leaves such components out of that pass.
     bool first_pass_only = false;
+    // The model has no outputs, sources or accepting work in a step: CALC_OP 6, 7 and 9
+    // change nothing and answer true (CheckState and CheckZone may work). The solver leaves
+    // such components out of those three passes of every step.
+    bool quiet_in_steps = false;
 };
 
 struct SElemType;

@@ -444,6 +444,9 @@ public:
     // steps' loops go over them alone. Made by sim_init; while InitCmps or ClearCalc left it
     // behind the run list, the loops go over the whole list.
     const std::vector<CCmp*>& StepCmps() const { return step_cmps_valid_ ? step_cmps_ : run_cmps; }
+    // Those of them whose model has outputs, sources or accepting work in a step (the passes
+    // of CALC_OP 6, 7 and 9 go over them alone), made and left behind with StepCmps.
+    const std::vector<CCmp*>& PassCmps() const { return step_cmps_valid_ ? pass_cmps_ : run_cmps; }
     // The components of the run list that may stamp in the second stamping pass, in list
     // order, made and left behind with StepCmps.
     const std::vector<CCmp*>& SecondPassCmps() const {
@@ -517,10 +520,11 @@ private:
     void CheckStampOwner(int i, int j);
     // The component's pass op at time at, with its writes checked while the hook is set.
     bool CmpPass(CCmp* cmp, std::int32_t op, double at);
-    // Pass op at time at over the components with work in steps.
+    // Pass op (outputs or sources) at time at over the components with such work in steps.
     bool StepPass(std::int32_t op, double at);
 
     std::vector<CCmp*> step_cmps_;
+    std::vector<CCmp*> pass_cmps_;
     std::vector<CCmp*> second_pass_cmps_;
     bool step_cmps_valid_ = false;
     void MakeStepCmps();

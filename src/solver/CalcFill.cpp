@@ -96,7 +96,7 @@ void CCalc::TieFloatingSections() {
 }
 
 bool CCalc::StepPass(std::int32_t op, double at) {
-    for (CCmp* cmp : StepCmps())
+    for (CCmp* cmp : PassCmps())
         if (!IsShell(cmp) && !CmpPass(cmp, op, at)) return false;
     return true;
 }

@@ -28,8 +28,8 @@ bool IsNumber(double v) {
 }
 
 // The model row of the component sets the mark (idle_in_steps: no work in a step;
-// first_pass_only: stamps in the first stamping pass only); a model that matches no row of its
-// type gets no such promise.
+// quiet_in_steps: no outputs, sources or accepting work in a step; first_pass_only: stamps in
+// the first stamping pass only); a model that matches no row of its type gets no such promise.
 bool RowMarks(const CCmp* cmp, bool SElemModel::*mark) {
     const SElemModel* row = cmp->GetModel();
     return row && row->id == cmp->model && row->*mark;
@@ -132,9 +132,13 @@ bool CCalc::sim_init(int bits) {
 
 void CCalc::MakeStepCmps() {
     step_cmps_.clear();
+    pass_cmps_.clear();
     second_pass_cmps_.clear();
     for (CCmp* cmp : run_cmps) {
-        if (cmp && !RowMarks(cmp, &SElemModel::idle_in_steps)) step_cmps_.push_back(cmp);
+        if (cmp && !RowMarks(cmp, &SElemModel::idle_in_steps)) {
+            step_cmps_.push_back(cmp);
+            if (!RowMarks(cmp, &SElemModel::quiet_in_steps)) pass_cmps_.push_back(cmp);
+        }
         if (cmp && !RowMarks(cmp, &SElemModel::first_pass_only)) second_pass_cmps_.push_back(cmp);
     }
     step_cmps_valid_ = true;
@@ -183,7 +187,7 @@ bool CCalc::calc_init_traces() {
 }
 
 bool CCalc::calc_add_tran_data() {
-    for (CCmp* cmp : StepCmps())
+    for (CCmp* cmp : PassCmps())
         if (cmp && !IsShell(cmp) && !cmp->CalcFunc(this, CALC_ACCEPT, t)) return false;
     // Before "start", and while a start trigger waits, each trace keeps only its newest
     // point unless points before start are stored.

@@ -169,35 +169,66 @@ int CheckMarkedRows(bool SElemModel::*mark, Check check) {
     return rows;
 }
 
+// The system's vectors and the component's state, which a step operation that has no work
+// may not change.
+struct SStepSnapshot {
+    SStepSnapshot(const CCalc& calc, CCmp* cmp)
+        : x(calc.x), y(calc.y), u(calc.u), state(cmp->GetState()), segment(cmp->state) {}
+    void ExpectSame(const CCalc& calc, CCmp* cmp) const {
+        EXPECT_EQ(calc.x, x);
+        EXPECT_EQ(calc.y, y);
+        EXPECT_EQ(calc.u, u);
+        EXPECT_EQ(cmp->GetState(), state);
+        EXPECT_EQ(cmp->state, segment);
+    }
+    std::vector<double> x;
+    std::vector<double> y;
+    std::vector<double> u;
+    AnsiString state;
+    std::int32_t segment;
+};
+
+// The outputs, sources and accepting operations of a step answer true.
+void ExpectStepPassesAnswer(CCalc& calc, CCmp* cmp) {
+    EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_OUTPUTS, calc.t));
+    EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_SOURCES, calc.t + calc.dt));
+    EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_ACCEPT, calc.t));
+}
+
 // Every registered model row that says it is idle in steps keeps to it in a run: the step
 // operations answer as the solver, which skips them, takes them, and change neither the
 // component's state nor the system.
 TEST(IdleInSteps, EveryIdleRowLeavesTheStepsAlone) {
     const int rows = CheckMarkedRows(&SElemModel::idle_in_steps, [](CCalc& calc, CCmp* cmp) {
         ASSERT_GE(calc.run_state, 6);
-        const std::vector<double> x = calc.x;
-        const std::vector<double> y = calc.y;
-        const std::vector<double> u = calc.u;
-        const AnsiString state = cmp->GetState();
-        const std::int32_t segment = cmp->state;
-        EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_OUTPUTS, calc.t));
-        EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_SOURCES, calc.t + calc.dt));
-        EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_ACCEPT, calc.t));
+        const SStepSnapshot before(calc, cmp);
+        ExpectStepPassesAnswer(calc, cmp);
         for (const bool commit : {false, true}) {
             EXPECT_FALSE(cmp->CheckState(&calc, commit));
             bool changed = false;
             EXPECT_TRUE(cmp->CheckZone(&calc, commit, changed));
             EXPECT_FALSE(changed);
         }
-        EXPECT_EQ(calc.x, x);
-        EXPECT_EQ(calc.y, y);
-        EXPECT_EQ(calc.u, u);
-        EXPECT_EQ(cmp->GetState(), state);
-        EXPECT_EQ(cmp->state, segment);
+        before.ExpectSame(calc, cmp);
         EXPECT_TRUE(calc.sim_stop());
     });
     // The resistors, the potentiometer, the capacitors and the inductors.
     EXPECT_GE(rows, 6);
+}
+
+// Every registered model row that says it is quiet in steps keeps to it in a run: the outputs,
+// sources and accepting operations answer true, as the solver, which skips them, takes them,
+// and change neither the component's state nor the system.
+TEST(QuietInSteps, EveryQuietRowLeavesTheStepPassesAlone) {
+    const int rows = CheckMarkedRows(&SElemModel::quiet_in_steps, [](CCalc& calc, CCmp* cmp) {
+        ASSERT_GE(calc.run_state, 6);
+        const SStepSnapshot before(calc, cmp);
+        ExpectStepPassesAnswer(calc, cmp);
+        before.ExpectSame(calc, cmp);
+        EXPECT_TRUE(calc.sim_stop());
+    });
+    // The diodes, zeners, bridge and thyristors in their models.
+    EXPECT_GE(rows, 10);
 }
 
 // Every registered model row that says it stamps in the first pass only keeps to it: in a
