@@ -64,6 +64,13 @@ public:
     // pacing.
     bool DrawLastPoints();
     bool LiveStatusDue();
+    // The transient worker's pacing of DrawLastPoints: true when the clock reading now (of
+    // kx9::CoarseClockMs()) differs from the last one that answered true.
+    bool LiveDrawDue(std::int64_t now) {
+        if (now == m_lastLiveDraw) return false;
+        m_lastLiveDraw = now;
+        return true;
+    }
     // One trace's new points on the transient window win (null: none); the window's answer
     // for the last one (true: repaint it whole).
     bool DisplayLastTranTrace(CTrace* trace, CLiveCanvas& live, class TTranWinForm* win);
@@ -92,5 +99,6 @@ private:
     bool m_transient;
     CWinSettings* m_settings = nullptr;
     std::atomic<std::int64_t> m_nextStatus{0};
+    std::int64_t m_lastLiveDraw = -1; // the worker's
     int m_currentRun = -1;
 };

@@ -8,6 +8,7 @@
 #include "gui/analysis/TranAdvancedForm.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/document/GuiDoc.h"
+#include "platform/Clock.h"
 #include "solver/Calc.h"
 #include "values/Compare.h"
 
@@ -15,6 +16,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -76,11 +78,17 @@ void CTranThread::Execute() {
             paused = true;
         } else {
             // One hold of the analysis lock serves the drawing and the look at the scale,
-            // unless the status line's refresh on the main thread comes between them.
+            // unless the status line's refresh on the main thread comes between them. The new
+            // points are drawn once a clock tick, the paused run's all at once: the screen
+            // shows them at its next frame either way, and a step costs a small part of a
+            // drawing.
+            const std::int64_t now = kx9::CoarseClockMs();
+            paused = pauseEvent.IsSet();
             bool status = false;
             {
                 CTranLock lock(m_tran);
-                status = m_guiTran->DrawLastPoints() && m_guiTran->LiveStatusDue();
+                if (paused || m_guiTran->LiveDrawDue(now))
+                    status = m_guiTran->DrawLastPoints() && m_guiTran->StatusDue(now);
                 if (!status) FollowScale(scale);
             }
             if (status) {
@@ -88,7 +96,6 @@ void CTranThread::Execute() {
                 CTranLock lock(m_tran);
                 FollowScale(scale);
             }
-            paused = pauseEvent.IsSet();
         }
         if (paused) {
             m_calc->GetCurState();

@@ -4,6 +4,7 @@
 #include "document/Doc.h"
 #include "document/Traces.h"
 #include "document/Tran.h"
+#include "gui/analysis/GuiTran.h"
 #include "gui/analysis/Scale.h"
 #include "gui/analysis/TranThread.h"
 #include "gui/document/GuiDoc.h"
@@ -136,6 +137,11 @@ bool CGuiDoc::StopTran(bool noRedraw) {
         thread->WaitFor();
     }
     m_tranThread = nullptr;
+    if (!noRedraw) {
+        // The worker draws its new points once a clock tick: the last ones are drawn here.
+        CTranLock lock(m_doc->tran.get());
+        m_guiTran->DrawLastPoints();
+    }
     m_doc->tran->truncated = false;
     if (m_tranWin) m_tranWin->DisplayStatusText("");
     m_guiTran->DataChanged();

@@ -223,6 +223,15 @@ TEST_F(GuiTranTest, StatusPacingAdvancesFromItsDueTimeAndRestartsAfterAPause) {
     EXPECT_FALSE(Run().StatusDue(12001));
 }
 
+TEST_F(GuiTranTest, TheWorkersDrawingIsDueOnceForEveryNewClockReading) {
+    EXPECT_TRUE(Run().LiveDrawDue(0)); // the first reading
+    EXPECT_FALSE(Run().LiveDrawDue(0));
+    EXPECT_TRUE(Run().LiveDrawDue(4));
+    EXPECT_FALSE(Run().LiveDrawDue(4));
+    EXPECT_FALSE(Run().LiveDrawDue(4));
+    EXPECT_TRUE(Run().LiveDrawDue(8));
+}
+
 TEST_F(GuiTranTest, AddFreqPointStoresEveryPointAndAsksForRedrawsOnlyWithAWindow) {
     CTraces& traces = *doc->m_doc->freq->traces;
     CTrace* t = kx9test::AddTrace(traces, TRACE_V, 1, "V(x)");

@@ -362,6 +362,36 @@ TEST_F(TranRun, PauseShowsPausingThenPausedAndContinueRunsOn) {
     EXPECT_LT(t3, kScreen);
 }
 
+// The worker draws its new points once a clock tick; every point it stored is on the window
+// once it has paused and once it has been stopped.
+TEST_F(TranRun, EveryStoredPointIsDrawnWhenTheRunPausesAndWhenItIsStopped) {
+    constexpr double kScreen = 1e4; // an end the worker never comes near in the test
+    SRcDoc rc(kScreen, 1e-5);
+    CGuiDoc& d = *rc.doc;
+    // Every step stores a point: a charged capacitor's repeated value would move the last one.
+    d.m_doc->dc = false;
+    const auto drawnToTheEnd = [&] {
+        CTranLock lock(d.m_doc->tran.get());
+        const CData* data = rc.Run();
+        double t = 0, y = 0;
+        return data && data->GetCount() > 0 &&
+               data->GetDataAt(data->GetCount() - 1, &t, &y, false) && rc.trace->not_drawn == 0 &&
+               rc.trace->live_x == t;
+    };
+    d.StartTran(1);
+    ASSERT_NE(Win(rc), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return rc.Past(1e-4); }));
+    d.PauseTran();
+    ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
+    EXPECT_TRUE(drawnToTheEnd());
+    double t = 0, y = 0;
+    ASSERT_TRUE(rc.Last(t, y));
+    ASSERT_TRUE(d.TransientContinue(true));
+    ASSERT_TRUE(WaitUntil([&] { return rc.Past(t + 1e-4); }));
+    ASSERT_TRUE(d.StopTran(false));
+    EXPECT_TRUE(drawnToTheEnd());
+}
+
 // The run time counts the running stretches only: the document's clock is the test's, read
 // when the run starts, when the worker honours a pause or finishes a screen, when the run
 // continues and when it is stopped.
