@@ -178,8 +178,9 @@ bool CGuiTran::DisplayLastTranTrace(CTrace* trace, CLiveCanvas& live, TTranWinFo
     const int first = std::max(0, n - k - m);
     if (first >= n) return false;
     const bool draw = m_currentRun == 0 && win;
-    // Usually one point: read where the store just put it.
     CPointReader points(*data);
+    // The points of a clock tick: a repaint asked for at any of them (a moved window answers
+    // for its first point only) is kept.
     bool answer = false;
     for (int i = first; i < n; ++i) {
         double t = 0.0;
@@ -189,7 +190,7 @@ bool CGuiTran::DisplayLastTranTrace(CTrace* trace, CLiveCanvas& live, TTranWinFo
         trace->live_y = y;
         trace->line_continued = true;
         if (!draw) continue;
-        answer = win->DisplayTraceLast(live, trace, false);
+        if (win->DisplayTraceLast(live, trace, false)) answer = true;
         if (trace->plot && trace->simple_dp && !(i == n - 1 && moving))
             win->DisplayTraceLastDataPoint(live, trace, t, y);
     }

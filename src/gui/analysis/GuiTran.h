@@ -71,8 +71,8 @@ public:
         m_lastLiveDraw = now;
         return true;
     }
-    // One trace's new points on the transient window win (null: none); the window's answer
-    // for the last one (true: repaint it whole).
+    // One trace's new points on the transient window win (null: none); true when the window
+    // answered for any of them that it must be repainted whole.
     bool DisplayLastTranTrace(CTrace* trace, CLiveCanvas& live, class TTranWinForm* win);
     // Main thread, at a screen end or run end: draws what is left and finishes the window.
     void FlushLastTran();

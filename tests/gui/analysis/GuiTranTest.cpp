@@ -364,6 +364,51 @@ TEST_F(GuiTranTest, ARunDrawnFromAWorkerShowsItsPointsAsTheyArrive) {
     EXPECT_GT(CountColumns(win, kTrace, w / 2 + 10, w - 10), w / 2 - 20);
 }
 
+TEST_F(GuiTranTest, PointsDrawnInOneBatchFillTheCacheAsPointsDrawnOneByOne) {
+    // One trace drawn at every step (with markers too), the other once for all its points.
+    CTrace* one = TranTrace(kTrace);
+    one->simple_dp = true;
+    CTrace* batch = TranTrace(0x20A040);
+    CData* a = one->CreateRunData(true);
+    CData* b = batch->CreateRunData(true);
+    a->compress = b->compress = false;
+    doc->m_tranSettings->scale->SetTranTime(0.0, 1.0);
+    Run().CreateRun();
+    OpenTran();
+    // Several blocks, a few points a column, a value that is not a number and points past the
+    // right edge.
+    const int points = 3000;
+    const auto time = [&](int i) { return 1.2 * i / points; };
+    const auto value = [](int i) {
+        return i == 1234 ? std::nan("") : 0.4 * std::sin(i * 0.013) + (i % 7 == 0 ? 0.2 : 0.0);
+    };
+    for (int i = 0; i < points; ++i)
+        Step(a, time(i), value(i));
+    {
+        CTranLock lock(&Tran());
+        for (int i = 0; i < points; ++i)
+            b->AddDataPoint(time(i), value(i));
+    }
+    Run().DrawLastTran();
+    const CFastDisplay& fa = a->fast_display;
+    const CFastDisplay& fb = b->fast_display;
+    ASSERT_GT(fa.GetCount(), 300);
+    ASSERT_EQ(fb.GetCount(), fa.GetCount());
+    for (int k = 0; k < fa.GetCount(); ++k) {
+        const SFastColumn& ca = *fa.GetColumn(k);
+        const SFastColumn& cb = *fb.GetColumn(k);
+        EXPECT_EQ(cb.column, ca.column) << k;
+        EXPECT_EQ(cb.enter, ca.enter) << k;
+        EXPECT_EQ(cb.min_row, ca.min_row) << k;
+        EXPECT_EQ(cb.max_row, ca.max_row) << k;
+        EXPECT_EQ(cb.leave, ca.leave) << k;
+    }
+    EXPECT_EQ(batch->live_x, one->live_x);
+    EXPECT_EQ(batch->live_y, one->live_y);
+    EXPECT_EQ(batch->not_drawn, 0);
+    Serve();
+}
+
 TEST_F(GuiTranTest, ALineBetweenDistantPointsIsShownWhenItIsDrawn) {
     CData* data = LiveRun(TranTrace(kTrace));
     TTranWinForm* win = OpenTran();
