@@ -102,13 +102,15 @@ TTranWinForm::TTranWinForm(QMdiArea* area, CGuiDoc* doc)
     brow->setSpacing(0);
     TranProgressPanel = new QLabel(bottom);
     TranProgressPanel->setObjectName("TranProgressPanel");
-    TranProgressPanel->setFixedWidth(100);
+    // The strip's height too: a panel of fixed size takes a new text without a new layout of
+    // the window, which the running status line would otherwise ask for at every refresh.
+    TranProgressPanel->setFixedSize(100, 21);
     TranProgressPanel->setToolTip("Simulation progress");
     TranStatusPanel = new QLabel(bottom);
     TranStatusPanel->setObjectName("TranStatusPanel");
     TranMemoryPanel = new QLabel(bottom);
     TranMemoryPanel->setObjectName("TranMemoryPanel");
-    TranMemoryPanel->setFixedWidth(60);
+    TranMemoryPanel->setFixedSize(60, 21);
     TranMemoryPanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     TranMemoryPanel->setToolTip("Memory occupied");
     brow->addWidget(TranProgressPanel);
