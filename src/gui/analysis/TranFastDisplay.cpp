@@ -92,13 +92,21 @@ int FillFastDisplay(CFastDisplay* fd, const CData& data, int from, const STraceT
         int m = 0;
         bool stop = false; // at the first point beyond the right edge
         const double* p = points.At(i);
-        for (; i < end; ++i, p += points.Stride()) {
-            const double xk = (p[0] + points.Shift()) * tf.x_scale + tf.x_offset;
-            const double yk = points.Level(p[1]) * tf.y_scale + tf.y_offset;
+        // The mapping and the bounds at hand, as doubles: the loop reads them for every point.
+        const int stride = points.Stride();
+        const double shift = points.Shift();
+        const STraceTransform map = tf;
+        const double left = limits.left, right = limits.right;
+        const double top = limits.top, bottom = limits.bottom;
+        const double edge = width;
+        const bool levels = points.Levels();
+        for (; i < end; ++i, p += stride) {
+            const double xk = (p[0] + shift) * map.x_scale + map.x_offset;
+            const double yk = (levels ? points.Level(p[1]) : p[1]) * map.y_scale + map.y_offset;
             if (!Finite(xk, yk)) continue;
-            columns[m] = LimitPixel(xk, limits.left, limits.right);
-            rows[m++] = LimitPixel(yk, limits.top, limits.bottom);
-            if (xk > width) {
+            columns[m] = LimitPixelIn(xk, left, right);
+            rows[m++] = LimitPixelIn(yk, top, bottom);
+            if (xk > edge) {
                 ++i;
                 stop = true;
                 break;

@@ -50,6 +50,8 @@ public:
     int Stride() const { return m_stride; }
     double Shift() const { return m_shift; }
     double Level(double v) const { return m_levels ? kx9::data::LevelOf(m_data.trace, v) : v; }
+    // Level changes the value (a digital or bus trace).
+    bool Levels() const { return m_levels; }
 
 private:
     const CData& m_data;
@@ -75,6 +77,11 @@ inline int LimitPixel(double v, int lo, int hi) {
     if (v <= lo) return lo;
     if (v >= hi) return hi;
     return int(v);
+}
+
+// LimitPixel with bounds that are whole numbers held as doubles, for a loop over many points.
+inline int LimitPixelIn(double v, double lo, double hi) {
+    return int(v <= lo ? lo : v >= hi ? hi : v);
 }
 
 // The pixel of a point for a cache with columns: limited and truncated; false for a cache
