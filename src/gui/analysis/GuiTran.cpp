@@ -179,8 +179,17 @@ bool CGuiTran::DisplayLastTranTrace(CTrace* trace, CLiveCanvas& live, TTranWinFo
     if (first >= n) return false;
     const bool draw = m_currentRun == 0 && win;
     CPointReader points(*data);
-    // The points of a clock tick: a repaint asked for at any of them (a moved window answers
-    // for its first point only) is kept.
+    // The points of a clock tick, stored as doubles and drawn without markers, go to the
+    // window as one batch.
+    if (points.Doubles() && !(trace->plot && trace->simple_dp)) {
+        const double* last = points.At(n - 1);
+        trace->live_x = last[0] + points.Shift();
+        trace->live_y = points.Level(last[1]);
+        trace->line_continued = true;
+        return draw && win->DisplayTracePoints(live, trace, points, first, n);
+    }
+    // A repaint asked for at any of the points (a moved window answers for its first point
+    // only) is kept.
     bool answer = false;
     for (int i = first; i < n; ++i) {
         double t = 0.0;

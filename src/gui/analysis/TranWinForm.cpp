@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using kx9::CCanvas;
 
@@ -399,6 +400,12 @@ bool TTranWinForm::DrawTraceLast(CLiveCanvas& live, CTrace* trace, CFastDisplay*
     canvas->SetPenColor(trace->color);
     canvas->SetPenWidth(trace->width);
     kx9::CClipRegion clip(canvas, p->clip);
+    DrawLastColumn(live, canvas, trace, fd, final);
+    return false;
+}
+
+void TTranWinForm::DrawLastColumn(CLiveCanvas& live, CCanvas* canvas, const CTrace* trace,
+                                  CFastDisplay* fd, bool final) {
     DisplayFDLastPoint(canvas, fd, final, m_graphRect.left);
     // The columns the last few entries cover: those just drawn, with the pen's width.
     const int n = fd->GetCount();
@@ -407,7 +414,54 @@ bool TTranWinForm::DrawTraceLast(CLiveCanvas& live, CTrace* trace, CFastDisplay*
     if (first && last)
         live.Drew(m_graphRect.left + first->column - trace->width - 1,
                   m_graphRect.left + last->column + trace->width + 1);
-    return false;
+}
+
+bool TTranWinForm::DisplayTracePoints(CLiveCanvas& live, CTrace* trace, CPointReader& points,
+                                      int first, int n) {
+    CData* data = trace ? trace->current_run : nullptr;
+    if (!data || trace->cmp_id < 0 || !trace->plot || !trace->line_continued || first >= n)
+        return false;
+    CFastDisplay* fd = &data->fast_display;
+    if (!fd->HasRecords()) return true;
+    int i = first;
+    bool answer = false;
+    // The window moved: its first point is not drawn, as DisplayTraceLast answers for it.
+    const TPoint pos = FormPos();
+    if (pos.x != m_lastLeft || pos.y != m_lastTop) {
+        m_lastLeft = pos.x;
+        m_lastTop = pos.y;
+        answer = true;
+        ++i;
+    }
+    // The mapping and the bounds at hand, as doubles: the loop reads them for every point.
+    const double xs = trace->map_x_factor;
+    const double xo = trace->map_x_offset;
+    const double ys = trace->map_y_factor;
+    const double yo = trace->map_y_offset;
+    const double shift = points.Shift();
+    const double left = m_limits.left, right = m_limits.right;
+    const double top = m_limits.top, bottom = m_limits.bottom;
+    // DrawTraceLast's pen and clip, set once for the columns the points finish.
+    const CAW* pane = m_doc ? m_doc->GetActiveAW() : nullptr;
+    CCanvas* canvas = nullptr;
+    std::optional<kx9::CClipRegion> clip;
+    for (; i < n; ++i) {
+        const double* p = points.At(i);
+        const double x = (p[0] + shift) * xs + xo;
+        const double y = points.Level(p[1]) * ys + yo;
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
+        const int yi = LimitPixelIn(y, top, bottom);
+        if (!fd->AddColumnStep(LimitPixelIn(x, left, right), yi, yi, yi, yi)) continue;
+        if (!canvas) {
+            canvas = pane ? live.Canvas() : nullptr;
+            if (!canvas) continue;
+            canvas->SetPenColor(trace->color);
+            canvas->SetPenWidth(trace->width);
+            clip.emplace(canvas, pane->clip);
+        }
+        DrawLastColumn(live, canvas, trace, fd, false);
+    }
+    return answer;
 }
 
 void TTranWinForm::DisplayTraceLastDataPoint(CLiveCanvas& live, CTrace* trace, double t, double y) {

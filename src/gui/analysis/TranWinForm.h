@@ -53,6 +53,11 @@ public:
     // column still being collected.
     bool DisplayTraceLast(CLiveCanvas& live, CTrace* trace, bool final);
     void DisplayTraceLastDataPoint(CLiveCanvas& live, CTrace* trace, double t, double y);
+    // DisplayTraceLast(live, trace, false) for the points first .. n - 1 of the trace's current
+    // run, stored as doubles and read through points, with its checks made once; true when
+    // any of them answered true.
+    bool DisplayTracePoints(CLiveCanvas& live, CTrace* trace, CPointReader& points, int first,
+                            int n);
 
     TRect GraphRect() const { return m_graphRect; }
     int LineHeight() const { return m_lineHeight; }
@@ -113,6 +118,9 @@ private:
     void FormPaint();
     // DisplayTraceLast's drawing of the columns the point finished.
     bool DrawTraceLast(CLiveCanvas& live, CTrace* trace, CFastDisplay* fd, bool final);
+    // Its drawing on a canvas with the trace's pen and the pane's clip set.
+    void DrawLastColumn(CLiveCanvas& live, kx9::CCanvas* canvas, const CTrace* trace,
+                        CFastDisplay* fd, bool final);
     void CreateCommands();
     // After a change: the time axis told to the run object, the traces' scales to the
     // settings window and the document.

@@ -409,6 +409,44 @@ TEST_F(GuiTranTest, PointsDrawnInOneBatchFillTheCacheAsPointsDrawnOneByOne) {
     Serve();
 }
 
+TEST_F(GuiTranTest, PointsDrawnInOneBatchShowTheImageOfPointsDrawnOneByOne) {
+    CTrace* t = TranTrace(kTrace);
+    t->width = 2;
+    CData* data = LiveRun(t);
+    TTranWinForm* win = OpenTran();
+    const int points = 3000;
+    const auto add = [&](int i) {
+        data->AddDataPoint(1.2 * i / points, 0.4 * std::sin(i * 0.013) + (i % 7 == 0 ? 0.2 : 0.0));
+    };
+    const auto image = [&] {
+        std::lock_guard hold(win->CanvasLock());
+        return win->PlotImage().copy();
+    };
+    for (int i = 0; i < points; ++i) {
+        {
+            CTranLock lock(&Tran());
+            add(i);
+        }
+        Run().DrawLastTran();
+    }
+    const QImage oneByOne = image();
+    {
+        CTranLock lock(&Tran());
+        data->ClearData();
+    }
+    win->DrawPlot(true);
+    ASSERT_EQ(CountColumns(win, kTrace, 0, win->GraphRect().right), 0);
+    {
+        CTranLock lock(&Tran());
+        for (int i = 0; i < points; ++i)
+            add(i);
+    }
+    Run().DrawLastTran();
+    EXPECT_GT(CountColumns(win, kTrace, 0, win->GraphRect().right), 500);
+    EXPECT_TRUE(image() == oneByOne);
+    Serve();
+}
+
 TEST_F(GuiTranTest, ALineBetweenDistantPointsIsShownWhenItIsDrawn) {
     CData* data = LiveRun(TranTrace(kTrace));
     TTranWinForm* win = OpenTran();
