@@ -64,6 +64,8 @@ public:
     // pacing.
     bool DrawLastPoints();
     bool LiveStatusDue();
+    // The document has a transient window, asked under the analysis lock.
+    bool HasTranWindow() const { return TranWindow() != nullptr; }
     // The transient worker's pacing of DrawLastPoints: true when the clock reading now (of
     // kx9::CoarseClockMs()) differs from the last one that answered true.
     bool LiveDrawDue(std::int64_t now) {

@@ -82,13 +82,16 @@ void CTranThread::Execute() {
             // points are drawn once a clock tick, the paused run's all at once: the screen
             // shows them at its next frame either way, and a step costs a small part of a
             // drawing.
-            const std::int64_t now = kx9::CoarseClockMs();
             paused = pauseEvent.IsSet();
             bool status = false;
             {
                 CTranLock lock(m_tran);
-                if (paused || m_guiTran->LiveDrawDue(now))
-                    status = m_guiTran->DrawLastPoints() && m_guiTran->StatusDue(now);
+                // Without a window the clock is not read.
+                if (m_guiTran->HasTranWindow()) {
+                    const std::int64_t now = kx9::CoarseClockMs();
+                    if (paused || m_guiTran->LiveDrawDue(now))
+                        status = m_guiTran->DrawLastPoints() && m_guiTran->StatusDue(now);
+                }
                 if (!status) FollowScale(scale);
             }
             if (status) {
