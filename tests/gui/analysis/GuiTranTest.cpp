@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace gui_tran_test {
 namespace {
@@ -445,6 +446,59 @@ TEST_F(GuiTranTest, PointsDrawnInOneBatchShowTheImageOfPointsDrawnOneByOne) {
     EXPECT_GT(CountColumns(win, kTrace, 0, win->GraphRect().right), 500);
     EXPECT_TRUE(image() == oneByOne);
     Serve();
+}
+
+// A trace's column cache, entry by entry.
+std::vector<SFastColumn> Columns(const CData* data) {
+    std::vector<SFastColumn> c;
+    for (int k = 0; k < data->fast_display.GetCount(); ++k)
+        c.push_back(*data->fast_display.GetColumn(k));
+    return c;
+}
+
+TEST_F(GuiTranTest, PointsLeftForTheNextDrawingAreNotAddedAgainAfterAWholeDrawing) {
+    // The worker draws once a clock tick: a screen end's, a zoom's or a newly opened window's
+    // whole drawing may come while points wait for it. The drawing takes them into the cache;
+    // the next live drawing must add only the points stored after it.
+    for (const bool opened : {false, true}) {
+        SCOPED_TRACE(opened ? "window opened during the run" : "whole drawing during the run");
+        doc = std::make_unique<CGuiDoc>();
+        doc->m_tranSettings->names = false;
+        CTrace* t = TranTrace(kTrace);
+        CData* data = LiveRun(t);
+        TTranWinForm* win = opened ? nullptr : OpenTran();
+        const auto value = [](int i) { return 0.4 * std::sin(i * 0.05); };
+        for (int i = 0; i < 100; ++i)
+            Step(data, i * 0.004, value(i));
+        {
+            CTranLock lock(&Tran());
+            for (int i = 100; i < 200; ++i)
+                data->AddDataPoint(i * 0.004, value(i));
+        }
+        if (opened)
+            win = OpenTran();
+        else
+            win->DrawPlot(true);
+        // The last point again: a new window answers its first live point with a whole
+        // repaint instead of drawing it, and this one changes no column.
+        Step(data, 199 * 0.004, value(199));
+        Step(data, 200 * 0.004, value(200));
+        const std::vector<SFastColumn> live = Columns(data);
+        ASSERT_GT(live.size(), 100u);
+        for (std::size_t k = 1; k < live.size(); ++k)
+            EXPECT_LT(live[k - 1].column, live[k].column) << k;
+        win->DrawPlot(true);
+        const std::vector<SFastColumn> whole = Columns(data);
+        ASSERT_EQ(live.size(), whole.size());
+        for (std::size_t k = 0; k < live.size(); ++k) {
+            EXPECT_EQ(live[k].column, whole[k].column) << k;
+            EXPECT_EQ(live[k].enter, whole[k].enter) << k;
+            EXPECT_EQ(live[k].min_row, whole[k].min_row) << k;
+            EXPECT_EQ(live[k].max_row, whole[k].max_row) << k;
+            EXPECT_EQ(live[k].leave, whole[k].leave) << k;
+        }
+        Serve();
+    }
 }
 
 TEST_F(GuiTranTest, ALineBetweenDistantPointsIsShownWhenItIsDrawn) {
