@@ -357,7 +357,12 @@ TEST_F(GuiTranTest, ARunDrawnFromAWorkerShowsItsPointsAsTheyArrive) {
 
     // The rest, while the main thread keeps painting.
     std::thread worker(compute, points / 2, points);
-    while (!data->GetCount() || data->GetCount() < points)
+    // The count is the worker's, read under the analysis lock as the window reads it.
+    const auto stored = [&] {
+        CTranLock lock(&Tran());
+        return data->GetCount();
+    };
+    while (stored() < points)
         QApplication::processEvents();
     worker.join();
     Run().FlushLastTran();
