@@ -361,8 +361,12 @@ void TTranWinForm::DisplayTraceData(CCanvas* canvas, CTrace* trace, CData* data,
         FillFastDisplay(fd, *data, from, tf, paneWidth, trace->simple_dp, m_limits);
         ++m_cacheBuilds;
         // The cache holds every point stored so far: the worker's next live drawing, which
-        // comes once a clock tick, must not add the points still waiting for it again.
-        if (data == trace->current_run) trace->not_drawn = 0;
+        // comes once a clock tick, must not add the points still waiting for it again, and
+        // draws the last one again where it moves on.
+        if (data == trace->current_run) {
+            trace->not_drawn = 0;
+            trace->live_merging = data->IsMerging();
+        }
     }
     if (fd->GetCount() <= 0) return;
     DisplayFastDisplay(canvas, fd, m_graphRect.left);

@@ -22,6 +22,7 @@
 #include <QPaintEvent>
 #include <QRegion>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -504,6 +505,40 @@ TEST_F(GuiTranTest, PointsLeftForTheNextDrawingAreNotAddedAgainAfterAWholeDrawin
         }
         Serve();
     }
+}
+
+TEST_F(GuiTranTest, APointStillMovingAtAWholeDrawingIsDrawnWhereItStops) {
+    CTrace* t = TranTrace(kTrace);
+    CData* data = LiveRun(t);
+    data->compress = true;
+    TTranWinForm* win = OpenTran();
+    Step(data, 0.0, 0.0);
+    Step(data, 0.1, 0.2);
+    const auto store = [&](double time, double y) {
+        CTranLock lock(&Tran());
+        data->AddDataPoint(time, y);
+    };
+    // A repeated value starts a point that moves with the next ones; a whole drawing comes
+    // before the worker's live drawing does, and the point moves on after it.
+    store(0.2, 0.3);
+    store(0.3, 0.3);
+    ASSERT_TRUE(data->IsMerging());
+    win->DrawPlot(true);
+    store(0.5, 0.3);
+    Step(data, 0.6, -0.2);
+    ASSERT_EQ(data->GetCount(), 5);
+    const std::vector<SFastColumn> live = Columns(data);
+    win->DrawPlot(true);
+    const std::vector<SFastColumn> whole = Columns(data);
+    ASSERT_EQ(whole.size(), 5u);
+    // The line runs level to where the point stopped, then on to the last one.
+    const SFastColumn& stop = whole[3];
+    EXPECT_TRUE(std::any_of(live.begin(), live.end(), [&](const SFastColumn& c) {
+        return c.column == stop.column && c.leave == stop.leave;
+    }));
+    ASSERT_FALSE(live.empty());
+    EXPECT_EQ(live.back().column, whole.back().column);
+    Serve();
 }
 
 TEST_F(GuiTranTest, ALineBetweenDistantPointsIsShownWhenItIsDrawn) {
