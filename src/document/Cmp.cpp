@@ -129,6 +129,11 @@ const SElemModel* CCmp::GetModel() const {
     return rows;
 }
 
+bool CCmp::StampsByState() const {
+    const SElemModel* row = GetModel();
+    return row && row->id == model && row->stamps_by_state;
+}
+
 bool CCmp::CanAttach() const {
     return model == MODEL_FILE || model == MODEL_SUBCIR || model == MODEL_DLL ||
            model == MODEL_CODE_FILE;

@@ -135,6 +135,9 @@ public:
     char GetLetter() const;
     // The type's model row whose id equals model; the first row when none does.
     const SElemModel* GetModel() const;
+    // Whether the stamps keep to the stamps_by_state mark of the model row in this run: a
+    // component withdraws it for parameters under which its stamp reads more.
+    virtual bool StampsByState() const;
     // Whether the present model may carry an attachment.
     bool CanAttach() const;
     // A copy of the parameter rows, bound to this component for as long as it is kept: none

@@ -156,6 +156,13 @@ struct SElemModel {
     // change nothing and answer true (CheckState and CheckZone may work). The solver leaves
     // such components out of those three passes of every step.
     bool quiet_in_steps = false;
+    // In a dynamic solve of a transient run the model's stamps (CALC_STAMP in both passes,
+    // CALC_STAMP_SECOND, CALC_STAMP_FLOATING) follow from nothing but the component's state and
+    // forced flag, its parameters as checked at the run's start, the solver's modes
+    // (integration, transient, steady_state, diode_leak, float_fix, Zero()) and what the other
+    // stamps of the pass wrote; not from t, dt, x or y, nor from what the other operations set.
+    // A pass whose components all keep to it is taken back from a copy of an equal earlier one.
+    bool stamps_by_state = false;
 };
 
 struct SElemType;

@@ -47,7 +47,7 @@ CParam CElemC::m_param_c[] = {{CParam::kFormula, "C", "F"}, {CParam::kFormula, "
 CParam CElemC::m_param_pwl[] = {{CParam::kPWL, "pwl", nullptr}, {CParam::kFormula, "IC", "V"}, {}};
 
 const SElemModel CElemC::m_models_c[] = {
-    {"C", MODEL_C, m_param_c, 0, 1, kVIP, nullptr, true, true},
+    {"C", MODEL_C, m_param_c, 0, 1, kVIP, nullptr, true, true, false, true},
     {"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr},
     {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
     {}};
@@ -216,6 +216,11 @@ bool CElemC::Stamp(CCalc* calc) {
         ok = calc->SetOpen(a, b, e, 0.0);
     }
     return ok || elem::StampFailed(calc, this);
+}
+
+// An infinite capacitance is stamped as a short at its present voltage.
+bool CElemC::StampsByState() const {
+    return CCmp::StampsByState() && !std::isinf(m_c.value);
 }
 
 AnsiString CElemC::GetState() const {

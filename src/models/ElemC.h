@@ -49,6 +49,7 @@ public:
     AnsiString GetState() const override;
     AnsiString SaveIC(bool store) override;
     bool CheckZone(CCalc* calc, bool commit, bool& changed) override;
+    bool StampsByState() const override;
     void CirTools(SCirTools* tools) override;
 
 private:

@@ -135,24 +135,25 @@ CParam CElemD::m_param_lct[] = {{CParam::kFormula, "Vd", "V"},
 // Every row but SubCir is quiet in steps: CalcFunc does nothing for the outputs, sources and
 // accepting ops.
 const SElemModel CElemD::m_models_d[] = {
-    {"Diode", MODEL_DIODE, m_param_d, 0, 1, kVIPS, nullptr, false, true, true},
+    {"Diode", MODEL_DIODE, m_param_d, 0, 1, kVIPS, nullptr, false, true, true, true},
     {"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr, false, false, true},
     {"Storage", MODEL_STORAGE, m_param_dstor, 0, 2, kVIPS, nullptr, false, false, true},
     {"Soft", MODEL_SOFT, m_param_dsoft, 0, 2, kVIPS, nullptr, false, false, true},
     {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
     {}};
 const SElemModel CElemD::m_models_z[] = {
-    {"Zener", MODEL_DIODE, m_param_z, 0, 1, kVIPS, nullptr, false, false, true},
+    {"Zener", MODEL_DIODE, m_param_z, 0, 1, kVIPS, nullptr, false, false, true, true},
     {"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr, false, false, true},
     {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
     {}};
 const SElemModel CElemD::m_models_zs[] = {
-    {"Zener", MODEL_DIODE, m_param_zs, 0, 1, kVIPS, nullptr, false, false, true},
+    {"Zener", MODEL_DIODE, m_param_zs, 0, 1, kVIPS, nullptr, false, false, true, true},
     {"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr, false, false, true},
     {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
     {}};
 const SElemModel CElemD::m_models_br[] = {
-    {"Diode", MODEL_DIODE, m_param_br, 0, 4, TRACE_FLAG_POWER, nullptr, false, false, true}, {}};
+    {"Diode", MODEL_DIODE, m_param_br, 0, 4, TRACE_FLAG_POWER, nullptr, false, false, true, true},
+    {}};
 const SElemModel CElemD::m_models_lct[] = {
     {"Thyristor", MODEL_DIODE, m_param_lct, 0, 1, kVIPS, nullptr, false, false, true},
     {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},

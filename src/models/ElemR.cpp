@@ -56,7 +56,7 @@ CParam CElemR::m_param_P[] = {
     {CParam::kFormula, "R", "Ohm"}, {CParam::kFormula, "Position", ""}, {}};
 
 const SElemModel CElemR::m_models_R[] = {
-    {"R", MODEL_R, m_param_r, 0, 0, kVIP, nullptr, true, true},
+    {"R", MODEL_R, m_param_r, 0, 0, kVIP, nullptr, true, true, false, true},
     {"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr},
     {"PWL-I", MODEL_PWL_I, m_param_pwl, -1, 1, kVIPS, nullptr},
     {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},

@@ -99,32 +99,42 @@ CParam CElemV::m_param_file[] = {
 CParam CElemV::m_param_trace[] = {
     {CParam::kTrace, "Trace", ""}, {CParam::kYesNo, "Cycle", ""}, {kNum, "Delay", "s"}, {}};
 
-// Name, id, parameters, main value, extra unknowns, trace flags, overlay.
-#define KX9_SOURCE_WAVEFORMS(P, FLAGS, CLOCK_FLAGS)                                                \
-    {"Step", MODEL_STEP, m_param_##P##_step, -1, 1, FLAGS, nullptr},                               \
-        {"Single", MODEL_SINGLE, m_param_##P##_single, -1, 1, FLAGS, nullptr},                     \
-        {"Pulse", MODEL_PULSE, m_param_##P##_pulse, -1, 1, FLAGS, nullptr},                        \
-        {"Clock", MODEL_CLOCK, m_param_##P##_clock, -1, 1, CLOCK_FLAGS, nullptr},                  \
-        {"Sin", MODEL_SIN, m_param_##P##_sin, -1, 1, FLAGS, nullptr},                              \
-        {"Sweep", MODEL_SWEEP, m_param_##P##_sweep, -1, 1, FLAGS, nullptr},                        \
-        {"Function", MODEL_FUNCTION, m_param_##P##_func, 0, 1, FLAGS, nullptr},                    \
-        {"List", MODEL_LIST, m_param_list, -1, 1, FLAGS, nullptr},                                 \
-        {"File", MODEL_FILE, m_param_file, 0, 1, FLAGS, nullptr},                                  \
-        {"Trace", MODEL_TRACE, m_param_trace, 0, 1, FLAGS, nullptr},                               \
+// Name, id, parameters, main value, extra unknowns, trace flags, overlay; BY_STATE marks the
+// rows of the free sources, whose stamps follow from their state alone.
+#define KX9_SOURCE_WAVEFORMS(P, FLAGS, CLOCK_FLAGS, BY_STATE)                                        \
+    {                                                                                                \
+        "Step", MODEL_STEP, m_param_##P##_step, -1, 1, FLAGS, nullptr, false, false,                 \
+        false,  BY_STATE},                                                                           \
+        {"Single", MODEL_SINGLE, m_param_##P##_single, -1, 1, FLAGS, nullptr, false, false,          \
+         false,    BY_STATE},                                                                        \
+        {"Pulse", MODEL_PULSE, m_param_##P##_pulse, -1, 1, FLAGS, nullptr, false, false,             \
+         false,   BY_STATE},                                                                         \
+        {"Clock", MODEL_CLOCK, m_param_##P##_clock, -1, 1, CLOCK_FLAGS, nullptr, false, false,       \
+         false,   BY_STATE},                                                                         \
+        {"Sin", MODEL_SIN, m_param_##P##_sin, -1, 1, FLAGS, nullptr, false, false, false, BY_STATE}, \
+        {"Sweep", MODEL_SWEEP, m_param_##P##_sweep, -1, 1, FLAGS, nullptr, false, false,             \
+         false,   BY_STATE},                                                                         \
+        {"Function", MODEL_FUNCTION, m_param_##P##_func, 0, 1, FLAGS, nullptr, false, false,         \
+         false,      BY_STATE},                                                                      \
+        {"List", MODEL_LIST, m_param_list, -1, 1, FLAGS, nullptr, false, false, false, BY_STATE},    \
+        {"File", MODEL_FILE, m_param_file, 0, 1, FLAGS, nullptr, false, false, false, BY_STATE},     \
+        {"Trace", MODEL_TRACE, m_param_trace, 0, 1, FLAGS, nullptr, false, false, false, BY_STATE},  \
         {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr}, {}
 
-const SElemModel CElemV::m_models_v[] = {{"V", MODEL_V, m_param_v, 0, 1, kVIPA, nullptr},
-                                         KX9_SOURCE_WAVEFORMS(v, kVIPA, kVA)};
+const SElemModel CElemV::m_models_v[] = {
+    {"V", MODEL_V, m_param_v, 0, 1, kVIPA, nullptr, false, false, false, true},
+    KX9_SOURCE_WAVEFORMS(v, kVIPA, kVA, true)};
 const SElemModel CElemV::m_models_cv[] = {
     {"V", MODEL_V, m_param_v, 0, 1, kVIP, nullptr},
     {"One-shot", MODEL_ONE_SHOT, m_param_v_one, 2, 1, kVIP, nullptr},
-    KX9_SOURCE_WAVEFORMS(v, kVIP, TRACE_FLAG_VOLTAGE)};
-const SElemModel CElemV::m_models_i[] = {{"I", MODEL_V, m_param_i, 0, 1, kVIPA, nullptr},
-                                         KX9_SOURCE_WAVEFORMS(i, kVIPA, kVIA)};
+    KX9_SOURCE_WAVEFORMS(v, kVIP, TRACE_FLAG_VOLTAGE, false)};
+const SElemModel CElemV::m_models_i[] = {
+    {"I", MODEL_V, m_param_i, 0, 1, kVIPA, nullptr, false, false, false, true},
+    KX9_SOURCE_WAVEFORMS(i, kVIPA, kVIA, true)};
 const SElemModel CElemV::m_models_ci[] = {
     {"I", MODEL_V, m_param_i, 0, 1, kVIP, nullptr},
     {"One-shot", MODEL_ONE_SHOT, m_param_i_one, 2, 1, kVIP, nullptr},
-    KX9_SOURCE_WAVEFORMS(i, kVIP, TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT)};
+    KX9_SOURCE_WAVEFORMS(i, kVIP, TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT, false)};
 
 #undef KX9_SOURCE_WAVEFORMS
 

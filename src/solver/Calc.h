@@ -509,6 +509,9 @@ public:
     std::int64_t sparse_refactors = 0;
     // The symbolic analyses (orderings) of this run's sparse factors.
     std::int64_t sparse_analyses = 0;
+    // The stamping passes of this run taken back from the copy of the last one, which had the
+    // same states and modes (for the tests).
+    std::int64_t kept_stamp_passes = 0;
 
 private:
     // The component whose pass is writing the system, while the stray-stamp hook is set.
@@ -522,6 +525,29 @@ private:
     bool CmpPass(CCmp* cmp, std::int32_t op, double at);
     // Pass op (outputs or sources) at time at over the components with such work in steps.
     bool StepPass(std::int32_t op, double at);
+
+    // The system of the last stamping pass on entry rows, as it stood after the pass, with
+    // the states and modes it followed from: while every component of the run stamps by its
+    // state alone (CCmp::StampsByState), a dynamic pass of the same ones is that system again.
+    // The vectors outside B, C, u and y are written by stamps only, so they still hold it.
+    struct SKeptStamps {
+        bool valid = false;
+        std::vector<int> states; // state, and forced + 2 ic_excluded, of each component
+        int integration = 0;
+        bool diode_leak = false;
+        bool float_fix = false;
+        double zero = 0;
+        CSparseRows b;
+        CSparseRows c;
+        std::vector<double> u;
+        std::vector<double> y;
+    };
+    SKeptStamps kept_stamps_;
+    // Every component of the run list stamps by its state alone; made with StepCmps.
+    bool stamps_by_state_ = false;
+    bool MayKeepStamps() const;
+    bool TakeKeptStamps();
+    void KeepStamps();
 
     std::vector<CCmp*> step_cmps_;
     std::vector<CCmp*> pass_cmps_;

@@ -3,6 +3,8 @@
 #include "document/Cmp.h"
 #include "solver/Calc.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsShell(const CCmp* cmp) {
@@ -39,6 +41,7 @@ bool CCalc::FillMatr() {
     // New stamps: the factors of the eliminated trapezoidal step no longer hold.
     tran_sparse_ = false;
     dense_step_ = false;
+    if (TakeKeptStamps()) return true;
     ZeroMatr();
     // Device models stamp in pass 0, row-replacing blocks in pass 1, so that
     // no additive stamp lands in a row after it was replaced.
@@ -58,7 +61,59 @@ bool CCalc::FillMatr() {
     }
     // The entry rows grow with the stamps they take.
     if (sparse_rows) RecountMatrixBytes();
-    return CreateYz();
+    if (!CreateYz()) return false;
+    if (MayKeepStamps()) KeepStamps();
+    return true;
+}
+
+bool CCalc::MayKeepStamps() const {
+    // The stamp hook sees every stamp; a static solve stamps the capacitors' voltages.
+    return sparse_rows && step_cmps_valid_ && stamps_by_state_ && !stray_stamp_hook && transient &&
+           !steady_state && integration != 0;
+}
+
+void CCalc::KeepStamps() {
+    SKeptStamps& kept = kept_stamps_;
+    kept.states.resize(2 * run_cmps.size());
+    for (std::size_t i = 0; i < run_cmps.size(); i++) {
+        const CCmp* cmp = run_cmps[i];
+        kept.states[2 * i] = cmp->state;
+        kept.states[2 * i + 1] = int(cmp->forced) + 2 * int(cmp->ic_excluded);
+    }
+    kept.integration = integration;
+    kept.diode_leak = diode_leak;
+    kept.float_fix = float_fix;
+    kept.zero = Zero();
+    kept.b = b_rows;
+    kept.c = c_rows;
+    kept.u.assign(u.begin(), u.end());
+    kept.y.assign(y.begin(), y.end());
+    kept.valid = true;
+}
+
+bool CCalc::TakeKeptStamps() {
+    const SKeptStamps& kept = kept_stamps_;
+    if (!kept.valid || !MayKeepStamps() || kept.integration != integration ||
+        kept.diode_leak != diode_leak || kept.float_fix != float_fix || kept.zero != Zero() ||
+        kept.states.size() != 2 * run_cmps.size())
+        return false;
+    for (std::size_t i = 0; i < run_cmps.size(); i++) {
+        const CCmp* cmp = run_cmps[i];
+        if (kept.states[2 * i] != cmp->state ||
+            kept.states[2 * i + 1] != int(cmp->forced) + 2 * int(cmp->ic_excluded))
+            return false;
+    }
+    // As ZeroMatr and the pass left them.
+    b_rows = kept.b;
+    c_rows = kept.c;
+    std::copy(kept.u.begin(), kept.u.end(), u.begin());
+    std::copy(kept.y.begin(), kept.y.end(), y.begin());
+    std::fill(y_imag.begin(), y_imag.end(), 0.0);
+    std::fill(singular.begin(), singular.end(), 0);
+    stamp_pass = 1;
+    RecountMatrixBytes();
+    kept_stamp_passes++;
+    return true;
 }
 
 void CCalc::TieFloatingSections() {

@@ -72,6 +72,7 @@ void CCalc::InitCalc(bool transient_run) {
     sparse_solves = 0;
     sparse_refactors = 0;
     sparse_analyses = 0;
+    kept_stamp_passes = 0;
     run_zero = doc->zero;
     if (transient) {
         tran_start = doc->start;
@@ -193,6 +194,7 @@ void CCalc::DeleteMatr() {
     Release(work_factors);
     b_rows.Release();
     c_rows.Release();
+    kept_stamps_ = SKeptStamps();
     sparse_rows = false;
     sparse_lu_.reset();
     placed_b_ = SPlacedB();
@@ -419,6 +421,8 @@ double& CCalc::RowAppend(CSparseRows& rows, SSparseRow& row, int j) {
 }
 
 void CCalc::ZeroMatr() {
+    // Whatever stamps follow, the arrays no longer hold the kept pass.
+    kept_stamps_.valid = false;
     if (sparse_rows) {
         // The dense copies, if any, are made afresh before each dense elimination. The rows
         // keep their columns, in column order since the last flags, so that the same stamps

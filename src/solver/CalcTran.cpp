@@ -134,7 +134,11 @@ void CCalc::MakeStepCmps() {
     step_cmps_.clear();
     pass_cmps_.clear();
     second_pass_cmps_.clear();
+    // The parameters may have changed with the run list: no earlier pass is taken back.
+    kept_stamps_.valid = false;
+    stamps_by_state_ = true;
     for (CCmp* cmp : run_cmps) {
+        if (!cmp || !cmp->StampsByState()) stamps_by_state_ = false;
         if (cmp && !RowMarks(cmp, &SElemModel::idle_in_steps)) {
             step_cmps_.push_back(cmp);
             if (!RowMarks(cmp, &SElemModel::quiet_in_steps)) pass_cmps_.push_back(cmp);

@@ -158,6 +158,8 @@ int CheckMarkedRows(bool SElemModel::*mark, Check check) {
         for (const SElemModel* row = type->models; row && row->name; ++row) {
             // Types whose pins come from a custom symbol have none yet.
             if (!(row->*mark) || type->pins < 2) continue;
+            // A source of a file or of a trace has nothing to run without one.
+            if (row->id == MODEL_FILE || row->id == MODEL_TRACE) continue;
             SCOPED_TRACE(std::string(type->code) + " " + row->name);
             ++rows;
             kx9test::ElemRunDoc run;
@@ -193,6 +195,29 @@ void ExpectStepPassesAnswer(CCalc& calc, CCmp* cmp) {
     EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_OUTPUTS, calc.t));
     EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_SOURCES, calc.t + calc.dt));
     EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_ACCEPT, calc.t));
+}
+
+// The dense system as the stamps left it: B, C, u and y with their flags, the excluded and
+// signal rows and the links.
+std::pair<std::vector<double>, std::vector<int>> DenseSystem(const CCalc& calc) {
+    const int n = calc.unknown_count;
+    std::vector<double> values;
+    std::vector<int> marks;
+    for (int r = 0; r < n; ++r) {
+        values.insert(values.end(), calc.b_matrix[r], calc.b_matrix[r] + n);
+        values.insert(values.end(), calc.c_matrix[r], calc.c_matrix[r] + n);
+        marks.insert(marks.end(), calc.b_flags[r], calc.b_flags[r] + n);
+        marks.insert(marks.end(), calc.c_flags[r], calc.c_flags[r] + n);
+    }
+    values.insert(values.end(), calc.u.begin(), calc.u.end());
+    values.insert(values.end(), calc.y.begin(), calc.y.end());
+    marks.insert(marks.end(), calc.excluded.begin(), calc.excluded.end());
+    marks.insert(marks.end(), calc.signal_row.begin(), calc.signal_row.end());
+    for (const SLink& link : calc.links) {
+        marks.push_back(link.kind);
+        marks.push_back(link.target);
+    }
+    return std::make_pair(values, marks);
 }
 
 // Every registered model row that says it is idle in steps keeps to it in a run: the step
@@ -238,26 +263,7 @@ TEST(FirstPassOnly, EveryFirstPassRowStampsNothingInTheSecondPass) {
     const int rows = CheckMarkedRows(&SElemModel::first_pass_only, [](CCalc& calc, CCmp* cmp) {
         ASSERT_TRUE(calc.FillMatr()) << calc.GetError();
         ASSERT_FALSE(calc.sparse_rows);
-        const int n = calc.unknown_count;
-        const auto system = [&calc, n] {
-            std::vector<double> values;
-            std::vector<int> marks;
-            for (int r = 0; r < n; ++r) {
-                values.insert(values.end(), calc.b_matrix[r], calc.b_matrix[r] + n);
-                values.insert(values.end(), calc.c_matrix[r], calc.c_matrix[r] + n);
-                marks.insert(marks.end(), calc.b_flags[r], calc.b_flags[r] + n);
-                marks.insert(marks.end(), calc.c_flags[r], calc.c_flags[r] + n);
-            }
-            values.insert(values.end(), calc.u.begin(), calc.u.end());
-            values.insert(values.end(), calc.y.begin(), calc.y.end());
-            marks.insert(marks.end(), calc.excluded.begin(), calc.excluded.end());
-            marks.insert(marks.end(), calc.signal_row.begin(), calc.signal_row.end());
-            for (const SLink& link : calc.links) {
-                marks.push_back(link.kind);
-                marks.push_back(link.target);
-            }
-            return std::make_pair(values, marks);
-        };
+        const auto system = [&calc] { return DenseSystem(calc); };
         const auto before = system();
         calc.stamp_pass = 1;
         EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_STAMP, calc.t));
@@ -267,6 +273,40 @@ TEST(FirstPassOnly, EveryFirstPassRowStampsNothingInTheSecondPass) {
     });
     // The resistor, the capacitor and the diode.
     EXPECT_GE(rows, 3);
+}
+
+// Every registered model row that says it stamps by its state alone keeps to it: in a run, the
+// component's stamps of a dynamic pass, alone in the system, come out the same after the time,
+// the step and the solution have moved on and every other operation of a step has run.
+TEST(StampsByState, EveryMarkedRowStampsTheSameWhateverTheStepDid) {
+    const int rows = CheckMarkedRows(&SElemModel::stamps_by_state, [](CCalc& calc, CCmp* cmp) {
+        ASSERT_FALSE(calc.sparse_rows);
+        ASSERT_TRUE(cmp->StampsByState());
+        calc.integration = 1;
+        const auto stamped = [&calc, cmp] {
+            calc.ZeroMatr();
+            calc.stamp_pass = 0;
+            EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_STAMP, calc.t)) << calc.GetError();
+            calc.stamp_pass = 1;
+            EXPECT_TRUE(cmp->CalcFunc(&calc, CALC_STAMP, calc.t)) << calc.GetError();
+            calc.UpdateFlags();
+            cmp->CalcFunc(&calc, CALC_STAMP_SECOND, calc.t);
+            calc.stamp_pass = 0;
+            return DenseSystem(calc);
+        };
+        const auto before = stamped();
+        calc.t += 3.7e-6;
+        calc.dt *= 0.3;
+        for (int i = 1; i < calc.unknown_count; ++i)
+            calc.x[i] = 0.25 * i - 1.5;
+        for (const std::int32_t op :
+             {CALC_OUTPUTS, CALC_SOURCES, CALC_ACCEPT, CALC_GET_STATE, CALC_UPDATE_INPUTS})
+            cmp->CalcFunc(&calc, op, calc.t);
+        EXPECT_EQ(stamped(), before);
+        EXPECT_TRUE(calc.sim_stop());
+    });
+    // The resistor, the capacitor, the diodes, zeners and bridges, the free sources.
+    EXPECT_GE(rows, 20);
 }
 
 } // namespace

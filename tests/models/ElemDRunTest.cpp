@@ -4,6 +4,7 @@
 #include "ElemTestSupport.h"
 #include "models/ElemD.h"
 #include "models/ElemR.h"
+#include "models/ElemV.h"
 #include "support/DocRunner.h"
 #include "support/TestCmps.h"
 #include "support/TestRunCmps.h"
@@ -404,6 +405,67 @@ TEST(HalfWaveDocument, StoredRectifierFollowsTheSineAboveTheDrop) {
     EXPECT_GT(load_points, conducting);
     EXPECT_GT(conducting, 200);
     EXPECT_GT(static_cast<int>(r.rows.size()) - conducting, 200);
+}
+
+// A voltage doubler of element units on entry rows, its source a sine: the solution at the end
+// of each of 40 equal parts of 4 ms, and the stamping passes taken back from the copy of the last.
+// With the stamp hook watching, every pass is stamped.
+struct SDoublerRun {
+    std::vector<std::vector<double>> solutions;
+    std::int64_t kept = 0;
+    bool ok = true;
+    AnsiString error;
+};
+
+SDoublerRun RunDoubler(bool watched, bool with_test_load) {
+    ElemRunDoc run;
+    if (!watched) run.calc.stray_stamp_hook = nullptr;
+    run.calc.sparse_rows_from = 0;
+    run.calc.solve_path = CCalc::SOLVE_SPARSE;
+    run.doc.step = 2e-5;
+    CElemV* v = run.AddElem<CElemV>("V_V", "V1", {0, 1});
+    v->model = MODEL_SIN;
+    v->m_waveform.m_u1.SetVal(10);
+    v->m_waveform.m_p.SetVal(1e-3);
+    run.AddR("R1", 1, 2, 10);
+    run.AddC("C1", 2, 3, 1e-6);
+    // Cathode first.
+    run.AddElem<CElemD>("D_D", "D1", {3, 0})->m_vd.SetVal(0.6);
+    run.AddElem<CElemD>("D_D", "D2", {4, 3})->m_vd.SetVal(0.6);
+    run.AddC("C2", 4, 0, 1e-6);
+    if (with_test_load)
+        run.Add<CTestR>("RL", 4, 0, 1e4);
+    else
+        run.AddR("RL", 4, 0, 1e4);
+    SDoublerRun result;
+    result.ok = run.calc.sim_start();
+    for (int part = 1; part <= 40 && result.ok; part++) {
+        result.ok = run.RunTo(part * 1e-4);
+        result.solutions.push_back(run.calc.x);
+    }
+    result.error = run.calc.GetError();
+    result.ok = result.ok && run.calc.sparse_solves > 0;
+    result.kept = run.calc.kept_stamp_passes;
+    return result;
+}
+
+// Repeated passes of the same switching states (the step-halving retries, the search's first
+// candidate) are taken back from the copy of the last pass; the run is the same to the bit as
+// one that stamps every pass. A component whose stamps may read more (a test unit) keeps the
+// copy out of the run.
+TEST(KeptStamps, DoublerRunsTheSameAsWithEveryPassStamped) {
+    const SDoublerRun kept = RunDoubler(false, false);
+    const SDoublerRun stamped = RunDoubler(true, false);
+    ASSERT_TRUE(kept.ok) << kept.error;
+    ASSERT_TRUE(stamped.ok) << stamped.error;
+    EXPECT_GT(kept.kept, 10) << kept.kept;
+    EXPECT_EQ(stamped.kept, 0);
+    ASSERT_EQ(kept.solutions.size(), stamped.solutions.size());
+    for (std::size_t i = 0; i < kept.solutions.size(); i++)
+        EXPECT_EQ(kept.solutions[i], stamped.solutions[i]) << "part " << i + 1;
+    const SDoublerRun unmarked = RunDoubler(false, true);
+    ASSERT_TRUE(unmarked.ok) << unmarked.error;
+    EXPECT_EQ(unmarked.kept, 0);
 }
 
 } // namespace
