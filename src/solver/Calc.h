@@ -492,8 +492,9 @@ public:
     int solve_path = SOLVE_AUTO;
     // The memory statistic of the matrices made anew from what they hold now: the arrays
     // by size, the entry rows by the entries they hold, the dense copies when made, the
-    // sparse factors and the kept trapezoidal matrix. The stamping pass and the
-    // factorisations call it; it tells the analysis only when the bytes changed.
+    // sparse factors, the kept trapezoidal matrix and the copy of the last stamping pass. The
+    // stamping pass and the factorisations call it; it tells the analysis only when the bytes
+    // changed.
     void RecountMatrixBytes();
     static constexpr int kSparseFrom = 60;
     // The entry rows are kept from this many unknowns on (AllocMatr reads it): the

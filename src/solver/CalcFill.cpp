@@ -59,11 +59,11 @@ bool CCalc::FillMatr() {
             for (int i = 1; i < unknown_count; i++)
                 if (!excluded[i] && !RowHasB(i)) SetRowFlags(i, false);
     }
-    // The entry rows grow with the stamps they take.
+    const bool linked = CreateYz();
+    if (linked && MayKeepStamps()) KeepStamps();
+    // The entry rows grow with the stamps they take, and the copy with them.
     if (sparse_rows) RecountMatrixBytes();
-    if (!CreateYz()) return false;
-    if (MayKeepStamps()) KeepStamps();
-    return true;
+    return linked;
 }
 
 bool CCalc::MayKeepStamps() const {

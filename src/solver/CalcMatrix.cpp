@@ -156,6 +156,8 @@ void CCalc::RecountMatrixBytes() {
         return std::int64_t(v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type));
     };
     bytes += b_rows.Bytes() + c_rows.Bytes();
+    const SKeptStamps& kept = kept_stamps_;
+    bytes += kept.b.Bytes() + kept.c.Bytes() + held(kept.states) + held(kept.u) + held(kept.y);
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
     bytes += placed_b_.Bytes() + held(sparse_order_);
     bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +

@@ -408,11 +408,13 @@ TEST(HalfWaveDocument, StoredRectifierFollowsTheSineAboveTheDrop) {
 }
 
 // A voltage doubler of element units on entry rows, its source a sine: the solution at the end
-// of each of 40 equal parts of 4 ms, and the stamping passes taken back from the copy of the last.
+// of each of 40 equal parts of 4 ms, the stamping passes taken back from the copy of the last and
+// the memory statistic of the matrices at the end.
 // With the stamp hook watching, every pass is stamped.
 struct SDoublerRun {
     std::vector<std::vector<double>> solutions;
     std::int64_t kept = 0;
+    std::int64_t matrix_bytes = 0;
     bool ok = true;
     AnsiString error;
 };
@@ -446,6 +448,7 @@ SDoublerRun RunDoubler(bool watched, bool with_test_load) {
     result.error = run.calc.GetError();
     result.ok = result.ok && run.calc.sparse_solves > 0;
     result.kept = run.calc.kept_stamp_passes;
+    result.matrix_bytes = run.calc.matrix_bytes;
     return result;
 }
 
@@ -460,6 +463,8 @@ TEST(KeptStamps, DoublerRunsTheSameAsWithEveryPassStamped) {
     ASSERT_TRUE(stamped.ok) << stamped.error;
     EXPECT_GT(kept.kept, 10) << kept.kept;
     EXPECT_EQ(stamped.kept, 0);
+    // The copy is memory the run holds.
+    EXPECT_GT(kept.matrix_bytes, stamped.matrix_bytes);
     ASSERT_EQ(kept.solutions.size(), stamped.solutions.size());
     for (std::size_t i = 0; i < kept.solutions.size(); i++)
         EXPECT_EQ(kept.solutions[i], stamped.solutions[i]) << "part " << i + 1;
