@@ -308,16 +308,10 @@ TEST(SparseLU, PatternWithinTheKeptOneKeepsItsAnalysis) {
 
 // Four nets coupled with each other and the current of an ideal diode between the first
 // two, conducting and off, by rows as the solver hands them over.
-const Matrix kDiodeOn = {{-4, 1, 1, 1, 1},
-                         {1, -4, 1, 1, -1},
-                         {1, 1, -4, 1, 0},
-                         {1, 1, 1, -4, 0},
-                         {-1, 1, 0, 0, 0}};
-const Matrix kDiodeOff = {{-4, 1, 1, 1, 0},
-                          {1, -4, 1, 1, 0},
-                          {1, 1, -4, 1, 0},
-                          {1, 1, 1, -4, 0},
-                          {0, 0, 0, 0, 1}};
+const Matrix kDiodeOn = {
+    {-4, 1, 1, 1, 1}, {1, -4, 1, 1, -1}, {1, 1, -4, 1, 0}, {1, 1, 1, -4, 0}, {-1, 1, 0, 0, 0}};
+const Matrix kDiodeOff = {
+    {-4, 1, 1, 1, 0}, {1, -4, 1, 1, 0}, {1, 1, -4, 1, 0}, {1, 1, 1, -4, 0}, {0, 0, 0, 0, 1}};
 
 // Four nets coupled with each other and the current of an ideal diode between the first
 // two, by rows as the solver hands them over: conducting, the current couples the nets and
@@ -429,8 +423,8 @@ TEST(SparseLU, EarlierMatricesKeepTheirFactors) {
             const SSolved& then = first[static_cast<std::size_t>(2 * (k - 1) + state)];
             EXPECT_EQ(std::memcmp(again.x.data(), then.x.data(), then.x.size() * sizeof(double)),
                       0);
-            EXPECT_EQ(
-                std::memcmp(again.xt.data(), then.xt.data(), then.xt.size() * sizeof(double)), 0);
+            EXPECT_EQ(std::memcmp(again.xt.data(), then.xt.data(), then.xt.size() * sizeof(double)),
+                      0);
         }
     }
     EXPECT_EQ(lu.Kept(), 8);
