@@ -600,13 +600,15 @@ TEST_F(TranRun, EditingWhilePausedChecksTheSchematicAtContinue) {
     ASSERT_TRUE(d.ContinueTran(true));
     for (int i = 0; i < d.GetMessagesCount(); i++)
         EXPECT_NE(d.GetMessageW(i)->text, "marker");
-    // The added resistor got its nets from that check.
-    EXPECT_GT(rc.r->nodes[1], 0);
     // The continued run rebuilt its circuit and goes on.
     double t0 = 0, y0 = 0;
     ASSERT_TRUE(rc.Last(t0, y0));
     EXPECT_GE(t0, 2e-4); // the points before the pause stay
     ASSERT_TRUE(WaitUntil([&] { return rc.Past(t0 + 1e-4); }));
+    // The added resistor got its nets from that check. Read only now: the worker renumbers
+    // the nets when it rebuilds the circuit, and a point it added after that, seen under the
+    // analysis lock, says the rebuild is done (a renumbering keeps an unnumbered net at 0).
+    EXPECT_GT(rc.r->nodes[1], 0);
     EXPECT_TRUE(d.StopTran(false));
 }
 
