@@ -129,9 +129,13 @@ const SElemModel* CCmp::GetModel() const {
     return rows;
 }
 
-bool CCmp::StampsByState() const {
+bool CCmp::RowMarks(bool SElemModel::*mark) const {
     const SElemModel* row = GetModel();
-    return row && row->id == model && row->stamps_by_state;
+    return row && row->id == model && row->*mark;
+}
+
+bool CCmp::StampsByState() const {
+    return RowMarks(&SElemModel::stamps_by_state);
 }
 
 bool CCmp::CanAttach() const {

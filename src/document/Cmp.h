@@ -135,6 +135,10 @@ public:
     char GetLetter() const;
     // The type's model row whose id equals model; the first row when none does.
     const SElemModel* GetModel() const;
+    // The mark of the model row whose id equals model (idle_in_steps, quiet_in_steps,
+    // first_pass_only, stamps_by_state); a model that matches no row of its type gets no such
+    // promise.
+    bool RowMarks(bool SElemModel::*mark) const;
     // Whether the stamps keep to the stamps_by_state mark of the model row in this run: a
     // component withdraws it for parameters under which its stamp reads more.
     virtual bool StampsByState() const;

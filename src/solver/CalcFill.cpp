@@ -7,6 +7,11 @@
 
 namespace {
 
+// Beside its state, what a kept stamping pass follows from of each component.
+int StampFlags(const CCmp* cmp) {
+    return int(cmp->forced) + 2 * int(cmp->ic_excluded);
+}
+
 bool IsShell(const CCmp* cmp) {
     return cmp->model == MODEL_SUBCIR;
 }
@@ -78,7 +83,7 @@ void CCalc::KeepStamps() {
     for (std::size_t i = 0; i < run_cmps.size(); i++) {
         const CCmp* cmp = run_cmps[i];
         kept.states[2 * i] = cmp->state;
-        kept.states[2 * i + 1] = int(cmp->forced) + 2 * int(cmp->ic_excluded);
+        kept.states[2 * i + 1] = StampFlags(cmp);
     }
     kept.integration = integration;
     kept.diode_leak = diode_leak;
@@ -99,8 +104,7 @@ bool CCalc::TakeKeptStamps() {
         return false;
     for (std::size_t i = 0; i < run_cmps.size(); i++) {
         const CCmp* cmp = run_cmps[i];
-        if (kept.states[2 * i] != cmp->state ||
-            kept.states[2 * i + 1] != int(cmp->forced) + 2 * int(cmp->ic_excluded))
+        if (kept.states[2 * i] != cmp->state || kept.states[2 * i + 1] != StampFlags(cmp))
             return false;
     }
     // As ZeroMatr and the pass left them.

@@ -27,14 +27,6 @@ bool IsNumber(double v) {
     return !std::isnan(v);
 }
 
-// The model row of the component sets the mark (idle_in_steps: no work in a step;
-// quiet_in_steps: no outputs, sources or accepting work in a step; first_pass_only: stamps in
-// the first stamping pass only); a model that matches no row of its type gets no such promise.
-bool RowMarks(const CCmp* cmp, bool SElemModel::*mark) {
-    const SElemModel* row = cmp->GetModel();
-    return row && row->id == cmp->model && row->*mark;
-}
-
 } // namespace
 
 bool CCalc::sim_start() {
@@ -139,11 +131,11 @@ void CCalc::MakeStepCmps() {
     stamps_by_state_ = true;
     for (CCmp* cmp : run_cmps) {
         if (!cmp || !cmp->StampsByState()) stamps_by_state_ = false;
-        if (cmp && !RowMarks(cmp, &SElemModel::idle_in_steps)) {
+        if (cmp && !cmp->RowMarks(&SElemModel::idle_in_steps)) {
             step_cmps_.push_back(cmp);
-            if (!RowMarks(cmp, &SElemModel::quiet_in_steps)) pass_cmps_.push_back(cmp);
+            if (!cmp->RowMarks(&SElemModel::quiet_in_steps)) pass_cmps_.push_back(cmp);
         }
-        if (cmp && !RowMarks(cmp, &SElemModel::first_pass_only)) second_pass_cmps_.push_back(cmp);
+        if (cmp && !cmp->RowMarks(&SElemModel::first_pass_only)) second_pass_cmps_.push_back(cmp);
     }
     step_cmps_valid_ = true;
 }
