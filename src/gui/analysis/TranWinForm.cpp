@@ -433,10 +433,7 @@ bool TTranWinForm::DisplayTracePoints(CLiveCanvas& live, CTrace* trace, CPointRe
     int i = first;
     bool answer = false;
     // The window moved: its first point is not drawn, as DisplayTraceLast answers for it.
-    const TPoint pos = FormPos();
-    if (pos.x != m_lastLeft || pos.y != m_lastTop) {
-        m_lastLeft = pos.x;
-        m_lastTop = pos.y;
+    if (TakeMove()) {
         answer = true;
         ++i;
     }

@@ -121,6 +121,9 @@ private:
     // Its drawing on a canvas with the trace's pen and the pane's clip set.
     void DrawLastColumn(CLiveCanvas& live, kx9::CCanvas* canvas, const CTrace* trace,
                         CFastDisplay* fd, bool final);
+    // Whether the window moved since the last live drawing, which then takes the new place:
+    // its live drawing answers with a whole repaint.
+    bool TakeMove();
     void CreateCommands();
     // After a change: the time axis told to the run object, the traces' scales to the
     // settings window and the document.
@@ -145,19 +148,22 @@ private:
     bool m_blink = true;
 };
 
+inline bool TTranWinForm::TakeMove() {
+    // The worker may not ask the widget: the position comes from the main thread's last look.
+    const TPoint pos = FormPos();
+    if (pos.x == m_lastLeft && pos.y == m_lastTop) return false;
+    m_lastLeft = pos.x;
+    m_lastTop = pos.y;
+    return true;
+}
+
 inline bool TTranWinForm::DisplayTraceLast(CLiveCanvas& live, CTrace* trace, bool final) {
     CData* data = trace ? trace->current_run : nullptr;
     if (!trace || trace->cmp_id < 0 || !data || !trace->plot || !trace->line_continued)
         return false;
     CFastDisplay* fd = &data->fast_display;
     if (!fd->HasRecords()) return true;
-    // The worker may not ask the widget: the position comes from the main thread's last look.
-    const TPoint pos = FormPos();
-    if (pos.x != m_lastLeft || pos.y != m_lastTop) {
-        m_lastLeft = pos.x;
-        m_lastTop = pos.y;
-        return true;
-    }
+    if (TakeMove()) return true;
     const double x = trace->live_x * trace->map_x_factor + trace->map_x_offset;
     const double y = trace->live_y * trace->map_y_factor + trace->map_y_offset;
     if (!std::isfinite(x) || !std::isfinite(y)) return false;
