@@ -7,7 +7,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -229,22 +228,12 @@ EReplaced WriteFileReplacing(const std::string& fileName, std::string_view bytes
 }
 
 void RemoveStaleTemporaries(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
-    while (const dirent* e = ::readdir(dir)) {
-        const long pid = TemporaryOwnerPid(e->d_name);
-        struct stat st {};
-        if (pid == 0 || ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || !ProcessGone(pid))
-            continue;
-        ::unlinkat(fd, e->d_name, 0);
-    }
-    ::closedir(dir);
+    VisitOwnEntries(AT_FDCWD, folder.c_str(), false,
+                    [](int open, const char* name, const struct stat& st) {
+                        const long pid = TemporaryOwnerPid(name);
+                        if (pid != 0 && S_ISREG(st.st_mode) && ProcessGone(pid))
+                            ::unlinkat(open, name, 0);
+                    });
 }
 
 } // namespace kx9

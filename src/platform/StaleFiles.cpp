@@ -45,21 +45,9 @@ bool IsLibraryName(std::string_view name) {
 // Empties and removes one stale folder; it is opened without following a link, and only the
 // library files in it go.
 void RemoveFolder(int parent, const char* name) {
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    std::unique_ptr<DIR, CloseDir> dir(::fdopendir(fd));
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
-    while (const dirent* e = ::readdir(dir.get())) {
-        struct stat st {};
-        if (!IsLibraryName(e->d_name) || ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-            continue;
-        ::unlinkat(fd, e->d_name, 0);
-    }
-    dir.reset();
+    VisitOwnEntries(parent, name, true, [](int folder, const char* entry, const struct stat& st) {
+        if (IsLibraryName(entry) && S_ISREG(st.st_mode)) ::unlinkat(folder, entry, 0);
+    });
     ::unlinkat(parent, name, AT_REMOVEDIR); // fails, and leaves it, when anything else is in it
 }
 
@@ -93,8 +81,9 @@ std::string PrivateLibraryName(int n) {
     return std::string(kLibraryPrefix) + std::to_string(n) + std::string(kLibrarySuffix);
 }
 
-void RemoveStalePrivateFolders(const std::string& tempFolder) {
-    const int fd = ::open(tempFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void VisitOwnEntries(int parent, const char* path, bool nofollow, const OwnEntryVisit& visit) {
+    const int fd =
+        ::openat(parent, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (nofollow ? O_NOFOLLOW : 0));
     if (fd < 0) return;
     std::unique_ptr<DIR, CloseDir> dir(::fdopendir(fd));
     if (!dir) {
@@ -102,13 +91,19 @@ void RemoveStalePrivateFolders(const std::string& tempFolder) {
         return;
     }
     while (const dirent* e = ::readdir(dir.get())) {
-        const long pid = FolderOwnerPid(e->d_name);
         struct stat st {};
-        if (pid == 0 || ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || !ProcessGone(pid))
-            continue;
-        RemoveFolder(fd, e->d_name);
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == ::geteuid())
+            visit(fd, e->d_name, st);
     }
+}
+
+void RemoveStalePrivateFolders(const std::string& tempFolder) {
+    VisitOwnEntries(AT_FDCWD, tempFolder.c_str(), false,
+                    [](int folder, const char* name, const struct stat& st) {
+                        const long pid = FolderOwnerPid(name);
+                        if (pid != 0 && S_ISDIR(st.st_mode) && ProcessGone(pid))
+                            RemoveFolder(folder, name);
+                    });
 }
 
 } // namespace kx9

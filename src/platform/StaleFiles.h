@@ -2,8 +2,10 @@
 // What a killed process of this program leaves behind carries its process id in the name:
 // once no process of that id runs, nobody will finish or remove it, so the next one may.
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace kx9 {
 
@@ -14,6 +16,12 @@ bool ProcessGone(long pid);
 // Takes a run of decimal digits (at most nine) from the front of text into value; false, text
 // unchanged, when there is none.
 bool TakeDigits(std::string_view& text, long& value);
+
+// Calls visit(folder, name, info) for each entry of the folder at path (relative to the open
+// folder parent, or AT_FDCWD) that belongs to this user, with its lstat information; folder is
+// the open folder, for the *at calls. With nofollow a link at path is not opened.
+using OwnEntryVisit = std::function<void(int folder, const char* name, const struct stat& info)>;
+void VisitOwnEntries(int parent, const char* path, bool nofollow, const OwnEntryVisit& visit);
 
 // The folder of this process for the native libraries it writes out: "kx9-<pid>-XXXXXX" in
 // tempFolder, mode 0700, made after the stale folders there are removed. Empty on failure.
