@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "platform/DlError.h"
 #include "platform/FileExists.h"
+#include "platform/StaleFiles.h"
 #include "values/Compare.h"
 #include "values/NameValue.h"
 #include "values/NumText.h"
@@ -33,7 +34,7 @@ std::mutex consent_mutex;
 AttachedDllConsent consent_callback;
 
 // The process's own folder for attached libraries: made once with mode 0700, removed at exit
-// when empty.
+// when empty; what a killed process left goes when the next one makes its folder.
 class CPrivateFolder {
 public:
     ~CPrivateFolder() {
@@ -44,10 +45,9 @@ public:
         std::lock_guard lock(mutex_);
         if (path_.empty()) {
             std::error_code ec;
-            std::string pattern =
-                (std::filesystem::temp_directory_path(ec) / "kx9-XXXXXX").string();
-            if (ec) pattern = "/tmp/kx9-XXXXXX";
-            if (::mkdtemp(pattern.data())) path_ = pattern;
+            std::string temp = std::filesystem::temp_directory_path(ec).string();
+            if (ec) temp = "/tmp";
+            path_ = kx9::MakePrivateFolder(temp);
         }
         return path_.empty() ? AnsiString() : path_ + "/";
     }
@@ -323,7 +323,7 @@ bool CElemDll::WriteTempFile(CCalc* calc) {
     if (folder.empty()) return calc->SetCmpError(this, "Can't create temporary DLL file");
     int fd = -1;
     for (int tries = 0; tries < 1000 && fd < 0; tries++) {
-        const AnsiString name = folder + "temp" + std::to_string(++temp_counter) + ".so";
+        const AnsiString name = folder + kx9::PrivateLibraryName(++temp_counter);
         fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0700);
         if (fd >= 0) m_temp_file = name;
         if (fd < 0 && errno != EEXIST) break;

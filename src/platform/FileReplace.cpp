@@ -1,6 +1,7 @@
 #include "platform/FileReplace.h"
 
 #include "platform/CLocale.h"
+#include "platform/StaleFiles.h"
 
 #include <cerrno>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -44,18 +46,47 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-// Opens a new, unique temporary file in the target's folder. Its name does
-// not grow with the target's, so that the longest file names can be saved.
-int CreateTemporary(const std::string& target, std::string& tempName) {
-    const std::string folder = FolderOf(target);
+constexpr std::string_view kTempPrefix = ".kx9~";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+// A new, unique name in the folder, made by make (which answers false with errno set on
+// failure, EEXIST when the name is taken). Its name does not grow with the target's, so that
+// the longest file names can be saved: ".kx9~PID_SEED_ATTEMPT.tmp".
+template <class Make>
+bool MakeUnique(const std::string& folder, std::string& name, Make&& make) {
     const auto seed = std::hash<std::thread::id>{}(std::this_thread::get_id()) ^
                       std::size_t(std::chrono::steady_clock::now().time_since_epoch().count());
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        tempName = folder + FormatC("/.kx9~%ld_%zx_%u.tmp", long(::getpid()), seed, attempt);
-        const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        name = folder + FormatC("/%s%ld_%zx_%u%s", kTempPrefix.data(), long(::getpid()), seed,
+                                attempt, kTempSuffix.data());
+        if (make(name)) return true;
+        if (errno != EEXIST) return false;
     }
-    return -1;
+    return false;
+}
+
+// Opens a new temporary file in the folder; what killed saves left there goes first.
+int CreateTemporary(const std::string& folder, std::string& tempName) {
+    RemoveStaleTemporaries(folder);
+    int fd = -1;
+    MakeUnique(folder, tempName, [&fd](const std::string& name) {
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return fd >= 0;
+    });
+    return fd;
+}
+
+// The process id of a temporary file's name, or 0 when the name is not of that form.
+long TemporaryOwnerPid(std::string_view name) {
+    if (!name.starts_with(kTempPrefix)) return 0;
+    name.remove_prefix(kTempPrefix.size());
+    long pid = 0, attempt = 0;
+    if (!TakeDigits(name, pid) || !name.starts_with('_')) return 0;
+    name.remove_prefix(1);
+    const std::size_t hex = name.find_first_not_of("0123456789abcdef");
+    if (hex == 0 || hex == std::string_view::npos || name[hex] != '_') return 0;
+    name.remove_prefix(hex + 1);
+    return TakeDigits(name, attempt) && name == kTempSuffix ? pid : 0;
 }
 
 bool ReadAll(const std::string& fileName, std::string& bytes) {
@@ -74,16 +105,83 @@ bool ReadAll(const std::string& fileName, std::string& bytes) {
     return ok;
 }
 
+std::string ErrnoText(int code) {
+    return std::generic_category().message(code);
+}
+
+// Writes bytes, flushed, with the mode as the new file at name, which replaces whatever entry
+// stands there (a link is replaced, not followed). False with errno set on failure.
+bool WriteAsEntry(const std::string& name, std::string_view bytes, mode_t mode) {
+    std::string tempName;
+    const int fd = CreateTemporary(FolderOf(name), tempName);
+    if (fd < 0) return false;
+    ::fchmod(fd, mode);
+    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    int code = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
+    if (ok && ::rename(tempName.c_str(), name.c_str()) == 0) return true;
+    if (ok) code = errno;
+    ::unlink(tempName.c_str());
+    errno = code;
+    return false;
+}
+
+enum class EKept { No, Beside, Moved };
+
+// Keeps the old file target (of the mode given) under backupName before the new content takes
+// its place. Beside: the backup is a second name of the old file (or a copy of it), and target
+// still names it; Moved: the old file has gone to the backup name and target names nothing.
+EKept KeepAsBackup(const std::string& target, const struct stat& old, const std::string& backupName,
+                   std::string* why) {
+    const auto fail = [&](const std::string& reason) {
+        if (why) *why = backupName + reason;
+        return EKept::No;
+    };
+    struct stat there {};
+    if (::lstat(backupName.c_str(), &there) == 0) {
+        if (S_ISDIR(there.st_mode)) return fail(" is a folder");
+        if (there.st_dev == old.st_dev && there.st_ino == old.st_ino) {
+            // The same file under both names: the backup would be the new content.
+            char* resolved = ::realpath(backupName.c_str(), nullptr);
+            const bool same = resolved && target == resolved;
+            std::free(resolved);
+            if (same) return fail(" is the document itself");
+            return EKept::Beside;
+        }
+    }
+    // A second name needs no room, and the document keeps its name throughout.
+    std::string linkName;
+    if (MakeUnique(FolderOf(backupName), linkName, [&target](const std::string& name) {
+            return ::link(target.c_str(), name.c_str()) == 0;
+        })) {
+        if (::rename(linkName.c_str(), backupName.c_str()) == 0) return EKept::Beside;
+        const int code = errno;
+        ::unlink(linkName.c_str());
+        return fail(": " + ErrnoText(code));
+    }
+    // A file system without second names can still move the file.
+    if (errno != EXDEV && ::rename(target.c_str(), backupName.c_str()) == 0) return EKept::Moved;
+    if (errno != EXDEV) return fail(": " + ErrnoText(errno));
+    // Only across file systems (a document linked from another one) is a copy needed.
+    std::string oldBytes;
+    if (!ReadAll(target, oldBytes)) return fail(": " + ErrnoText(errno));
+    if (!WriteAsEntry(backupName, oldBytes, old.st_mode & 07777))
+        return fail(": " + ErrnoText(errno));
+    return EKept::Beside;
+}
+
 } // namespace
 
 bool WriteFileReplacing(const std::string& fileName, std::string_view bytes) {
-    return WriteFileReplacing(fileName, bytes, {}, nullptr);
+    return WriteFileReplacing(fileName, bytes, {}, nullptr) == EReplaced::Written;
 }
 
-bool WriteFileReplacing(const std::string& fileName, std::string_view bytes,
-                        const std::string& backupName, bool* backupMade) {
-    if (backupMade) *backupMade = false;
-    if (fileName.empty()) return false;
+EReplaced WriteFileReplacing(const std::string& fileName, std::string_view bytes,
+                             const std::string& backupName, std::string* why) {
+    if (fileName.empty()) return EReplaced::Failed;
     std::string target = fileName;
     struct stat linkInfo {};
     if (::lstat(target.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
@@ -95,33 +193,47 @@ bool WriteFileReplacing(const std::string& fileName, std::string_view bytes,
     }
     struct stat old {};
     const bool haveOld = ::stat(target.c_str(), &old) == 0;
-    if (haveOld && !S_ISREG(old.st_mode)) return false;
+    if (haveOld && !S_ISREG(old.st_mode)) return EReplaced::Failed;
     // A file the user made read-only is not replaced behind their back.
-    if (haveOld && ::access(target.c_str(), W_OK) != 0) return false;
+    if (haveOld && ::access(target.c_str(), W_OK) != 0) return EReplaced::Failed;
 
     std::string tempName;
-    const int fd = CreateTemporary(target, tempName);
-    if (fd < 0) return false;
+    const int fd = CreateTemporary(FolderOf(target), tempName);
+    if (fd < 0) return EReplaced::Failed;
     if (haveOld) ::fchmod(fd, old.st_mode & 07777);
 
     bool ok = WriteAll(fd, bytes);
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (ok && haveOld && !backupName.empty()) {
-        std::string oldBytes;
-        const bool made =
-            ReadAll(target, oldBytes) && WriteFileReplacing(backupName, oldBytes, {}, nullptr);
-        // The copy is as private as the file it keeps.
-        if (made) ::chmod(backupName.c_str(), old.st_mode & 07777);
-        if (backupMade) *backupMade = made;
-    }
-    ok = ok && ::rename(tempName.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(tempName.c_str());
-        return false;
+        return EReplaced::Failed;
+    }
+    const EKept kept =
+        haveOld && !backupName.empty() ? KeepAsBackup(target, old, backupName, why) : EKept::No;
+    if (haveOld && !backupName.empty() && kept == EKept::No) {
+        ::unlink(tempName.c_str());
+        return EReplaced::NoBackup;
+    }
+    if (::rename(tempName.c_str(), target.c_str()) != 0) {
+        // A moved old file goes back to its name.
+        if (kept == EKept::Moved) ::rename(backupName.c_str(), target.c_str());
+        ::unlink(tempName.c_str());
+        return EReplaced::Failed;
     }
     SyncFolder(FolderOf(target));
-    return true;
+    if (kept == EKept::No) return EReplaced::Written;
+    if (FolderOf(backupName) != FolderOf(target)) SyncFolder(FolderOf(backupName));
+    return EReplaced::BackedUp;
+}
+
+void RemoveStaleTemporaries(const std::string& folder) {
+    VisitOwnEntries(AT_FDCWD, folder.c_str(), false,
+                    [](int open, const char* name, const struct stat& st) {
+                        const long pid = TemporaryOwnerPid(name);
+                        if (pid != 0 && S_ISREG(st.st_mode) && ProcessGone(pid))
+                            ::unlinkat(open, name, 0);
+                    });
 }
 
 } // namespace kx9

@@ -17,12 +17,23 @@ namespace kx9 {
 // temporary file removed.
 bool WriteFileReplacing(const std::string& fileName, std::string_view bytes);
 
-// The same, and when backupName is not empty and fileName exists, a copy of the old file
-// replaces backupName once the new content is on disk and before it takes the old file's
-// place; so a failed save changes neither the file nor its backup, and the old content is
-// never held by one name alone. backupMade (may be null) tells whether that copy was made; a
-// failed copy does not stop the save.
-bool WriteFileReplacing(const std::string& fileName, std::string_view bytes,
-                        const std::string& backupName, bool* backupMade);
+enum class EReplaced {
+    Failed,   // nothing changed
+    Written,  // the new content is in place; there was no old file to keep
+    BackedUp, // the new content is in place and the old file has the backup name
+    NoBackup, // nothing changed: the old file could not be kept under the backup name
+};
+
+// The same, keeping an existing old file under backupName once the new content is on disk: it
+// takes a second name there (or moves there), which needs no room on the disk; only across
+// file systems is it copied. A link at backupName is replaced, never written through; a folder
+// there, or any other failure to keep the old file, gives NoBackup with the reason in why (may
+// be null), and the save is then not made.
+EReplaced WriteFileReplacing(const std::string& fileName, std::string_view bytes,
+                             const std::string& backupName, std::string* why);
+
+// Removes the temporary files that saves of processes no longer running left in folder when
+// they were killed: only regular files of this user that carry the exact temporary naming.
+void RemoveStaleTemporaries(const std::string& folder);
 
 } // namespace kx9

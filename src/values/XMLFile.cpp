@@ -142,13 +142,12 @@ void CXMLNode::WriteToString(AnsiString& text) const {
 }
 
 bool CXMLNode::WriteToFile(const AnsiString& fileName) const {
-    return WriteToFile(fileName, {}, nullptr);
+    return WriteToFile(fileName, {}, nullptr) == kx9::EReplaced::Written;
 }
 
-bool CXMLNode::WriteToFile(const AnsiString& fileName, const AnsiString& backupName,
-                           bool* backupMade) const {
-    if (backupMade) *backupMade = false;
-    if (fileName.empty()) return false;
+kx9::EReplaced CXMLNode::WriteToFile(const AnsiString& fileName, const AnsiString& backupName,
+                                     std::string* why) const {
+    if (fileName.empty()) return kx9::EReplaced::Failed;
     TStringList lines;
     AnsiString text;
     try {
@@ -156,9 +155,9 @@ bool CXMLNode::WriteToFile(const AnsiString& fileName, const AnsiString& backupN
         WriteToList(&lines, 0);
         text = lines.Text();
     } catch (const std::bad_alloc&) {
-        return false;
+        return kx9::EReplaced::Failed;
     }
-    return kx9::WriteFileReplacing(fileName, text, backupName, backupMade);
+    return kx9::WriteFileReplacing(fileName, text, backupName, why);
 }
 
 static constexpr int kCharReserve = 128;

@@ -8,6 +8,7 @@
 // given value as default when nothing is stored. A serialiser is therefore one
 // routine for both directions: `id = node->AttributeInt("id", id);`.
 
+#include "platform/FileReplace.h"
 #include "platform/StringList.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
@@ -163,10 +164,11 @@ public:
     // over fileName. The old file is replaced only once the new one is
     // completely on disk; false on any failure, the old file then intact.
     bool WriteToFile(const AnsiString& fileName) const;
-    // The same, and when backupName is not empty and fileName exists, the old file is copied
-    // to backupName just before the new one takes its place (kx9::WriteFileReplacing).
-    bool WriteToFile(const AnsiString& fileName, const AnsiString& backupName,
-                     bool* backupMade) const;
+    // The same, and when backupName is not empty and fileName exists, the old file is kept
+    // under backupName as the new one takes its place; when it cannot be kept nothing is
+    // written (kx9::WriteFileReplacing, which gives the reason in why).
+    kx9::EReplaced WriteToFile(const AnsiString& fileName, const AnsiString& backupName,
+                               std::string* why) const;
     // Appends the lines of the subtree, this node indented by `indent` spaces.
     void WriteToList(TStringList* list, int indent) const;
     // Appends the one-line form of the subtree.

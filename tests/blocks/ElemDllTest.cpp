@@ -280,6 +280,10 @@ TEST_F(DllBlock, AttachedLibraryIsWrittenPrivatelyLoadedApartAndRemoved) {
     struct stat folder_info {};
     ASSERT_EQ(stat(file.parent_path().c_str(), &folder_info), 0);
     EXPECT_EQ(folder_info.st_mode & 0777, 0700u);
+    // Named after this process, so that a later one can tell it left over once it has gone.
+    EXPECT_EQ(
+        file.parent_path().filename().string().rfind("kx9-" + std::to_string(getpid()) + "-", 0),
+        0u);
     struct stat file_info {};
     ASSERT_EQ(stat(file.c_str(), &file_info), 0);
     EXPECT_EQ(file_info.st_mode & 0077, 0u);

@@ -545,6 +545,37 @@ TEST_F(Program, ClosingAModifiedDocumentAsksToSaveAndNoClosesItUnsaved) {
     ASSERT_NO_FATAL_FAILURE(Exit());
 }
 
+// A folder stands at the backup's name: Save asks before the old version goes, and No leaves
+// the document's file as it was.
+TEST_F(Program, SaveAsksFirstWhenAFolderStandsAtTheBackupName) {
+    const std::string file = CopyDocument();
+    const std::string before = ReadBytes(file);
+    fs::create_directory(file + "~");
+    ASSERT_NO_FATAL_FAILURE(Start({file}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&File", "&Save"));
+    std::optional<SReport> r = Await(
+        [&](const SReport& r) {
+            const SReportWidget* box = r.Find("QMessageBox");
+            return box && OnDesktop(*box);
+        },
+        "the backup question");
+    ASSERT_TRUE(r);
+    Screenshot("question");
+    const SReportWidget* box = r->Find("QMessageBox");
+    EXPECT_EQ(box->text, "Save\nNo backup of the old file can be made:\n" + file +
+                             "~ is a folder\n\nSave " + file + " without a backup?");
+    const SReportWidget* no = nullptr;
+    for (const SReportWidget* b : r->FindAll("QPushButton", box))
+        if (b->text == "&No") no = b;
+    ASSERT_TRUE(no);
+    desktop_->Click(no->rect.center());
+    ASSERT_TRUE(Await([](const SReport& r) { return !r.Find("QMessageBox"); }, "the box closed"));
+    EXPECT_EQ(ReadBytes(file), before) << "the document was written";
+    EXPECT_TRUE(fs::is_directory(file + "~"));
+    ASSERT_NO_FATAL_FAILURE(Exit());
+}
+
 TEST_F(Program, AnUnmodifiedDocumentClosesAtOnceAndTheCloseBoxEndsTheProgram) {
     ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
     ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));

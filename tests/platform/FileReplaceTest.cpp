@@ -1,9 +1,11 @@
 #include "platform/FileReplace.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/GoneProcess.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,34 +107,145 @@ TEST_F(FileReplace, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(Entries(), 1u);
 }
 
-// The backup copy is made only once the new content is on disk: a save that fails keeps both
-// the file and its older backup; one that succeeds leaves the old content in the backup.
+// The backup is made only once the new content is on disk: a save that fails keeps both the
+// file and its older backup; one that succeeds leaves the old content in the backup.
 TEST_F(FileReplace, BackupCopyOnlyWhenTheNewContentIsWritten) {
     const std::string file = Path("doc.kx9");
     const std::string backup = file + "~";
-    bool made = true;
-    ASSERT_TRUE(kx9::WriteFileReplacing(file, "first", backup, &made));
-    EXPECT_FALSE(made); // nothing to keep yet
-    EXPECT_FALSE(fs::exists(backup));
+    using kx9::EReplaced;
+    EXPECT_EQ(kx9::WriteFileReplacing(file, "first", backup, nullptr), EReplaced::Written);
+    EXPECT_FALSE(fs::exists(backup)); // nothing to keep yet
     ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
-    ASSERT_TRUE(kx9::WriteFileReplacing(file, "second", backup, &made));
-    EXPECT_TRUE(made);
+    EXPECT_EQ(kx9::WriteFileReplacing(file, "second", backup, nullptr), EReplaced::BackedUp);
     EXPECT_EQ(ReadBytes(file), "second");
     EXPECT_EQ(ReadBytes(backup), "first");
     EXPECT_EQ(fs::status(backup).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 
-    bool written = true;
+    EReplaced written = EReplaced::Written;
     {
         kx9test::CFileSizeLimit limit(4096);
         ASSERT_TRUE(limit.Active());
-        written = kx9::WriteFileReplacing(file, std::string(100000, 'x'), backup, &made);
+        written = kx9::WriteFileReplacing(file, std::string(100000, 'x'), backup, nullptr);
     }
-    EXPECT_FALSE(written);
-    EXPECT_FALSE(made);
+    EXPECT_EQ(written, EReplaced::Failed);
     EXPECT_EQ(ReadBytes(file), "second");
     EXPECT_EQ(ReadBytes(backup), "first");
     EXPECT_EQ(Entries(), 2u);
+}
+
+// When the old file cannot be kept under the backup name nothing is written, and the reason
+// names the backup.
+TEST_F(FileReplace, NoBackupLeavesEverythingAsItWas) {
+    const std::string file = Path("doc.kx9");
+    const std::string backup = file + "~";
+    struct Case {
+        const char* what;
+        std::function<std::string()> make; // what the old file is, as file names it
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a folder at the backup name",
+         [&] {
+             WriteBytes(file, "old");
+             fs::create_directory(backup);
+             return std::string("old");
+         },
+         backup + " is a folder"},
+        {"the document a link to its own backup name",
+         [&] {
+             WriteBytes(backup, "old");
+             fs::create_symlink(backup, file);
+             return std::string("old");
+         },
+         backup + " is the document itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file);
+        fs::remove_all(backup);
+        const std::string old = c.make();
+        std::string why;
+        EXPECT_EQ(kx9::WriteFileReplacing(file, "new", backup, &why), kx9::EReplaced::NoBackup);
+        EXPECT_EQ(why, c.reason);
+        EXPECT_EQ(ReadBytes(file), old);
+        EXPECT_EQ(Entries(), 2u);
+    }
+}
+
+// A document linked from another file system cannot give its old file a second name beside
+// the link: it is copied there, and without room for the copy nothing is written.
+TEST_F(FileReplace, ABackupAcrossFileSystemsIsACopy) {
+    const fs::path other = fs::path("/dev/shm") / ("kx9_" + std::to_string(::getpid()) + "_copy");
+    struct stat here {};
+    struct stat there {};
+    if (::stat(dir_.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
+        here.st_dev == there.st_dev || !fs::create_directory(other))
+        GTEST_SKIP() << "no second file system";
+    const std::string real = (other / "real.kx9").string();
+    const std::string file = Path("doc.kx9");
+    const std::string backup = file + "~";
+    WriteBytes(real, std::string(64 * 1024, 'o'));
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    fs::create_symlink(real, file);
+    std::string why;
+    kx9::EReplaced result = kx9::EReplaced::Failed;
+    {
+        kx9test::CFileSizeLimit limit(16 * 1024);
+        ASSERT_TRUE(limit.Active());
+        result = kx9::WriteFileReplacing(file, "new", backup, &why);
+    }
+    EXPECT_EQ(result, kx9::EReplaced::NoBackup);
+    EXPECT_EQ(why, backup + ": File too large");
+    EXPECT_EQ(ReadBytes(real), std::string(64 * 1024, 'o'));
+    EXPECT_EQ(Entries(), 1u);
+
+    EXPECT_EQ(kx9::WriteFileReplacing(file, "new", backup, &why), kx9::EReplaced::BackedUp);
+    EXPECT_EQ(ReadBytes(real), "new");
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(ReadBytes(backup), std::string(64 * 1024, 'o'));
+    EXPECT_EQ(fs::status(backup).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(Entries(), 2u);
+    fs::remove_all(other);
+}
+
+// A save killed before its rename leaves its temporary file; the next save in that folder
+// removes it, and only what a gone process of this user made under that exact naming.
+TEST_F(FileReplace, StaleTemporariesOfKilledSavesAreRemoved) {
+    const long gone = kx9test::GoneProcessId();
+    ASSERT_GT(gone, 0);
+    const std::string stale = ".kx9~" + std::to_string(gone) + "_1f2e_0.tmp";
+    const std::string mine = ".kx9~" + std::to_string(::getpid()) + "_1f2e_0.tmp";
+    const std::string running = ".kx9~" + std::to_string(::getppid()) + "_1f2e_0.tmp";
+    const std::string kept[] = {mine,
+                                running,
+                                stale + ".bak",
+                                "x" + stale,
+                                ".kx9~" + std::to_string(gone) + "_1F2E_0.tmp",
+                                ".kx9~" + std::to_string(gone) + "__0.tmp",
+                                ".kx9~" + std::to_string(gone) + "_1f2e_.tmp"};
+    WriteBytes(Path(stale), "left by a killed save");
+    for (const std::string& name : kept)
+        WriteBytes(Path(name), "x");
+    // Named alike but no file of ours: a folder, a link, another user's file.
+    const std::string folder = ".kx9~" + std::to_string(gone) + "_aa_1.tmp";
+    const std::string link = ".kx9~" + std::to_string(gone) + "_aa_2.tmp";
+    const std::string foreign = ".kx9~" + std::to_string(gone) + "_aa_3.tmp";
+    fs::create_directory(Path(folder));
+    fs::create_symlink(Path(mine), Path(link));
+    WriteBytes(Path(foreign), "x");
+    const bool haveForeign = ::geteuid() == 0 && ::chown(Path(foreign).c_str(), 65534, 65534) == 0;
+    if (!haveForeign) fs::remove(Path(foreign));
+
+    ASSERT_TRUE(kx9::WriteFileReplacing(Path("doc.kx9"), "new"));
+    EXPECT_FALSE(fs::exists(Path(stale)));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(Path(name))) << name;
+    EXPECT_TRUE(fs::is_directory(Path(folder)));
+    EXPECT_TRUE(fs::is_symlink(Path(link)));
+    EXPECT_EQ(fs::exists(Path(foreign)), haveForeign);
+    EXPECT_EQ(ReadBytes(Path("doc.kx9")), "new");
 }
 
 } // namespace

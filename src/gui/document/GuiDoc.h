@@ -160,7 +160,9 @@ public:
     bool OpenDocNode(CXMLNode* root, const AnsiString& fileName);
     // Reads or writes the GUI state under the "Doc" element, by its direction.
     bool SerializeGuiDoc(CXMLNode* doc);
-    // Saves to fileName (".kx9" added when it has no extension), with the backup copy.
+    // Saves to fileName (".kx9" added when it has no extension), with the backup. When no
+    // backup can be made the user is asked whether to save without one; a No answers false
+    // with nothing added to the error text, the old file as it was.
     bool SaveGuiDoc(AnsiString fileName);
     // Writes "Version", "Doc" and the notice sheet under root. Always true.
     bool SaveDocNode(CXMLNode* root);

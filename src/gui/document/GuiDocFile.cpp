@@ -15,6 +15,7 @@
 #include <array>
 #include <filesystem>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -209,7 +210,7 @@ bool CGuiDoc::SaveDocNode(CXMLNode* root) {
 
 bool CGuiDoc::SaveGuiDoc(AnsiString fileName) {
     if (!m_doc) return false;
-    kx9::CWaitCursor wait;
+    std::optional<kx9::CWaitCursor> wait(std::in_place);
     SetTranContMode(4);
     StartUndo(); // a save ends the redo of what was undone
     DoDotsVerifyNodes(0, true);
@@ -219,7 +220,7 @@ bool CGuiDoc::SaveGuiDoc(AnsiString fileName) {
     if (!HasExtension(fileName)) fileName += ".kx9";
 
     // The first save after the document was made or opened keeps the old file, and so does
-    // any later one when its copy has gone.
+    // any later one when its backup has gone.
     const AnsiString backupName = fileName + "~";
     const bool backupDue = Preferences.DocBackup && kx9::FileExists(fileName) &&
                            (m_backup || !kx9::FileExists(backupName));
@@ -234,11 +235,20 @@ bool CGuiDoc::SaveGuiDoc(AnsiString fileName) {
         SetGuiDocError(fileName + " : no enough memory");
         return false;
     }
-    bool backupMade = false;
-    const bool written =
-        root->WriteToFile(fileName, backupDue ? backupName : AnsiString(), &backupMade);
-    if (backupMade) m_backup = false;
-    if (!written) {
+    std::string why;
+    kx9::EReplaced result =
+        root->WriteToFile(fileName, backupDue ? backupName : AnsiString(), &why);
+    if (result == kx9::EReplaced::NoBackup) {
+        // The old version is not given up without the user's word.
+        wait.reset();
+        if (!Ask("Save", "No backup of the old file can be made:\n" + why + "\n\nSave " + fileName +
+                             " without a backup?"))
+            return false;
+        wait.emplace();
+        result = root->WriteToFile(fileName, AnsiString(), nullptr);
+    }
+    if (result == kx9::EReplaced::BackedUp) m_backup = false;
+    if (result != kx9::EReplaced::Written && result != kx9::EReplaced::BackedUp) {
         SetGuiDocError(fileName + " : error saving file");
         return false;
     }

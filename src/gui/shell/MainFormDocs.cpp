@@ -311,7 +311,8 @@ AnsiString TMainForm::ChooseFile(QFileDialog& dialog) {
 
 bool TMainForm::WriteGuiDoc(CGuiDoc* doc, const AnsiString& fileName) {
     const bool ok = doc->SaveGuiDoc(fileName);
-    if (!ok) Err("Save", doc->m_error);
+    // A save the user called off has nothing to report.
+    if (!ok && !doc->m_error.empty()) Err("Save", doc->m_error);
     SetAllCaptions();
     return ok;
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
@@ -202,6 +203,14 @@ void CheckSpacing(kx9::CSharedValue<int>& value, int lo, int hi, int fixed, bool
         ok = false;
     }
 }
+// A value given to every new component: a finite number above lo (or from lo on, when lo may
+// be taken), else fixed.
+void CheckComponentValue(double& value, double lo, bool loTaken, double fixed, bool& ok) {
+    if (!std::isfinite(value) || value < lo || (value == lo && !loTaken)) {
+        value = fixed;
+        ok = false;
+    }
+}
 
 template <class T>
 void Int(CXMLNode* node, const char* name, T& value) {
@@ -346,6 +355,10 @@ bool CheckPreferences() {
     CheckUnsigned(p.CirCursWidth, 1, 10, 2, ok);
     CheckFontSize(p.CirElemFont, 100, 8, ok);
     CheckUnsigned(p.CirElemUnits, 0, 2, 2, ok);
+    CheckComponentValue(p.CirElemR, 0.0, false, 1000.0, ok);
+    CheckComponentValue(p.CirElemC, 0.0, false, 1e-9, ok);
+    CheckComponentValue(p.CirElemL, 0.0, false, 1e-6, ok);
+    CheckComponentValue(p.CirElemVd, 0.0, true, 0.0, ok);
     CheckUnsigned(p.CirWheel, 0, 3, 1, ok);
     CheckUnsigned(p.CirWheelCtrl, 0, 3, 2, ok);
     CheckUnsigned(p.CirWheelShift, 0, 3, 3, ok);

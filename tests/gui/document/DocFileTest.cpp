@@ -253,6 +253,80 @@ TEST_F(DocFile, FailedSaveKeepsTheFileAndItsBackupAndReportsIt) {
     EXPECT_EQ(ReadBytes(Path("plain")), "x");
 }
 
+// Room on the disk for the new file but not for a copy of the old one (the file size limit
+// stands in): the old version still goes to the backup, as a move needs no room.
+TEST_F(DocFile, SaveWithoutRoomForACopyKeepsTheOldVersion) {
+    const std::string file = Path("a.kx9");
+    const std::string old(256 * 1024, 'o');
+    WriteBytes(file, old);
+    CGuiDoc doc;
+    bool written = false;
+    {
+        kx9test::CFileSizeLimit limit(128 * 1024);
+        ASSERT_TRUE(limit.Active());
+        written = doc.SaveGuiDoc(file);
+    }
+    ASSERT_TRUE(written) << doc.m_error;
+    EXPECT_NE(ReadBytes(file).find("<KX9>"), std::string::npos);
+    EXPECT_EQ(ReadBytes(file + "~"), old);
+    EXPECT_FALSE(doc.m_backup);
+    EXPECT_EQ(Entries(), 2u);
+}
+
+// A folder at the backup name: no backup can be made, so the user says whether the old version
+// may go; a No keeps it and reports nothing more.
+TEST_F(DocFile, AFolderAtTheBackupNameAsksBeforeTheOldVersionGoes) {
+    const std::string file = Path("a.kx9");
+    const std::string backup = file + "~";
+    WriteBytes(file, "the old document");
+    fs::create_directory(backup);
+    WriteBytes(backup + "/inside", "kept");
+    CGuiDoc doc;
+    doc.Modified();
+    {
+        kx9test::AnswerBoxes boxes({QMessageBox::No});
+        EXPECT_FALSE(doc.SaveGuiDoc(file));
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].title, "Save");
+        EXPECT_EQ(boxes.seen[0].text, "No backup of the old file can be made:\n" + backup +
+                                          " is a folder\n\nSave " + file + " without a backup?");
+    }
+    EXPECT_EQ(ReadBytes(file), "the old document");
+    EXPECT_TRUE(doc.m_error.empty());
+    EXPECT_TRUE(doc.m_modified);
+    EXPECT_TRUE(doc.m_doc->file_name.empty());
+    {
+        kx9test::AnswerBoxes boxes({QMessageBox::Yes});
+        EXPECT_TRUE(doc.SaveGuiDoc(file));
+        EXPECT_EQ(boxes.seen.size(), 1u);
+    }
+    EXPECT_NE(ReadBytes(file).find("<KX9>"), std::string::npos);
+    EXPECT_FALSE(doc.m_modified);
+    EXPECT_TRUE(fs::is_directory(backup));
+    EXPECT_EQ(ReadBytes(backup + "/inside"), "kept");
+    EXPECT_EQ(Entries(), 2u);
+}
+
+// A link at the backup name is replaced by the backup; the file it named is not written.
+TEST_F(DocFile, ALinkAtTheBackupNameIsReplacedNotWrittenThrough) {
+    const std::string file = Path("a.kx9");
+    const std::string backup = file + "~";
+    const std::string linked = Path("private.txt");
+    WriteBytes(file, "the old document");
+    WriteBytes(linked, "private");
+    ASSERT_EQ(::chmod(linked.c_str(), 0600), 0);
+    fs::create_symlink(linked, backup);
+    CGuiDoc doc;
+    ASSERT_TRUE(doc.SaveGuiDoc(file)) << doc.m_error;
+    EXPECT_FALSE(fs::is_symlink(backup));
+    EXPECT_EQ(ReadBytes(backup), "the old document");
+    EXPECT_EQ(ReadBytes(linked), "private");
+    struct stat st {};
+    ASSERT_EQ(::stat(linked.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(Entries(), 3u);
+}
+
 TEST_F(DocFile, SaveDropsTheRedoRecords) {
     Preferences.DocClearUndo = false;
     CGuiDoc doc;

@@ -16,6 +16,7 @@
 #include "support/gui/DialogLayout.h"
 #include "support/gui/MainFormFixture.h"
 #include "support/gui/MessageBoxes.h"
+#include "values/NumText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -238,6 +239,44 @@ TEST_F(EditPreferencesFormTest, OtherTextsFallBackAndWidthsOutsideTheListAreCorr
     EXPECT_EQ(Preferences.TranHorSize, 100);
     EXPECT_EQ(Preferences.CirElemR, 2200.0);
     EXPECT_EQ(Preferences.CirElemC, 1e-9); // no number: left as it was
+}
+
+// The values of new components are range checked as the other preferences are: a resistance,
+// capacitance or inductance must be above 0 and a diode's forward voltage not below; anything
+// else, or no finite number, gives the default, and the dialog shows what was stored.
+TEST_F(EditPreferencesFormTest, NewComponentValuesOutOfRangeAreCorrected) {
+    Start();
+    TEditPreferencesForm& d = Open();
+    struct SCase {
+        const char* r;
+        const char* c;
+        const char* l;
+        const char* vd;
+        double storedR, storedC, storedL, storedVd;
+    };
+    const SCase cases[] = {
+        {"-1k", "0", "-2u", "-0.7", 1000.0, 1e-9, 1e-6, 0.0},
+        {"4.7k", "2.2n", "10m", "0.6", 4700.0, 2.2e-9, 0.01, 0.6},
+        {"0", "-1p", "0", "0", 1000.0, 1e-9, 1e-6, 0.0},
+        {"1e999", "1e999", "1e999", "1e999", 1000.0, 1e-9, 1e-6, 0.0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.r);
+        d.CirElemREdit->setText(c.r);
+        d.CirElemCEdit->setText(c.c);
+        d.CirElemLEdit->setText(c.l);
+        d.CirElemVdEdit->setText(c.vd);
+        d.Apply();
+        EXPECT_DOUBLE_EQ(Preferences.CirElemR, c.storedR);
+        EXPECT_DOUBLE_EQ(Preferences.CirElemC, c.storedC);
+        EXPECT_DOUBLE_EQ(Preferences.CirElemL, c.storedL);
+        EXPECT_DOUBLE_EQ(Preferences.CirElemVd, c.storedVd);
+        double shown = -1.0;
+        ASSERT_TRUE(indig(d.CirElemREdit->text().toStdString(), shown));
+        EXPECT_DOUBLE_EQ(shown, c.storedR);
+        ASSERT_TRUE(indig(d.CirElemVdEdit->text().toStdString(), shown));
+        EXPECT_DOUBLE_EQ(shown, c.storedVd);
+    }
 }
 
 TEST_F(EditPreferencesFormTest, ApplyWritesAFileThatReadsBackTheSame) {

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 
 namespace main_form_docs_test {
@@ -242,6 +243,26 @@ TEST_F(MainFormDocsTest, SaveAsWritesTheFileAndRenamesTheDocument) {
     EXPECT_FALSE(form->SaveGuiDocMain(doc, false));
     EXPECT_EQ(dialogTitles.size(), 1);
     EXPECT_EQ(fs::last_write_time(Path("circuit.kx9~")), before);
+}
+
+// A save the user calls off at the question whether to save without a backup says no more.
+TEST_F(MainFormDocsTest, ASaveCalledOffAtTheBackupQuestionShowsNoErrorBox) {
+    Start();
+    Preferences.DocBackup = true;
+    Preferences.AppBeep = false;
+    form->FileNewDoc();
+    CGuiDoc* doc = form->ActiveGuiDoc;
+    std::ofstream(Path("a.kx9")) << "the old document";
+    fs::create_directory(Path("a.kx9~"));
+    doc->m_doc->file_name = Path("a.kx9");
+    doc->Modified();
+    kx9test::AnswerBoxes boxes({QMessageBox::No});
+    EXPECT_FALSE(form->SaveGuiDocMain(doc, false));
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, "Save");
+    EXPECT_TRUE(doc->m_modified);
+    std::ifstream in(Path("a.kx9"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old document");
 }
 
 // A subcircuit document opened from a component of another document: Save writes it back

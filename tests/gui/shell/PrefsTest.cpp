@@ -228,7 +228,7 @@ TEST_F(PrefsFileTest, OutOfRangeValuesAreReadBackClamped) {
                        "  <Schematic>\n"
                        "    <Schematic LineWidth=\"0\" CursWidth=\"11\"><Font name=\"Sans\" "
                        "size=\"0\" color=\"1,2,3\" /></Schematic>\n"
-                       "    <Components Units=\"-1\" R=\"2.5\" />\n"
+                       "    <Components Units=\"-1\" R=\"2.5\" C=\"-1e-9\" L=\"0\" Vd=\"-0.7\" />\n"
                        "    <Mouse WheelCtrlShift=\"4\" />\n"
                        "  </Schematic>\n"
                        "  <Graphs>\n"
@@ -248,6 +248,9 @@ TEST_F(PrefsFileTest, OutOfRangeValuesAreReadBackClamped) {
     EXPECT_EQ(p.CirFont, (kx9::CFont{"Sans", 10, 0x030201, false, false}));
     EXPECT_EQ(p.CirElemUnits, 2);
     EXPECT_EQ(p.CirElemR, 2.5);
+    EXPECT_EQ(p.CirElemC, 1e-9);
+    EXPECT_EQ(p.CirElemL, 1e-6);
+    EXPECT_EQ(p.CirElemVd, 0.0);
     EXPECT_EQ(p.CirWheelCtrlShift, 0);
     EXPECT_EQ(p.TranVertSize, 20);
     EXPECT_EQ(p.TranHorSize, 100);
