@@ -13,6 +13,7 @@
 #include "gui/analysis/Scale.h"
 #include "gui/analysis/TranAdvancedForm.h"
 #include "gui/analysis/WinSettings.h"
+#include "gui/common/ActionIcons.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/document/GuiDoc.h"
 #include "values/ErrStr.h"
@@ -179,6 +180,8 @@ void TSettingsForm::BuildToolBar() {
     TranDataDelete = add("TranDataDelete", "Delete all", "Delete all traces");
     TranMoveUp = add("TranMoveUp", "TranDataUp", "Move selected traces up");
     TranMoveDown = add("TranMoveDown", "TranDataDown", "Move selected traces down");
+    // The buttons of the trace list show pictures: the move captions are names, not words.
+    SetActionIcons({TranDataMinus, TranDataDelete, TranMoveUp, TranMoveDown});
     SettingsToolBar->addAction(TranSettings);
     SettingsToolBar->addAction(ACSettings);
     SettingsToolBar->addSeparator();

@@ -26,9 +26,11 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -122,6 +124,28 @@ TEST_F(SettingsFormTest, UnboundShowsSettingsAndNoPageAndDoesNothing) {
     form.ApplyBtnClick();
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(form.TranSettings->isEnabled());
+}
+
+// The trace list's move buttons showed their captions, the names "TranDataUp" and
+// "TranDataDown", as words; each button of the bar shows a picture or a word a user reads.
+TEST_F(SettingsFormTest, NoToolButtonShowsAnActionsName) {
+    const QRegularExpression name("^[A-Z][a-z]+[A-Z]\\w*$");
+    int pictures = 0;
+    for (QAction* a : form.SettingsToolBar->actions()) {
+        if (a->isSeparator()) continue;
+        auto* button = qobject_cast<QToolButton*>(form.SettingsToolBar->widgetForAction(a));
+        ASSERT_NE(button, nullptr) << a->objectName().toStdString();
+        const bool picture = !a->icon().isNull() &&
+                             button->toolButtonStyle() == Qt::ToolButtonIconOnly;
+        pictures += picture;
+        if (!picture) {
+            EXPECT_FALSE(name.match(a->text()).hasMatch()) << a->text().toStdString();
+        }
+        EXPECT_FALSE(a->toolTip().isEmpty()) << a->objectName().toStdString();
+    }
+    EXPECT_EQ(pictures, 4);
+    for (QAction* a : {form.TranMoveUp, form.TranMoveDown})
+        EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
 }
 
 TEST_F(SettingsFormTest, BindingShowsTheAnalysisPagesAndRemembersThePagePerAnalysis) {
