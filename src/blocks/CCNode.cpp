@@ -375,8 +375,7 @@ bool EndsWithoutOperand(const AnsiString& expression) {
         const AnsiString before = kx9::Trim(std::string_view(text).substr(0, n - 2));
         if (before.empty()) return true;
         const char c = before.back();
-        return !(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ']' ||
-                 c == ')');
+        return !(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ']' || c == ')');
     }
     return std::strchr("+-*/%^&|<>!~?:,=", last) != nullptr;
 }

@@ -20,8 +20,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -135,8 +135,8 @@ TEST_F(SettingsFormTest, NoToolButtonShowsAnActionsName) {
         if (a->isSeparator()) continue;
         auto* button = qobject_cast<QToolButton*>(form.SettingsToolBar->widgetForAction(a));
         ASSERT_NE(button, nullptr) << a->objectName().toStdString();
-        const bool picture = !a->icon().isNull() &&
-                             button->toolButtonStyle() == Qt::ToolButtonIconOnly;
+        const bool picture =
+            !a->icon().isNull() && button->toolButtonStyle() == Qt::ToolButtonIconOnly;
         pictures += picture;
         if (!picture) {
             EXPECT_FALSE(name.match(a->text()).hasMatch()) << a->text().toStdString();
