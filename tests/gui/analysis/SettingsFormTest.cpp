@@ -14,6 +14,7 @@
 #include "gui/document/GuiDoc.h"
 #include "solver/Calc.h"
 #include "solver/Data.h"
+#include "support/gui/DialogLayout.h"
 #include "values/ErrStr.h"
 #include "values/Eval.h"
 
@@ -33,6 +34,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <cmath>
+#include <optional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -430,6 +432,27 @@ TEST_F(SettingsFormTest, DeleteAllAsksFirst) {
     EXPECT_EQ(Traces().Count(), 0);
     EXPECT_EQ(form.TracesCheckListBox->count(), 0);
     EXPECT_FALSE(form.TracesDelete(false));
+}
+
+// The Scale and Mid boxes of the format page cut a value of twelve digits ("3086" of it).
+TEST_F(SettingsFormTest, TheFormatPageShowsWholeValuesAtBothFonts) {
+    AddTraces(1);
+    Traces().GetAt(0)->scale = 0.0308641975309;
+    Traces().GetAt(0)->mid = -12345.6789012;
+    for (const bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "larger font" : "default font");
+        std::optional<kx9test::CLargerAppFont> font;
+        if (larger) font.emplace();
+        QCoreApplication::processEvents();
+        Bind(true, 2);
+        SelectTraces({0});
+        for (int round = 0; round < 3; ++round) // the layouts asking again after the font
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(form.TranTracePanel->isVisible());
+        EXPECT_FALSE(form.TranTraceScaleComboBox->currentText().isEmpty());
+        for (const std::string& fault : kx9test::LayoutFaults(form.TranTracePanel))
+            ADD_FAILURE() << fault;
+    }
 }
 
 TEST_F(SettingsFormTest, FormatPageShowsCommonAndMixedValues) {
