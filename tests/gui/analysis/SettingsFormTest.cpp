@@ -34,8 +34,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <cmath>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 

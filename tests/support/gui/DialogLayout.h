@@ -20,9 +20,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -146,8 +146,8 @@ inline bool TextFits(const QWidget* w, std::string* why) {
         option.initFrom(combo);
         option.editable = combo->isEditable();
         option.frame = combo->hasFrame();
-        const QRect field = combo->style()->subControlRect(
-            QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, combo);
         const int width = fm.horizontalAdvance(text) + 4;
         if (!text.isEmpty() && width > field.width()) {
             *why = "its text \"" + text.toStdString() + "\" needs " + std::to_string(width) +
@@ -162,18 +162,18 @@ inline bool TextFits(const QWidget* w, std::string* why) {
         if (auto* tree = qobject_cast<const QTreeView*>(w)) header = tree->header();
         if (header && header->isVisibleTo(view) && view->model()) {
             const QFontMetrics hm(header->font());
-            const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr,
-                                                                header);
+            const int margin =
+                2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             for (int i = 0; i < header->count(); ++i) {
                 if (header->isSectionHidden(i)) continue;
                 const QString title =
                     view->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
                 const int width = hm.horizontalAdvance(title) + margin;
                 // The part of the section that the view shows.
-                const int shown = std::min(header->sectionViewportPosition(i) +
-                                               header->sectionSize(i),
-                                           header->viewport()->width()) -
-                                  std::max(0, header->sectionViewportPosition(i));
+                const int shown =
+                    std::min(header->sectionViewportPosition(i) + header->sectionSize(i),
+                             header->viewport()->width()) -
+                    std::max(0, header->sectionViewportPosition(i));
                 if (!title.isEmpty() && width > shown) {
                     *why = "column title \"" + title.toStdString() + "\" needs " +
                            std::to_string(width) + " pixels of " + std::to_string(shown);
