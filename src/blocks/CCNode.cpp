@@ -3,6 +3,7 @@
 #include "values/ErrStr.h"
 #include "values/NameValue.h"
 
+#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -361,5 +362,88 @@ bool CCNode::ParseSimple(const AnsiString& text, int p, int& pos, int end) {
     if (!node) return false;
     if (node_kind == CNODE_EXPRESSION) node->text = std::move(statement);
     pos = static_cast<int>(semicolon) + 1;
+    return true;
+}
+
+bool EndsWithoutOperand(const AnsiString& expression) {
+    const AnsiString text = kx9::Trim(expression);
+    if (text.empty()) return false;
+    const std::size_t n = text.size();
+    const char last = text[n - 1];
+    if (n >= 2 && (last == '+' || last == '-') && text[n - 2] == last) {
+        // "i++" increments after reading; "a + ++" leaves the increment nothing to act on.
+        const AnsiString before = kx9::Trim(std::string_view(text).substr(0, n - 2));
+        if (before.empty()) return true;
+        const char c = before.back();
+        return !(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ']' || c == ')');
+    }
+    return std::strchr("+-*/%^&|<>!~?:,=", last) != nullptr;
+}
+
+namespace {
+
+bool Lenient(const AnsiString& message, std::int32_t position) {
+    m_global_errstr = message;
+    C_error_position = position;
+    return false;
+}
+
+// One expression as a statement runs it: assignments are taken apart as the run does.
+bool CheckExpression(const AnsiString& expression, std::int32_t position) {
+    AnsiString name;
+    AnsiString right;
+    AnsiString index;
+    const int op = find_equal_sign(expression, name, right, index);
+    if (op != ASSIGN_NONE && right.empty())
+        return Lenient("Warning: no value assigned to '" + name + "'", position);
+    if (EndsWithoutOperand(expression))
+        return Lenient("Warning: operand expected at the end of '" + kx9::Trim(expression) + "'",
+                       position);
+    return true;
+}
+
+bool CheckDeclarator(const AnsiString& declarator, std::int32_t position) {
+    AnsiString name;
+    AnsiString init;
+    AnsiString size;
+    const int op = find_equal_sign(declarator, name, init, size);
+    if (!size.empty() && !CheckExpression(size, position)) return false;
+    if (op == ASSIGN_NONE) return true;
+    if (init.empty()) return Lenient("Warning: no value assigned to '" + name + "'", position);
+    if (init.front() != '{') return CheckExpression(init, position);
+    const std::size_t inner = init.size() >= 2 ? init.size() - 2 : 0;
+    for (const AnsiString& item : SplitTopLevelCommas(init.substr(1, inner)))
+        if (!CheckExpression(item, position)) return false;
+    return true;
+}
+
+} // namespace
+
+bool CCNode::CheckCExpressions() const {
+    for (const auto& child : children) {
+        if (!child) continue;
+        const CCNode& c = *child;
+        bool ok = true;
+        switch (c.kind) {
+        case CNODE_DECLARATOR:
+            ok = CheckDeclarator(c.text, c.position);
+            break;
+        case CNODE_FOR:
+            ok = CheckExpression(c.text, c.position) && CheckExpression(c.condition, c.position) &&
+                 CheckExpression(c.step, c.position);
+            break;
+        case CNODE_EXPRESSION:
+        case CNODE_IF:
+        case CNODE_WHILE:
+        case CNODE_DO:
+        case CNODE_SWITCH:
+        case CNODE_CASE:
+            ok = CheckExpression(c.text, c.position);
+            break;
+        default:
+            break;
+        }
+        if (!ok || !c.CheckCExpressions()) return false;
+    }
     return true;
 }

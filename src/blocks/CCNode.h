@@ -100,6 +100,11 @@ public:
     // Parses the statements of text[from..to] (1-based, inclusive) into this node; the text is
     // already free of comments.
     bool ParseC(const AnsiString& text, int from, int to);
+    // Looks over a parsed tree for the expressions that a run reads leniently: one that ends
+    // where an operand is expected ("sum +" runs as sum) and an assignment without a value
+    // ("u =" runs as 0). False at the first, with the message in m_global_errstr and
+    // C_error_position at its statement; the tree is left as it is.
+    bool CheckCExpressions() const;
 
     // The text with every comment and every tab, line feed and carriage return outside strings
     // turned into blanks, followed by three blanks; each character keeps its position.
@@ -150,6 +155,10 @@ private:
 // The first index from from (0-based) to to, inclusive, of a "," or ";" outside round brackets
 // (a "{" skips to the character after the next "}"); to + 1 when there is none.
 int FindCAssignment(const AnsiString& text, int from, int to);
+
+// Whether an expression ends where an operand is expected: after a binary or prefix operator,
+// or after a "++" or "--" that follows no name or index.
+bool EndsWithoutOperand(const AnsiString& expression);
 
 // Splits text at its commas outside round and square brackets, braces and double quotes;
 // each item trimmed. An empty or blank text gives no items.

@@ -162,6 +162,46 @@ TEST(ParseNodes, ParseCTakesAOneBasedRangeWithoutCommentRemoval) {
     EXPECT_EQ(DumpChildren(root), "21:a = 1|21:b = 2");
 }
 
+// The check after a parse: what a run reads leniently is pointed out at its statement.
+TEST(CheckExpressions, LenientExpressionsAreFoundAtTheirStatement) {
+    struct SCase {
+        const char* program;
+        const char* message; // null: nothing to report
+        int position = 0;
+    };
+    const SCase cases[] = {
+        {"u = sum +;", "Warning: operand expected at the end of 'u = sum +'", 1},
+        {"x = 1;\r\nu = ;", "Warning: no value assigned to 'u'", 9},
+        {"u += ;", "Warning: no value assigned to 'u'", 1},
+        {"main() { if (a >) b = 1; }", "Warning: operand expected at the end of 'a >'", 10},
+        {"main() { while (1) { x = -; } }", "Warning: operand expected at the end of 'x = -'", 22},
+        {"for (i = 0; i <; i++) x = 1;", "Warning: operand expected at the end of 'i <'", 4},
+        {"int a = 2 *, b;", "Warning: operand expected at the end of '2 *'", 5},
+        {"int a, b = ;", "Warning: no value assigned to 'b'", 8},
+        {"int c[2] = {1, 2 +};", "Warning: operand expected at the end of '2 +'", 5},
+        {"do { i++; } while (i <=);", "Warning: operand expected at the end of 'i <='", 1},
+        {"switch (k) { case 1 +: x = 1; }", "Warning: operand expected at the end of '1 +'", 14},
+        {"x = a + ++;", "Warning: operand expected at the end of 'x = a + ++'", 1},
+        // Complete expressions, postfix increments and comparisons included.
+        {"i++; j--; a[1]++; x = (a + b)--; y = a == b; z = !c; s = \"+\"; u = -x;", nullptr},
+        {"int a = 1, b[3] = {1, 2, 3}; for (;;) { break; } while (a != 0) a--;", nullptr},
+        {"", nullptr},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.program);
+        CCNode root;
+        ASSERT_TRUE(root.CreateCCode(c.program)) << m_global_errstr;
+        m_global_errstr.clear();
+        if (!c.message) {
+            EXPECT_TRUE(root.CheckCExpressions()) << m_global_errstr;
+            continue;
+        }
+        EXPECT_FALSE(root.CheckCExpressions());
+        EXPECT_EQ(m_global_errstr, c.message);
+        EXPECT_EQ(C_error_position, c.position);
+    }
+}
+
 TEST(SplitCommas, OnlyTopLevelCommasSeparate) {
     using V = std::vector<AnsiString>;
     EXPECT_EQ(SplitTopLevelCommas("a + 1, 2"), (V{"a + 1", "2"}));

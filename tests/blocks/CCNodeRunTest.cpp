@@ -84,6 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Integer operations stay integers; a double target takes the integer result.
         RunCase{"int x; x = 7 / 2;", "", {{"x", "3:3"}}},
+        // Read leniently, as stored documents may rely on: a trailing operator is dropped and
+        // a missing value is 0 (the editor's check warns of both).
+        RunCase{"int s = 5, u = 9; u = s +;", "", {{"u", "3:5"}}},
+        RunCase{"int u = 9; u = ;", "", {{"u", "3:0"}}},
         RunCase{"double y; y = 7 / 2;", "", {{"y", "1:3"}}},
         RunCase{"double y; y = 7.0 / 2;", "", {{"y", "1:3.5"}}},
         RunCase{"int x = 7; x /= 2.0;", "", {{"x", "3:3"}}},

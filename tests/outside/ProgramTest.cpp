@@ -302,9 +302,17 @@ TEST_F(Program, DocumentNamedOnTheCommandLineOpensWithItsSheets) {
 
     // The first sheet's wires cross the middle of the view; the second sheet is empty, so a
     // click on its tab takes their colour off the screen, and one on the first brings it back.
+    // The reference is the first sheet as drawn: on a busy machine a screenshot may come
+    // while the new window's first paint has not all reached the screen (white in the box),
+    // a colour that no sheet brings back. Two screenshots in a row that agree show the drawing
+    // done.
     const QRect box = r->Find("", "PaintBox", sub)->rect;
-    const std::set<QRgb> circuit = Colours(desktop_->Screenshot(), box);
-    EXPECT_GT(circuit.size(), 1u) << "nothing drawn on the first sheet";
+    std::set<QRgb> circuit;
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::set<QRgb> before = circuit;
+        circuit = Colours(desktop_->Screenshot(), box);
+        return circuit.size() > 1 && circuit == before;
+    })) << "nothing drawn on the first sheet";
     std::set<QRgb> wires;
     desktop_->Click(tabs->items[1].rect.center());
     ASSERT_TRUE(Await(

@@ -13,6 +13,7 @@
 #include "gui/analysis/Scale.h"
 #include "gui/analysis/TranAdvancedForm.h"
 #include "gui/analysis/WinSettings.h"
+#include "gui/common/ActionIcons.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/document/GuiDoc.h"
 #include "values/ErrStr.h"
@@ -72,7 +73,8 @@ TSettingsForm::TSettingsForm(QWidget* owner)
     BuildToolBar();
     LeftPanel = new QWidget(this);
     LeftPanel->setObjectName("LeftPanel");
-    LeftPanel->setFixedWidth(240);
+    // At least as wide as the layout's pages; wider when a larger font needs it.
+    LeftPanel->setMinimumWidth(240);
     PageControl = new QTabWidget(LeftPanel);
     BuildRunPages();
     BuildTracePages();
@@ -111,6 +113,21 @@ TSettingsForm::TSettingsForm(QWidget* owner)
     connect(ApplyBtn, &QPushButton::clicked, this, [this] { ApplyBtnClick(); });
     connect(AdvancedSettingsBtn, &QToolButton::clicked, this, [this] { TranAdvancedBtnClick(); });
     CreateTranData(nullptr);
+    KeepLeastSize();
+}
+
+void TSettingsForm::KeepLeastSize() {
+    const int left = std::max(240, LeftPanel->layout()->minimumSize().width());
+    if (left != LeftPanel->minimumWidth()) LeftPanel->setMinimumWidth(left);
+    const QSize least = QSize(428, 470).expandedTo(layout()->minimumSize());
+    if (least != minimumSize()) setMinimumSize(least);
+}
+
+bool TSettingsForm::event(QEvent* event) {
+    const bool done = QWidget::event(event);
+    // A layout asks again when a font change gave its controls new sizes.
+    if (event->type() == QEvent::LayoutRequest) KeepLeastSize();
+    return done;
 }
 
 TSettingsForm::~TSettingsForm() {
@@ -179,6 +196,8 @@ void TSettingsForm::BuildToolBar() {
     TranDataDelete = add("TranDataDelete", "Delete all", "Delete all traces");
     TranMoveUp = add("TranMoveUp", "TranDataUp", "Move selected traces up");
     TranMoveDown = add("TranMoveDown", "TranDataDown", "Move selected traces down");
+    // The buttons of the trace list show pictures: the move captions are names, not words.
+    SetActionIcons({TranDataMinus, TranDataDelete, TranMoveUp, TranMoveDown});
     SettingsToolBar->addAction(TranSettings);
     SettingsToolBar->addAction(ACSettings);
     SettingsToolBar->addSeparator();
@@ -367,6 +386,9 @@ bool TSettingsForm::eventFilter(QObject* watched, QEvent* event) {
     if (TranTraceScaleComboBox && watched == TranTraceScaleComboBox &&
         event->type() == QEvent::MouseButtonPress)
         TranTraceScaleComboBoxDropDown();
+    if ((watched == TranTraceScaleComboBox || watched == TranTraceMidComboBox) &&
+        event->type() == QEvent::FontChange)
+        FitValueBoxes();
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (!edit || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

@@ -229,6 +229,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    // The window's least size: its design size, or what its pages need at the present font.
+    void KeepLeastSize();
+    // The Scale and Mid boxes as wide as a value of twelve digits at the present font.
+    void FitValueBoxes();
 
 private:
     void BuildToolBar();

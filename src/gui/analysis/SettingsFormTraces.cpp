@@ -29,6 +29,8 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -84,6 +86,20 @@ void SetItem(QListWidgetItem* item, const CTrace* trace) {
 }
 
 } // namespace
+
+void TSettingsForm::FitValueBoxes() {
+    for (QComboBox* c : {TranTraceScaleComboBox, TranTraceMidComboBox}) {
+        // The box's frame and arrow beside its edit field, at the present style.
+        QStyleOptionComboBox option;
+        option.initFrom(c);
+        option.editable = true;
+        option.rect = QRect(0, 0, 200, std::max(20, c->height()));
+        const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, c);
+        const int text = c->fontMetrics().horizontalAdvance(QStringLiteral("-12.3456789e+3"));
+        c->setMinimumWidth(text + 6 + 200 - field.width());
+    }
+}
 
 void TSettingsForm::BuildTracePages() {
     AddTabSheet = new QWidget;
@@ -150,22 +166,28 @@ void TSettingsForm::BuildTracePages() {
     TranTraceWidthComboBox = combo(TranTracePanel, "TranTraceWidthComboBox", widths);
     TranTraceSimpleLineCheckBox = tristate(TranTracePanel, "Line");
     TranTraceSimpleDPCheckBox = tristate(TranTracePanel, "Data points");
+    // Scale and Mid take a value of twelve digits with its exponent whole: the two boxes span
+    // the page, with the scale's buttons on a row of their own below.
+    for (QComboBox* c : {TranTraceScaleComboBox, TranTraceMidComboBox})
+        c->installEventFilter(this);
+    FitValueBoxes();
     auto* tp = new QGridLayout(TranTracePanel);
     tp->addWidget(new QLabel("Trace", TranTracePanel), 0, 0);
     tp->addWidget(TranTraceExprEdit, 0, 1, 1, 3);
     tp->addWidget(new QLabel("Scale", TranTracePanel), 1, 0);
-    tp->addWidget(TranTraceScaleComboBox, 1, 1);
-    tp->addWidget(TranTraceVertAutoBtn, 1, 2);
-    tp->addWidget(TranTraceResetBtn, 1, 3);
-    tp->addWidget(new QLabel("Mid", TranTracePanel), 2, 0);
-    tp->addWidget(TranTraceMidComboBox, 2, 1);
-    tp->addWidget(new QLabel("Color", TranTracePanel), 3, 0);
-    tp->addWidget(TranTraceColorPaintBox, 3, 1);
-    tp->addWidget(new QLabel("Width", TranTracePanel), 4, 0);
-    tp->addWidget(TranTraceWidthComboBox, 4, 1);
-    tp->addWidget(TranTraceSimpleLineCheckBox, 5, 0, 1, 2);
-    tp->addWidget(TranTraceSimpleDPCheckBox, 6, 0, 1, 2);
-    tp->setRowStretch(7, 1);
+    tp->addWidget(TranTraceScaleComboBox, 1, 1, 1, 3);
+    tp->addWidget(TranTraceVertAutoBtn, 2, 1);
+    tp->addWidget(TranTraceResetBtn, 2, 2);
+    tp->addWidget(new QLabel("Mid", TranTracePanel), 3, 0);
+    tp->addWidget(TranTraceMidComboBox, 3, 1, 1, 3);
+    tp->addWidget(new QLabel("Color", TranTracePanel), 4, 0);
+    tp->addWidget(TranTraceColorPaintBox, 4, 1);
+    tp->addWidget(new QLabel("Width", TranTracePanel), 5, 0);
+    tp->addWidget(TranTraceWidthComboBox, 5, 1);
+    tp->addWidget(TranTraceSimpleLineCheckBox, 6, 0, 1, 4);
+    tp->addWidget(TranTraceSimpleDPCheckBox, 7, 0, 1, 4);
+    tp->setColumnStretch(3, 1);
+    tp->setRowStretch(8, 1);
     auto* tl = new QVBoxLayout(TranTracesTabSheet);
     tl->addWidget(TranTraceInfoLabel);
     tl->addWidget(TranTracePanel, 1);

@@ -97,6 +97,11 @@ const std::map<std::string_view, const char*>& IconFiles() {
         {"FreqMagAction", "phase-off"},
         {"FreqMagAndPhaseAction", "phase-on"},
         {"FreqMagPhaseAction", "phase-separate"},
+        // the settings window's trace list
+        {"TranDataMinus", "remove"},
+        {"TranDataDelete", "delete"},
+        {"TranMoveUp", "move-up"},
+        {"TranMoveDown", "move-down"},
         // the Components and Variables windows
         {"ElemWinEditCmp", "edit-component"},
         {"ElemWinAttachment", "attachment"},

@@ -6,6 +6,9 @@
 #include "document/Traces.h"
 #include "document/Tran.h"
 #include "gui/common/Preferences.h"
+#include "gui/schematic/Pct.h"
+#include "gui/schematic/Pcts.h"
+#include "gui/schematic/Sheet.h"
 #include "solver/Calc.h"
 #include "values/XMLNode.h"
 
@@ -107,6 +110,13 @@ void CGuiDoc::SetCaptions() {
 }
 
 void CGuiDoc::NewPrefs(bool colours) {
+    // A scheme's text and symbol colours are chosen for its background: kept from the former
+    // scheme they could not be read (yellow text on white).
+    if (colours)
+        for (int i = 0; i < GetSheetCount(); ++i)
+            if (CPcts* pcts = GetSheet(i) ? GetSheet(i)->Pcts() : nullptr)
+                for (int k = 0; k < pcts->GetSize(); ++k)
+                    if (CPct* o = pcts->GetAt(k)) o->TakeSchemeColors();
     if (m_cirWin) m_cirWin->NewPrefs();
     if (m_guiTran) m_guiTran->NewPrefs(colours);
     if (m_guiFreq) m_guiFreq->NewPrefs(colours);

@@ -269,11 +269,16 @@ void TEditCodeForm::TemplateBtnClick() {
 void TEditCodeForm::CheckBtnClick() {
     const AnsiString text = MemoText();
     AnsiString message;
+    AnsiString caption = "Error";
     try {
         CCNode root;
         if (root.CreateCCode(text)) {
-            Done("", "No errors found");
-            return;
+            // The run reads these without a word; the check still points them out.
+            if (root.CheckCExpressions()) {
+                Done("", "No errors found");
+                return;
+            }
+            caption = "Warning";
         }
         message = m_global_errstr;
     } catch (...) {
@@ -285,7 +290,7 @@ void TEditCodeForm::CheckBtnClick() {
         C_error_position >= 1 ? get_line_number(text, C_error_position, line) : AnsiString();
     if (line >= 1 && !lineText.empty())
         message += "\r\nline " + std::to_string(line) + " : " + lineText;
-    Err("Error", message);
+    Err(caption, message);
 }
 
 void TEditCodeForm::LineNumbersBtnClick() {

@@ -22,6 +22,10 @@ QAction* AddEditorTool(QWidget* owner, QWidget* bar, QHBoxLayout* row, const cha
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setAutoRaise(true);
     button->setDefaultAction(a);
+    // A button follows its action's enabled state on its own, but not its visibility.
+    QObject::connect(a, &QAction::changed, button, [a, button] {
+        if (button->isHidden() == a->isVisible()) button->setVisible(a->isVisible());
+    });
     row->addWidget(button);
     return a;
 }

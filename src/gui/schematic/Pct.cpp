@@ -53,6 +53,13 @@ TColor CPct::GetColor(TColor own, bool show) const {
     return own;
 }
 
+void CPct::TakeSchemeColors() {
+    m_wireColor = Preferences.CirWireColor;
+    m_groundColor = Preferences.CirGroundColor;
+    m_elemColor = Preferences.CirElemColor;
+    m_textColor = Preferences.CirFont.color;
+}
+
 void CPct::Rotate(int quarter) {
     const TPoint c = GetBodyCenter(false);
     const TPoint d = Dir({m_pos.x - c.x, m_pos.y - c.y}, quarter, false);

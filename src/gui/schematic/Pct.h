@@ -48,7 +48,8 @@ public:
     std::int32_t m_rubber = 0; // 0 none, 1 the first end follows a drag, 2 the second
     std::int32_t m_undoId = 0;
 
-    // Style fields come from the preferences in force now and are never changed later.
+    // Style fields come from the preferences in force now; only a colour scheme changes them
+    // later (TakeSchemeColors).
     CPct();
     CPct(const CPct&) = default;
     CPct& operator=(const CPct&) = default;
@@ -71,6 +72,8 @@ public:
     virtual TRect GetPctSizeRect(CVC* vc) const;
 
     TColor GetColor(TColor own, bool show) const;
+    // The four colours from the preferences again: a new colour scheme holds for what is drawn.
+    void TakeSchemeColors();
     void Rotate(int quarter);
     void RotateRect(int quarter, TPoint c, TRect* r);
     void Mirror(int horizontal);

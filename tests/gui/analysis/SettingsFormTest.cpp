@@ -14,24 +14,28 @@
 #include "gui/document/GuiDoc.h"
 #include "solver/Calc.h"
 #include "solver/Data.h"
+#include "support/gui/DialogLayout.h"
 #include "values/ErrStr.h"
 #include "values/Eval.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +126,28 @@ TEST_F(SettingsFormTest, UnboundShowsSettingsAndNoPageAndDoesNothing) {
     form.ApplyBtnClick();
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(form.TranSettings->isEnabled());
+}
+
+// The trace list's move buttons showed their captions, the names "TranDataUp" and
+// "TranDataDown", as words; each button of the bar shows a picture or a word a user reads.
+TEST_F(SettingsFormTest, NoToolButtonShowsAnActionsName) {
+    const QRegularExpression name("^[A-Z][a-z]+[A-Z]\\w*$");
+    int pictures = 0;
+    for (QAction* a : form.SettingsToolBar->actions()) {
+        if (a->isSeparator()) continue;
+        auto* button = qobject_cast<QToolButton*>(form.SettingsToolBar->widgetForAction(a));
+        ASSERT_NE(button, nullptr) << a->objectName().toStdString();
+        const bool picture =
+            !a->icon().isNull() && button->toolButtonStyle() == Qt::ToolButtonIconOnly;
+        pictures += picture;
+        if (!picture) {
+            EXPECT_FALSE(name.match(a->text()).hasMatch()) << a->text().toStdString();
+        }
+        EXPECT_FALSE(a->toolTip().isEmpty()) << a->objectName().toStdString();
+    }
+    EXPECT_EQ(pictures, 4);
+    for (QAction* a : {form.TranMoveUp, form.TranMoveDown})
+        EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
 }
 
 TEST_F(SettingsFormTest, BindingShowsTheAnalysisPagesAndRemembersThePagePerAnalysis) {
@@ -406,6 +432,27 @@ TEST_F(SettingsFormTest, DeleteAllAsksFirst) {
     EXPECT_EQ(Traces().Count(), 0);
     EXPECT_EQ(form.TracesCheckListBox->count(), 0);
     EXPECT_FALSE(form.TracesDelete(false));
+}
+
+// The Scale and Mid boxes of the format page cut a value of twelve digits ("3086" of it).
+TEST_F(SettingsFormTest, TheFormatPageShowsWholeValuesAtBothFonts) {
+    AddTraces(1);
+    Traces().GetAt(0)->scale = 0.0308641975309;
+    Traces().GetAt(0)->mid = -12345.6789012;
+    for (const bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "larger font" : "default font");
+        std::optional<kx9test::CLargerAppFont> font;
+        if (larger) font.emplace();
+        QCoreApplication::processEvents();
+        Bind(true, 2);
+        SelectTraces({0});
+        for (int round = 0; round < 3; ++round) // the layouts asking again after the font
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(form.TranTracePanel->isVisible());
+        EXPECT_FALSE(form.TranTraceScaleComboBox->currentText().isEmpty());
+        for (const std::string& fault : kx9test::LayoutFaults(form.TranTracePanel))
+            ADD_FAILURE() << fault;
+    }
 }
 
 TEST_F(SettingsFormTest, FormatPageShowsCommonAndMixedValues) {

@@ -80,6 +80,28 @@ TEST_F(EditCodeFormTest, AnErrorIsReportedWithItsLine) {
     }
 }
 
+// The check said "No errors found" for code whose run reads "sum +" as sum and "u = " as 0.
+TEST_F(EditCodeFormTest, CheckWarnsOfAnOperandOrValueMissing) {
+    struct SCase {
+        const char* code;
+        const char* message;
+    };
+    const SCase cases[] = {
+        {"double sum, u;\r\nmain() {\r\n  u = sum +;\r\n}\r\n",
+         "Warning: operand expected at the end of 'u = sum +'\r\nline 3 :   u = sum +;"},
+        {"double u;\r\nmain() {\r\n  u = ;\r\n}\r\n",
+         "Warning: no value assigned to 'u'\r\nline 3 :   u = ;"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        form.SetMemoText(c.code);
+        Boxes boxes;
+        form.CheckBtn->trigger();
+        EXPECT_EQ(boxes.Said(), (Seen{{"Warning", c.message}}));
+        EXPECT_EQ(form.MemoText(), c.code);
+    }
+}
+
 TEST_F(EditCodeFormTest, TheTemplateReplacesTheCode) {
     const AnsiString expected = "// Declare global variables here...\r\n\r\ninit() {\r\n"
                                 "// Write initialization code here...\r\n\r\n}\r\n\r\nmain() {\r\n"

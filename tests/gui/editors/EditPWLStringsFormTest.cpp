@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -87,6 +88,29 @@ TEST_F(EditPWLStringsFormTest, PairsOpenOnePerLineAndRefreshSortsThemByXUnderThe
     EXPECT_EQ(Memo(), "t,v\n1,3\n2,1");
     form.OkBtn->click();
     EXPECT_EQ(form.Text, "t,v,1,3,2,1");
+}
+
+// The buttons hidden for the kind shown stayed on the tool bar, greyed: the table views for a
+// list of pairs, Delete all for a grid.
+TEST_F(EditPWLStringsFormTest, TheToolBarShowsOnlyTheButtonsOfTheKind) {
+    const auto shown = [this](const char* name) {
+        const auto* b = form.findChild<QToolButton*>(QString(name) + "Button");
+        return b && b->isVisible();
+    };
+    for (int round = 0; round < 2; ++round) { // the kinds in turn, the same form shown again
+        SCOPED_TRACE(round);
+        Open(4, "0,0,1,5");
+        EXPECT_TRUE(shown("ClearBtn"));
+        EXPECT_TRUE(shown("UpdateBtn"));
+        EXPECT_FALSE(shown("LTXBtn"));
+        EXPECT_FALSE(shown("LTYBtn"));
+        Open(8, "1,2,3,4", "0,1", "0,1");
+        EXPECT_FALSE(shown("ClearBtn"));
+        EXPECT_FALSE(shown("SepToolButton"));
+        EXPECT_TRUE(shown("UpdateBtn"));
+        EXPECT_TRUE(shown("LTXBtn"));
+        EXPECT_TRUE(shown("LTYBtn"));
+    }
 }
 
 TEST_F(EditPWLStringsFormTest, AnXThatIsNoNumberStopsTheSortAndKeepsTheText) {

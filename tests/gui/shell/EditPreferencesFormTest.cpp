@@ -9,6 +9,10 @@
 #include "gui/analysis/GraphWinBase.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
+#include "gui/schematic/Element.h"
+#include "gui/schematic/Pcts.h"
+#include "gui/schematic/Sheet.h"
+#include "gui/schematic/Wire.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/MessagesWinForm.h"
 #include "gui/shell/Prefs.h"
@@ -487,6 +491,40 @@ TEST_F(EditPreferencesFormTest, ASchemeRecoloursTheOpenGraphWindowAtOnce) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(traces.traces[i]->color, grey[i]) << i;
     EXPECT_GT(whiteShare(), 0.5);
+    d.hide();
+}
+
+// The open schematic kept the black scheme's yellow text and cyan parts on the white scheme's
+// background.
+TEST_F(EditPreferencesFormTest, ASchemeRecoloursTheOpenSchematic) {
+    Start();
+    form->FileNewDoc();
+    CGuiDoc* doc = form->ActiveGuiDoc;
+    ASSERT_NE(doc, nullptr);
+    CCmp* r = doc->m_doc->cmps->AddCmp("R_R");
+    auto element = std::make_unique<CElement>();
+    element->SetCmp(r);
+    CPct* part = element.get();
+    doc->GetSheet(0)->Pcts()->AddPct(std::move(element));
+    auto wire = std::make_unique<CWire>(TPoint{0, 4}, TPoint{4, 4});
+    CPct* line = wire.get();
+    doc->GetSheet(0)->Pcts()->AddPct(std::move(wire));
+    // The black scheme of the first start: cyan parts, yellow text (blue-green-red order).
+    ASSERT_EQ(part->m_elemColor, 0xFFFF00u);
+    ASSERT_EQ(part->m_textColor, 0x00FFFFu);
+
+    TEditPreferencesForm& d = Open();
+    {
+        kx9test::AnswerBoxes boxes({QMessageBox::Yes});
+        d.ResetWhiteBtn->click();
+    }
+    // The white scheme's blue parts, black text and green wires.
+    for (const CPct* o : {part, line}) {
+        EXPECT_EQ(o->m_elemColor, 0xFF0000u);
+        EXPECT_EQ(o->m_textColor, 0x000000u);
+        EXPECT_EQ(o->m_wireColor, 0x008000u);
+        EXPECT_EQ(o->m_groundColor, 0x008000u);
+    }
     d.hide();
 }
 

@@ -6,6 +6,7 @@
 // a dialog made afresh and fails with each fault.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -14,15 +15,20 @@
 #include <QDialog>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
 #include <functional>
@@ -131,6 +137,50 @@ inline bool TextFits(const QWidget* w, std::string* why) {
             return false;
         }
         return true;
+    }
+    // A combo box shows the whole of its value, in its edit or in its field beside the arrow.
+    if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+        const QString text = combo->isEditable() && combo->lineEdit() ? combo->lineEdit()->text()
+                                                                      : combo->currentText();
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, combo);
+        const int width = fm.horizontalAdvance(text) + 4;
+        if (!text.isEmpty() && width > field.width()) {
+            *why = "its text \"" + text.toStdString() + "\" needs " + std::to_string(width) +
+                   " pixels of " + std::to_string(field.width());
+            return false;
+        }
+    }
+    // A list's or table's header shows each of its column titles whole.
+    if (auto* view = qobject_cast<const QAbstractItemView*>(w)) {
+        const QHeaderView* header = nullptr;
+        if (auto* table = qobject_cast<const QTableView*>(w)) header = table->horizontalHeader();
+        if (auto* tree = qobject_cast<const QTreeView*>(w)) header = tree->header();
+        if (header && header->isVisibleTo(view) && view->model()) {
+            const QFontMetrics hm(header->font());
+            const int margin =
+                2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int i = 0; i < header->count(); ++i) {
+                if (header->isSectionHidden(i)) continue;
+                const QString title =
+                    view->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+                const int width = hm.horizontalAdvance(title) + margin;
+                // The part of the section that the view shows.
+                const int shown =
+                    std::min(header->sectionViewportPosition(i) + header->sectionSize(i),
+                             header->viewport()->width()) -
+                    std::max(0, header->sectionViewportPosition(i));
+                if (!title.isEmpty() && width > shown) {
+                    *why = "column title \"" + title.toStdString() + "\" needs " +
+                           std::to_string(width) + " pixels of " + std::to_string(shown);
+                    return false;
+                }
+            }
+        }
     }
     // An edit shows the whole of the value it was given.
     if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
