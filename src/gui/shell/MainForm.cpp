@@ -43,6 +43,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 #include <cfenv>
 #include <cstdlib>
 #include <ctime>
@@ -513,9 +515,27 @@ void TMainForm::CheckUpdatesTimerTimer() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    // Every document window answers first; one refusal keeps the program running.
+    // Every document answers before any window closes: a refusal or a Cancel at any question
+    // keeps every document open with its windows and runs.
+    std::vector<CGuiDoc*> answered;
+    // A document whose window has closed is gone.
+    const auto forget = [this, &answered] {
+        for (CGuiDoc* doc : answered)
+            if (std::find(GuiDocList.begin(), GuiDocList.end(), doc) != GuiDocList.end())
+                doc->m_closeAnswered = false;
+    };
+    for (CGuiDoc* doc : std::vector<CGuiDoc*>(GuiDocList)) {
+        if (!doc->GuiDocMainCloseQuery()) {
+            forget();
+            event->ignore();
+            return;
+        }
+        doc->m_closeAnswered = true;
+        answered.push_back(doc);
+    }
     MdiArea->closeAllSubWindows();
     if (!MdiArea->subWindowList().isEmpty()) {
+        forget();
         event->ignore();
         return;
     }

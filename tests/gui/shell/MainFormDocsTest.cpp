@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -495,6 +496,35 @@ TEST_F(MainFormDocsTest, CloseAsksAboutChangesAndCancelKeepsTheDocument) {
     kx9test::CloseNextMessageBox(&title, &text, QMessageBox::No);
     form->FileClose(true);
     Settle();
+    EXPECT_EQ(form->GetGuiDocCount(), 0);
+}
+
+TEST_F(MainFormDocsTest, ExitCancelledAtASaveQuestionClosesNoDocument) {
+    Start();
+    // Listed in turn: an unmodified one, a modified one, another unmodified one.
+    for (int i = 0; i < 3; ++i)
+        form->FileNewDoc();
+    Settle();
+    ASSERT_EQ(form->GetGuiDocCount(), 3);
+    form->GetGuiDoc(1)->Modified();
+    {
+        kx9test::AnswerBoxes boxes({QMessageBox::Cancel});
+        EXPECT_FALSE(form->close());
+        Settle();
+        EXPECT_EQ(boxes.seen.size(), 1u);
+    }
+    ASSERT_EQ(form->GetGuiDocCount(), 3);
+    ASSERT_EQ(form->MdiArea->subWindowList().size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(form->GetGuiDoc(i)->m_cirWin, nullptr) << i;
+
+    // Answered No, the question is not asked again as the windows close.
+    {
+        kx9test::AnswerBoxes boxes({QMessageBox::No, QMessageBox::No});
+        EXPECT_TRUE(form->close());
+        Settle();
+        EXPECT_EQ(boxes.seen.size(), 1u);
+    }
     EXPECT_EQ(form->GetGuiDocCount(), 0);
 }
 
