@@ -165,7 +165,15 @@ TMainForm::TMainForm(const AnsiString& exeFolder, CShellServices* services) : se
         return it == Actions.end() ? nullptr : it->second;
     };
     // Activation, and the close of the last document window, change the menu bar.
-    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { MergeDocumentMenus(); });
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        MergeDocumentMenus();
+        // The desktop gives the main window's focus back to the widget that held it last
+        // whenever the main window becomes active again (after a dialog, when a tool window
+        // hides): that widget must lie in the document window activated meanwhile, or the
+        // window holding it becomes the active one again and takes the commands with it.
+        // While the main window is active, the window area moves the focus itself.
+        if (sub && !isActiveWindow()) FocusActiveWindow();
+    });
     kx9::AddActionUpdate(this, [this] { UpdateActions(); });
 }
 
@@ -226,8 +234,11 @@ void TMainForm::CreateActions() {
     connect(Actions["WindowVarAction"], &QAction::triggered, this, [] {
         if (VarWinForm) VarWinForm->setVisible(!VarWinForm->isVisible());
     });
-    connect(Actions["WindowConfigAction"], &QAction::triggered, this, [] {
-        if (SettingsForm) SettingsForm->setVisible(!SettingsForm->isVisible());
+    connect(Actions["WindowConfigAction"], &QAction::triggered, this, [this] {
+        if (!SettingsForm) return;
+        if (SettingsForm->isVisible()) return SettingsForm->hide();
+        SettingsForm->InitTranData(ActiveGuiDoc, nullptr, nullptr);
+        SettingsForm->show();
     });
     connect(AddAction("WindowShowCirAction", "Show Schematic", QKeySequence(Qt::Key_F2), true),
             &QAction::triggered, this, [this] {
@@ -448,6 +459,17 @@ void TMainForm::NewPrefs(bool recolour) {
     if (SettingsForm) SettingsForm->CreateTranData(nullptr);
     if (ElemWinForm) ElemWinForm->Update();
     if (VarWinForm) VarWinForm->UpdateVarList();
+}
+
+bool TMainForm::event(QEvent* event) {
+    const bool done = QMainWindow::event(event);
+    // Activated again (after a dialog, when a tool window hides), the main window gives the
+    // focus back to the widget that held it last, or without one to its first control: the
+    // document window holding that one would become the active window and take the commands
+    // with it. The window area has just activated its current window again: it keeps the
+    // focus.
+    if (event->type() == QEvent::WindowActivate) FocusActiveWindow();
+    return done;
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -166,6 +166,7 @@ public:
     std::function<AnsiString(QFileDialog&)> RunFileDialog;
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -176,12 +177,13 @@ private:
     void MakeFileDialogs();
     // The file chosen in the dialog (through RunFileDialog where set); empty when cancelled.
     AnsiString ChooseFile(QFileDialog& dialog);
-    // Gives the focus to the active document window unless it holds it already.
+    // Gives the focus to the active document window unless it holds it already; while the
+    // main window is not the desktop's active window, the focus it gets back on activation.
     void FocusActiveWindow();
     // Writes the document to the file: false after the error box; the captions follow.
     bool WriteGuiDoc(CGuiDoc* doc, const AnsiString& fileName);
     void SetDocShellHooks(bool set);
-    // The Components and Variables windows bound to the active document.
+    // The Components, Variables and settings windows bound to the active document.
     void BindToolWindows();
     void UpdateDocActions();
     void DocsChanged();

@@ -105,6 +105,8 @@ void TMainForm::SetDocShellHooks(bool set) {
 void TMainForm::BindToolWindows() {
     if (ElemWinForm) ElemWinForm->InitElemWin(ActiveGuiDoc);
     if (VarWinForm) VarWinForm->InitVarWin(ActiveGuiDoc);
+    // Also a document without a transient window yet: its settings are there to be set.
+    if (SettingsForm) SettingsForm->InitTranData(ActiveGuiDoc, nullptr, nullptr);
 }
 
 void TMainForm::UpdateDocActions() {
@@ -286,10 +288,17 @@ bool TMainForm::SaveGuiDocMainAs(CGuiDoc* doc) {
 }
 
 void TMainForm::FocusActiveWindow() {
-    QMdiSubWindow* sub = MdiArea->activeSubWindow();
+    // The current one: while another window has the desktop's focus, none is active.
+    QMdiSubWindow* sub = MdiArea->currentSubWindow();
     if (!sub) return;
     if (const QWidget* focus = focusWidget(); focus && sub->isAncestorOf(focus)) return;
-    // Its first control that takes the focus, as the window area gives it on activation.
+    // The control of the window that had the focus last, else its first control that takes
+    // the focus, as the window area gives it on activation.
+    if (QWidget* last = sub->focusWidget();
+        last && last != sub && last->isVisible() && last->focusPolicy() != Qt::NoFocus) {
+        last->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     QWidget* w = sub->nextInFocusChain();
     while (w && w != sub && (w->focusPolicy() == Qt::NoFocus || !w->isVisible()))
         w = w->nextInFocusChain();
@@ -399,7 +408,6 @@ void TMainForm::DeleteGuiDocMain(CGuiDoc* doc) {
         }
     doc->m_cirWin = nullptr;
     delete doc;
-    if (SettingsForm) SettingsForm->InitTranData(ActiveGuiDoc, nullptr, nullptr);
     BindToolWindows();
     DocsChanged();
 }
