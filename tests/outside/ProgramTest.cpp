@@ -665,6 +665,38 @@ TEST_F(Program, TheDocumentInUseStaysActiveAfterOpenDialogsAndToolWindows) {
                       "Buck's transient window active after F5"));
 }
 
+TEST_F(Program, ADocumentFromTheCommandLineIsPlacedAsOneOpenedFromTheMenu) {
+    const std::string file = CopyDocument();
+    ASSERT_NO_FATAL_FAILURE(Start({file}));
+    // Within the main window's area, which the first run maximises.
+    const auto placement = [](const SReport& r) {
+        const QRect area = r.Find("QMdiArea")->rect;
+        const QRect sub = r.DocWindow("TCirWinForm")->rect;
+        return QRect(sub.topLeft() - area.topLeft(), sub.size());
+    };
+    std::optional<SReport> r = AwaitDocWindow("TCirWinForm", Schematic());
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::optional<SXWindow> main = program_->MainWindow();
+        return main && main->maximised;
+    })) << "the main window is not maximised";
+    r = program_->Report();
+    ASSERT_TRUE(r);
+    const QRect started = placement(*r);
+    const QRect area = r->Find("QMdiArea")->rect;
+    EXPECT_GE(started.width(), area.width() * 3 / 4 - 1);
+    EXPECT_GE(started.height(), area.height() * 3 / 4 - 1);
+
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&File", "Close"));
+    ASSERT_TRUE(Await([](const SReport& r) { return r.FindAll("QMdiSubWindow").empty(); },
+                      "the document closed"));
+    // The dialog starts in the last document's folder: its name alone opens it.
+    ASSERT_NO_FATAL_FAILURE(OpenWithDialog(fs::path(file).filename().string()));
+    r = AwaitDocWindow("TCirWinForm", Schematic());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(placement(*r), started);
+}
+
 TEST_F(Program, F10ShowsTheSettingsOfTheDocumentInUse) {
     const std::string inverter = CopyExample("Inverter");
     ASSERT_NO_FATAL_FAILURE(Start({inverter}));

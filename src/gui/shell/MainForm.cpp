@@ -519,10 +519,48 @@ void TMainForm::FormShow() {
     if (Q && Preferences.AppShowSubscribe) services_->SubscriptionPrompt();
     if (AboutForm) AboutForm->StartFade();
     FirstTimeTimer->start();
-    if (!StartFileName.empty()) {
-        const AnsiString name = StartFileName;
-        QTimer::singleShot(0, this, [this, name] { OpenGuiDocMain(name); });
+    if (!StartFileName.empty()) OpenStartFileWhenShown();
+}
+
+namespace {
+
+// Runs the call once, after the window is first exposed and the events before it are served.
+class CWhenExposed final : public QObject {
+public:
+    CWhenExposed(QWindow* window, QObject* context, std::function<void()> call)
+        : QObject(window), context_(context), call_(std::move(call)) {
+        window->installEventFilter(this);
     }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() &&
+            call_) {
+            QTimer::singleShot(0, context_, std::move(call_));
+            call_ = nullptr;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QObject* context_;
+    std::function<void()> call_;
+};
+
+} // namespace
+
+void TMainForm::OpenStartFileWhenShown() {
+    // Until the desktop shows the main window it may not have its final size (a first run's
+    // maximised window is sized by the window manager): the document window is placed in the
+    // area as an open from the menu places it, once the window is there.
+    const AnsiString name = StartFileName;
+    auto open = [this, name] { OpenGuiDocMain(name); };
+    QWindow* window = windowHandle();
+    if (!window || window->isExposed())
+        QTimer::singleShot(0, this, open);
+    else
+        new CWhenExposed(window, this, open);
 }
 
 void TMainForm::FirstTimeTimerTimer() {

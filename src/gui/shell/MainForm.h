@@ -172,6 +172,7 @@ protected:
 
 private:
     void FormShow();
+    void OpenStartFileWhenShown();
     void CreateActions();
     void ConnectDocCommands();
     void MakeFileDialogs();
@@ -180,6 +181,9 @@ private:
     // Gives the focus to the active document window unless it holds it already; while the
     // main window is not the desktop's active window, the focus it gets back on activation.
     void FocusActiveWindow();
+    // The folder an open or save dialog starts in for the document (null for none).
+    AnsiString DialogFolder(const CGuiDoc* doc) const;
+    AnsiString lastDocFolder_; // of the document last opened or saved
     // Writes the document to the file: false after the error box; the captions follow.
     bool WriteGuiDoc(CGuiDoc* doc, const AnsiString& fileName);
     void SetDocShellHooks(bool set);

@@ -19,9 +19,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -32,6 +34,12 @@ constexpr int kAllRuns = 1 | 2;
 
 AnsiString FolderOf(const AnsiString& fileName) {
     return std::filesystem::path(fileName).parent_path().string();
+}
+
+AnsiString AbsoluteFolderOf(const AnsiString& fileName) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(fileName, error);
+    return error ? FolderOf(fileName) : path.parent_path().string();
 }
 
 bool IsBackupName(const AnsiString& fileName) {
@@ -171,12 +179,7 @@ bool TMainForm::FileOpenDoc() {
         AboutForm->close();
     }
     MakeFileDialogs();
-    AnsiString folder = m_exeFilePath;
-    if (ActiveGuiDoc && ActiveGuiDoc->m_doc) {
-        const AnsiString own = FolderOf(ActiveGuiDoc->m_doc->file_name);
-        if (!own.empty()) folder = own;
-    }
-    OpenFileDialog->setDirectory(QString::fromStdString(folder));
+    OpenFileDialog->setDirectory(QString::fromStdString(DialogFolder(ActiveGuiDoc)));
     const AnsiString fileName = ChooseFile(*OpenFileDialog);
     if (!fileName.empty()) OpenGuiDocMain(fileName);
     return true;
@@ -214,6 +217,7 @@ int TMainForm::OpenGuiDocMain(AnsiString fileName) {
         DocsChanged();
         return 0;
     }
+    lastDocFolder_ = AbsoluteFolderOf(fileName);
     if (HasVariable(doc) && VarWinForm) VarWinForm->show();
     doc->SetCaptions();
     doc->m_cirWin->UpdateSheetTab();
@@ -279,12 +283,20 @@ bool TMainForm::SaveGuiDocMainAs(CGuiDoc* doc) {
     MakeFileDialogs();
     const CDoc& d = *doc->m_doc;
     SaveDocDialog->setWindowTitle(QString::fromStdString("Save " + d.doc_name + " As"));
-    const AnsiString folder = FolderOf(d.file_name);
-    SaveDocDialog->setDirectory(QString::fromStdString(folder.empty() ? m_exeFilePath : folder));
+    SaveDocDialog->setDirectory(QString::fromStdString(DialogFolder(doc)));
     SaveDocDialog->selectFile(QString::fromStdString(d.doc_name));
     const AnsiString fileName = ChooseFile(*SaveDocDialog);
     if (fileName.empty()) return false;
     return WriteGuiDoc(doc, fileName);
+}
+
+AnsiString TMainForm::DialogFolder(const CGuiDoc* doc) const {
+    if (doc && doc->m_doc)
+        if (AnsiString own = FolderOf(doc->m_doc->file_name); !own.empty()) return own;
+    if (!lastDocFolder_.empty()) return lastDocFolder_;
+    // Never the program's folder: the user's documents are kept elsewhere.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return (QDir(documents).exists() ? documents : QDir::homePath()).toStdString();
 }
 
 void TMainForm::FocusActiveWindow() {
@@ -320,6 +332,7 @@ AnsiString TMainForm::ChooseFile(QFileDialog& dialog) {
 
 bool TMainForm::WriteGuiDoc(CGuiDoc* doc, const AnsiString& fileName) {
     const bool ok = doc->SaveGuiDoc(fileName);
+    if (ok) lastDocFolder_ = AbsoluteFolderOf(fileName);
     if (!ok) Err("Save", doc->m_error);
     SetAllCaptions();
     return ok;
