@@ -237,6 +237,74 @@ protected:
 
     std::string Schematic() const { return std::string(" ") + kDocument + " - Schematic"; }
 
+    // Help > About, shown modally, closed with its button.
+    void ShowAndCloseAbout() {
+        ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&Help", "About..."));
+        std::optional<SReport> about = Await(
+            [&](const SReport& r) {
+                const SReportWidget* box = r.Find("TAboutForm");
+                return r.modal.rfind("TAboutForm", 0) == 0 && box && OnDesktop(*box);
+            },
+            "the about box");
+        ASSERT_TRUE(about);
+        const SReportWidget* close = nullptr;
+        for (const SReportWidget* b : about->FindAll("QPushButton", about->Find("TAboutForm")))
+            if (b->text == "Close") close = b;
+        ASSERT_TRUE(close);
+        desktop_->Click(close->rect.center());
+        ASSERT_TRUE(
+            Await([](const SReport& r) { return r.modal.empty(); }, "the about box closed"));
+    }
+
+    // A copy of one of the program's examples.
+    std::string CopyExample(const std::string& name) {
+        const std::string copy = Path(name + ".kx9");
+        fs::copy_file(fs::path(KX9_TEST_DATA_DIR) / ".." / ".." / ".." / "examples" /
+                          (name + ".kx9"),
+                      copy, fs::copy_options::overwrite_existing);
+        return copy;
+    }
+
+    // File > Open, the file's name typed into the dialog and confirmed with Return.
+    void OpenWithDialog(const std::string& file) {
+        ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&File", "&Open"));
+        const SReportWidget* edit = nullptr;
+        std::optional<SReport> r = Await(
+            [&](const SReport& r) {
+                const SReportWidget* dialog = r.Find("QFileDialog", "OpenFileDialog");
+                return dialog && OnDesktop(*dialog) && r.Find("QLineEdit", "fileNameEdit", dialog);
+            },
+            "the open dialog");
+        ASSERT_TRUE(r);
+        edit = r->Find("QLineEdit", "fileNameEdit", r->Find("QFileDialog", "OpenFileDialog"));
+        desktop_->Click(edit->rect.center());
+        ASSERT_TRUE(Await([](const SReport& r) { return r.focus == "QLineEdit\tfileNameEdit"; },
+                          "the file name field focused"));
+        desktop_->Key("ctrl+a");
+        desktop_->Type(file);
+        desktop_->Key("Return");
+        ASSERT_TRUE(Await([](const SReport& r) { return !r.Find("QFileDialog", "OpenFileDialog"); },
+                          "the open dialog closed"));
+    }
+
+    // Whether the main window is the active window with the document window of that title the
+    // active one in it.
+    static bool WindowActive(const SReport& r, const std::string& title) {
+        if (r.active.rfind("TMainForm", 0) != 0) return false;
+        for (const SReportWidget* sub : r.FindAll("QMdiSubWindow"))
+            if (sub->Has('a')) return sub->text == title;
+        return false;
+    }
+
+    // Whether the main window is the active window with one of the document's windows the
+    // active one in it.
+    static bool DocumentActive(const SReport& r, const std::string& document) {
+        if (r.active.rfind("TMainForm", 0) != 0) return false;
+        for (const SReportWidget* sub : r.FindAll("QMdiSubWindow"))
+            if (sub->Has('a')) return sub->text.rfind(" " + document + " - ", 0) == 0;
+        return false;
+    }
+
     static std::unique_ptr<CXDesktop> desktop_;
     static std::string desktopFolder_;
     static std::string desktopError_;
@@ -598,6 +666,113 @@ TEST_F(Program, AnUnmodifiedDocumentClosesAtOnceAndTheCloseBoxEndsTheProgram) {
     const std::optional<int> code = program_->Process().Wait(std::chrono::seconds(60));
     ASSERT_TRUE(code) << "the close box did not end the program";
     EXPECT_EQ(*code, 0);
+}
+
+TEST_F(Program, TheDocumentInUseStaysActiveAfterOpenDialogsAndToolWindows) {
+    const std::string sub = CopyExample("SubCircuit");
+    const std::string buck = CopyExample("Buck");
+    ASSERT_NO_FATAL_FAILURE(Start({sub}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " SubCircuit - Schematic"));
+    ASSERT_NO_FATAL_FAILURE(OpenWithDialog(buck));
+    const auto buckActive = [](const SReport& r) { return DocumentActive(r, "Buck"); };
+    ASSERT_TRUE(Await(buckActive, "Buck active after File > Open"));
+    desktop_->Key("F2");
+    ASSERT_TRUE(Await([](const SReport& r) { return WindowActive(r, " Buck - Schematic"); },
+                      "Buck's schematic window active"));
+
+    // F3 shows the Components window, which takes the focus with a click, and hides it again.
+    desktop_->Key("F3");
+    std::optional<SReport> r =
+        Await([](const SReport& r) { return r.Find("TElemWinForm") != nullptr; },
+              "the Components window");
+    ASSERT_TRUE(r);
+    desktop_->Click(r->Find("TElemWinForm")->rect.center());
+    ASSERT_TRUE(Await([](const SReport& r) { return r.active.rfind("TElemWinForm", 0) == 0; },
+                      "the Components window active"));
+    desktop_->Key("F3");
+    ASSERT_TRUE(Await([](const SReport& r) { return !r.Find("TElemWinForm"); },
+                      "the Components window hidden"));
+    ASSERT_TRUE(Await(buckActive, "Buck active after the Components window hid"));
+
+    // A modal dialog closed gives the main window back with the same document window.
+    ASSERT_NO_FATAL_FAILURE(ShowAndCloseAbout());
+    ASSERT_TRUE(Await(buckActive, "Buck active after the about box"));
+
+    // The commands go to it.
+    desktop_->Key("F5");
+    ASSERT_TRUE(Await([](const SReport& r) { return WindowActive(r, " Buck - Transient"); },
+                      "Buck's transient window active after F5"));
+}
+
+TEST_F(Program, ADocumentFromTheCommandLineIsPlacedAsOneOpenedFromTheMenu) {
+    const std::string file = CopyDocument();
+    ASSERT_NO_FATAL_FAILURE(Start({file}));
+    // Within the main window's area, which the first run maximises.
+    const auto placement = [](const SReport& r) {
+        const QRect area = r.Find("QMdiArea")->rect;
+        const QRect sub = r.DocWindow("TCirWinForm")->rect;
+        return QRect(sub.topLeft() - area.topLeft(), sub.size());
+    };
+    std::optional<SReport> r = AwaitDocWindow("TCirWinForm", Schematic());
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::optional<SXWindow> main = program_->MainWindow();
+        return main && main->maximised;
+    })) << "the main window is not maximised";
+    r = program_->Report();
+    ASSERT_TRUE(r);
+    const QRect started = placement(*r);
+    const QRect area = r->Find("QMdiArea")->rect;
+    EXPECT_GE(started.width(), area.width() * 3 / 4 - 1);
+    EXPECT_GE(started.height(), area.height() * 3 / 4 - 1);
+
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&File", "Close"));
+    ASSERT_TRUE(Await([](const SReport& r) { return r.FindAll("QMdiSubWindow").empty(); },
+                      "the document closed"));
+    // The dialog starts in the last document's folder: its name alone opens it.
+    ASSERT_NO_FATAL_FAILURE(OpenWithDialog(fs::path(file).filename().string()));
+    r = AwaitDocWindow("TCirWinForm", Schematic());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(placement(*r), started);
+}
+
+TEST_F(Program, F10ShowsTheSettingsOfTheDocumentInUse) {
+    const std::string inverter = CopyExample("Inverter");
+    ASSERT_NO_FATAL_FAILURE(Start({inverter}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " Inverter - Schematic"));
+    ASSERT_NO_FATAL_FAILURE(OpenWithDialog(CopyExample("Buck")));
+    ASSERT_TRUE(Await([](const SReport& r) { return DocumentActive(r, "Buck"); }, "Buck active"));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&File", "&New"));
+    // The new document's name, from its schematic window's title " kxN - Schematic".
+    std::string name;
+    ASSERT_TRUE(Await(
+        [&](const SReport& r) {
+            if (r.active.rfind("TMainForm", 0) != 0) return false;
+            for (const SReportWidget* sub : r.FindAll("QMdiSubWindow")) {
+                const std::string& t = sub->text;
+                const std::string end = " - Schematic";
+                if (sub->Has('a') && t.rfind(" kx", 0) == 0 && t.size() > end.size() &&
+                    t.compare(t.size() - end.size(), end.size(), end) == 0) {
+                    name = t.substr(1, t.size() - end.size() - 1);
+                    return true;
+                }
+            }
+            return false;
+        },
+        "the new document's schematic window active"));
+    // A modal dialog between, as the editors of the parts placed are.
+    ASSERT_NO_FATAL_FAILURE(ShowAndCloseAbout());
+    desktop_->Key("F3");
+    ASSERT_TRUE(Await([](const SReport& r) { return r.Find("TElemWinForm") != nullptr; },
+                      "the Components window"));
+    desktop_->Key("F10");
+    std::string title;
+    EXPECT_TRUE(program_->WaitReport([&](const SReport& r) {
+        const SReportWidget* settings = r.Find("TSettingsForm");
+        title = settings ? settings->text : "";
+        return title.rfind(name + " - Transient settings", 0) == 0;
+    })) << "the settings window reads \""
+        << title << "\" for " << name;
 }
 
 } // namespace

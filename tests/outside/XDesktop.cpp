@@ -1,5 +1,6 @@
 #include "XDesktop.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -224,6 +225,22 @@ void CXDesktop::Key(const std::string& keys) {
         if (code) XTestFakeKeyEvent(display_, code, True, CurrentTime);
     for (auto it = codes.rbegin(); it != codes.rend(); ++it)
         if (*it) XTestFakeKeyEvent(display_, *it, False, CurrentTime);
+    Sync();
+}
+
+void CXDesktop::Type(const std::string& text) {
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    for (const char c : text) {
+        // The printable ASCII characters are their own key symbols.
+        const KeySym sym = KeySym(static_cast<unsigned char>(c));
+        const KeyCode code = XKeysymToKeycode(display_, sym);
+        if (!code) continue;
+        const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != sym;
+        if (shifted) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+    }
     Sync();
 }
 

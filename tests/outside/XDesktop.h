@@ -51,6 +51,8 @@ public:
     // Keys as "ctrl+shift+s", "alt+t", "Return", "Delete", "n": modifiers are pressed first and
     // let go last.
     void Key(const std::string& keys);
+    // Types printable ASCII text as the keys that give it, with Shift where they need it.
+    void Type(const std::string& text);
     void Click(QPoint at, int button = 1, int count = 1);
     QImage Screenshot();
 

@@ -213,8 +213,12 @@ public:
     void AddTranRunTime();
     void UpdateTranStatus();
     // Whether the schematic window may close: refused during an AC run, a transient run is
-    // stopped, and changes are offered for saving (Yes, No, Cancel).
+    // stopped, and changes are offered for saving (Yes, No, Cancel). Once m_closeAnswered is
+    // set, the changes are not offered again.
     bool GuiDocMainCloseQuery();
+    // Set while a close that asks every document first (the program's exit) goes on, once this
+    // document's question has been answered.
+    bool m_closeAnswered = false;
 
     // ---- the undo records (see StartUndo below)
     void ClearUndo();

@@ -209,7 +209,7 @@ bool CGuiDoc::GuiDocMainCloseQuery() {
         return false;
     }
     if (m_tranThread && !StopTran(false)) return false;
-    if (!m_modified) return true;
+    if (!m_modified || m_closeAnswered) return true;
     OutBeep();
     const AnsiString name = m_doc ? m_doc->doc_name : AnsiString();
     const AnsiString text = "Do you want to save the changes you made to " + name + " ?";

@@ -43,6 +43,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 #include <cfenv>
 #include <cstdlib>
 #include <ctime>
@@ -163,7 +165,15 @@ TMainForm::TMainForm(const AnsiString& exeFolder, CShellServices* services) : se
         return it == Actions.end() ? nullptr : it->second;
     };
     // Activation, and the close of the last document window, change the menu bar.
-    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { MergeDocumentMenus(); });
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        MergeDocumentMenus();
+        // The desktop gives the main window's focus back to the widget that held it last
+        // whenever the main window becomes active again (after a dialog, when a tool window
+        // hides): that widget must lie in the document window activated meanwhile, or the
+        // window holding it becomes the active one again and takes the commands with it.
+        // While the main window is active, the window area moves the focus itself.
+        if (sub && !isActiveWindow()) FocusActiveWindow();
+    });
     kx9::AddActionUpdate(this, [this] { UpdateActions(); });
 }
 
@@ -224,8 +234,11 @@ void TMainForm::CreateActions() {
     connect(Actions["WindowVarAction"], &QAction::triggered, this, [] {
         if (VarWinForm) VarWinForm->setVisible(!VarWinForm->isVisible());
     });
-    connect(Actions["WindowConfigAction"], &QAction::triggered, this, [] {
-        if (SettingsForm) SettingsForm->setVisible(!SettingsForm->isVisible());
+    connect(Actions["WindowConfigAction"], &QAction::triggered, this, [this] {
+        if (!SettingsForm) return;
+        if (SettingsForm->isVisible()) return SettingsForm->hide();
+        SettingsForm->InitTranData(ActiveGuiDoc, nullptr, nullptr);
+        SettingsForm->show();
     });
     connect(AddAction("WindowShowCirAction", "Show Schematic", QKeySequence(Qt::Key_F2), true),
             &QAction::triggered, this, [this] {
@@ -448,6 +461,17 @@ void TMainForm::NewPrefs(bool recolour) {
     if (VarWinForm) VarWinForm->UpdateVarList();
 }
 
+bool TMainForm::event(QEvent* event) {
+    const bool done = QMainWindow::event(event);
+    // Activated again (after a dialog, when a tool window hides), the main window gives the
+    // focus back to the widget that held it last, or without one to its first control: the
+    // document window holding that one would become the active window and take the commands
+    // with it. The window area has just activated its current window again: it keeps the
+    // focus.
+    if (event->type() == QEvent::WindowActivate) FocusActiveWindow();
+    return done;
+}
+
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (shown_) return;
@@ -495,10 +519,48 @@ void TMainForm::FormShow() {
     if (Q && Preferences.AppShowSubscribe) services_->SubscriptionPrompt();
     if (AboutForm) AboutForm->StartFade();
     FirstTimeTimer->start();
-    if (!StartFileName.empty()) {
-        const AnsiString name = StartFileName;
-        QTimer::singleShot(0, this, [this, name] { OpenGuiDocMain(name); });
+    if (!StartFileName.empty()) OpenStartFileWhenShown();
+}
+
+namespace {
+
+// Runs the call once, after the window is first exposed and the events before it are served.
+class CWhenExposed final : public QObject {
+public:
+    CWhenExposed(QWindow* window, QObject* context, std::function<void()> call)
+        : QObject(window), context_(context), call_(std::move(call)) {
+        window->installEventFilter(this);
     }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() &&
+            call_) {
+            QTimer::singleShot(0, context_, std::move(call_));
+            call_ = nullptr;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QObject* context_;
+    std::function<void()> call_;
+};
+
+} // namespace
+
+void TMainForm::OpenStartFileWhenShown() {
+    // Until the desktop shows the main window it may not have its final size (a first run's
+    // maximised window is sized by the window manager): the document window is placed in the
+    // area as an open from the menu places it, once the window is there.
+    const AnsiString name = StartFileName;
+    auto open = [this, name] { OpenGuiDocMain(name); };
+    QWindow* window = windowHandle();
+    if (!window || window->isExposed())
+        QTimer::singleShot(0, this, open);
+    else
+        new CWhenExposed(window, this, open);
 }
 
 void TMainForm::FirstTimeTimerTimer() {
@@ -513,9 +575,27 @@ void TMainForm::CheckUpdatesTimerTimer() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    // Every document window answers first; one refusal keeps the program running.
+    // Every document answers before any window closes: a refusal or a Cancel at any question
+    // keeps every document open with its windows and runs.
+    std::vector<CGuiDoc*> answered;
+    // A document whose window has closed is gone.
+    const auto forget = [this, &answered] {
+        for (CGuiDoc* doc : answered)
+            if (std::find(GuiDocList.begin(), GuiDocList.end(), doc) != GuiDocList.end())
+                doc->m_closeAnswered = false;
+    };
+    for (CGuiDoc* doc : std::vector<CGuiDoc*>(GuiDocList)) {
+        if (!doc->GuiDocMainCloseQuery()) {
+            forget();
+            event->ignore();
+            return;
+        }
+        doc->m_closeAnswered = true;
+        answered.push_back(doc);
+    }
     MdiArea->closeAllSubWindows();
     if (!MdiArea->subWindowList().isEmpty()) {
+        forget();
         event->ignore();
         return;
     }

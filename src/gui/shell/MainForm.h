@@ -166,22 +166,28 @@ public:
     std::function<AnsiString(QFileDialog&)> RunFileDialog;
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormShow();
+    void OpenStartFileWhenShown();
     void CreateActions();
     void ConnectDocCommands();
     void MakeFileDialogs();
     // The file chosen in the dialog (through RunFileDialog where set); empty when cancelled.
     AnsiString ChooseFile(QFileDialog& dialog);
-    // Gives the focus to the active document window unless it holds it already.
+    // Gives the focus to the active document window unless it holds it already; while the
+    // main window is not the desktop's active window, the focus it gets back on activation.
     void FocusActiveWindow();
+    // The folder an open or save dialog starts in for the document (null for none).
+    AnsiString DialogFolder(const CGuiDoc* doc) const;
+    AnsiString lastDocFolder_; // of the document last opened or saved
     // Writes the document to the file: false after the error box; the captions follow.
     bool WriteGuiDoc(CGuiDoc* doc, const AnsiString& fileName);
     void SetDocShellHooks(bool set);
-    // The Components and Variables windows bound to the active document.
+    // The Components, Variables and settings windows bound to the active document.
     void BindToolWindows();
     void UpdateDocActions();
     void DocsChanged();

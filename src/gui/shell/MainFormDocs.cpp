@@ -19,9 +19,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -32,6 +34,12 @@ constexpr int kAllRuns = 1 | 2;
 
 AnsiString FolderOf(const AnsiString& fileName) {
     return std::filesystem::path(fileName).parent_path().string();
+}
+
+AnsiString AbsoluteFolderOf(const AnsiString& fileName) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(fileName, error);
+    return error ? FolderOf(fileName) : path.parent_path().string();
 }
 
 bool IsBackupName(const AnsiString& fileName) {
@@ -105,6 +113,8 @@ void TMainForm::SetDocShellHooks(bool set) {
 void TMainForm::BindToolWindows() {
     if (ElemWinForm) ElemWinForm->InitElemWin(ActiveGuiDoc);
     if (VarWinForm) VarWinForm->InitVarWin(ActiveGuiDoc);
+    // Also a document without a transient window yet: its settings are there to be set.
+    if (SettingsForm) SettingsForm->InitTranData(ActiveGuiDoc, nullptr, nullptr);
 }
 
 void TMainForm::UpdateDocActions() {
@@ -169,12 +179,7 @@ bool TMainForm::FileOpenDoc() {
         AboutForm->close();
     }
     MakeFileDialogs();
-    AnsiString folder = m_exeFilePath;
-    if (ActiveGuiDoc && ActiveGuiDoc->m_doc) {
-        const AnsiString own = FolderOf(ActiveGuiDoc->m_doc->file_name);
-        if (!own.empty()) folder = own;
-    }
-    OpenFileDialog->setDirectory(QString::fromStdString(folder));
+    OpenFileDialog->setDirectory(QString::fromStdString(DialogFolder(ActiveGuiDoc)));
     const AnsiString fileName = ChooseFile(*OpenFileDialog);
     if (!fileName.empty()) OpenGuiDocMain(fileName);
     return true;
@@ -212,6 +217,7 @@ int TMainForm::OpenGuiDocMain(AnsiString fileName) {
         DocsChanged();
         return 0;
     }
+    lastDocFolder_ = AbsoluteFolderOf(fileName);
     if (HasVariable(doc) && VarWinForm) VarWinForm->show();
     doc->SetCaptions();
     doc->m_cirWin->UpdateSheetTab();
@@ -277,19 +283,34 @@ bool TMainForm::SaveGuiDocMainAs(CGuiDoc* doc) {
     MakeFileDialogs();
     const CDoc& d = *doc->m_doc;
     SaveDocDialog->setWindowTitle(QString::fromStdString("Save " + d.doc_name + " As"));
-    const AnsiString folder = FolderOf(d.file_name);
-    SaveDocDialog->setDirectory(QString::fromStdString(folder.empty() ? m_exeFilePath : folder));
+    SaveDocDialog->setDirectory(QString::fromStdString(DialogFolder(doc)));
     SaveDocDialog->selectFile(QString::fromStdString(d.doc_name));
     const AnsiString fileName = ChooseFile(*SaveDocDialog);
     if (fileName.empty()) return false;
     return WriteGuiDoc(doc, fileName);
 }
 
+AnsiString TMainForm::DialogFolder(const CGuiDoc* doc) const {
+    if (doc && doc->m_doc)
+        if (AnsiString own = FolderOf(doc->m_doc->file_name); !own.empty()) return own;
+    if (!lastDocFolder_.empty()) return lastDocFolder_;
+    // Never the program's folder: the user's documents are kept elsewhere.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return (QDir(documents).exists() ? documents : QDir::homePath()).toStdString();
+}
+
 void TMainForm::FocusActiveWindow() {
-    QMdiSubWindow* sub = MdiArea->activeSubWindow();
+    // The current one: while another window has the desktop's focus, none is active.
+    QMdiSubWindow* sub = MdiArea->currentSubWindow();
     if (!sub) return;
     if (const QWidget* focus = focusWidget(); focus && sub->isAncestorOf(focus)) return;
-    // Its first control that takes the focus, as the window area gives it on activation.
+    // The control of the window that had the focus last, else its first control that takes
+    // the focus, as the window area gives it on activation.
+    if (QWidget* last = sub->focusWidget();
+        last && last != sub && last->isVisible() && last->focusPolicy() != Qt::NoFocus) {
+        last->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     QWidget* w = sub->nextInFocusChain();
     while (w && w != sub && (w->focusPolicy() == Qt::NoFocus || !w->isVisible()))
         w = w->nextInFocusChain();
@@ -311,6 +332,7 @@ AnsiString TMainForm::ChooseFile(QFileDialog& dialog) {
 
 bool TMainForm::WriteGuiDoc(CGuiDoc* doc, const AnsiString& fileName) {
     const bool ok = doc->SaveGuiDoc(fileName);
+    if (ok) lastDocFolder_ = AbsoluteFolderOf(fileName);
     // A save the user called off has nothing to report.
     if (!ok && !doc->m_error.empty()) Err("Save", doc->m_error);
     SetAllCaptions();
@@ -400,7 +422,6 @@ void TMainForm::DeleteGuiDocMain(CGuiDoc* doc) {
         }
     doc->m_cirWin = nullptr;
     delete doc;
-    if (SettingsForm) SettingsForm->InitTranData(ActiveGuiDoc, nullptr, nullptr);
     BindToolWindows();
     DocsChanged();
 }

@@ -17,10 +17,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -517,6 +520,71 @@ TEST_F(MainFormDocsTest, CloseAsksAboutChangesAndCancelKeepsTheDocument) {
     form->FileClose(true);
     Settle();
     EXPECT_EQ(form->GetGuiDocCount(), 0);
+}
+
+TEST_F(MainFormDocsTest, ExitCancelledAtASaveQuestionClosesNoDocument) {
+    Start();
+    // Listed in turn: an unmodified one, a modified one, another unmodified one.
+    for (int i = 0; i < 3; ++i)
+        form->FileNewDoc();
+    Settle();
+    ASSERT_EQ(form->GetGuiDocCount(), 3);
+    form->GetGuiDoc(1)->Modified();
+    {
+        kx9test::AnswerBoxes boxes({QMessageBox::Cancel});
+        EXPECT_FALSE(form->close());
+        Settle();
+        EXPECT_EQ(boxes.seen.size(), 1u);
+    }
+    ASSERT_EQ(form->GetGuiDocCount(), 3);
+    ASSERT_EQ(form->MdiArea->subWindowList().size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(form->GetGuiDoc(i)->m_cirWin, nullptr) << i;
+
+    // Answered No, the question is not asked again as the windows close.
+    {
+        kx9test::AnswerBoxes boxes({QMessageBox::No, QMessageBox::No});
+        EXPECT_TRUE(form->close());
+        Settle();
+        EXPECT_EQ(boxes.seen.size(), 1u);
+    }
+    EXPECT_EQ(form->GetGuiDocCount(), 0);
+}
+
+TEST_F(MainFormDocsTest, OpenDialogStartsInTheLastDocumentsFolderNeverTheProgramsFolder) {
+    const std::string file = WriteTwoSheetDocument("kept.kx9");
+    Start();
+    const auto openFolder = [this] {
+        return fs::path(form->findChild<QFileDialog*>("OpenFileDialog")
+                            ->directory()
+                            .absolutePath()
+                            .toStdString());
+    };
+    dialogAnswer.clear();
+    form->FileOpenDoc();
+    const fs::path programFolder = fs::path(program.path().toStdString());
+    EXPECT_NE(openFolder(), programFolder);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString expected = QDir(documents).exists() ? documents : QDir::homePath();
+    EXPECT_EQ(openFolder(), fs::path(QDir(expected).absolutePath().toStdString()));
+
+    // A new document has no folder of its own: the one last opened gives it.
+    dialogAnswer = file;
+    form->FileOpenDoc();
+    Settle();
+    ASSERT_EQ(form->GetGuiDocCount(), 1);
+    form->FileNewDoc();
+    Settle();
+    dialogAnswer.clear();
+    form->FileOpenDoc();
+    EXPECT_EQ(openFolder(), fs::path(file).parent_path());
+    // So does it for Save As.
+    EXPECT_FALSE(form->SaveGuiDocMainAs(form->ActiveGuiDoc));
+    EXPECT_EQ(fs::path(form->findChild<QFileDialog*>("SaveDocDialog")
+                           ->directory()
+                           .absolutePath()
+                           .toStdString()),
+              fs::path(file).parent_path());
 }
 
 } // namespace
