@@ -351,6 +351,9 @@ void TSettingsForm::WatchCombo(QComboBox* combo) {
         line->installEventFilter(this);
         line->setProperty("kx9KeyDown", true);
         line->setProperty("kx9Combo", true);
+        // The list holds the focus for its edit line and hands the user's keys to the line
+        // past its filters: they are watched where they arrive.
+        combo->installEventFilter(this);
     }
     connect(combo, &QComboBox::editTextChanged, this, [this] { Changed(); });
 }
@@ -368,6 +371,7 @@ bool TSettingsForm::eventFilter(QObject* watched, QEvent* event) {
         event->type() == QEvent::MouseButtonPress)
         TranTraceScaleComboBoxDropDown();
     auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (auto* combo = qobject_cast<QComboBox*>(watched)) edit = combo->lineEdit();
     if (!edit || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool combo = edit->property("kx9Combo").toBool();

@@ -321,6 +321,64 @@ TEST_F(SettingsFormTest, ApplyRefusedAndWindowDisabledWhileARunComputes) {
     EXPECT_TRUE(form.LeftPanel->isEnabled());
 }
 
+// Enter in an editable list did nothing: the list holds the focus for its edit line and passes
+// the keys on past the line's filter, so "abc" stayed in Points and the format page's texts
+// stayed unchecked.
+TEST_F(SettingsFormTest, EnterInAnEditableListAcceptsThePage) {
+    AddTraces(1);
+    AddTraces(1, false);
+    Traces().GetAt(0)->selected = true;
+    Traces(false).GetAt(0)->selected = true;
+    double unused = 0.0;
+    ASSERT_FALSE(formula("abc", unused, doc.m_doc.get()));
+    const std::string unknown = m_global_errstr;
+    struct Row {
+        bool transient;
+        int page;
+        const char* list;
+        const char* text;
+        std::string message; // empty: taken
+        const char* shown;   // the list's text afterwards
+    };
+    const Row rows[] = {
+        {false, 0, "FreqPointsComboBox", "abc", "", "100"},
+        {false, 0, "FreqPointsComboBox", "250", "", "250"},
+        {true, 2, "TranTraceWidthComboBox", "0", "Invalid width", "1"},
+        {true, 2, "TranTraceWidthComboBox", "21", "Invalid width", "1"},
+        {true, 2, "TranTraceScaleComboBox", "0", "Scale = 0", "10"},
+        {true, 2, "TranTraceMidComboBox", "abc", "Invalid value\n" + unknown, "0"},
+        {true, 2, "TranTraceMidComboBox", "2", "", "2"},
+        {false, 2, "FreqTraceWidthComboBox", "0", "Invalid width", "1"},
+        {false, 3, "FreqPhaseTopComboBox", "90", "", "90"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.list) + " " + r.text);
+        Bind(r.transient, r.page);
+        auto* list = form.findChild<QComboBox*>(r.list);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->isVisible());
+        boxes.clear();
+        // The user's keys go to the list, which has the focus.
+        list->lineEdit()->selectAll();
+        QTest::keyClicks(list, r.text);
+        EXPECT_TRUE(form.ApplyBtn->isEnabled());
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(LastBox(), r.message.empty() ? "" : "|" + r.message);
+        EXPECT_EQ(list->currentText().toStdString(), r.shown);
+        EXPECT_FALSE(form.ApplyBtn->isEnabled());
+    }
+    EXPECT_EQ(doc.m_doc->ac_points, 250);
+    EXPECT_EQ(Traces().GetAt(0)->mid, 2.0);
+    EXPECT_EQ(doc.m_freqSettings->scale->pht, 90.0);
+    // Esc in a list reverts it.
+    Bind(false, 0);
+    form.FreqPointsComboBox->lineEdit()->selectAll();
+    QTest::keyClicks(form.FreqPointsComboBox, "7");
+    QTest::keyClick(form.FreqPointsComboBox, Qt::Key_Escape);
+    EXPECT_EQ(form.FreqPointsComboBox->currentText(), "250");
+    EXPECT_EQ(doc.m_doc->ac_points, 250);
+}
+
 TEST_F(SettingsFormTest, ARunsRefreshKeepsTheFieldBeingEdited) {
     form.SetShellHooks();
     Bind(true, 3);
