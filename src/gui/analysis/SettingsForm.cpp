@@ -610,7 +610,9 @@ void TSettingsForm::SetDisabled(bool disabled) {
 }
 
 bool TSettingsForm::CanAccept() const {
-    return m_guiDoc && m_doc && !m_disabled && !m_guiDoc->IsSimRunning(kSfAllRuns);
+    // A computing transient run takes the new values as they come: the step through command
+    // bit 1, the screen and the traces under the analysis lock that every acceptance holds.
+    return m_guiDoc && m_doc && !m_disabled;
 }
 
 void TSettingsForm::TranSettingsExecute(int tag) {
@@ -642,6 +644,14 @@ void TSettingsForm::UpdateActions() {
     TranDataDelete->setEnabled(TracesDelete(false));
     TranMoveUp->setEnabled(TracesMove(false, -1));
     TranMoveDown->setEnabled(TracesMove(false, 1));
+    ShowTraceListHint();
+}
+
+void TSettingsForm::ShowTraceListHint() {
+    const bool running = m_guiDoc && m_guiDoc->IsSimRunning(kSfAllRuns);
+    TranCheckLabel->setText(running ? "Traces are added, removed and moved once the run is "
+                                      "paused or stopped"
+                                    : "Check traces to be shown on the graph");
 }
 
 bool TSettingsForm::SerializeTranData(CXMLNode* node) {
@@ -789,10 +799,12 @@ void TSettingsForm::AcceptTran() {
             values.Fail("Step <= 0");
     }
     if (!values.failed()) {
-        if (step != m_doc->step) m_guiDoc->SetTranContMode(1);
+        const bool newStep = step != m_doc->step;
         m_doc->start = start;
         m_doc->screen = screen;
         m_doc->step = step;
+        // A computing run reads the step once it sees the bit.
+        if (newStep) m_guiDoc->SetTranContMode(1);
         m_guiDoc->Modified();
     }
     UpdateTran();

@@ -222,6 +222,9 @@ public:
     void TranTraceColorPaintBoxClick();
     // Refreshes the enabled and checked states of the tool bar's actions.
     void UpdateActions();
+    // The line below the trace list: what the checks do, or, while a run computes, when the
+    // list's commands come back.
+    void ShowTraceListHint();
 
     // The colour dialog; tests answer in its place. True when a colour was chosen.
     std::function<bool(TColor&)> EditColor;
