@@ -15,6 +15,7 @@
 #include "gui/analysis/WinSettings.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/document/GuiDoc.h"
+#include "platform/gui/ToolWindowPlace.h"
 #include "values/ErrStr.h"
 #include "values/Eval.h"
 #include "values/NumText.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -145,8 +147,10 @@ void TSettingsForm::SetShellHooks() {
         // The page of the analysis asked for: bind first, then pick it.
         InitTranData(doc, ws, nullptr);
         if (QWidget* p = PageOf(page)) InitTranData(doc, ws, p);
-        show();
-        raise();
+        if (isVisible())
+            TakeFocus();
+        else
+            show();
     };
     GuiShell.settings_select_one_trace = [this](int index, bool toggle) {
         SelectOneTrace(index, toggle);
@@ -657,9 +661,46 @@ void TSettingsForm::ShowTraceListHint() {
 bool TSettingsForm::SerializeTranData(CXMLNode* node) {
     if (!node) return false;
     const bool shown = node->AttributeBool("visible", isVisible());
-    if (shown != isVisible()) setVisible(shown);
+    // The stored place first, so that the showing keeps it in reach.
+    if (!node->write && node->GetNode("Win", 0)) placed_ = true;
     SerializeWin(node, this);
+    if (shown != isVisible()) {
+        restoring_ = true;
+        setVisible(shown);
+        restoring_ = false;
+    }
     return true;
+}
+
+void TSettingsForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    // Left of the Components window's first place.
+    kx9::PlaceToolWindow(this, {.corner = Qt::TopRightCorner, .beside = {394, 0}}, placed_);
+    if (!restoring_) TakeFocus();
+}
+
+void TSettingsForm::TakeFocus() {
+    raise();
+    activateWindow();
+    // The field last used on the shown page keeps the focus; else the page's first field that
+    // takes typing, else the page list.
+    QWidget* page = PageControl->isVisible() ? PageControl->currentWidget() : nullptr;
+    if (const QWidget* focus = focusWidget();
+        page && focus && page->isAncestorOf(focus) && focus->isVisible() && focus->isEnabled())
+        return;
+    QWidget* target = PageControl;
+    if (page)
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            const auto* edit = qobject_cast<QLineEdit*>(w);
+            const auto* combo = qobject_cast<QComboBox*>(w);
+            if (((edit && !edit->isReadOnly()) || (combo && combo->isEditable())) &&
+                w->isVisible() && w->isEnabled()) {
+                target = w;
+                break;
+            }
+        }
+    target->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 // ---- refresh

@@ -229,9 +229,15 @@ public:
     // The colour dialog; tests answer in its place. True when a colour was chosen.
     std::function<bool(TColor&)> EditColor;
 
+    // Makes the window the active one with the focus in the shown page's first field, so that
+    // the user's keys reach it at once.
+    void TakeFocus();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A showing that the user asked for takes the focus; the one of a restored layout does not.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildToolBar();
@@ -253,6 +259,10 @@ private:
     bool m_keepEdits = false;
     bool m_disabled = false;
     bool hooked_ = false;
+    // The window has a place of its own: read from the preferences or given at a showing.
+    bool placed_ = false;
+    // Set while the preferences show or hide the window.
+    bool restoring_ = false;
 };
 
 // The one window, made at start-up.
