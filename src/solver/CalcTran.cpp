@@ -63,6 +63,8 @@ bool CCalc::sim_execute() {
         if (!calc_init_traces()) return false;
         commands.fetch_and(~2);
     } else if (bits != 0) {
+        // The settings window may store a new step while the run computes, under this lock.
+        CTranLock lock(doc->tran.get());
         tran_step = doc->step;
         run_state = 0;
     }

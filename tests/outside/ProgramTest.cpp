@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
@@ -107,7 +108,12 @@ protected:
     // A report that satisfies the condition; a failure naming what was awaited when none came.
     std::optional<SReport> Await(const Condition& condition, const std::string& what) {
         std::optional<SReport> r = program_->WaitReport(condition);
-        if (!r) ADD_FAILURE() << "no report of the program shows " << what;
+        if (r) return r;
+        // What the program showed instead: its active window and its focus.
+        const std::optional<SReport> last = program_->Report(std::chrono::seconds(10));
+        ADD_FAILURE() << "no report of the program shows " << what
+                      << "; active: " << (last ? last->active : "?")
+                      << ", focus: " << (last ? last->focus : "?");
         return r;
     }
 
@@ -233,6 +239,43 @@ protected:
         for (const SXWindow& w : program_->Windows())
             if (w.rect == window.rect && w.title.rfind(title, 0) == 0) return w;
         return std::nullopt;
+    }
+
+    // The band of the main window's menu bar and its panel of tool bar and navigation bar.
+    static QRect MainBars(const SReport& r) {
+        const SReportWidget* bar = MenuBar(r, "");
+        const SReportWidget* panel = r.Find("", "MainPanel");
+        return bar && panel ? bar->rect.united(panel->rect) : QRect();
+    }
+
+    // A tool window of the report (by its class) where the user can take it: on the screen
+    // with its title bar, clear of the main window's bars. What is wrong, or empty.
+    std::string Misplaced(const SReport& r, const std::string& cls) {
+        const SReportWidget* form = r.Find(cls);
+        if (!form) return cls + " is not shown";
+        const std::optional<SXWindow> w = OnDesktop(*form);
+        if (!w) return cls + " is not on the desktop where the program put it";
+        const QRect screen(0, 0, CXDesktop::kWidth, CXDesktop::kHeight);
+        std::string wrong;
+        if (!screen.contains(w->frame)) wrong += " reaches off the screen;";
+        if (w->frame.top() >= w->rect.top()) wrong += " shows no title bar;";
+        if (w->frame.intersects(MainBars(r))) wrong += " covers the main window's bars;";
+        if (wrong.empty()) return "";
+        const auto text = [](const QRect& q) {
+            return std::to_string(q.left()) + "," + std::to_string(q.top()) + " " +
+                   std::to_string(q.width()) + "x" + std::to_string(q.height());
+        };
+        return cls + wrong + " frame " + text(w->frame) + ", client " + text(w->rect) + ", bars " +
+               text(MainBars(r));
+    }
+
+    // The focus widget lies inside the window of that class.
+    static bool FocusInside(const SReport& r, const std::string& cls) {
+        const SReportWidget* scope = r.Find(cls);
+        if (!scope) return false;
+        for (const SReportWidget& w : r.widgets)
+            if (w.Has('f') && (&w == scope || r.Inside(&w, scope))) return true;
+        return false;
     }
 
     std::string Schematic() const { return std::string(" ") + kDocument + " - Schematic"; }
@@ -773,6 +816,163 @@ TEST_F(Program, F10ShowsTheSettingsOfTheDocumentInUse) {
         return title.rfind(name + " - Transient settings", 0) == 0;
     })) << "the settings window reads \""
         << title << "\" for " << name;
+}
+
+// The Components, Variables and Settings windows opened in the screen's corner over the main
+// window's menu bar and navigation bar, at times with their title bars off the screen.
+TEST_F(Program, ToolWindowsOpenOnTheScreenClearOfTheMainWindowsBars) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+    const std::pair<const char*, const char*> windows[] = {{"Components", "TElemWinForm"},
+                                                           {"Variables", "TVarWinForm"},
+                                                           {"Settings", "TSettingsForm"}};
+    for (const auto& [item, cls] : windows) {
+        ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&Window", item));
+        std::string wrong;
+        const bool placed = program_
+                                ->WaitReport([&, cls = cls](const SReport& r) {
+                                    wrong = Misplaced(r, cls);
+                                    return wrong.empty();
+                                })
+                                .has_value();
+        EXPECT_TRUE(placed) << wrong;
+    }
+    // All three beside the document area, none over another.
+    std::optional<SReport> r = program_->Report();
+    ASSERT_TRUE(r);
+    std::vector<QRect> frames;
+    for (const auto& [item, cls] : windows) {
+        const std::optional<SXWindow> w = OnDesktop(*r->Find(cls));
+        ASSERT_TRUE(w) << cls;
+        for (const QRect& other : frames)
+            EXPECT_FALSE(w->frame.intersects(other)) << cls << " covers another tool window";
+        frames.push_back(w->frame);
+    }
+    Screenshot("tool-windows");
+}
+
+// A tool window stored at a place off every screen (another monitor since gone) showed only a
+// strip at the screen's edge.
+TEST_F(Program, AToolWindowStoredOffEveryScreenOpensOnIt) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    const std::string prefs = program_->Home() + "/.config/kx9/kx9_vora.kxp";
+    std::string text = ReadBytes(prefs);
+    const std::size_t at = text.find("<Components");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::size_t win = text.find("<Win", at);
+    const std::size_t end = text.find("/>", win);
+    ASSERT_NE(end, std::string::npos) << text;
+    text.replace(win, end - win,
+                 R"(<Win monitor="3" left="3000" top="-2500" width="394" height="215" )");
+    {
+        std::ofstream out(prefs, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&Window", "Components"));
+    std::string wrong;
+    EXPECT_TRUE(program_->WaitReport([&](const SReport& r) {
+        wrong = Misplaced(r, "TElemWinForm");
+        return wrong.empty();
+    })) << wrong;
+}
+
+// A document named on the command line took Ctrl+A and Delete only after a click into its
+// sheet.
+TEST_F(Program, ADocumentNamedOnTheCommandLineTakesTheKeysAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+    ASSERT_TRUE(Await([](const SReport& r) { return r.focus == "QWidget\tPaintBox"; },
+                      "the focus in the drawing"));
+    desktop_->Key("ctrl+a");
+    ASSERT_TRUE(Await(
+        [](const SReport& r) {
+            for (const SReportWidget* b : r.FindAll("QToolButton", r.DocWindow("TCirWinForm")))
+                if (b->text == "Delete") return !b->Has('d');
+            return false;
+        },
+        "Delete enabled by the selection"));
+    desktop_->Key("Delete");
+    EXPECT_TRUE(AwaitDocWindow("TCirWinForm", Schematic() + " (modified)"));
+}
+
+// After F8 brought the AC window up, Tab brought the schematic window to the front instead of
+// stepping the phase display.
+TEST_F(Program, TabStepsThePhaseDisplayOfTheACWindowThatF8BroughtUp) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+    desktop_->Key("F8");
+    const char* const phases[] = {"Phase Off", "Phase On", "Phase separate"};
+    const auto phase = [&](const SReport& r) {
+        const SReportWidget* sub = r.DocWindow("TFreqWinForm");
+        for (int i = 0; sub && i < 3; ++i)
+            for (const SReportWidget* b : r.FindAll("QToolButton", sub))
+                if (b->text == phases[i] && b->Has('c')) return i;
+        return -1;
+    };
+    std::optional<SReport> r = Await(
+        [&](const SReport& r) {
+            const SReportWidget* sub = r.DocWindow("TFreqWinForm");
+            return sub && sub->Has('a') && phase(r) >= 0 && FocusInside(r, "TFreqWinForm");
+        },
+        "the AC window active with the focus");
+    ASSERT_TRUE(r);
+    const int before = phase(*r);
+    desktop_->Key("Tab");
+    r = Await([&](const SReport& r) { return phase(r) == (before + 1) % 3; },
+              std::string("the phase display at ") + phases[(before + 1) % 3]);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->DocWindow("TFreqWinForm")->Has('a'));
+
+    // The same once the schematic was in front, with the AC window open behind it.
+    desktop_->Key("F2");
+    ASSERT_TRUE(Await(
+        [](const SReport& r) {
+            const SReportWidget* sub = r.DocWindow("TCirWinForm");
+            return sub && sub->Has('a');
+        },
+        "the schematic window in front"));
+    desktop_->Key("F8");
+    ASSERT_TRUE(Await(
+        [&](const SReport& r) {
+            const SReportWidget* sub = r.DocWindow("TFreqWinForm");
+            return sub && sub->Has('a') && FocusInside(r, "TFreqWinForm");
+        },
+        "the AC window active again with the focus"));
+    desktop_->Key("Tab");
+    r = Await([&](const SReport& r) { return phase(r) == (before + 2) % 3; },
+              std::string("the phase display at ") + phases[(before + 2) % 3]);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->DocWindow("TFreqWinForm")->Has('a'));
+}
+
+// The windows that F2, F5 and F10 make active take the focus, so that their keys work at once.
+TEST_F(Program, TheWindowsThatTheFunctionKeysBringUpTakeTheFocus) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+    desktop_->Key("F5");
+    EXPECT_TRUE(Await(
+        [](const SReport& r) {
+            const SReportWidget* sub = r.DocWindow("TTranWinForm");
+            return sub && sub->Has('a') && FocusInside(r, "TTranWinForm");
+        },
+        "the transient window active with the focus"));
+    desktop_->Key("F2");
+    EXPECT_TRUE(Await(
+        [](const SReport& r) {
+            const SReportWidget* sub = r.DocWindow("TCirWinForm");
+            return sub && sub->Has('a') && r.focus == "QWidget\tPaintBox";
+        },
+        "the schematic window active with the focus in its drawing"));
+    desktop_->Key("F10");
+    EXPECT_TRUE(Await(
+        [](const SReport& r) {
+            // The focus widget belongs to the active window.
+            return r.active.rfind("TSettingsForm", 0) == 0 && !r.focus.empty();
+        },
+        "the settings window active with the focus"));
 }
 
 } // namespace

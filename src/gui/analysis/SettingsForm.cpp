@@ -16,6 +16,7 @@
 #include "gui/common/ActionIcons.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/document/GuiDoc.h"
+#include "platform/gui/ToolWindowPlace.h"
 #include "values/ErrStr.h"
 #include "values/Eval.h"
 #include "values/NumText.h"
@@ -33,6 +34,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -162,8 +164,10 @@ void TSettingsForm::SetShellHooks() {
         // The page of the analysis asked for: bind first, then pick it.
         InitTranData(doc, ws, nullptr);
         if (QWidget* p = PageOf(page)) InitTranData(doc, ws, p);
-        show();
-        raise();
+        if (isVisible())
+            TakeFocus();
+        else
+            show();
     };
     GuiShell.settings_select_one_trace = [this](int index, bool toggle) {
         SelectOneTrace(index, toggle);
@@ -370,6 +374,9 @@ void TSettingsForm::WatchCombo(QComboBox* combo) {
         line->installEventFilter(this);
         line->setProperty("kx9KeyDown", true);
         line->setProperty("kx9Combo", true);
+        // The list holds the focus for its edit line and hands the user's keys to the line
+        // past its filters: they are watched where they arrive.
+        combo->installEventFilter(this);
     }
     connect(combo, &QComboBox::editTextChanged, this, [this] { Changed(); });
 }
@@ -390,6 +397,7 @@ bool TSettingsForm::eventFilter(QObject* watched, QEvent* event) {
         event->type() == QEvent::FontChange)
         FitValueBoxes();
     auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (auto* combo = qobject_cast<QComboBox*>(watched)) edit = combo->lineEdit();
     if (!edit || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool combo = edit->property("kx9Combo").toBool();
@@ -628,7 +636,9 @@ void TSettingsForm::SetDisabled(bool disabled) {
 }
 
 bool TSettingsForm::CanAccept() const {
-    return m_guiDoc && m_doc && !m_disabled && !m_guiDoc->IsSimRunning(kSfAllRuns);
+    // A computing transient run takes the new values as they come: the step through command
+    // bit 1, the screen and the traces under the analysis lock that every acceptance holds.
+    return m_guiDoc && m_doc && !m_disabled;
 }
 
 void TSettingsForm::TranSettingsExecute(int tag) {
@@ -660,14 +670,59 @@ void TSettingsForm::UpdateActions() {
     TranDataDelete->setEnabled(TracesDelete(false));
     TranMoveUp->setEnabled(TracesMove(false, -1));
     TranMoveDown->setEnabled(TracesMove(false, 1));
+    ShowTraceListHint();
+}
+
+void TSettingsForm::ShowTraceListHint() {
+    const bool running = m_guiDoc && m_guiDoc->IsSimRunning(kSfAllRuns);
+    TranCheckLabel->setText(running ? "Traces are added, removed and moved once the run is "
+                                      "paused or stopped"
+                                    : "Check traces to be shown on the graph");
 }
 
 bool TSettingsForm::SerializeTranData(CXMLNode* node) {
     if (!node) return false;
     const bool shown = node->AttributeBool("visible", isVisible());
-    if (shown != isVisible()) setVisible(shown);
+    // The stored place first, so that the showing keeps it in reach.
+    if (!node->write && node->GetNode("Win", 0)) placed_ = true;
     SerializeWin(node, this);
+    if (shown != isVisible()) {
+        restoring_ = true;
+        setVisible(shown);
+        restoring_ = false;
+    }
     return true;
+}
+
+void TSettingsForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    // Left of the Components window's first place.
+    kx9::PlaceToolWindow(this, {.corner = Qt::TopRightCorner, .beside = {394, 0}}, placed_);
+    if (!restoring_) TakeFocus();
+}
+
+void TSettingsForm::TakeFocus() {
+    raise();
+    activateWindow();
+    // The field last used on the shown page keeps the focus; else the page's first field that
+    // takes typing, else the page list.
+    QWidget* page = PageControl->isVisible() ? PageControl->currentWidget() : nullptr;
+    if (const QWidget* focus = focusWidget();
+        page && focus && page->isAncestorOf(focus) && focus->isVisible() && focus->isEnabled())
+        return;
+    QWidget* target = PageControl;
+    if (page)
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            const auto* edit = qobject_cast<QLineEdit*>(w);
+            const auto* combo = qobject_cast<QComboBox*>(w);
+            if (((edit && !edit->isReadOnly()) || (combo && combo->isEditable())) &&
+                w->isVisible() && w->isEnabled()) {
+                target = w;
+                break;
+            }
+        }
+    target->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 // ---- refresh
@@ -807,10 +862,12 @@ void TSettingsForm::AcceptTran() {
             values.Fail("Step <= 0");
     }
     if (!values.failed()) {
-        if (step != m_doc->step) m_guiDoc->SetTranContMode(1);
+        const bool newStep = step != m_doc->step;
         m_doc->start = start;
         m_doc->screen = screen;
         m_doc->step = step;
+        // A computing run reads the step once it sees the bit.
+        if (newStep) m_guiDoc->SetTranContMode(1);
         m_guiDoc->Modified();
     }
     UpdateTran();

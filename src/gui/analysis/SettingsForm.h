@@ -222,9 +222,16 @@ public:
     void TranTraceColorPaintBoxClick();
     // Refreshes the enabled and checked states of the tool bar's actions.
     void UpdateActions();
+    // The line below the trace list: what the checks do, or, while a run computes, when the
+    // list's commands come back.
+    void ShowTraceListHint();
 
     // The colour dialog; tests answer in its place. True when a colour was chosen.
     std::function<bool(TColor&)> EditColor;
+
+    // Makes the window the active one with the focus in the shown page's first field, so that
+    // the user's keys reach it at once.
+    void TakeFocus();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -234,6 +241,8 @@ protected:
     void KeepLeastSize();
     // The Scale and Mid boxes as wide as a value of twelve digits at the present font.
     void FitValueBoxes();
+    // A showing that the user asked for takes the focus; the one of a restored layout does not.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildToolBar();
@@ -255,6 +264,10 @@ private:
     bool m_keepEdits = false;
     bool m_disabled = false;
     bool hooked_ = false;
+    // The window has a place of its own: read from the preferences or given at a showing.
+    bool placed_ = false;
+    // Set while the preferences show or hide the window.
+    bool restoring_ = false;
 };
 
 // The one window, made at start-up.

@@ -487,7 +487,7 @@ void TSettingsForm::SetTraceCheckList() {
                                                                             : Qt::Unchecked);
     m_updating = was;
     UpdateTraceCheckAll();
-    TranCheckLabel->setText("Check traces to be shown on the graph");
+    ShowTraceListHint();
 }
 
 void TSettingsForm::GetTraceCheckList() {

@@ -39,6 +39,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -268,6 +269,7 @@ TCirWinForm::TCirWinForm(QMdiArea* area, CGuiDoc* doc)
     if (area) {
         m_sub = kx9::AddDocumentWindow(area, this);
         m_sub->setAttribute(Qt::WA_DeleteOnClose);
+        m_sub->installEventFilter(this);
         connect(m_sub, &QMdiSubWindow::windowStateChanged, this,
                 [this](Qt::WindowStates before, Qt::WindowStates now) {
                     const bool was = before.testFlag(Qt::WindowActive);
@@ -570,6 +572,14 @@ void TCirWinForm::SheetTabRightPress(QPoint at) {
 }
 
 bool TCirWinForm::eventFilter(QObject* watched, QEvent* event) {
+    // The window area gives the focus to the frame itself when the window becomes active
+    // before it shows (an opened document, F2); its keys belong to the drawing. Handed on
+    // once the focus change is through.
+    if (watched == m_sub && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, PaintBox, [this] {
+            if (m_sub && m_sub->hasFocus() && PaintBox->isVisible())
+                PaintBox->setFocus(Qt::OtherFocusReason);
+        });
     if (watched == SheetTabControl && event->type() == QEvent::MouseButtonPress) {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() == Qt::RightButton) {

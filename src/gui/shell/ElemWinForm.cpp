@@ -13,6 +13,7 @@
 #include "gui/shell/ToolWindows.h"
 #include "platform/gui/ActionUpdate.h"
 #include "platform/gui/QtText.h"
+#include "platform/gui/ToolWindowPlace.h"
 #include "values/XMLNode.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QToolBar>
@@ -452,8 +454,10 @@ void TElemWinForm::DocDeleted(CGuiDoc* doc) {
 bool TElemWinForm::SerializeElemWin(CXMLNode* node) {
     if (!node) return false;
     const bool visible = node->AttributeBool("visible", isVisible());
-    if (visible != isVisible()) setVisible(visible);
+    // The stored place first, so that the showing keeps it in reach.
+    if (!node->write && node->GetNode("Win", 0)) placed_ = true;
     SerializeWin(node, this);
+    if (visible != isVisible()) setVisible(visible);
     QList<int> sizes = Splitter->sizes();
     const int list = node->AttributeInt("list", sizes.value(0));
     ParamFrame->ParamWidth = node->AttributeInt("param_width", ParamFrame->ParamWidth);
@@ -472,6 +476,8 @@ bool TElemWinForm::SerializeElemWin(CXMLNode* node) {
 
 void TElemWinForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!event->spontaneous())
+        kx9::PlaceToolWindow(this, {.corner = Qt::TopRightCorner, .beside = {}}, placed_);
     Update();
 }
 

@@ -95,6 +95,8 @@ private:
     void EditFromGrid();
     bool hooked_ = false;
     bool filling_ = false;
+    // The window has a place of its own: read from the preferences or given at a showing.
+    bool placed_ = false;
 };
 
 extern TElemWinForm* ElemWinForm;

@@ -5,11 +5,11 @@
 #include "gui/common/GuiFuncs.h"
 #include "gui/document/GuiWindows.h"
 #include "platform/gui/QtText.h"
+#include "platform/gui/ToolWindowPlace.h"
 #include "values/XMLNode.h"
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QMdiArea>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -171,42 +171,8 @@ bool TMessagesWinForm::SerializeMessages(CXMLNode* node) {
 }
 
 void TMessagesWinForm::PlaceBesideOwner() {
-    QWidget* owner = parentWidget();
-    const auto* area = owner ? owner->findChild<const QMdiArea*>() : nullptr;
-    if (!area || isVisible()) return;
-    const QRect areaRect(area->mapToGlobal(QPoint(0, 0)), area->size());
-    const QRect ownerFrame = owner->frameGeometry();
-    const QRect bars(ownerFrame.left(), ownerFrame.top(), ownerFrame.width(),
-                     areaRect.top() - ownerFrame.top());
-    // The frame is known once the window was shown; before, the owner's is the best guess.
-    auto margins = [](const QWidget* w) {
-        const QRect f = w->frameGeometry(), g = w->geometry();
-        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
-                        f.bottom() - g.bottom());
-    };
-    const bool framed = frameGeometry() != geometry();
-    QMargins frame = margins(framed ? this : owner);
-    // A maximised owner has thin borders or none, this window will have the desktop's normal
-    // ones: a guess at least as wide keeps its frame inside the area.
-    if (!framed && owner->isMaximized()) {
-        constexpr int kLeastBorder = 8;
-        frame =
-            QMargins(std::max(frame.left(), kLeastBorder), frame.top(),
-                     std::max(frame.right(), kLeastBorder), std::max(frame.bottom(), kLeastBorder));
-    }
-    // Placed by its client rectangle, which every platform takes as given whether the
-    // window was shown before or not.
-    if (!std::exchange(placed_, true)) {
-        const QSize outer = size().grownBy(frame).boundedTo(areaRect.size());
-        const QSize client = outer.shrunkBy(frame).expandedTo(minimumSize());
-        const QSize fit = client.grownBy(frame);
-        const QPoint corner(std::max(areaRect.left(), areaRect.right() + 1 - fit.width()),
-                            std::max(areaRect.top(), areaRect.bottom() + 1 - fit.height()));
-        setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), client));
-        return;
-    }
-    if (geometry().marginsAdded(frame).intersects(bars))
-        setGeometry(QRect(QPoint(geometry().left(), areaRect.top() + frame.top()), size()));
+    if (isVisible()) return;
+    kx9::PlaceToolWindow(this, {.corner = Qt::BottomRightCorner, .beside = {}}, placed_);
 }
 
 void TMessagesWinForm::DocDeleted(CGuiDoc* doc) {

@@ -1,5 +1,6 @@
 #include "gui/shell/ToolWindows.h"
 
+#include "gui/analysis/SettingsForm.h"
 #include "gui/common/ActionIcons.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/document/GuiWindows.h"
@@ -19,6 +20,8 @@ void SetToolWindowHooks(bool set) {
     GuiShell.set_running_forms = [](bool running) {
         if (ElemWinForm) ElemWinForm->SetRunningElemForm(running);
         if (VarWinForm) VarWinForm->SetRunningVarForm(running);
+        // The trace list's commands follow the run.
+        if (SettingsForm) SettingsForm->UpdateActions();
     };
     GuiShell.accept_params = [] {
         if (ElemWinForm) ElemWinForm->ParamFrame->Accept();

@@ -14,10 +14,12 @@
 #include "gui/shell/ToolWindows.h"
 #include "platform/gui/ActionUpdate.h"
 #include "platform/gui/QtText.h"
+#include "platform/gui/ToolWindowPlace.h"
 #include "values/XMLNode.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -254,14 +256,19 @@ void TVarWinForm::DocDeleted(CGuiDoc* doc) {
 bool TVarWinForm::SerializeVarWin(CXMLNode* node) {
     if (!node) return false;
     const bool visible = node->AttributeBool("visible", isVisible());
-    if (visible != isVisible()) setVisible(visible);
+    // The stored place first, so that the showing keeps it in reach.
+    if (!node->write && node->GetNode("Win", 0)) placed_ = true;
     SerializeWin(node, this);
+    if (visible != isVisible()) setVisible(visible);
     ParamFrame->ParamWidth = node->AttributeInt("param_width", ParamFrame->ParamWidth);
     return true;
 }
 
 void TVarWinForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Below the Components window's first place.
+    if (!event->spontaneous())
+        kx9::PlaceToolWindow(this, {.corner = Qt::TopRightCorner, .beside = {0, 215}}, placed_);
     UpdateVarList();
 }
 

@@ -66,6 +66,8 @@ protected:
 private:
     void UpdateActions();
     bool hooked_ = false;
+    // The window has a place of its own: read from the preferences or given at a showing.
+    bool placed_ = false;
 };
 
 extern TVarWinForm* VarWinForm;

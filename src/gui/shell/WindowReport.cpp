@@ -78,6 +78,9 @@ private:
         if (w->isMinimized()) f += 'n';
         if (!w->isEnabled()) f += 'd';
         if (w->hasFocus()) f += 'f';
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w);
+            button && button->isChecked())
+            f += 'c';
         return f;
     }
 

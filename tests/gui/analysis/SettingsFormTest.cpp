@@ -326,25 +326,130 @@ TEST_F(SettingsFormTest, LogSwitchingMendsTheLeftBoundAndDecibelsRoundTrip) {
     EXPECT_DOUBLE_EQ(s.left, 1000.0);
 }
 
-TEST_F(SettingsFormTest, ApplyRefusedAndWindowDisabledWhileARunComputes) {
+// Entries were refused while a transient run computed: the field took its old value back
+// silently, though the run takes the step at its next step and the screen and the traces
+// under the analysis lock.
+TEST_F(SettingsFormTest, EntriesOfEveryPageAreTakenWhileATransientRunComputes) {
+    AddTraces(2);
+    Traces().GetAt(0)->selected = true;
     Bind(true, 0);
     doc.m_tranRunning = true;
     doc.m_tranThread = reinterpret_cast<CTranThread*>(1);
-    const double screen = doc.m_doc->screen;
+    doc.m_doc->calc->commands = 0;
     Type(form.TranScreenEdit, "5");
     Enter(form.TranScreenEdit);
-    EXPECT_EQ(doc.m_doc->screen, screen);
+    EXPECT_EQ(doc.m_doc->screen, 5.0);
+    EXPECT_EQ(doc.m_doc->calc->commands & 1, 0);
+    Type(form.TranStepEdit, "2e-5");
+    Enter(form.TranStepEdit);
+    EXPECT_EQ(doc.m_doc->step, 2e-5);
+    EXPECT_EQ(doc.m_doc->calc->commands & 1, 1);
+    EXPECT_EQ(ValueOf(form.TranStepEdit->text()), 2e-5);
+
+    Bind(true, 3);
+    Type(form.ScreenEdit, "3");
+    Enter(form.ScreenEdit);
+    EXPECT_EQ(doc.m_tranSettings->scale->screen, 3.0);
+
+    Bind(true, 2);
+    SelectTraces({0});
+    form.TranTraceWidthComboBox->setEditText("3");
+    form.ApplyBtnClick();
+    EXPECT_EQ(Traces().GetAt(0)->width, 3);
+    EXPECT_EQ(Traces().GetAt(1)->width, 1);
+    EXPECT_TRUE(boxes.empty());
+
+    // What waits for the run says so below the list, and is back once it pauses.
     EXPECT_FALSE(form.TracesMinus(false));
-    // Paused: the same entry is taken.
+    EXPECT_FALSE(form.TracesMove(false, 1));
+    EXPECT_TRUE(form.TranCheckLabel->text().contains("paused or stopped"))
+        << form.TranCheckLabel->text().toStdString();
+    doc.m_tranRunning = false;
+    form.UpdateActions();
+    EXPECT_TRUE(form.TracesMinus(false));
+    EXPECT_EQ(form.TranCheckLabel->text(), "Check traces to be shown on the graph");
+}
+
+TEST_F(SettingsFormTest, RemovingRefusedAndWindowDisabledWhileARunComputes) {
+    AddTraces(1);
+    Traces().GetAt(0)->selected = true;
+    Bind(true, 0);
+    doc.m_tranRunning = true;
+    doc.m_tranThread = reinterpret_cast<CTranThread*>(1);
+    EXPECT_FALSE(form.TracesMinus(false));
+    // Paused: the same entry is taken, and removing too.
     doc.m_tranRunning = false;
     Type(form.TranScreenEdit, "5");
     Enter(form.TranScreenEdit);
     EXPECT_EQ(doc.m_doc->screen, 5.0);
+    EXPECT_TRUE(form.TracesMinus(false));
+    // An AC run disables the window, and its entries with it.
     form.SetDisabled(true);
     EXPECT_FALSE(form.LeftPanel->isEnabled());
     EXPECT_FALSE(form.RightPanel->isEnabled());
+    Type(form.TranScreenEdit, "6");
+    form.AcceptActive();
+    EXPECT_EQ(doc.m_doc->screen, 5.0);
     form.SetDisabled(false);
     EXPECT_TRUE(form.LeftPanel->isEnabled());
+}
+
+// Enter in an editable list did nothing: the list holds the focus for its edit line and passes
+// the keys on past the line's filter, so "abc" stayed in Points and the format page's texts
+// stayed unchecked.
+TEST_F(SettingsFormTest, EnterInAnEditableListAcceptsThePage) {
+    AddTraces(1);
+    AddTraces(1, false);
+    Traces().GetAt(0)->selected = true;
+    Traces(false).GetAt(0)->selected = true;
+    double unused = 0.0;
+    ASSERT_FALSE(formula("abc", unused, doc.m_doc.get()));
+    const std::string unknown = m_global_errstr;
+    struct Row {
+        bool transient;
+        int page;
+        const char* list;
+        const char* text;
+        std::string message; // empty: taken
+        const char* shown;   // the list's text afterwards
+    };
+    const Row rows[] = {
+        {false, 0, "FreqPointsComboBox", "abc", "", "100"},
+        {false, 0, "FreqPointsComboBox", "250", "", "250"},
+        {true, 2, "TranTraceWidthComboBox", "0", "Invalid width", "1"},
+        {true, 2, "TranTraceWidthComboBox", "21", "Invalid width", "1"},
+        {true, 2, "TranTraceScaleComboBox", "0", "Scale = 0", "10"},
+        {true, 2, "TranTraceMidComboBox", "abc", "Invalid value\n" + unknown, "0"},
+        {true, 2, "TranTraceMidComboBox", "2", "", "2"},
+        {false, 2, "FreqTraceWidthComboBox", "0", "Invalid width", "1"},
+        {false, 3, "FreqPhaseTopComboBox", "90", "", "90"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.list) + " " + r.text);
+        Bind(r.transient, r.page);
+        auto* list = form.findChild<QComboBox*>(r.list);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->isVisible());
+        boxes.clear();
+        // The user's keys go to the list, which has the focus.
+        list->lineEdit()->selectAll();
+        QTest::keyClicks(list, r.text);
+        EXPECT_TRUE(form.ApplyBtn->isEnabled());
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(LastBox(), r.message.empty() ? "" : "|" + r.message);
+        EXPECT_EQ(list->currentText().toStdString(), r.shown);
+        EXPECT_FALSE(form.ApplyBtn->isEnabled());
+    }
+    EXPECT_EQ(doc.m_doc->ac_points, 250);
+    EXPECT_EQ(Traces().GetAt(0)->mid, 2.0);
+    EXPECT_EQ(doc.m_freqSettings->scale->pht, 90.0);
+    // Esc in a list reverts it.
+    Bind(false, 0);
+    form.FreqPointsComboBox->lineEdit()->selectAll();
+    QTest::keyClicks(form.FreqPointsComboBox, "7");
+    QTest::keyClick(form.FreqPointsComboBox, Qt::Key_Escape);
+    EXPECT_EQ(form.FreqPointsComboBox->currentText(), "250");
+    EXPECT_EQ(doc.m_doc->ac_points, 250);
 }
 
 TEST_F(SettingsFormTest, ARunsRefreshKeepsTheFieldBeingEdited) {

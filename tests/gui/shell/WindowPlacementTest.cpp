@@ -1,8 +1,11 @@
+#include "gui/analysis/SettingsForm.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/schematic/CirWinForm.h"
 #include "gui/schematic/CmpPicker.h"
+#include "gui/shell/ElemWinForm.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/MessagesWinForm.h"
+#include "gui/shell/VarWinForm.h"
 #include "platform/gui/DrawSurface.h"
 #include "support/gui/MainFormFixture.h"
 #include "support/gui/PrintTypes.h"
@@ -13,6 +16,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -292,6 +297,62 @@ TEST_F(MessagesPlacementTest, AStoredPlaceIsKeptUnlessItCoversTheMenuOrToolBar) 
     readStored(20, band.bottom() + 40);
     ShowMessages(doc);
     EXPECT_EQ(Messages()->geometry().topLeft(), QPoint(20, band.bottom() + 40));
+}
+
+// The Components, Variables and Settings windows opened in the screen's corner over the main
+// window's menu bar and tool bar; one stored off every screen showed a strip at its edge.
+class ToolWindowPlacementTest : public MessagesPlacementTest {
+protected:
+    QRect Screen() const { return form->screen()->availableGeometry(); }
+    static void ReadStored(const std::function<void(CXMLNode*)>& serialize, int left, int top) {
+        CXMLNode node("Window");
+        node.write = true;
+        CXMLNode* win = node.CreateNode("Win");
+        win->CreateAttributeInt("monitor", 0);
+        win->CreateAttributeInt("left", left);
+        win->CreateAttributeInt("top", top);
+        win->CreateAttributeInt("width", 420);
+        win->CreateAttributeInt("height", 215);
+        node.write = false;
+        win->write = false;
+        serialize(&node);
+    }
+};
+
+TEST_F(ToolWindowPlacementTest, FirstShownBesideTheWindowAreaEachInAPlaceOfItsOwn) {
+    StartAt(760, 560);
+    New();
+    std::vector<QRect> frames;
+    for (QWidget* w : std::initializer_list<QWidget*>{ElemWinForm, VarWinForm, SettingsForm}) {
+        ASSERT_NE(w, nullptr);
+        w->show();
+        Settle();
+        const QRect frame = w->frameGeometry();
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_FALSE(frame.intersects(MenuAndToolBand()));
+        EXPECT_TRUE(Screen().contains(frame)) << testing::PrintToString(frame);
+        EXPECT_GE(frame.top(), AreaOnDesktop().top());
+        frames.push_back(frame);
+    }
+    // Components at the area's top right corner, Variables below it; Settings keeps to the
+    // area's top (left of Components where the area is wide enough).
+    EXPECT_EQ(frames[0].topRight(), AreaOnDesktop().topRight());
+    EXPECT_EQ(frames[1].right(), frames[0].right());
+    EXPECT_GT(frames[1].top(), frames[0].bottom());
+    EXPECT_EQ(frames[2].top(), AreaOnDesktop().top());
+}
+
+TEST_F(ToolWindowPlacementTest, AStoredPlaceOffEveryScreenIsMovedBackOn) {
+    StartAt(700, 500);
+    New();
+    ASSERT_NE(ElemWinForm, nullptr);
+    ReadStored([](CXMLNode* n) { ElemWinForm->SerializeElemWin(n); }, 5000, -3000);
+    ElemWinForm->show();
+    Settle();
+    const QRect frame = ElemWinForm->frameGeometry();
+    EXPECT_TRUE(Screen().contains(frame)) << testing::PrintToString(frame);
+    EXPECT_FALSE(frame.intersects(MenuAndToolBand()));
+    EXPECT_EQ(ElemWinForm->size(), QSize(420, 215));
 }
 
 // Tile Horizontally and Tile Vertically both made one grid, whose third column ran off the
