@@ -6,6 +6,7 @@
 #include "gui/analysis/TranAdvancedForm.h"
 #include "gui/common/ActionIcons.h"
 #include "gui/common/GuiFuncs.h"
+#include "gui/common/Help.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/editors/EditCmpForm.h"
@@ -118,6 +119,7 @@ TMainForm::TMainForm(const AnsiString& exeFolder, CShellServices* services) : se
     m_hlpFileName = m_exeFilePath + "help/index.html";
     PrefFileName = PreferencesFilePath(m_exeFilePath);
 
+    setObjectName("MainForm");
     setMinimumWidth(600);
     resize(Placement.width, Placement.height);
     // The top panel (tool bar and navigation bar) above the window area.
@@ -248,7 +250,7 @@ void TMainForm::CreateActions() {
     connect(AddAction("WindowCascadeAction", "&Cascade", QKeySequence(), true), &QAction::triggered,
             MdiArea, &QMdiArea::cascadeSubWindows);
     connect(AddAction("HelpHelpAction", "Help", QKeySequence(Qt::Key_F1), true),
-            &QAction::triggered, this, [] { HelpFileCheck(); });
+            &QAction::triggered, this, [this] { ShowHelpFor(HelpTarget()); });
     connect(AddAction("HelpAboutAction", "About...", QKeySequence(), true), &QAction::triggered,
             this, [this] {
                 if (AboutForm) AboutForm->ShowModalAbout();
@@ -403,6 +405,14 @@ void TMainForm::CreateSingleForms() {
         SingleForms.push_back(form);
     }
     SetToolWindowHooks(true);
+}
+
+QWidget* TMainForm::HelpTarget() {
+    // The tool windows share this window's keys: F1 there is theirs.
+    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    if (QWidget* active = QApplication::activeWindow(); active && active != this) return active;
+    if (QMdiSubWindow* sub = MdiArea->activeSubWindow(); sub && sub->widget()) return sub->widget();
+    return this;
 }
 
 bool TMainForm::SaveLoadPreferences(bool save, const AnsiString& fileName, bool withWindows,
