@@ -11,6 +11,7 @@
 #include "gui/document/GuiDoc.h"
 #include "gui/editors/EditCmpForm.h"
 #include "gui/editors/EditPWLForm.h"
+#include "gui/editors/EditPWLStringsForm.h"
 #include "gui/editors/EditStringsForm.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/CheckUpdatesForm.h"
@@ -73,18 +74,6 @@ const std::map<int, Qt::CursorShape>& CursorShapes() {
         {39, Qt::CrossCursor},      {40, Qt::CrossCursor},
     };
     return shapes;
-}
-
-// A single window that a later part of the program fills: made in its place in the start
-// order, with its caption.
-QWidget* MakePlaceholderForm(QWidget* owner, const char* objectName, const char* caption,
-                             bool toolWindow) {
-    auto* form = new QDialog(owner, toolWindow ? Qt::Tool : Qt::Dialog);
-    form->setObjectName(objectName);
-    form->setWindowTitle(caption);
-    auto* layout = new QVBoxLayout(form);
-    layout->addWidget(new QLabel("This window is not available yet.", form));
-    return form;
 }
 
 // Today as whole days since 30 December 1899.
@@ -183,6 +172,7 @@ TMainForm::~TMainForm() {
     if (EditPreferencesForm && EditPreferencesForm->parent() == this) EditPreferencesForm = nullptr;
     if (CirSettingsForm && CirSettingsForm->parent() == this) CirSettingsForm = nullptr;
     if (EditPWLForm && EditPWLForm->parent() == this) EditPWLForm = nullptr;
+    if (EditPWLStringsForm && EditPWLStringsForm->parent() == this) EditPWLStringsForm = nullptr;
     if (MainForm == this) {
         SetToolWindowHooks(false);
         SetDocShellHooks(false);
@@ -330,23 +320,18 @@ void TMainForm::CreateSingleForms() {
         const char* caption;
         bool tool;
     };
-    // After the main window, in the program's start order.
+    // After the main window, in the program's start order. The other dialogs are made where
+    // they are asked for: they keep nothing between openings.
     static const SForm forms[] = {
         {"EditCmpForm", "Edit component", false},
-        {"EditCodeForm", "C code", false},
         {"EditPreferencesForm", "Preferences", false},
         {"EditPWLForm", "PWL table", false},
         {"EditPWLStringsForm", "PWL data", false},
-        {"EditRootsForm", "Roots", false},
         {"EditStringsForm", "Text list", false},
-        {"LabelNameForm", "Label", false},
         {"MessagesWinForm", "Messages", true},
         {"MoreWindowsForm", "More Windows", false},
         {"CirSettingsForm", "Schematic settings", false},
-        {"RenameForm", "Rename", false},
-        {"RenameCmpForm", "Rename component", false},
         {"SettingsForm", "Settings", true},
-        {"SheetsForm", "Sheets", false},
         {"VarWinForm", "Variables", true},
         {"ElemWinForm", "Components", true},
         {"CheckUpdatesForm", "KX9 vora Update", false},
@@ -375,6 +360,8 @@ void TMainForm::CreateSingleForms() {
             form = MoreWindowsForm = new TMoreWindowsForm(this);
         else if (f.name == std::string_view("EditPWLForm"))
             form = EditPWLForm = new TEditPWLForm(this);
+        else if (f.name == std::string_view("EditPWLStringsForm"))
+            form = EditPWLStringsForm = new TEditPWLStringsForm(this);
         else if (f.name == std::string_view("EditStringsForm"))
             form = EditStringsForm = new TEditStringsForm(this);
         else if (f.name == std::string_view("CustomErrorForm"))
@@ -399,9 +386,10 @@ void TMainForm::CreateSingleForms() {
         } else if (f.name == std::string_view("CirSettingsForm")) {
             form = CirSettingsForm = new TCirSettingsForm(this);
             CirSettingsForm->SetShellHooks();
-        } else
-            form = MakePlaceholderForm(this, f.name, f.caption, f.tool);
+        }
         form->setObjectName(f.name);
+        // A caller that shows a form gives its caption; until then it has the form's own.
+        if (form->windowTitle().isEmpty()) form->setWindowTitle(f.caption);
         SingleForms.push_back(form);
     }
     SetToolWindowHooks(true);
