@@ -9,6 +9,7 @@
 #include "platform/gui/Canvas.h"
 #include "values/NameValue.h"
 #include "values/Param.h"
+#include "values/XMLEscape.h"
 
 #include <algorithm>
 #include <fstream>
@@ -20,29 +21,12 @@ namespace {
 // Pixels per grid unit of the pictures.
 constexpr int kPictureScale = 24;
 
+// The text for an HTML page; a display name's line break becomes a blank.
 AnsiString Escaped(std::string_view text) {
+    AnsiString one_line(text);
+    std::replace(one_line.begin(), one_line.end(), '\n', ' ');
     AnsiString out;
-    for (const char c : text) {
-        switch (c) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\n':
-            out += ' ';
-            break;
-        default:
-            out += c;
-        }
-    }
+    AppendEscaped(out, one_line);
     return out;
 }
 
