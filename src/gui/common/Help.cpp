@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTextBrowser>
@@ -109,7 +111,13 @@ public:
         if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
         // The focused widget sees the key first; what reaches the filter is no command's.
         if (!target->isWidgetType()) return false;
-        ShowHelpFor(static_cast<QWidget*>(target));
+        auto* widget = static_cast<QWidget*>(target);
+        // Without a focused widget the key goes to the window: its active document window,
+        // when it has one, is what the user looks at.
+        if (widget->isWindow())
+            if (auto* area = widget->findChild<QMdiArea*>(); area && area->activeSubWindow())
+                if (QWidget* document = area->activeSubWindow()->widget()) widget = document;
+        ShowHelpFor(widget);
         return true;
     }
 };

@@ -241,6 +241,10 @@ void TMainForm::CreateActions() {
             MdiArea, &QMdiArea::cascadeSubWindows);
     connect(AddAction("HelpHelpAction", "Help", QKeySequence(Qt::Key_F1), true),
             &QAction::triggered, this, [this] { ShowHelpFor(HelpTarget()); });
+    // F1 is this window's and its document windows'; a tool window with a Help command of its
+    // own takes its F1, which this one's would make ambiguous there.
+    Actions["HelpHelpAction"]->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(Actions["HelpHelpAction"]);
     connect(AddAction("HelpAboutAction", "About...", QKeySequence(), true), &QAction::triggered,
             this, [this] {
                 if (AboutForm) AboutForm->ShowModalAbout();

@@ -211,5 +211,14 @@ TEST_F(HelpKeyTest, F1InADialogWithoutAHelpCommandOpensItsPage) {
     EXPECT_EQ(HelpWindow()->Page(), "variables.html");
 }
 
+TEST_F(HelpKeyTest, F1InTheComponentsWindowOpensItsPage) {
+    StartWithHelp();
+    ASSERT_NE(::ElemWinForm, nullptr);
+    ::ElemWinForm->show();
+    Key(::ElemWinForm, Qt::Key_F1);
+    ASSERT_NE(HelpWindow(), nullptr);
+    EXPECT_EQ(HelpWindow()->Page(), "components.html");
+}
+
 } // namespace
 } // namespace help_test
