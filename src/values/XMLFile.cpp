@@ -7,6 +7,7 @@
 #include "platform/FileReplace.h"
 #include "values/ErrStr.h"
 #include "values/TextFile.h"
+#include "values/XMLEscape.h"
 #include "values/XMLNode.h"
 
 #include <climits>
@@ -25,27 +26,6 @@ constexpr int kMaxDepth = 512;
 std::string_view Cut(const AnsiString& text) {
     const std::string_view v(text);
     return v.substr(0, v.find('\0'));
-}
-
-void AppendEscaped(AnsiString& out, std::string_view value) {
-    for (const char c : value) {
-        switch (c) {
-        case '"':
-            out += "&quot;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        default:
-            out += c;
-        }
-    }
 }
 
 // Decodes exactly the four entities that AppendEscaped writes; any other "&"
@@ -77,6 +57,27 @@ AnsiString DecodeEntities(std::string_view value) {
 }
 
 } // namespace
+
+void AppendEscaped(AnsiString& out, std::string_view value) {
+    for (const char c : value) {
+        switch (c) {
+        case '"':
+            out += "&quot;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
 
 // ---- writers
 

@@ -53,6 +53,7 @@ QString Text(const AnsiString& s) {
 } // namespace
 
 TTranAdvancedForm::TTranAdvancedForm(QWidget* owner) : QDialog(owner) {
+    setObjectName("TranAdvancedForm");
     setWindowTitle("Advanced settings");
     PageControl = new QTabWidget(this);
     TransientTabSheet = new QWidget;

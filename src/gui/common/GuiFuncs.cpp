@@ -385,11 +385,6 @@ bool IsHelpWordChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
 }
 
-struct SHelpWord {
-    const char* word;
-    int context;
-};
-
 constexpr SHelpWord kHelpWords[] = {
     {"sin", 211},
     {"cos", 211},
@@ -493,6 +488,10 @@ constexpr SHelpWord kHelpWords[] = {
 static_assert(std::size(kHelpWords) == 98);
 
 } // namespace
+
+std::span<const SHelpWord> HelpWords() {
+    return kHelpWords;
+}
 
 AnsiString FindHelpWord(const AnsiString& text, int pos) {
     if (pos < 0 || pos > int(text.size())) return {};

@@ -8,6 +8,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Font.h"
 
+#include <span>
 #include <vector>
 
 class CXMLNode;
@@ -82,3 +83,9 @@ AnsiString FindHelpWord(const AnsiString& text, int pos);
 // The help context of a word of the expression language, the C code or the commands; -1 when
 // the word is none of them.
 int GetHelpContext(const AnsiString& word);
+// The table GetHelpContext searches, in its order.
+struct SHelpWord {
+    const char* word;
+    int context;
+};
+std::span<const SHelpWord> HelpWords();

@@ -147,7 +147,7 @@ TEditCodeForm::TEditCodeForm(QWidget* parent) : QDialog(parent) {
     connect(CheckBtn, &QAction::triggered, this, [this] { CheckBtnClick(); });
     connect(LineNumbersBtn, &QAction::triggered, this, [this] { LineNumbersBtnClick(); });
     connect(FontBtn, &QAction::triggered, this, [this] { FontBtnClick(); });
-    connect(ScriptHelp, &QAction::triggered, this, [this] { ScriptHelpExecute(); });
+    connect(ScriptHelp, &QAction::triggered, this, [this] { ShowHelp(ScriptHelpExecute()); });
     connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     connect(CodeMemo, &QPlainTextEdit::textChanged, this, [this] { CodeModified = true; });

@@ -13,6 +13,7 @@
 //
 // and then accepts as for any row, so that its host records the undo step.
 
+#include "gui/common/Help.h"
 #include "platform/Text.h"
 #include "platform/gui/Font.h"
 
@@ -26,7 +27,7 @@ class QPushButton;
 class QToolBar;
 class QWidget;
 
-class TEditCodeForm : public QDialog {
+class TEditCodeForm : public QDialog, public CHelpSource {
     Q_OBJECT
 public:
     static constexpr int kHelpContext = 250;
@@ -82,6 +83,7 @@ public:
     // The help context of the word at the caret (the editor's own without one); the missing
     // help file is reported and nothing else opens.
     int ScriptHelpExecute();
+    int HelpContextNow() override { return ScriptHelpExecute(); }
     void OkBtnClick();
     void CancelBtnClick();
 

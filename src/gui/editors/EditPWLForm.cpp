@@ -147,6 +147,7 @@ void TPwlGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
 }
 
 TEditPWLForm::TEditPWLForm(QWidget* owner) : QDialog(owner) {
+    setObjectName("EditPWLForm");
     setWindowTitle("PWL Editor");
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 

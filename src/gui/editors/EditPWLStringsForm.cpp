@@ -57,6 +57,7 @@ double ExtendLine(double ax, double ay, double bx, double by, double x) {
 } // namespace
 
 TEditPWLStringsForm::TEditPWLStringsForm(QWidget* owner) : QDialog(owner) {
+    setObjectName("EditPWLStringsForm");
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     ToolBar1 = new QWidget(this);

@@ -5,6 +5,7 @@
 // current, hosts the component bar, and carries the document's commands as actions with their
 // menus, tool buttons and shortcuts. Destroying the window deletes the document.
 
+#include "gui/common/Help.h"
 #include "gui/document/GuiWindows.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
@@ -38,7 +39,10 @@ namespace kx9 {
 class CDrawSurface;
 }
 
-class TCirWinForm : public QWidget, public CCirWin, public kx9::CMenuMergeSource {
+class TCirWinForm : public QWidget,
+                    public CCirWin,
+                    public kx9::CMenuMergeSource,
+                    public CHelpSource {
     Q_OBJECT
 public:
     static constexpr int kHelpContext = 300;
@@ -101,6 +105,7 @@ public:
     void PlaceLibCmp();
     // The help context of the present situation; checks that the help file exists.
     int FormHelp();
+    int HelpContextNow() override { return FormHelp(); }
 
     // The enabled, ticked and visible states of every action, evaluated at once. It is the
     // window's part of the program's update pass, which runs after input and before a menu

@@ -13,6 +13,7 @@
 using kx9::QText;
 
 TRenameForm::TRenameForm(QWidget* parent) : QDialog(parent) {
+    setObjectName("RenameForm");
     setWindowTitle("Rename");
     ErrorLabel = new QLabel(this);
     Label = new QLabel("Enter new name:", this);

@@ -14,6 +14,7 @@
 using kx9::QText;
 
 TSheetsForm::TSheetsForm(CGuiDoc* doc, QWidget* parent) : QDialog(parent), m_doc(doc) {
+    setObjectName("SheetsForm");
     auto* bar = new QToolBar(this);
     auto button = [&](const char* text, const char* hint) {
         auto* b = new QToolButton(bar);

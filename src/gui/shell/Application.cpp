@@ -1,6 +1,7 @@
 #include "gui/shell/Application.h"
 
 #include "gui/common/GuiFuncs.h"
+#include "gui/common/Help.h"
 #include "gui/shell/DesktopServices.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/WindowReport.h"
@@ -40,6 +41,7 @@ void TApplication::ShowException(const std::exception* e) {
 int RunApplication(int argc, char** argv) {
     try {
         TApplication app(argc, argv);
+        InstallHelpKey();
         // Tests that drive the program from outside read its windows there; off by default.
         const std::unique_ptr<QObject> report = StartWindowReport();
         const AnsiString exeFolder =

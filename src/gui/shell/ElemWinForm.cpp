@@ -92,7 +92,7 @@ TElemWinForm::TElemWinForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Windo
         ElemAttachment(true, nullptr);
         UpdateActions();
     });
-    connect(ElemWinHelp, &QAction::triggered, this, [this] { ElemWinHelpExecute(); });
+    connect(ElemWinHelp, &QAction::triggered, this, [this] { ShowHelp(ElemWinHelpExecute()); });
     for (const bool undo : {true, false})
         connect(undo ? ElemWinUndoAction : ElemWinRedoAction, &QAction::triggered, this,
                 [this, undo] { ToolWindowUndo(GuiDoc, undo); });

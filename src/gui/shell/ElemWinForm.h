@@ -4,6 +4,7 @@
 // and its parameters in the parameter list, where values are changed. A model change and a
 // parameter change are each one undo step. The main window binds it to the active document.
 
+#include "gui/common/Help.h"
 #include "platform/Text.h"
 
 #include <QWidget>
@@ -21,7 +22,7 @@ class QToolBar;
 class QToolButton;
 class TParamListFrame;
 
-class TElemWinForm : public QWidget {
+class TElemWinForm : public QWidget, public CHelpSource {
     Q_OBJECT
 public:
     explicit TElemWinForm(QWidget* owner);
@@ -72,6 +73,7 @@ public:
     void ParamEnter();
     // The help of the selected component's element type, else of the window; answers the context.
     int ElemWinHelpExecute();
+    int HelpContextNow() override { return ElemWinHelpExecute(); }
     static constexpr int kHelpContext = 10000;
     bool ElemAttachment(bool execute, bool* attached);
     AnsiString ElemWinAttachmentHint() const;

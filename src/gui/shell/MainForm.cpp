@@ -6,10 +6,12 @@
 #include "gui/analysis/TranAdvancedForm.h"
 #include "gui/common/ActionIcons.h"
 #include "gui/common/GuiFuncs.h"
+#include "gui/common/Help.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/editors/EditCmpForm.h"
 #include "gui/editors/EditPWLForm.h"
+#include "gui/editors/EditPWLStringsForm.h"
 #include "gui/editors/EditStringsForm.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/CheckUpdatesForm.h"
@@ -76,18 +78,6 @@ const std::map<int, Qt::CursorShape>& CursorShapes() {
     return shapes;
 }
 
-// A single window that a later part of the program fills: made in its place in the start
-// order, with its caption.
-QWidget* MakePlaceholderForm(QWidget* owner, const char* objectName, const char* caption,
-                             bool toolWindow) {
-    auto* form = new QDialog(owner, toolWindow ? Qt::Tool : Qt::Dialog);
-    form->setObjectName(objectName);
-    form->setWindowTitle(caption);
-    auto* layout = new QVBoxLayout(form);
-    layout->addWidget(new QLabel("This window is not available yet.", form));
-    return form;
-}
-
 // Today as whole days since 30 December 1899.
 int Today() {
     return int(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
@@ -120,6 +110,7 @@ TMainForm::TMainForm(const AnsiString& exeFolder, CShellServices* services) : se
     m_hlpFileName = m_exeFilePath + "help/index.html";
     PrefFileName = PreferencesFilePath(m_exeFilePath);
 
+    setObjectName("MainForm");
     setMinimumWidth(600);
     resize(Placement.width, Placement.height);
     // The top panel (tool bar and navigation bar) above the window area.
@@ -191,6 +182,7 @@ TMainForm::~TMainForm() {
     if (EditPreferencesForm && EditPreferencesForm->parent() == this) EditPreferencesForm = nullptr;
     if (CirSettingsForm && CirSettingsForm->parent() == this) CirSettingsForm = nullptr;
     if (EditPWLForm && EditPWLForm->parent() == this) EditPWLForm = nullptr;
+    if (EditPWLStringsForm && EditPWLStringsForm->parent() == this) EditPWLStringsForm = nullptr;
     if (MainForm == this) {
         SetToolWindowHooks(false);
         SetDocShellHooks(false);
@@ -261,7 +253,11 @@ void TMainForm::CreateActions() {
     connect(AddAction("WindowCascadeAction", "&Cascade", QKeySequence(), true), &QAction::triggered,
             MdiArea, &QMdiArea::cascadeSubWindows);
     connect(AddAction("HelpHelpAction", "Help", QKeySequence(Qt::Key_F1), true),
-            &QAction::triggered, this, [] { HelpFileCheck(); });
+            &QAction::triggered, this, [this] { ShowHelpFor(HelpTarget()); });
+    // F1 is this window's and its document windows'; a tool window with a Help command of its
+    // own takes its F1, which this one's would make ambiguous there.
+    Actions["HelpHelpAction"]->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(Actions["HelpHelpAction"]);
     connect(AddAction("HelpAboutAction", "About...", QKeySequence(), true), &QAction::triggered,
             this, [this] {
                 if (AboutForm) AboutForm->ShowModalAbout();
@@ -341,23 +337,18 @@ void TMainForm::CreateSingleForms() {
         const char* caption;
         bool tool;
     };
-    // After the main window, in the program's start order.
+    // After the main window, in the program's start order. The other dialogs are made where
+    // they are asked for: they keep nothing between openings.
     static const SForm forms[] = {
         {"EditCmpForm", "Edit component", false},
-        {"EditCodeForm", "C code", false},
         {"EditPreferencesForm", "Preferences", false},
         {"EditPWLForm", "PWL table", false},
         {"EditPWLStringsForm", "PWL data", false},
-        {"EditRootsForm", "Roots", false},
         {"EditStringsForm", "Text list", false},
-        {"LabelNameForm", "Label", false},
         {"MessagesWinForm", "Messages", true},
         {"MoreWindowsForm", "More Windows", false},
         {"CirSettingsForm", "Schematic settings", false},
-        {"RenameForm", "Rename", false},
-        {"RenameCmpForm", "Rename component", false},
         {"SettingsForm", "Settings", true},
-        {"SheetsForm", "Sheets", false},
         {"VarWinForm", "Variables", true},
         {"ElemWinForm", "Components", true},
         {"CheckUpdatesForm", "KX9 vora Update", false},
@@ -386,6 +377,8 @@ void TMainForm::CreateSingleForms() {
             form = MoreWindowsForm = new TMoreWindowsForm(this);
         else if (f.name == std::string_view("EditPWLForm"))
             form = EditPWLForm = new TEditPWLForm(this);
+        else if (f.name == std::string_view("EditPWLStringsForm"))
+            form = EditPWLStringsForm = new TEditPWLStringsForm(this);
         else if (f.name == std::string_view("EditStringsForm"))
             form = EditStringsForm = new TEditStringsForm(this);
         else if (f.name == std::string_view("CustomErrorForm"))
@@ -410,12 +403,21 @@ void TMainForm::CreateSingleForms() {
         } else if (f.name == std::string_view("CirSettingsForm")) {
             form = CirSettingsForm = new TCirSettingsForm(this);
             CirSettingsForm->SetShellHooks();
-        } else
-            form = MakePlaceholderForm(this, f.name, f.caption, f.tool);
+        }
         form->setObjectName(f.name);
+        // A caller that shows a form gives its caption; until then it has the form's own.
+        if (form->windowTitle().isEmpty()) form->setWindowTitle(f.caption);
         SingleForms.push_back(form);
     }
     SetToolWindowHooks(true);
+}
+
+QWidget* TMainForm::HelpTarget() {
+    // The tool windows share this window's keys: F1 there is theirs.
+    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    if (QWidget* active = QApplication::activeWindow(); active && active != this) return active;
+    if (QMdiSubWindow* sub = MdiArea->activeSubWindow(); sub && sub->widget()) return sub->widget();
+    return this;
 }
 
 bool TMainForm::SaveLoadPreferences(bool save, const AnsiString& fileName, bool withWindows,

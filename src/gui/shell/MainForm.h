@@ -81,6 +81,9 @@ public:
 
     // The single windows after the main window, in creation order; AboutForm first.
     void CreateSingleForms();
+    // The widget whose help the Help command opens: the focused one, else the active window
+    // when it is not this one, else the active document window, else this window.
+    QWidget* HelpTarget();
     std::vector<QWidget*> SingleForms;
     TAboutForm* AboutForm = nullptr;
     TCheckUpdatesForm* CheckUpdatesForm = nullptr;

@@ -2,6 +2,7 @@
 
 #include "gui/document/GuiDoc.h"
 #include "gui/document/GuiWindows.h"
+#include "gui/editors/EditPWLStringsForm.h"
 #include "gui/common/Preferences.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/Application.h"
@@ -11,6 +12,7 @@
 #include "values/XMLNode.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -368,15 +370,32 @@ TEST_F(MainFormTest, MenusShowTheirCommandsWithTheirShortcuts) {
 
 TEST_F(MainFormTest, SingleWindowsAreMadeInTheirOrderWithCaptions) {
     Start();
-    ASSERT_EQ(form->SingleForms.size(), 22u);
+    ASSERT_EQ(form->SingleForms.size(), 16u);
     EXPECT_EQ(form->SingleForms[0], form->AboutForm);
     EXPECT_EQ(form->SingleForms[0]->windowTitle(), "About");
-    EXPECT_EQ(form->SingleForms[4]->objectName(), "EditPWLForm");
-    EXPECT_EQ(form->SingleForms[18]->objectName(), "CheckUpdatesForm");
-    EXPECT_EQ(form->SingleForms[18]->windowTitle(), "KX9 vora Update");
-    EXPECT_EQ(form->SingleForms[21]->objectName(), "SubscribeForm");
+    EXPECT_EQ(form->SingleForms[3]->objectName(), "EditPWLForm");
+    EXPECT_EQ(form->SingleForms[12]->objectName(), "CheckUpdatesForm");
+    EXPECT_EQ(form->SingleForms[12]->windowTitle(), "KX9 vora Update");
+    EXPECT_EQ(form->SingleForms[15]->objectName(), "SubscribeForm");
     for (QWidget* w : form->SingleForms)
         EXPECT_FALSE(w->windowTitle().isEmpty()) << w->objectName().toStdString();
+}
+
+// The single forms were placeholders that said "This window is not available yet."; the data
+// text editor is the real one, made once, so its check boxes keep their state.
+TEST_F(MainFormTest, NoSingleFormIsAPlaceholderAndTheDataTextEditorIsMadeOnce) {
+    Start();
+    for (QWidget* w : form->SingleForms)
+        for (const QLabel* label : w->findChildren<QLabel*>())
+            EXPECT_NE(label->text(), "This window is not available yet.")
+                << w->objectName().toStdString();
+    ASSERT_NE(EditPWLStringsForm, nullptr);
+    EXPECT_EQ(EditPWLStringsForm->parent(), form.get());
+    EditPWLStringsForm->GridlinesCheckBox->setChecked(false);
+    AnsiString text = "0,0\n1,1";
+    QTimer::singleShot(0, EditPWLStringsForm, [] { EditPWLStringsForm->reject(); });
+    EXPECT_FALSE(EditPWLDataText("PWL data", 4, text, "x", "y"));
+    EXPECT_FALSE(EditPWLStringsForm->GridlinesCheckBox->isChecked());
 }
 
 TEST_F(MainFormTest, AboutBoxTexts) {
