@@ -162,8 +162,12 @@ TMainForm::TMainForm(const AnsiString& exeFolder, CShellServices* services) : se
         // whenever the main window becomes active again (after a dialog, when a tool window
         // hides): that widget must lie in the document window activated meanwhile, or the
         // window holding it becomes the active one again and takes the commands with it.
-        // While the main window is active, the window area moves the focus itself.
-        if (sub && !isActiveWindow()) FocusActiveWindow();
+        // While the main window is active the window area moves the focus itself, but not
+        // into a window it activates while nothing holds the focus (a document opened from
+        // the command line once the main window is up).
+        if (!sub) return;
+        const QWidget* focus = QApplication::focusWidget();
+        if (!isActiveWindow() || !focus || !sub->isAncestorOf(focus)) FocusActiveWindow();
     });
     kx9::AddActionUpdate(this, [this] { UpdateActions(); });
 }
