@@ -334,4 +334,17 @@ std::string PaddedNames(StringList& lines, int count) {
     return names.CommaText();
 }
 
+bool NamedSymbolType(int typeId) {
+    return typeId == kTypeXKx9 || typeId == kTypeXC || typeId == kTypeXDll ||
+           typeId == kTypeFCustom || typeId == kTypeYFunction;
+}
+
+void StoreSymbolNames(int typeId, const SSymbolPins& pins, StringList& ins, StringList& outs,
+                      CCustomElemType& symbol) {
+    if (!NamedSymbolType(typeId)) return;
+    const int rows = SymbolRows(SymbolFamily(typeId));
+    symbol.in_names = PaddedNames(ins, SSymbolPins::Count(pins.left, rows));
+    symbol.out_names = PaddedNames(outs, SSymbolPins::Count(pins.right, rows));
+}
+
 } // namespace kx9
