@@ -22,12 +22,14 @@ int RootsCount(const std::string& item) {
 
 // Reads entries from the items at p on until count entries are read; a complex root brings
 // its conjugate and skips the conjugate's two items. False for a missing or wrong item or a
-// list that would grow past five entries.
+// list that would grow past five entries, or a root that is not finite.
 bool ReadRootEntries(const std::vector<std::string>& items, std::size_t& p, int count,
                      SRootList& list) {
     while (list.count < count) {
         double re = 0, im = 0;
         if (p + 1 >= items.size() || !indig(items[p], re) || !indig(items[p + 1], im)) return false;
+        // The tables take finite roots only: an infinite one could not be taken back with OK.
+        if (!std::isfinite(re) || !std::isfinite(im)) return false;
         // A pair's conjugate must be written too, though only the root itself is read.
         if (im != 0 && p + 3 >= items.size()) return false;
         if (im == 0) {

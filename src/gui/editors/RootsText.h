@@ -26,8 +26,9 @@ struct SRootList {
     SRoot entries[kMax];
 };
 
-// The roots text into the two lists; false for a missing or wrong item or a list that would
-// grow past five entries, both lists then empty. A text of fewer than three items holds no roots.
+// The roots text into the two lists; false for a missing or wrong item, a root that is not
+// finite or a list that would grow past five entries, both lists then empty. A text of fewer than
+// three items holds no roots.
 bool ReadRootsText(const AnsiString& text, SRootList& zeros, SRootList& poles);
 
 // The roots text of two lists: counts with "%i", numbers with 8 significant digits.
