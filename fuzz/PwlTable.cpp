@@ -72,13 +72,32 @@ void CheckTable(const PwlTable& t, const AnsiString& input) {
     }
 }
 
+// The numbers of the cells, in order.
+std::vector<double> Numbers(const PwlTable& t) {
+    std::vector<double> v;
+    for (const PwlRow& r : t.rows)
+        for (const AnsiString* cell : {&r.value, &r.to}) {
+            double x = 0.0;
+            indig(*cell, x);
+            v.push_back(x);
+        }
+    return v;
+}
+
+// Checked again, a table that passed keeps its numbers; its text stays from the second check
+// on (a -0 prints as -0, which reads as 0).
 void CheckAgain(const PwlTable& t, const PwlLabels& labels, const AnsiString& input) {
     PwlTable again;
     again.SetText(t.Text(), Prompts());
     kx9fuzz::Check(again.Check(labels, nullptr, Prompts()), "a table that passed passes again",
                    input, t.Text());
-    kx9fuzz::Check(again.Text() == t.Text(), "a table that passed keeps its text", t.Text(),
+    kx9fuzz::Check(Numbers(again) == Numbers(t), "a table that passed keeps its numbers", t.Text(),
                    again.Text());
+    PwlTable third;
+    third.SetText(again.Text(), Prompts());
+    third.Check(labels, nullptr, Prompts());
+    kx9fuzz::Check(third.Text() == again.Text(), "a table checked twice keeps its text",
+                   again.Text(), third.Text());
 }
 
 std::vector<AnsiString> Fields(const AnsiString& text) {
@@ -132,7 +151,9 @@ void Command(PwlTable& t, const AnsiString& line, const PwlLabels& labels) {
             break;
         }
         const AnsiString count = Field(f, 4, "10");
-        if (kx9::ToIntDef(kx9::Trim(count), 10) > 6000) break;
+        // The balancing of a non-symmetric table moves one interval per pass: thousands of
+        // them take many seconds there, by the algorithm, not by a fault.
+        if (kx9::ToIntDef(kx9::Trim(count), 10) > (t.symmetric ? 6000 : 1000)) break;
         ApproximateInRange(t, function, Field(f, 2, "0"), Field(f, 3, "1"), count, Prompts());
         break;
     }

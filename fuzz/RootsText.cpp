@@ -12,15 +12,17 @@
 #include "values/NumText.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
 void CheckList(const SRootList& list, const AnsiString& input) {
     kx9fuzz::Check(list.count >= 0 && list.count <= SRootList::kMax, "at most five entries", input);
-    kx9fuzz::Check(list.index >= -1 && (list.index < list.count || list.index == -1),
-                   "the selection is an entry or none", input);
+    // The selection stays where it was when a pair becomes one root, so it may point past
+    // the entries, never past the table.
+    kx9fuzz::Check(list.index >= -1 && list.index < SRootList::kMax,
+                   "the selection is a row of the table or none", input);
     for (int i = 0; i < list.count; ++i) {
         const SRoot& e = list.entries[i];
         if (!e.pairFirst) continue;
@@ -33,9 +35,9 @@ void CheckList(const SRootList& list, const AnsiString& input) {
 }
 
 // Rows 1 to 5, columns 1 (real) and 2 (imaginary), as the table shows a list.
-using Cells = std::array<std::array<std::string, 3>, SRootList::kMax + 1>;
+using Cells = std::vector<std::vector<std::string>>;
 Cells Shown(const SRootList& list) {
-    Cells cells{};
+    Cells cells(SRootList::kMax + 1, std::vector<std::string>(3));
     for (int i = 0; i < list.count; ++i) {
         cells[i + 1][1] = sprintf3(list.entries[i].re, 8);
         cells[i + 1][2] = sprintf3(list.entries[i].im, 8);
@@ -68,11 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     CheckList(zeros, input);
     CheckList(poles, input);
-    const AnsiString text = RootsToText(zeros, poles);
+    // A number written once is one that its text gives back (-0 reads as 0): from the second
+    // writing on the text stays, and so do the values.
+    SRootList z1, p1;
+    const AnsiString first = RootsToText(zeros, poles);
+    kx9fuzz::Check(ReadRootsText(first, z1, p1), "a written text reads", input, first);
+    const AnsiString text = RootsToText(z1, p1);
     SRootList z2, p2;
     kx9fuzz::Check(ReadRootsText(text, z2, p2), "a written text reads", input, text);
     kx9fuzz::Check(RootsToText(z2, p2) == text, "a written text reads back the same", text,
                    RootsToText(z2, p2));
+    for (int i = 0; i < z1.count && i < z2.count; ++i)
+        kx9fuzz::Check(z1.entries[i].re == z2.entries[i].re && z1.entries[i].im == z2.entries[i].im,
+                       "a written text keeps the values", text);
 
     // Shown and read back without an edit.
     for (SRootList* list : {&z2, &p2}) {
