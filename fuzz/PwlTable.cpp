@@ -110,7 +110,7 @@ AnsiString Field(const std::vector<AnsiString>& f, std::size_t i, const char* de
     return i < f.size() ? f[i] : AnsiString(def);
 }
 
-void Command(PwlTable& t, const AnsiString& line, const PwlLabels& labels) {
+void Command(PwlTable& t, const AnsiString& line, const PwlLabels& labels, bool first) {
     if (line.empty()) return;
     const std::vector<AnsiString> f = Fields(line.substr(1));
     PwlFunction function;
@@ -151,9 +151,10 @@ void Command(PwlTable& t, const AnsiString& line, const PwlLabels& labels) {
             break;
         }
         const AnsiString count = Field(f, 4, "10");
-        // The balancing of a non-symmetric table moves one interval per pass: thousands of
-        // them take many seconds there, by the algorithm, not by a fault.
-        if (kx9::ToIntDef(kx9::Trim(count), 10) > (t.symmetric ? 6000 : 1000)) break;
+        // Thousands of intervals take seconds a command (the balancing of a non-symmetric
+        // table moves one interval per pass), by the algorithm, not by a fault: only a first
+        // command of a symmetric table may ask for them.
+        if (kx9::ToIntDef(kx9::Trim(count), 10) > (first && t.symmetric ? 6000 : 1000)) break;
         ApproximateInRange(t, function, Field(f, 2, "0"), Field(f, 3, "1"), count, Prompts());
         break;
     }
@@ -201,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckTable(table, input);
     if (passed) CheckAgain(table, labels, input);
     for (int i = dataFile ? 0 : 1; i < lines.Count() && i < 24; ++i) {
-        Command(table, lines[i], labels);
+        Command(table, lines[i], labels, i == (dataFile ? 0 : 1));
         const bool ok = table.Check(labels, nullptr, Prompts());
         CheckTable(table, input);
         if (ok) CheckAgain(table, labels, input);
