@@ -6,7 +6,7 @@
 //   breakpoints, I expr,index,from,to,count approximate in a range.
 // After every check the table holds: ascending finite breakpoints (all above 0 when symmetric,
 // one at 0 otherwise), values that read, one record per interval and a sampleable range; a
-// table that passed gives the same text when its text is read and checked again.
+// table that passed keeps its numbers when its text is read and checked again.
 
 #include "gui/editors/PwlTable.h"
 
@@ -45,8 +45,9 @@ void CheckTable(const PwlTable& t, const AnsiString& input) {
                    input, t.Text());
     kx9fuzz::Check(t.rows.back().to == "inf", "the last interval runs to inf", input, t.Text());
     const PwlRange& r = t.range;
-    kx9fuzz::Check(std::isfinite(r.xMin) && std::isfinite(r.xMax) && r.xMin < 0.0 && r.xMax > 0.0 &&
-                       r.zeroIndex >= 0 && r.zeroIndex <= 1000,
+    // Breakpoints far apart leave a side narrower than a sample out of the aligned range.
+    kx9fuzz::Check(std::isfinite(r.xMin) && std::isfinite(r.xMax) && r.xMin <= 0.0 &&
+                       r.xMax >= 0.0 && r.xMin < r.xMax && r.zeroIndex >= 0 && r.zeroIndex <= 1000,
                    "the range holds 0 and can be sampled", input, t.Text());
     double below = -INFINITY;
     int zeros = 0;
