@@ -326,10 +326,25 @@ void DefaultPinNames(int typeId, const SSymbolPins& pins, int h, StringList& ins
 std::string PaddedNames(StringList& lines, int count) {
     while (lines.Count() > count && count >= 0)
         lines.Delete(lines.Count() - 1);
-    std::string text = lines.CommaText();
-    for (int k = lines.Count(); k < count; ++k)
-        text += ",";
-    return text;
+    // The missing names go in as empty items, so that the text reads back as count names
+    // even when no line is left (a bare comma there would separate count + 1 of them).
+    StringList names = lines;
+    while (names.Count() < count)
+        names.Add("");
+    return names.CommaText();
+}
+
+bool NamedSymbolType(int typeId) {
+    return typeId == kTypeXKx9 || typeId == kTypeXC || typeId == kTypeXDll ||
+           typeId == kTypeFCustom || typeId == kTypeYFunction;
+}
+
+void StoreSymbolNames(int typeId, const SSymbolPins& pins, StringList& ins, StringList& outs,
+                      CCustomElemType& symbol) {
+    if (!NamedSymbolType(typeId)) return;
+    const int rows = SymbolRows(SymbolFamily(typeId));
+    symbol.in_names = PaddedNames(ins, SSymbolPins::Count(pins.left, rows));
+    symbol.out_names = PaddedNames(outs, SSymbolPins::Count(pins.right, rows));
 }
 
 } // namespace kx9

@@ -101,4 +101,13 @@ void DefaultPinNames(int typeId, const SSymbolPins& pins, int h, StringList& ins
 // item is appended for each line that is missing.
 std::string PaddedNames(StringList& lines, int count);
 
+// Whether a type's symbol keeps the names of its inputs and outputs (X_KX9, X_C, X_DLL,
+// F_CUSTOM, Y_FUNCTION).
+bool NamedSymbolType(int typeId);
+// What OK stores of the names of a named type: the input lines cut to the left pins and the
+// output lines to the right pins over the family's rows (ins and outs get the cut), each
+// missing name empty. Other types keep their names.
+void StoreSymbolNames(int typeId, const SSymbolPins& pins, StringList& ins, StringList& outs,
+                      CCustomElemType& symbol);
+
 } // namespace kx9

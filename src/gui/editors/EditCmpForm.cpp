@@ -442,21 +442,13 @@ void TEditCmpForm::OkBtnClick() {
     m_pins.WriteTo(*symbol, CurrentWidth(), CurrentHeight(), family == ESymbolFamily::kWindings);
 
     const int type = TypeId();
-    const bool named = type == kx9::kTypeXKx9 || type == kx9::kTypeXC || type == kx9::kTypeXDll ||
-                       type == kx9::kTypeFCustom || type == kx9::kTypeYFunction;
-    if (named) {
-        const int rows = kx9::SymbolRows(family);
-        const int ins = kx9::SSymbolPins::Count(m_pins.left, rows);
-        const int outs = kx9::SSymbolPins::Count(m_pins.right, rows);
+    if (kx9::NamedSymbolType(type)) {
         m_busy = true;
-        TStringList lines = MemoLines(NamesInMemo);
-        const bool cutIns = lines.Count() > ins;
-        symbol->in_names = kx9::PaddedNames(lines, ins);
-        if (cutIns) SetMemoLines(NamesInMemo, lines);
-        lines = MemoLines(NamesOutMemo);
-        const bool cutOuts = lines.Count() > outs;
-        symbol->out_names = kx9::PaddedNames(lines, outs);
-        if (cutOuts) SetMemoLines(NamesOutMemo, lines);
+        TStringList ins = MemoLines(NamesInMemo), outs = MemoLines(NamesOutMemo);
+        const int inLines = ins.Count(), outLines = outs.Count();
+        kx9::StoreSymbolNames(type, m_pins, ins, outs, *symbol);
+        if (ins.Count() < inLines) SetMemoLines(NamesInMemo, ins);
+        if (outs.Count() < outLines) SetMemoLines(NamesOutMemo, outs);
         if (type == kx9::kTypeXDll) symbol->var_names = MemoLines(NamesVarMemo).CommaText();
         if (!DefaultCheckBox->isHidden()) symbol->default_names = DefaultCheckBox->isChecked();
         m_busy = false;

@@ -2,6 +2,7 @@
 
 #include "gui/common/GuiFuncs.h"
 #include "gui/editors/EditorTools.h"
+#include "gui/editors/PwlDataText.h"
 #include "platform/FileReplace.h"
 #include "platform/StringList.h"
 #include "platform/gui/Canvas.h"
@@ -46,6 +47,13 @@ std::vector<AnsiString> DataItemsOf(const AnsiString& text) {
     std::vector<AnsiString> items;
     parse_params(text, items);
     return items;
+}
+
+QString MemoText(const std::vector<AnsiString>& lines) {
+    QStringList text;
+    for (const AnsiString& line : lines)
+        text << QText(line);
+    return text.join('\n');
 }
 
 // The y of the line through a and b at x; a's y when the line has no slope.
@@ -234,20 +242,15 @@ void TEditPWLStringsForm::FormShow() {
     m_chosenColumn = m_chosenRow = 0;
     m_reported.clear();
     if (!table) {
-        const std::vector<AnsiString> items = DataItemsOf(Text);
-        QStringList lines;
-        for (size_t i = 0; i < items.size(); i += 2)
-            lines << (i + 1 < items.size() ? QText(items[i] + "," + items[i + 1])
-                                           : QText(items[i]));
-        EditStringsMemo->setPlainText(lines.join('\n'));
+        EditStringsMemo->setPlainText(MemoText(PwlDataLines(Text)));
         m_textAtShow = StdText(EditStringsMemo->toPlainText());
     } else {
         TableStringGrid->clear();
         TableStringGrid->setRowCount(2);
         TableStringGrid->setColumnCount(2);
-        const std::vector<AnsiString> xs = DataItemsOf(XText), ys = DataItemsOf(YText),
-                                      cells = DataItemsOf(Text);
-        const int nx = std::max<int>(1, int(xs.size())), ny = std::max<int>(1, int(ys.size()));
+        const PwlDataGrid data = ReadPwlDataGrid(Text, XText, YText);
+        const std::vector<AnsiString>&xs = data.xHeads, &ys = data.yHeads;
+        const int nx = int(xs.size()), ny = int(ys.size());
         TableStringGrid->setColumnCount(nx + 1);
         TableStringGrid->setRowCount(ny + 1);
         const QBrush fixed = palette().button();
@@ -261,13 +264,11 @@ void TEditPWLStringsForm::FormShow() {
         };
         put(0, 0, "", true);
         for (int c = 1; c <= nx; ++c)
-            put(c, 0, c - 1 < int(xs.size()) ? xs[c - 1] : AnsiString(), true);
+            put(c, 0, xs[c - 1], true);
         for (int r = 1; r <= ny; ++r) {
-            put(0, r, r - 1 < int(ys.size()) ? ys[r - 1] : AnsiString(), true);
-            for (int c = 1; c <= nx; ++c) {
-                const size_t k = size_t(r - 1) * nx + (c - 1);
-                put(c, r, k < cells.size() ? cells[k] : AnsiString("0"), false);
-            }
+            put(0, r, ys[r - 1], true);
+            for (int c = 1; c <= nx; ++c)
+                put(c, r, data.cells[size_t(r - 1) * nx + (c - 1)], false);
         }
         TableStringGrid->horizontalHeader()->hide();
         TableStringGrid->verticalHeader()->hide();
@@ -342,18 +343,10 @@ bool TEditPWLStringsForm::DrawPlotPWL(kx9::CCanvas* canvas, AnsiString* message)
     int curves = 1;
     const std::vector<AnsiString> items = DataItems(curves);
     std::vector<SPoint> points;
-    for (size_t i = 0; i < items.size(); i += 2) {
-        SPoint p{0.0, 0.0};
-        if (!indig(items[i], p.x)) {
-            if (i == 0) continue; // a heading
-            if (message) *message = m_global_errstr;
-            return false;
-        }
-        if (i + 1 < items.size() && !indig(items[i + 1], p.y)) {
-            if (message) *message = m_global_errstr;
-            return false;
-        }
-        points.push_back(p);
+    AnsiString unread;
+    if (!ReadPwlDataPoints(items, points, unread)) {
+        if (message) *message = unread;
+        return false;
     }
     m_pointCount = int(points.size());
     if (points.empty()) return true;
@@ -451,60 +444,46 @@ void TEditPWLStringsForm::DrawGraph(kx9::CCanvas* canvas, TColor colour, const T
     }
 }
 
-AnsiString TEditPWLStringsForm::CommaForm() const {
-    TStringList list;
+bool TEditPWLStringsForm::CommaForm(AnsiString& text, AnsiString& message) const {
     // Line breaks separate values as blanks do.
-    QString text = EditStringsMemo->toPlainText();
-    text.replace('\n', ' ');
-    list.SetCommaText(StdText(text));
-    return list.CommaText();
+    QString memo = EditStringsMemo->toPlainText();
+    memo.replace('\n', ' ');
+    return JoinPwlDataValues(PwlDataValues(StdText(memo)), text, message);
 }
 
 void TEditPWLStringsForm::Sort() {
     if (Kind == 8) return;
-    const QString kept = EditStringsMemo->toPlainText();
-    std::vector<AnsiString> items = DataItemsOf(CommaForm());
-    double x = 0.0;
-    const size_t start = !items.empty() && !indig(items[0], x) ? 2 : 0;
-    const size_t pairs = (items.size() + 1) / 2;
-    items.resize(pairs * 2);
-    std::vector<std::pair<AnsiString, AnsiString>> sorted;
-    for (size_t p = 0; p < pairs; ++p)
-        sorted.emplace_back(items[2 * p], items[2 * p + 1]);
-    std::vector<double> xs(pairs, 0.0);
-    for (size_t p = start / 2; p < pairs; ++p)
-        if (!indig(sorted[p].first, xs[p])) {
-            Err("PWL data", "Error: " + m_global_errstr);
-            EditStringsMemo->setPlainText(kept);
-            return;
-        }
-    // The first of equal x stays first.
-    for (size_t i = start / 2; i < pairs; ++i) {
-        size_t best = i;
-        for (size_t j = i + 1; j < pairs; ++j)
-            if (xs[j] < xs[best]) best = j;
-        std::rotate(sorted.begin() + i, sorted.begin() + best, sorted.begin() + best + 1);
-        std::rotate(xs.begin() + i, xs.begin() + best, xs.begin() + best + 1);
+    std::vector<AnsiString> lines;
+    for (const QString& line : EditStringsMemo->toPlainText().split('\n'))
+        lines.push_back(StdText(line));
+    AnsiString message;
+    if (!SortPwlDataLines(lines, message)) {
+        Err("PWL data", "Error: " + message);
+        return;
     }
-    QStringList lines;
-    for (const auto& [a, b] : sorted)
-        lines << QText(a + "," + b);
-    EditStringsMemo->setPlainText(lines.join('\n'));
+    EditStringsMemo->setPlainText(MemoText(lines));
 }
 
 void TEditPWLStringsForm::OkBtnClick() {
+    AnsiString text, message;
+    bool stored = true;
     if (Kind == 8) {
-        AnsiString text;
+        std::vector<AnsiString> cells;
         for (int r = 1; r <= Rows(); ++r)
             for (int c = 1; c <= Columns(); ++c) {
                 const QTableWidgetItem* item = TableStringGrid->item(r, c);
-                if (r > 1 || c > 1) text += ",";
-                text += item ? StdText(item->text()) : AnsiString();
+                cells.push_back(item ? StdText(item->text()) : AnsiString());
             }
-        Text = text;
+        stored = JoinPwlDataValues(cells, text, message);
     } else {
-        Text = CommaForm();
+        stored = CommaForm(text, message);
     }
+    // A value that cannot be stored keeps the dialog open with it.
+    if (!stored) {
+        Err("PWL data", "Error: " + message);
+        return;
+    }
+    Text = text;
     accept();
 }
 

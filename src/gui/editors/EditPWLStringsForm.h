@@ -11,6 +11,7 @@
 // A value the plot cannot read is reported once for the data that hold it, when they are
 // drawn after a change; painting only shows the last drawing.
 
+#include "gui/editors/PwlDataText.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
@@ -86,7 +87,8 @@ public:
     // Draws the plot on a canvas; false when a value could not be read (only the frame is
     // drawn then, and message holds the reader's text).
     bool DrawPlotPWL(kx9::CCanvas* canvas, AnsiString* message = nullptr);
-    // Sorts the memo's pairs by x (nothing for kind 8).
+    // Sorts the memo's pairs by x (nothing for kind 8); an x that is no number or an odd count
+    // of values is reported and the memo stays.
     void Sort();
     void OkBtnClick();
     void OpenPWLBtnClick();
@@ -102,8 +104,9 @@ public:
     void Settings1Click();
 
     // The memo's text in comma form: values separated by commas, blanks or line breaks,
-    // joined by single commas, quoted where they need it.
-    AnsiString CommaForm() const;
+    // joined by single commas, quoted where they need it; false with message for a value that
+    // cannot be stored.
+    bool CommaForm(AnsiString& text, AnsiString& message) const;
     // The plot's last drawing, the size of PaintBox.
     const QImage& PlotImage() const { return m_plot; }
     // The column and row (from 0) of the chosen cell.
@@ -115,9 +118,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct SPoint {
-        double x, y;
-    };
+    using SPoint = PwlDataPoint;
     // The items of the data in pairs, and how many curves they make.
     std::vector<AnsiString> DataItems(int& curves) const;
     void DrawGraph(kx9::CCanvas* canvas, TColor colour, const TRect& rect,

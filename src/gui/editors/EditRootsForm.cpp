@@ -22,7 +22,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -64,46 +63,6 @@ protected:
         painter.drawImage(0, 0, render());
     }
 };
-
-// A whole number item; anything else counts as 0.
-int RootsCount(const std::string& item) {
-    int n = 0;
-    const char* first = item.data();
-    const char* last = first + item.size();
-    if (first != last && *first == '+') ++first;
-    const auto [end, error] = std::from_chars(first, last, n);
-    return error == std::errc() && end == last && first != last ? n : 0;
-}
-
-// Reads entries from the items at p on until count entries are read; a complex root brings
-// its conjugate and skips the conjugate's two items. False for a missing or wrong item or a
-// list that would grow past five entries.
-bool ReadRootEntries(const std::vector<std::string>& items, std::size_t& p, int count,
-                     SRootList& list) {
-    while (list.count < count) {
-        double re = 0, im = 0;
-        if (p + 1 >= items.size() || !indig(items[p], re) || !indig(items[p + 1], im)) return false;
-        // A pair's conjugate must be written too, though only the root itself is read.
-        if (im != 0 && p + 3 >= items.size()) return false;
-        if (im == 0) {
-            if (list.count >= SRootList::kMax) return false;
-            list.entries[list.count++] = {re, 0, 0};
-            p += 2;
-        } else {
-            if (list.count + 2 > SRootList::kMax) return false;
-            list.entries[list.count++] = {re, im, 1};
-            list.entries[list.count++] = {re, -im, 0};
-            p += 4;
-        }
-    }
-    return true;
-}
-
-void AppendRootsText(AnsiString& text, const SRootList& list) {
-    text += std::to_string(list.count);
-    for (int i = 0; i < list.count; ++i)
-        text += "," + sprintf3(list.entries[i].re, 8) + "," + sprintf3(list.entries[i].im, 8);
-}
 
 // A pixel of a root, kept far inside what the painter can take.
 int RootPixel(double v) {
@@ -256,25 +215,7 @@ void TEditRootsForm::FormShow() {
 }
 
 bool TEditRootsForm::CreateRoots() {
-    Zeros = SRootList{};
-    Poles = SRootList{};
-    TStringList list;
-    list.SetCommaText(RootsText);
-    std::vector<std::string> items;
-    for (const std::string& item : list)
-        items.push_back(kx9::Trim(item));
-    if (items.size() < 3) return true;
-    std::size_t p = 1;
-    bool ok = ReadRootEntries(items, p, RootsCount(items[0]), Zeros);
-    if (ok && p >= items.size()) ok = false;
-    if (ok) {
-        const int np = RootsCount(items[p]);
-        ++p;
-        if (np >= 1) ok = ReadRootEntries(items, p, np, Poles);
-    }
-    if (ok) return true;
-    Zeros = SRootList{};
-    Poles = SRootList{};
+    if (ReadRootsText(RootsText, Zeros, Poles)) return true;
     Err("", "Wrong roots data");
     return false;
 }
@@ -319,86 +260,16 @@ void TEditRootsForm::UpdateActions() {
 }
 
 bool TEditRootsForm::AcceptList(bool poles) {
-    const SRootList& old = List(poles);
     QTableWidget* grid = Grid(poles);
-    const int n = old.count;
-    auto cell = [grid](int row, int column) {
+    const auto cell = [grid](int row, int column) {
         const QTableWidgetItem* item = grid->item(row - 1, column);
-        return item ? kx9::Trim(kx9::StdText(item->text())) : std::string();
-    };
-    // A cell's number; an empty cell is 0 where allowed, else "Empty cell".
-    auto number = [&](int row, int column, bool emptyIsZero) -> std::optional<double> {
-        const std::string text = cell(row, column);
-        double v = 0;
-        if (text.empty()) {
-            if (emptyIsZero) return 0.0;
-            Err("", "Empty cell");
-            return std::nullopt;
-        }
-        if (!indig(text, v)) {
-            Err("", text + ": invalid number");
-            return std::nullopt;
-        }
-        if (!std::isfinite(v)) {
-            Err("", "Infinite value not allowed");
-            return std::nullopt;
-        }
-        return v;
+        return item ? kx9::StdText(item->text()) : std::string();
     };
     SRootList fresh;
-    fresh.index = old.index;
-    auto add = [&](double re, double im) {
-        if (fresh.count + (im == 0 ? 1 : 2) > SRootList::kMax) {
-            Err("", "Too many roots: at most 5");
-            return false;
-        }
-        if (im == 0) {
-            fresh.entries[fresh.count++] = {re, 0, 0};
-        } else {
-            fresh.entries[fresh.count++] = {re, im, 1};
-            fresh.entries[fresh.count++] = {re, -im, 0};
-        }
-        return true;
-    };
-    // A single root: its real part, and its imaginary part only while the list is not full.
-    auto single = [&](int row) {
-        const std::optional<double> re = number(row, 1, false);
-        if (!re) return false;
-        std::optional<double> im = 0.0;
-        if (n < SRootList::kMax) im = number(row, 2, true);
-        return im && add(*re, *im);
-    };
-
-    int row = 1;
-    for (int e = 0; e < n && row <= SRootList::kMax;) {
-        const SRoot& stored = old.entries[e];
-        if (!stored.pairFirst || e + 1 >= n || row + 1 > SRootList::kMax) {
-            if (!single(row)) return false;
-            ++row;
-            ++e;
-            continue;
-        }
-        const std::optional<double> re1 = number(row, 1, false);
-        const std::optional<double> re2 = re1 ? number(row + 1, 1, false) : std::nullopt;
-        if (!re2) return false;
-        double re = stored.re;
-        if (*re1 != stored.re) re = *re1;
-        if (*re2 != stored.re) re = *re2;
-        const std::optional<double> im1 = number(row, 2, true);
-        const std::optional<double> im2 = im1 ? number(row + 1, 2, true) : std::nullopt;
-        if (!im2) return false;
-        double im = 0;
-        if (*im1 != 0 && *im2 != 0)
-            // The second row wins when it was changed.
-            im = -*im2 != stored.im ? -*im2 : *im1;
-        if (!add(re, im)) return false;
-        row += 2;
-        e += 2;
-    }
-    // The empty row: a new root when its real cell holds one.
-    if (n < SRootList::kMax && row <= grid->rowCount() && !cell(row, 1).empty()) {
-        if (!single(row)) return false;
-        fresh.index = fresh.count - 1;
+    AnsiString message;
+    if (!AcceptRootCells(List(poles), cell, grid->rowCount(), fresh, message)) {
+        Err("", message);
+        return false;
     }
     List(poles) = fresh;
     return true;
@@ -454,11 +325,7 @@ void TEditRootsForm::OkBtnClick() {
 }
 
 AnsiString TEditRootsForm::RootsToText(const SRootList& zeros, const SRootList& poles) {
-    AnsiString text;
-    AppendRootsText(text, zeros);
-    text += ",";
-    AppendRootsText(text, poles);
-    return text;
+    return ::RootsToText(zeros, poles);
 }
 
 void TEditRootsForm::DrawRoots() {

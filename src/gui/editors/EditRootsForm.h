@@ -14,33 +14,18 @@
 //
 // where AcceptText is the list's acceptance of a new row text.
 
+#include "gui/editors/RootsText.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
 #include <QDialog>
 #include <QImage>
-#include <cstdint>
 
 class QAction;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class QWidget;
-
-// One entry of a root list; pairFirst is 1 on the first entry of a conjugate pair (the next
-// one is its conjugate), 0 on a real root and on the second entry of a pair.
-struct SRoot {
-    double re = 0;
-    double im = 0;
-    std::int32_t pairFirst = 0;
-};
-
-struct SRootList {
-    static constexpr int kMax = 5;
-    int count = 0;
-    int index = -1; // the selected entry, -1 for none
-    SRoot entries[kMax];
-};
 
 class TEditRootsForm : public QDialog {
     Q_OBJECT

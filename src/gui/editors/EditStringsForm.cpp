@@ -1,6 +1,7 @@
 #include "gui/editors/EditStringsForm.h"
 
 #include "gui/common/ActionIcons.h"
+#include "gui/editors/CommaList.h"
 #include "gui/common/GuiFuncs.h"
 #include "platform/StringList.h"
 #include "platform/gui/FileDialog.h"
@@ -73,17 +74,9 @@ bool EditStringsCommaList(const AnsiString& caption, AnsiString& commaText) {
     return WithEditor([&](TEditStringsForm& form) {
         form.setWindowTitle(QText(caption));
         form.PlusBtn->setVisible(false);
-        std::vector<AnsiString> items;
-        const int count = get_csv_count(commaText);
-        for (int i = 0; i < count; ++i)
-            items.push_back(get_csv(commaText, i));
-        form.SetLines(items);
+        form.SetLines(CommaListItems(commaText));
         if (form.ShowModal() != QDialog::Accepted) return false;
-        AnsiString joined;
-        for (const AnsiString& line : form.Lines())
-            if (const AnsiString item = kx9::Trim(line); !item.empty())
-                add_csv_string(joined, "", item);
-        commaText = joined;
+        commaText = JoinCommaList(form.Lines());
         return true;
     });
 }

@@ -123,14 +123,16 @@ double PwlFunction::get_function(double x) const {
     if (x == 0.0) return 0.0;
     const std::vector<double>& F = integralSamples;
     const double t = std::fabs(x) / Step();
-    const int k = TruncIndex(t);
+    const int k = std::max(TruncIndex(t), 0);
+    // Whatever the range holds, every index stays within the samples.
+    const int z = std::clamp(range.zeroIndex, 0, kPwlSamples - 1);
     int i = 0, j = 0;
     if (x > 0.0) {
-        i = range.zeroIndex + k;
+        i = z + k;
         if (i >= 1000) return F[1000];
         j = i + 1;
     } else {
-        i = range.zeroIndex - k;
+        i = z - k;
         if (i < 1) return F[0];
         j = i - 1;
     }
@@ -313,21 +315,31 @@ bool ApproximateInRange(PwlTable& table, PwlFunction& function, const AnsiString
     if (n > 100 && !prompts.Ask("", "Number of intervals > 100\nContinue?")) return false;
 
     function.symmetric = table.symmetric;
+    // Points placed too close for the samples (many intervals in a short range) can end in a
+    // range without width: refused, the table as it was.
+    enum class Sampled { kYes, kFailed, kRefused };
+    const PwlFunction kept = function;
     const auto sample = [&](double xMin, double xMax) {
+        if (!CanSamplePwlRange(xMin, xMax, table.symmetric)) {
+            function = kept;
+            prompts.Error("", kPwlRangeMessage);
+            return Sampled::kRefused;
+        }
         function.range = AlignPwlRange(xMin, xMax, table.symmetric);
-        if (function.CreateFunction()) return true;
+        if (function.CreateFunction()) return Sampled::kYes;
         prompts.Error("", m_global_errstr);
-        return false;
+        return Sampled::kFailed;
     };
 
     if (table.symmetric) {
         const int m = (n + 1) / 2;
         std::vector<double> p(m + 1, 0.0);
         const double preliminary = (1.0 + 0.5 / m) * to;
-        if (!sample(-preliminary, preliminary)) return true;
+        if (const Sampled r = sample(-preliminary, preliminary); r != Sampled::kYes)
+            return r == Sampled::kFailed;
         function.GetAppr(true, m, p.data(), to / 1001.0);
         const double xMax = p[m] + (p[m] - p[m - 1]) / 2.0;
-        if (!sample(-xMax, xMax)) return true;
+        if (const Sampled r = sample(-xMax, xMax); r != Sampled::kYes) return r == Sampled::kFailed;
         std::vector<PwlRow> rows(m + 1);
         rows[0].from = "0";
         for (int i = 1; i <= m; ++i) {
@@ -353,7 +365,8 @@ bool ApproximateInRange(PwlTable& table, PwlFunction& function, const AnsiString
     }
     std::vector<double> p(n + 1, 0.0), q(n + 1, 0.0);
     const double w = (to - from) / n / 2.0;
-    if (!sample(from - w, to + w)) return true;
+    if (const Sampled r = sample(from - w, to + w); r != Sampled::kYes)
+        return r == Sampled::kFailed;
     const double eps = (to - from) / 2.0 / 1001.0;
     if (nDown == 0) {
         function.GetAppr(true, nUp, p.data(), eps);
@@ -394,7 +407,7 @@ bool ApproximateInRange(PwlTable& table, PwlFunction& function, const AnsiString
     }
     const double xMax = nUp > 0 ? p[nUp] + (p[nUp] - p[nUp - 1]) / 2.0 : -q[1] / 2.0;
     const double xMin = nDown > 0 ? q[nDown] + (q[nDown] - q[nDown - 1]) / 2.0 : -p[1] / 2.0;
-    if (!sample(xMin, xMax)) return true;
+    if (const Sampled r = sample(xMin, xMax); r != Sampled::kYes) return r == Sampled::kFailed;
 
     // Rows from the bottom: (-inf, q[nDown]], ..., [q[1], 0], [0, p[1]], ..., [p[nUp], inf).
     const int count = nUp + nDown + 2;

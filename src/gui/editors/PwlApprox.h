@@ -57,7 +57,8 @@ void ApproximateFunction(PwlTable& table, PwlFunction& function, const PwlPrompt
 // Builds a new table of the count of intervals given (at least 4) between From and To with equal
 // largest errors, balancing the count between the two sides of a non-symmetric table. False when
 // it was refused (an empty expression, a faulty or empty range, No to the question for more
-// than 100 intervals); true when the caller should check the table again.
+// than 100 intervals, points placed so close that their range cannot be sampled); true when the
+// caller should check the table again.
 bool ApproximateInRange(PwlTable& table, PwlFunction& function, const AnsiString& fromText,
                         const AnsiString& toText, const AnsiString& intervalsText,
                         const PwlPrompts& prompts);

@@ -53,10 +53,24 @@ bool PwlPrompts::Ask(const AnsiString& caption, const AnsiString& text) const {
     return ask ? ask(caption, text) : true;
 }
 
+bool CanSamplePwlRange(double xMin, double xMax, bool symmetric) {
+    if (symmetric) xMin = -xMax;
+    if (!(xMin <= 0.0 && 0.0 <= xMax)) return false;
+    // The sample step and every quotient by it must be finite normal numbers, so that the
+    // samples are distinct and the index of 0 is a small integer.
+    const double width = xMax - xMin;
+    const double s = width / 999.0;
+    return std::isfinite(width) && std::isnormal(s) && std::isnormal(width / 1000.0) &&
+           std::isfinite(xMax / s);
+}
+
 PwlRange AlignPwlRange(double xMin, double xMax, bool symmetric) {
     PwlRange r;
+    if (!CanSamplePwlRange(xMin, xMax, symmetric)) return r;
+    if (symmetric) xMin = -xMax;
     const double s = (xMax - xMin) / 999.0;
-    const int k = static_cast<int>(xMax / s + 1.0);
+    // xMax / s lies in [0, 999] but for rounding.
+    const int k = static_cast<int>(std::clamp(xMax / s + 1.0, 1.0, 1000.0));
     r.xMax = k * s;
     if (symmetric) {
         r.xMin = -r.xMax;
@@ -170,7 +184,14 @@ bool PwlTable::Check(const PwlLabels& labels, CDoc* doc, const PwlPrompts& promp
             else
                 row.to = PwlCellText(v);
         }
-        if (message.empty()) break;
+        if (message.empty()) {
+            SortAndMerge();
+            InsertZero();
+            for (int r = 1; r < Count(); ++r)
+                rows[r].from = rows[r - 1].to;
+            if (UpdateRange()) break;
+            message = kPwlRangeMessage;
+        }
         prompts.Error("", message);
         passed = false;
         // The last table that passed comes back with its symmetry (its breakpoints mean another
@@ -179,12 +200,6 @@ bool PwlTable::Check(const PwlLabels& labels, CDoc* doc, const PwlPrompts& promp
         if (attempt > 0) intervals.clear();
         Restore();
     }
-
-    SortAndMerge();
-    InsertZero();
-    for (int r = 1; r < Count(); ++r)
-        rows[r].from = rows[r - 1].to;
-    UpdateRange();
     return BuildIntervals(labels, prompts) && passed;
 }
 
@@ -249,7 +264,7 @@ void PwlTable::InsertZero() {
     }
 }
 
-void PwlTable::UpdateRange() {
+bool PwlTable::UpdateRange() {
     const int n = Count();
     std::vector<double> x(n > 1 ? n - 1 : 0, 0.0);
     for (int j = 0; j + 1 < n; ++j)
@@ -266,7 +281,9 @@ void PwlTable::UpdateRange() {
         xMax = x[n - 2] + 0.5 * (x[n - 2] - x[n - 3]);
         xMin = x[0] - 0.5 * (x[1] - x[0]);
     }
+    if (!CanSamplePwlRange(xMin, xMax, symmetric)) return false;
     range = AlignPwlRange(xMin, xMax, symmetric);
+    return true;
 }
 
 bool PwlTable::BuildIntervals(const PwlLabels& labels, const PwlPrompts& prompts) {

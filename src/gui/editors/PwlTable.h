@@ -58,8 +58,12 @@ struct PwlRange {
     int zeroIndex = 500;
 };
 // Widens [xMin, xMax] (which holds 0; a symmetric range is taken as [-xMax, xMax]) so that a
-// sample falls on x = 0.
+// sample falls on x = 0. A range that cannot be sampled gives the default range [-1, 1].
 PwlRange AlignPwlRange(double xMin, double xMax, bool symmetric);
+// Whether [xMin, xMax] (as AlignPwlRange takes it) holds 0 and has 1001 distinct finite samples.
+bool CanSamplePwlRange(double xMin, double xMax, bool symmetric);
+// The message of a table or an approximation whose range cannot be sampled.
+inline constexpr const char* kPwlRangeMessage = "The range of the breakpoints cannot be sampled";
 
 // A number as a cell shows it: 12 significant digits.
 AnsiString PwlCellText(double v);
@@ -101,8 +105,9 @@ public:
 
     // Evaluates every cell in the context of doc, sorts the breakpoints, merges equal ones,
     // puts in the breakpoint 0 of a non-symmetric table and rebuilds the intervals, the
-    // integrals and the sample range. A cell that fails shows its message, the last table that
-    // passed (or one interval of 1.0) comes back and is checked again; false then.
+    // integrals and the sample range. A cell that fails, or breakpoints whose range cannot be
+    // sampled, show their message, the last table that passed (or one interval of 1.0) comes
+    // back and is checked again; false then.
     bool Check(const PwlLabels& labels, CDoc* doc, const PwlPrompts& prompts);
 
     // The interval commands; each changes the rows only, and the caller checks afterwards.
@@ -143,7 +148,8 @@ private:
     void Restore();
     void SortAndMerge();
     void InsertZero();
-    void UpdateRange();
+    // False, the range unchanged, when the breakpoints' range cannot be sampled.
+    bool UpdateRange();
     bool BuildIntervals(const PwlLabels& labels, const PwlPrompts& prompts);
     // Removes row i: the next interval starts where row i started.
     void EraseRow(int i);

@@ -78,6 +78,19 @@ TEST(CmpSymbol, StoredNamesArePaddedAndCut) {
     EXPECT_EQ(lines.Count(), 2);
 }
 
+// Without any line the stored text must still name count pins: 4 inputs read back as 4 names,
+// not as the 5 that four bare commas separate.
+TEST(CmpSymbol, PaddedNamesOfAnEmptyListReadBackAsCountNames) {
+    for (int count : {0, 1, 2, 3, 4, 7}) {
+        kx9::StringList none;
+        kx9::StringList back;
+        back.SetCommaText(kx9::PaddedNames(none, count));
+        EXPECT_EQ(back.Count(), count) << count;
+        for (const std::string& name : back.Items())
+            EXPECT_EQ(name, "") << count;
+    }
+}
+
 TEST(CmpSymbol, CropRemovesPinsBeyondTheSize) {
     SSymbolPins p = Pins({0, 3, 40, 255}, {2, 3}, 0b1011);
     p.top = 0b110;

@@ -1,8 +1,10 @@
 #include "gui/editors/EditPWLStringsForm.h"
 
 #include "gui/common/Preferences.h"
+#include "gui/editors/PwlDataText.h"
 #include "support/gui/DialogLayout.h"
 #include "support/gui/MessageBoxes.h"
+#include "values/NameValue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -146,6 +148,60 @@ TEST_F(EditPWLStringsFormTest, ATwoDimensionalTableFillsItsGridAndOkReturnsTheCe
 
     form.OkBtn->click();
     EXPECT_EQ(form.Text, "1,2,3,4,0,0");
+}
+
+// "1,2,0" holds the point (1, 2) and a lone 0: re-pairing it as (0, 1) and (2, ...) would
+// change the data without a word.
+TEST_F(EditPWLStringsFormTest, SortOfAnOddCountOfValuesIsReportedAndKeepsThePairs) {
+    for (const char* text : {"1,2,0", "t,v,3,1,2"}) {
+        Open(4, text);
+        const std::string memo = Memo();
+        kx9test::AnswerBoxes boxes;
+        form.UpdateBtnClick();
+        ASSERT_GE(boxes.seen.size(), 1u) << text;
+        EXPECT_EQ(boxes.seen[0].title, "PWL data");
+        EXPECT_EQ(boxes.seen[0].text, "Error: Odd number of values: the last one has no pair");
+        EXPECT_EQ(Memo(), memo) << text;
+    }
+}
+
+// The values come back as parse_params reads them, however often the text is opened and
+// taken with OK: a cell "(" must not take the next cells in, nor an "=" or an empty cell
+// split or lose one.
+TEST_F(EditPWLStringsFormTest, OkWithoutAnEditGivesBackTheSameItems) {
+    const struct {
+        int kind;
+        const char* text;
+        std::vector<std::string> items;
+    } cases[] = {
+        {8, "1,\"(\",3,4", {"1", "(", "3", "4"}},
+        {8, "\"\",\"a=b\",\"x y\",(", {"", "a=b", "x y", "("}},
+        {4, "\"a b\",1,\"(\",2", {"a b", "1", "(", "2"}},
+        {7, "0,1,\"2,5\",3", {"0", "1", "2,5", "3"}},
+    };
+    // The plot reports the values that are no numbers.
+    kx9test::AnswerBoxes boxes;
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        for (int round = 0; round < 3; ++round) {
+            Open(c.kind, text, "1,2", "10,20");
+            form.OkBtn->click();
+            std::vector<std::string> items;
+            parse_params(form.Text, items);
+            EXPECT_EQ(items, c.items) << c.text << " round " << round << ": " << form.Text;
+            text = form.Text;
+        }
+    }
+}
+
+TEST(PwlDataText, AValueWithAQuoteThatReadsBackOnlyInQuotesIsRefused) {
+    AnsiString text = "kept", message;
+    EXPECT_FALSE(JoinPwlDataValues({"1", "\"x", "2"}, text, message));
+    EXPECT_EQ(message, "The value \"x cannot be stored");
+    EXPECT_EQ(text, "kept");
+    // A quote inside a value that reads back bare is no obstacle; an open bracket last neither.
+    EXPECT_TRUE(JoinPwlDataValues({"a\"b", "f(x"}, text, message));
+    EXPECT_EQ(text, "a\"b,f(x");
 }
 
 TEST_F(EditPWLStringsFormTest, OnePointOfATableIsALineAcrossThePlot) {

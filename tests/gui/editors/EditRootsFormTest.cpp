@@ -99,6 +99,17 @@ TEST_F(EditRootsFormTest, RootsTextsComeBackAsTheTablesWriteThem) {
     }
 }
 
+// The tables refuse an infinite root, so a text that holds one would open a form whose OK can
+// never succeed: such a text is wrong roots data.
+TEST(RootsText, ATextWithAnInfiniteRootIsWrongData) {
+    for (const char* text : {"2,inf,3,inf,-3,0", "1,-2,0,1,1e999,0", "0,1,-1,-inf"}) {
+        SRootList zeros, poles;
+        EXPECT_FALSE(ReadRootsText(text, zeros, poles)) << text;
+        EXPECT_EQ(zeros.count, 0) << text;
+        EXPECT_EQ(poles.count, 0) << text;
+    }
+}
+
 TEST_F(EditRootsFormTest, TablesShowTheEntriesAnEmptyRowAndTheArrow) {
     Show("1,-2,0,2,-1.1030,0.6368,-1.1030,-0.6368");
     EXPECT_EQ(Grid(false)->horizontalHeaderItem(1)->text().toStdString(), "Re");

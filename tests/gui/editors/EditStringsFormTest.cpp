@@ -1,5 +1,6 @@
 #include "gui/editors/EditStringsForm.h"
 
+#include "gui/editors/CommaList.h"
 #include "support/gui/MessageBoxes.h"
 #include "support/gui/ModalDriver.h"
 
@@ -48,6 +49,31 @@ TEST(EditStringsForm, CommaListOpensItemByItemAndComesBackTrimmedWithoutEmptyIte
     EXPECT_FALSE(seen.plus);
     EXPECT_EQ(seen.lines, (Lines{"1", " 2", "", "3"}));
     EXPECT_EQ(value, "1,2,3");
+}
+
+// A field with an open round bracket ends only at a tab: OK without an edit must keep the
+// tab there, not join the next field to it with a comma.
+TEST(EditStringsForm, CommaListOkWithoutEditKeepsAFieldAfterAnOpenBracket) {
+    AnsiString value = "(a,b\t,c";
+    Seen seen;
+    Answer(seen, true);
+    EXPECT_TRUE(EditStringsCommaList("X1.L", value));
+    EXPECT_EQ(seen.lines, (Lines{"(a,b", ",c"}));
+    EXPECT_EQ(value, "(a,b\t,c");
+    EXPECT_EQ(CommaListItems(value), (Lines{"(a,b", ",c"}));
+    // Trimmed lines without empty ones come back; commas wherever they separate.
+    const struct {
+        Lines lines;
+        const char* joined;
+    } cases[] = {
+        {{"1", " 2", "", "3"}, "1,2,3"},
+        {{"a)", "b", "c"}, "a)\tb\tc"},
+        {{"f(x", "y)", "z"}, "f(x\ty),z"},
+        {{"{a,b}", "c"}, "{a,b},c"},
+        {{"{a", "b"}, "{a,b"}, // no separator keeps an open brace apart
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JoinCommaList(c.lines), c.joined) << c.joined;
 }
 
 TEST(EditStringsForm, ClearThenCancelLeavesTheCallersDataAlone) {

@@ -260,6 +260,28 @@ TEST_F(PwlApproxTest, TheIntervalsCountIsAtLeastFourAndMoreThanAHundredAsks) {
     EXPECT_EQ(table.Count(), 1);
 }
 
+// 5000 intervals cannot be told apart by 1001 samples: the placed points collapse onto 0 and
+// their range has no width. Refused with the table and the samples as they were.
+TEST_F(PwlApproxTest, ManyIntervalsWhoseRangeHasNoWidthAreRefused) {
+    for (int funcIndex : {0, 1}) {
+        Load("1.0");
+        Use("x*x", funcIndex);
+        ASSERT_TRUE(function.CreateFunction());
+        const PwlRange range = function.range;
+        const std::vector<double> samples = function.integralSamples;
+        const std::vector<PwlRow> before = table.rows;
+        prompts = {};
+        EXPECT_FALSE(ApproximateInRange(table, function, "0", "1", "5000", prompts.Get()));
+        EXPECT_EQ(prompts.questions,
+                  std::vector<std::string>{"Number of intervals > 100\nContinue?"});
+        EXPECT_EQ(prompts.errors, std::vector<std::string>{kPwlRangeMessage});
+        EXPECT_EQ(table.rows, before);
+        EXPECT_EQ(function.range.xMax, range.xMax);
+        EXPECT_EQ(function.range.zeroIndex, range.zeroIndex);
+        EXPECT_EQ(function.integralSamples, samples);
+    }
+}
+
 TEST_F(PwlApproxTest, TheRangeIsCheckedAndAnEmptyOneIsRefused) {
     struct Case {
         const char* table;

@@ -248,6 +248,30 @@ TEST_F(PwlTableTest, RangeReachesHalfAnIntervalBeyondTheOuterBreakpoints) {
     EXPECT_EQ(table.range.zeroIndex, 750);
 }
 
+// Breakpoints whose range overflows, or whose sample step is no normal number, cannot be
+// sampled: the check refuses them and the table that passed before comes back.
+TEST_F(PwlTableTest, UnsampleableBreakpointRangeIsRefused) {
+    for (const char* text :
+         {"1,1.7e308,2", "1,1e-322,2", "1,-1e308,2,0,3,1e308,4", "1,1e-310,2,2e-310,3"}) {
+        ASSERT_TRUE(Load("2,1,4"));
+        const PwlRange before = table.range;
+        prompts.errors.clear();
+        table.SetText(text, prompts.Get());
+        EXPECT_FALSE(Check()) << text;
+        EXPECT_EQ(prompts.errors, std::vector<std::string>{kPwlRangeMessage}) << text;
+        EXPECT_EQ(table.Text(), "2,1,4") << text;
+        EXPECT_EQ(table.range.xMax, before.xMax) << text;
+        EXPECT_EQ(table.range.zeroIndex, before.zeroIndex) << text;
+    }
+    EXPECT_FALSE(CanSamplePwlRange(-1.5e308, 1.5e308, false));
+    EXPECT_FALSE(CanSamplePwlRange(0.0, 1.5e-322, true));
+    EXPECT_TRUE(CanSamplePwlRange(-1e300, 1e300, false));
+    // The default range stands in for one that cannot be sampled.
+    const PwlRange r = AlignPwlRange(0.0, 1.5e-322, true);
+    EXPECT_EQ(r.xMax, 1.0);
+    EXPECT_EQ(r.zeroIndex, 500);
+}
+
 TEST_F(PwlTableTest, IntegralsAddUpFromZeroOnBothSides) {
     ASSERT_TRUE(Load("2,1,4"));
     const double xMax = table.range.xMax;
