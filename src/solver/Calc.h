@@ -520,6 +520,8 @@ public:
     std::int64_t sparse_refactors = 0;
     // The symbolic analyses (orderings) of this run's sparse factors.
     std::int64_t sparse_analyses = 0;
+    // The sparse factorisations of this run made afresh with a pivot search.
+    std::int64_t sparse_fresh = 0;
     // The stamping passes of this run taken back from the copy of the last one, which had the
     // same states and modes (for the tests).
     std::int64_t kept_stamp_passes = 0;
