@@ -6,6 +6,7 @@
 // the reference; column 0 is the eliminations' right-hand-side column.
 
 #include "platform/Clock.h"
+#include "platform/Memory.h"
 #include "platform/Text.h"
 #include "values/Number.h"
 
@@ -173,9 +174,18 @@ public:
     // nodes, after checking the memory bound; the step of CreateMatr after
     // the numbering.
     bool AllocMatr(std::int64_t n, std::int64_t m);
-    // Whether n unknowns stay within the bound of one matrix.
+    // Whether n unknowns stay within the bound of one dense matrix (the dense elimination's).
     static bool MatrixSizeAllowed(std::int64_t n);
+    // Whether n unknowns can be numbered and indexed at all (the entry rows' bound, beside
+    // the memory they take).
+    static bool UnknownsAllowed(std::int64_t n);
     static std::int64_t MatrixBytes(std::int64_t n, std::int64_t m);
+    // The arrays by unknown, without the matrices: what entry rows take before any stamp.
+    static std::int64_t ArrayBytes(std::int64_t n, std::int64_t m) { return 80 * m + 67 * n; }
+    // The bytes the system can still give (0: not known), read when arrays are about to be
+    // made; a test may stand in a smaller figure.
+    std::function<std::uint64_t()> available_memory = kx9::AvailableMemoryBytes;
+    bool MemoryAllows(std::int64_t bytes) const;
     void ZeroMatr();
     bool FillMatr();
     // The non-zero flags of every row that takes part in the elimination (entry rows: the
@@ -510,6 +520,8 @@ public:
     std::int64_t sparse_refactors = 0;
     // The symbolic analyses (orderings) of this run's sparse factors.
     std::int64_t sparse_analyses = 0;
+    // The sparse factorisations of this run made afresh with a pivot search.
+    std::int64_t sparse_fresh = 0;
     // The stamping passes of this run taken back from the copy of the last one, which had the
     // same states and modes (for the tests).
     std::int64_t kept_stamp_passes = 0;

@@ -120,8 +120,19 @@ bool CCalc::MatrixSizeAllowed(std::int64_t n) {
     return n * n * 8 < kMatrixByteLimit;
 }
 
+bool CCalc::UnknownsAllowed(std::int64_t n) {
+    // Every index of the run, the function nodes' and the sparse factors' included, stays in int.
+    return n >= 0 && n <= std::numeric_limits<int>::max() / 4;
+}
+
 std::int64_t CCalc::MatrixBytes(std::int64_t n, std::int64_t m) {
-    return 80 * m + 67 * n + 18 * n * n;
+    return ArrayBytes(n, m) + 18 * n * n;
+}
+
+bool CCalc::MemoryAllows(std::int64_t bytes) const {
+    // Memory that the system overcommits fails only when touched: the check comes first.
+    const std::uint64_t available = available_memory ? available_memory() : 0;
+    return available == 0 || bytes < 0 || std::uint64_t(bytes) <= available;
 }
 
 void CCalc::ClearCalc() {
@@ -151,7 +162,7 @@ void CCalc::RecountMatrixBytes() {
     const std::int64_t n = unknown_count;
     const std::int64_t m = total_count;
     // Without dense copies the entry rows stand for the 18 n^2 bytes of the dense rows.
-    std::int64_t bytes = matrix_block.empty() ? 80 * m + 67 * n : MatrixBytes(n, m);
+    std::int64_t bytes = matrix_block.empty() ? ArrayBytes(n, m) : MatrixBytes(n, m);
     const auto held = [](const auto& v) {
         return std::int64_t(v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type));
     };
@@ -223,8 +234,13 @@ void CCalc::DeleteMatr() {
 
 bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
     DeleteMatr();
-    // The bound is checked on the 64-bit size before anything is allocated.
-    if (n < 1 || m < n || !MatrixSizeAllowed(n) || m > std::numeric_limits<int>::max() / 2) {
+    // The bounds are checked on the 64-bit sizes before anything is allocated. Dense rows hold
+    // n^2 entries each matrix; entry rows hold what the circuit stamps, about linear in n, so
+    // only their arrays by unknown are known here, and the dense bound stays with the dense
+    // copies that an elimination on them may make.
+    const bool entry_rows = n > sparse_rows_from;
+    if (n < 1 || m < n || !UnknownsAllowed(n) || m > std::numeric_limits<int>::max() / 2 ||
+        (entry_rows ? !MemoryAllows(ArrayBytes(n, m)) : !MatrixSizeAllowed(n))) {
         error_text = "Schematic too big";
         return false;
     }
@@ -258,7 +274,7 @@ bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
     total_count = static_cast<int>(m);
     // A big circuit's rows hold a few entries each: N^2 dense entries would be
     // mostly zeros, and clearing them would cost more than its solves.
-    sparse_rows = n > sparse_rows_from;
+    sparse_rows = entry_rows;
     if (sparse_rows) {
         try {
             b_rows.Resize(nn);
@@ -282,6 +298,7 @@ bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
 
 bool CCalc::AllocDense() {
     const std::size_t nn = static_cast<std::size_t>(unknown_count);
+    if (!MemoryAllows(18 * std::int64_t(nn) * std::int64_t(nn))) return false;
     try {
         matrix_block.assign(2 * nn * nn, 0.0);
         flag_block.assign(2 * nn * nn, 0);
@@ -310,6 +327,10 @@ bool CCalc::AllocDense() {
 bool CCalc::MakeDense() {
     if (!sparse_rows) return true;
     if (matrix_block.empty()) {
+        if (!MatrixSizeAllowed(unknown_count)) {
+            error_text = "Schematic too big";
+            return false;
+        }
         if (!AllocDense()) {
             error_text = "No enough memory";
             return false;

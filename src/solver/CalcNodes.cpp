@@ -46,19 +46,19 @@ void CCalc::CreateNodes() {
         else
             net_count++;
     }
-    // The running index is kept in 64 bits; numbering stops once the matrix
-    // could no longer be made, and CreateMatr reports it too big.
+    // The running index is kept in 64 bits; numbering stops once the unknowns could no
+    // longer be indexed, and CreateMatr reports it too big.
     std::int64_t first = std::int64_t(net_count) + 1;
     std::int64_t extra = 0;
     for (CCmp* cmp : run_cmps) {
-        if (!MatrixSizeAllowed(first)) break;
+        if (!UnknownsAllowed(first)) break;
         const int n = cmp->CreateExtraNodes(this, static_cast<int>(first));
         first += n;
         extra += n;
     }
     numbered_unknowns = std::int64_t(net_count) + 1 + extra;
     numbered_total = numbered_unknowns + function_count;
-    if (!MatrixSizeAllowed(numbered_unknowns)) {
+    if (!UnknownsAllowed(numbered_unknowns)) {
         net_table.clear();
         return;
     }

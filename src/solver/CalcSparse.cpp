@@ -42,6 +42,7 @@ bool CCalc::FactorActiveB() {
     lu.SetReuse(sparse_refactor);
     const long long refactors = lu.Refactors() + lu.Restored();
     const long long analyses = lu.Analyses();
+    const long long fresh = lu.FreshFactors();
     const double min_ratio = kPivotMargin * run_zero;
     bool factored = false;
     if (PlaceActiveB()) {
@@ -98,6 +99,7 @@ bool CCalc::FactorActiveB() {
     }
     sparse_refactors += lu.Refactors() + lu.Restored() - refactors;
     sparse_analyses += lu.Analyses() - analyses;
+    sparse_fresh += lu.FreshFactors() - fresh;
     RecountMatrixBytes();
     return factored;
 }

@@ -43,6 +43,8 @@ void CSparseLU::FreeFactors() {
 }
 
 void CSparseLU::ForgetKept() {
+    std::vector<SWhole>().swap(whole_);
+    whole_bytes_ = 0;
     std::vector<SKept>().swap(kept_factors_);
     std::vector<std::uint64_t>().swap(kept_hashes_);
     std::vector<long long>().swap(kept_pivots_);
@@ -81,6 +83,7 @@ std::size_t CSparseLU::Bytes() const {
         own += slot.factors.Bytes();
     }
     return klu_->common.memusage + own + sizeof(SFactors) * slots_.capacity() + kept_bytes_ +
+           whole_bytes_ + sizeof(SWhole) * whole_.capacity() +
            sizeof(SKept) * kept_factors_.capacity() +
            (sizeof(std::uint64_t) + sizeof(long long)) * kept_hashes_.capacity() +
            sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
@@ -261,6 +264,56 @@ void CSparseLU::Keep(SFactors& slot) {
     kept_pivots_[k] = slot.pivots;
     kept.used = ++use_clock_;
     kept_bytes_ += kept.Bytes();
+}
+
+namespace {
+
+// The whole factors kept take this many bytes at most.
+constexpr std::size_t kWholeBytes = std::size_t(16) << 20;
+
+} // namespace
+
+bool CSparseLU::FromWhole(SFactors& slot, std::uint64_t hash, double min_ratio) {
+    const std::size_t nz = analysed_rows_.size();
+    for (SWhole& whole : whole_) {
+        if (whole.hash != hash || whole.values.size() != nz ||
+            std::memcmp(whole.values.data(), ax_, nz * sizeof(double)) != 0)
+            continue;
+        // The same limits as the fresh factors would meet.
+        if (!(whole.factors.Rcond() > min_ratio)) return false;
+        FreeSlot(slot);
+        slot.factors = whole.factors;
+        slot.own = true;
+        slot.rcond = slot.factors.Rcond();
+        slot.fresh_growth = slot.factors.Rgrowth();
+        slot.pivots = whole.pivots;
+        whole.used = ++use_clock_;
+        return true;
+    }
+    return false;
+}
+
+// Fresh plain factors go to the whole ones, in a new place while the bound allows, else in the
+// place of those used longest ago.
+void CSparseLU::KeepWhole(const SFactors& slot) {
+    const std::size_t bytes =
+        sizeof(double) * analysed_rows_.size() + slot.factors.Bytes() + sizeof(SWhole);
+    if (bytes > kWholeBytes / 4) return;
+    while (!whole_.empty() && whole_bytes_ + bytes > kWholeBytes) {
+        std::size_t k = 0;
+        for (std::size_t j = 1; j < whole_.size(); j++)
+            if (whole_[j].used < whole_[k].used) k = j;
+        whole_bytes_ -= whole_[k].Bytes();
+        whole_[k] = std::move(whole_.back());
+        whole_.pop_back();
+    }
+    SWhole& whole = whole_.emplace_back();
+    whole.factors = slot.factors;
+    whole.values.assign(ax_, ax_ + analysed_rows_.size());
+    whole.hash = slot.hash;
+    whole.pivots = slot.pivots;
+    whole.used = ++use_clock_;
+    whole_bytes_ += whole.Bytes();
 }
 
 // Fresh plain factors share the number of a held slot's of the same pivot order, else take
@@ -539,6 +592,12 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
         slot.hash = hash;
         return true;
     }
+    if (reuse_ && switching_ && FromWhole(slot, hash, min_ratio)) {
+        whole_restored_++;
+        Held(target, true);
+        slot.hash = hash;
+        return true;
+    }
     FreeSlot(slot);
     current_ = -1;
     fresh_factors_++;
@@ -566,6 +625,7 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     NamePivots(slot);
     Held(target, true);
     slot.hash = hash;
+    if (reuse_ && switching_ && slot.own) KeepWhole(slot);
     return true;
 }
 

@@ -72,6 +72,9 @@ public:
     // took them back from the factors of earlier matrices.
     long long Kept() const { return kept_; }
     long long Restored() const { return restored_; }
+    // The factorisations that took back the whole factors of an equal matrix where a pivot
+    // search would have made them again.
+    long long WholeRestored() const { return whole_restored_; }
     // Off: every matrix is factored afresh with a pivot search.
     void SetReuse(bool reuse) { reuse_ = reuse; }
 
@@ -138,6 +141,24 @@ private:
     std::vector<std::uint64_t> kept_hashes_;
     std::vector<long long> kept_pivots_;
     std::size_t kept_bytes_ = 0;
+    // The whole plain factors (pivot order, patterns and values) of matrices that were factored
+    // with a pivot search, each with its values: a matrix equal to one of them takes them back
+    // where it would be factored afresh, which would make the same factors again. A circuit of
+    // many switches comes back to a combination of states whose pivot order is not the one a
+    // slot holds. Bounded by kWholeBytes, the one used longest ago making room.
+    struct SWhole {
+        CLUFactors factors;
+        std::vector<double> values;
+        std::uint64_t hash = 0;
+        long long pivots = -1;
+        long long used = 0;
+        std::size_t Bytes() const { return sizeof(double) * values.capacity() + factors.Bytes(); }
+    };
+    std::vector<SWhole> whole_;
+    std::size_t whole_bytes_ = 0;
+    long long whole_restored_ = 0;
+    bool FromWhole(SFactors& slot, std::uint64_t hash, double min_ratio);
+    void KeepWhole(const SFactors& slot);
     long long pivot_orders_ = 0;
     bool FromKept(SFactors& slot, std::uint64_t hash, double min_ratio);
     void Keep(SFactors& slot);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, CalcMatrixBound,
 TEST(CalcMatrix, TooBigIsRefusedBeforeAnythingIsAllocated) {
     CDoc doc;
     CCalc calc(&doc);
+    // Dense rows at any size, as the dense benchmark keeps them.
+    calc.sparse_rows_from = std::numeric_limits<int>::max();
     ASSERT_TRUE(calc.AllocMatr(3, 4));
     // 65536 unknowns would need 64 GiB for the matrices: the check must see
     // that without allocating (a 32-bit size would wrap to 0 here).

@@ -5,6 +5,7 @@
 #include "support/DocRunner.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,8 @@ TEST(CalcMemory, AcMatricesLeaveTheAcAnalysisWhenATransientRunStarts) {
 TEST(CalcMemory, FreedArraysAreNoLongerCounted) {
     CDoc doc;
     auto calc = std::make_unique<CCalc>(&doc);
+    // Dense rows at any size, as the dense benchmark keeps them.
+    calc->sparse_rows_from = std::numeric_limits<int>::max();
     ASSERT_TRUE(calc->AllocMatr(4, 6));
     // A request too big frees the old arrays before it fails.
     EXPECT_FALSE(calc->AllocMatr(20000, 20000));

@@ -145,10 +145,20 @@ TEST_F(CalcCircuit, ExtraUnknownsBeyondTheBoundAreCountedIn64Bits) {
 }
 
 TEST_F(CalcCircuit, OneUnknownTooManyIsRefused) {
+    // Dense rows at any size, as the dense benchmark keeps them.
+    calc.sparse_rows_from = std::numeric_limits<int>::max();
     // Net 1 and the reference leave room for 11178 extra unknowns.
     Add<CManyUnknowns>("X1", 11179);
     EXPECT_FALSE(calc.CreateMatr());
     EXPECT_EQ(calc.GetError(), "Schematic too big");
+}
+
+TEST_F(CalcCircuit, EntryRowsTakeUnknownsBeyondTheDenseBound) {
+    Add<CManyUnknowns>("X1", 11179);
+    ASSERT_TRUE(calc.CreateMatr()) << calc.GetError();
+    EXPECT_TRUE(calc.sparse_rows);
+    EXPECT_EQ(calc.unknown_count, 11181);
+    EXPECT_TRUE(calc.b_matrix.empty());
 }
 
 TEST_F(CalcCircuit, DividerThroughTheStampingPass) {

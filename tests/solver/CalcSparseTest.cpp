@@ -448,6 +448,66 @@ TEST(SparseLU, EarlierMatricesKeepTheirFactors) {
     EXPECT_EQ(lu.Kept(), kept);
 }
 
+// The diode between nets coupled only weakly (1e-5 against the current's 1): conducting, a
+// pivot search exchanges rows, and the order it finds has no pivot for the off state, whose
+// order in turn grows the conducting matrix's pivots a hundred-thousandfold; every change of
+// state is a new pivot search. Past the three held factors, a matrix equal to one factored
+// with a pivot search takes its whole factors back, to the bits it solved with then.
+TEST(SparseLU, StatesOfConflictingPivotOrdersTakeTheirFactorsBack) {
+    // The nets' couplings times g, net d's diagonal k g lower.
+    const auto weak = [](Matrix a, int d, int k) {
+        const double g = 1e-5;
+        for (int i = 0; i < 4; i++)
+            for (int j = 0; j < 4; j++)
+                a[i][j] *= g;
+        a[d][d] -= k * g;
+        return a;
+    };
+    const auto on_at = [&weak](int k) { return weak(kDiodeOn, 0, k); };
+    const auto off_at = [&weak](int k) { return weak(kDiodeOff, 2, k); };
+    CSparseLU lu;
+    FactorKnown(lu, kDiodeOn, 1);
+    FactorKnown(lu, kDiodeOff, 2);
+    // The known answer to the rounding of a matrix of condition about 1 / g.
+    const auto factor = [&lu](const Matrix& a) {
+        Load(lu, a);
+        EXPECT_TRUE(lu.Factor(1e-12));
+        EXPECT_EQ(lu.Analyses(), 2);
+        const SSolved r = SolveBoth(lu, a);
+        const std::vector<double> known = Known(static_cast<int>(a.size()));
+        for (std::size_t i = 0; i < known.size(); i++) {
+            EXPECT_NEAR(r.x[i], known[i], 1e-9 * std::fabs(known[i])) << "x" << i;
+            EXPECT_NEAR(r.xt[i], known[i], 1e-9 * std::fabs(known[i])) << "x" << i;
+        }
+        return r;
+    };
+    std::vector<SSolved> first;
+    for (int k = 1; k <= 3; k++) {
+        first.push_back(factor(on_at(k)));
+        first.push_back(factor(off_at(k)));
+    }
+    const long long fresh = lu.FreshFactors();
+    EXPECT_GE(fresh, 6);
+    for (int k = 1; k <= 3; k++) {
+        SCOPED_TRACE(testing::Message() << "k " << k);
+        for (int state = 0; state < 2; state++) {
+            const SSolved again = factor(state ? off_at(k) : on_at(k));
+            const SSolved& then = first[static_cast<std::size_t>(2 * (k - 1) + state)];
+            EXPECT_EQ(std::memcmp(again.x.data(), then.x.data(), then.x.size() * sizeof(double)),
+                      0);
+            EXPECT_EQ(std::memcmp(again.xt.data(), then.xt.data(), then.xt.size() * sizeof(double)),
+                      0);
+        }
+    }
+    EXPECT_EQ(lu.FreshFactors(), fresh);
+    EXPECT_GE(lu.WholeRestored(), 1);
+    // Without reuse nothing is taken back.
+    lu.SetReuse(false);
+    const long long restored = lu.WholeRestored();
+    factor(on_at(1));
+    EXPECT_EQ(lu.WholeRestored(), restored);
+}
+
 TEST(SparseLU, FailedFactorsLeaveNoAnalysisForAnotherPattern) {
     CSparseLU lu;
     // Rows 0 and 1 are proportional.

@@ -203,6 +203,9 @@ void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
     result.sparse_solves = calc.sparse_solves;
     result.sparse_refactors = calc.sparse_refactors;
     result.sparse_analyses = calc.sparse_analyses;
+    result.sparse_fresh = calc.sparse_fresh;
+    result.matrix_bytes = calc.matrix_bytes;
+    result.unknowns = calc.unknown_count;
     calc.sim_stop();
     result.ok = ok && calc.GetError().empty();
     result.error = calc.GetError();

@@ -53,6 +53,9 @@ struct RunResult {
     long long sparse_solves = 0;    // transient: the solves that went the sparse way
     long long sparse_refactors = 0; // transient: the sparse factors in the kept pivot order
     long long sparse_analyses = 0;  // transient: the orderings of the sparse factors
+    long long sparse_fresh = 0;     // transient: the sparse factors made with a pivot search
+    long long matrix_bytes = 0;     // transient: the solver's matrix memory at the run's end
+    int unknowns = 0;               // transient: the unknowns of the run's matrices
 
     // The index of the named column; -1 when there is none.
     int Column(std::string_view name) const;

@@ -1,7 +1,8 @@
-// kx9-run DOCUMENT.kx9 [--ac] [--csv FILE] [--until T] [--dense]: runs a stored document's
-// transient analysis for one screen (or until T) or, with --ac, its AC sweep, and writes every
-// trace's points as CSV to FILE or to the standard output; the run's error text goes to the
-// standard error. --dense solves with the dense elimination only, for comparing the two. The exit
+// kx9-run DOCUMENT.kx9 [--ac] [--csv FILE] [--until T] [--dense] [--stats]: runs a stored
+// document's transient analysis for one screen (or until T) or, with --ac, its AC sweep, and
+// writes every trace's points as CSV to FILE or to the standard output; the run's error text goes
+// to the standard error. --dense solves with the dense elimination only, for comparing the two;
+// --stats writes the counts of the sparse factorisations to the standard error. The exit
 // code is 0 when the run succeeded, 1 when it failed (also when the sweep went on past points it
 // could not solve, which the CSV leaves out), 2 for a wrong call.
 
@@ -20,7 +21,8 @@ namespace {
 
 int Usage(const char* message) {
     std::fprintf(stderr,
-                 "%s\nusage: kx9-run DOCUMENT.kx9 [--ac] [--csv FILE] [--until T] [--dense]\n",
+                 "%s\nusage: kx9-run DOCUMENT.kx9 [--ac] [--csv FILE] [--until T] [--dense] "
+                 "[--stats]\n",
                  message);
     return 2;
 }
@@ -33,12 +35,15 @@ int main(int argc, char** argv) {
     std::string document;
     std::string csv_file;
     kx9test::RunOptions options;
+    bool stats = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--ac") == 0) {
             options.ac = true;
         } else if (std::strcmp(arg, "--dense") == 0) {
             options.solve_path = CCalc::SOLVE_DENSE;
+        } else if (std::strcmp(arg, "--stats") == 0) {
+            stats = true;
         } else if (std::strcmp(arg, "--csv") == 0) {
             if (++i >= argc) return Usage("--csv needs a file name");
             csv_file = argv[i];
@@ -74,6 +79,12 @@ int main(int argc, char** argv) {
         written = std::fclose(out) == 0 && written;
     if (!result.warnings.empty()) std::fprintf(stderr, "%s\n", result.warnings.c_str());
     if (!result.error.empty()) std::fprintf(stderr, "%s\n", result.error.c_str());
+    if (stats)
+        std::fprintf(stderr,
+                     "unknowns %d, sparse solves %lld, factors in the kept pivot order %lld, "
+                     "with a pivot search %lld, orderings %lld\n",
+                     result.unknowns, result.sparse_solves, result.sparse_refactors,
+                     result.sparse_fresh, result.sparse_analyses);
     if (!written) {
         std::fprintf(stderr, "%s : error writing the CSV\n",
                      csv_file.empty() ? "standard output" : csv_file.c_str());
