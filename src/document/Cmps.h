@@ -55,7 +55,8 @@ public:
     // restores enciphered elements, reports what it cannot read in the child's error text and
     // sorts at the end; ids, names and nodes stay as stored.
     bool SerializeCmps(CXMLNode* node);
-    // A stable sort by Compare.
+    // Sorts by Compare in the order of a bubble sort that keeps equal components in their
+    // present order.
     void ArrangeCmps();
     // Below 0 when a comes before b.
     static int Compare(const CCmp* a, const CCmp* b);
