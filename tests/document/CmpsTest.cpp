@@ -13,8 +13,8 @@
 
 #include <climits>
 #include <cstdint>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -596,7 +596,6 @@ TEST_F(CmpsTest, VariablesSortLastAndComeBack) {
     EXPECT_EQ(static_cast<CVariable*>(back.GetCmp(AnsiString("k")))->val.value, 2.5);
 }
 
-
 // The order the list is to have, sorted the slow way: passes from the end that exchange
 // neighbours when the later one is smaller by Compare, until a pass exchanges none.
 std::vector<int> BubbleOrder(const CCmps& cmps) {
@@ -630,8 +629,8 @@ std::vector<int> Ids(const CCmps& cmps) {
 // ("R" equals every R name, which need not equal each other) stand among the others, in the
 // rest they do not. Each list ends in the order of the bubble sort.
 TEST_F(CmpsTest, SortGivesTheBubbleSortOrder) {
-    const char* const mixed[] = {"R",  "R1", "R2", "R10", "R02", "R1a", "Ra",      "rb",
-                                 "C1", "C",  "c2", "",    "~N",  "~n",  "~M", "$k", "$K"};
+    const char* const mixed[] = {"R", "R1", "R2", "R10", "R02", "R1a", "Ra", "rb", "C1",
+                                 "C", "c2", "",   "~N",  "~n",  "~M",  "$k", "$K"};
     const char* const plain[] = {"R1", "R2", "R10", "R02", "C1", "C3", "Ra", "~N", "$k"};
     std::uint32_t seed = 12345;
     const auto random = [&seed](std::uint32_t below) {
@@ -642,8 +641,8 @@ TEST_F(CmpsTest, SortGivesTheBubbleSortOrder) {
         CCmps cmps(nullptr, set);
         const int count = int(random(40));
         for (int id = 1; id <= count; ++id) {
-            const std::string name = round % 2 == 0 ? mixed[random(std::size(mixed))]
-                                                    : plain[random(std::size(plain))];
+            const std::string name =
+                round % 2 == 0 ? mixed[random(std::size(mixed))] : plain[random(std::size(plain))];
             // "~" marks a net label and "$" a variable, appended as stored.
             if (!name.empty() && (name[0] == '~' || name[0] == '$')) {
                 CCmps made(nullptr, set);

@@ -204,9 +204,8 @@ TEST(CustomElemTypeTest, StoredSizesOutsideTheirRangeAreClamped) {
         EXPECT_EQ(type.w, row.width) << row.w;
         EXPECT_EQ(type.h, row.height) << row.h;
         type.UpdateCustomElemType(1);
-        ExpectPins(type, {{{0, 0}, 0, false},
-                          {{row.width + 1, 0}, 2, true},
-                          {{1, row.height}, 3, false}});
+        ExpectPins(
+            type, {{{0, 0}, 0, false}, {{row.width + 1, 0}, 2, true}, {{1, row.height}, 3, false}});
         EXPECT_EQ(type.body, (TRect{1, 0, row.width, row.height - 1}));
     }
 }
