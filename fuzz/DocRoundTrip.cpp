@@ -6,6 +6,8 @@
 #include "gui/document/GuiDoc.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <cstdlib>
 
 namespace {
@@ -18,6 +20,18 @@ void StartApplication() {
     static const bool offscreen = ::setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0;
     static QApplication app(argc, argv);
     static_cast<void>(offscreen);
+    // An open that fails says why in a message box: it is closed as soon as it shows.
+    static QTimer closer;
+    static const bool closing = [] {
+        closer.setInterval(1);
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                box->reject();
+        });
+        closer.start();
+        return true;
+    }();
+    static_cast<void>(closing);
     // Each save writes over the last one: no backup copies.
     Preferences.DocBackup = false;
     Preferences.AppBeep = false;
