@@ -495,9 +495,12 @@ void TMainForm::FormShow() {
     if (Q && Preferences.AppShowSubscribe) services_->SubscriptionPrompt();
     if (AboutForm) AboutForm->StartFade();
     FirstTimeTimer->start();
-    if (!StartFileName.empty()) {
-        const AnsiString name = StartFileName;
-        QTimer::singleShot(0, this, [this, name] { OpenGuiDocMain(name); });
+    if (!StartFileNames.empty()) {
+        const std::vector<AnsiString> names = StartFileNames;
+        QTimer::singleShot(0, this, [this, names] {
+            for (const AnsiString& name : names)
+                OpenGuiDocMain(name);
+        });
     }
 }
 

@@ -65,8 +65,9 @@ public:
     bool PrefLoaded = false;
     bool FirstRun = false;
     AnsiString PrevVersion;
-    // A document named on the command line, opened once the start-up sequence has run.
-    AnsiString StartFileName;
+    // The documents named on the command line, each opened in turn once the start-up sequence
+    // has run; one that cannot be opened says so and why, as File > Open does.
+    std::vector<AnsiString> StartFileNames;
 
     QMdiArea* MdiArea = nullptr;
     QToolBar* MainToolBar = nullptr;
