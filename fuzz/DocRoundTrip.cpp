@@ -1,5 +1,6 @@
 // A file opened as a document by the program, saved, opened again and saved again: the
-// second open takes the first save without a complaint, and both saves are the same bytes.
+// second open takes the first save (without a complaint when the first open had none), and
+// both saves are the same bytes.
 
 #include "FuzzSupport.h"
 #include "gui/common/Preferences.h"
@@ -46,14 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kx9fuzz::WriteFile(input, kx9fuzz::Input(data, size));
     CGuiDoc doc;
     if (!doc.OpenGuiDoc(input)) return 0;
+    // What the reader reports and keeps (a repeated component id) it reports again.
+    const bool clean = doc.m_error.empty();
 
     const std::string file = kx9fuzz::TempPath("saved.kx9");
     kx9fuzz::Check(doc.SaveGuiDoc(file), "an opened document saves", {}, doc.m_error);
     const AnsiString saved = kx9fuzz::ReadFile(file);
 
     CGuiDoc back;
-    kx9fuzz::Check(back.OpenGuiDoc(file) && back.m_error.empty(),
-                   "a saved document opens without a complaint", saved, back.m_error);
+    kx9fuzz::Check(back.OpenGuiDoc(file) && (back.m_error.empty() || !clean),
+                   "a saved document opens, without a complaint when the first open had none",
+                   saved, back.m_error);
     kx9fuzz::Check(back.SaveGuiDoc(file), "a document opened from a save saves", saved,
                    back.m_error);
     const AnsiString again = kx9fuzz::ReadFile(file);
