@@ -219,8 +219,24 @@ void CCmps::DeleteCmp(int id) {
     if (it != list.end()) list.erase(it);
 }
 
+CCmps::IdIndex::IdIndex(CCmps& cmps) : cmps_(cmps), outer_(cmps.id_index_) {
+    ids_.reserve(cmps.list.size());
+    // The first of repeated ids is the one found, as in the list.
+    for (const auto& c : cmps.list)
+        ids_.emplace(c->id, c.get());
+    cmps_.id_index_ = &ids_;
+}
+
+CCmps::IdIndex::~IdIndex() {
+    cmps_.id_index_ = outer_;
+}
+
 CCmp* CCmps::GetCmp(int id) const {
     if (id == 0) return nullptr;
+    if (id_index_) {
+        const auto it = id_index_->find(id);
+        return it == id_index_->end() ? nullptr : it->second;
+    }
     for (const auto& c : list)
         if (c->id == id) return c.get();
     return nullptr;

@@ -709,6 +709,25 @@ TEST_F(CmpsTest, ManyNamesAroundOneCharacterNamesSortOnEachSide) {
     }
 }
 
+// While an id table lives, GetCmp(id) answers from it as from the list: the first of repeated
+// ids, null for 0 and for an id no component has; afterwards from the list again.
+TEST_F(CmpsTest, IdTableFindsWhatTheListFinds) {
+    CCmps cmps(nullptr, set);
+    CCmp* r1 = Make(cmps, "R_R", "R1", 4);
+    Make(cmps, "R_R", "R2", 4);
+    CCmp* c1 = Make(cmps, "C_C", "C1", 9);
+    {
+        const CCmps::IdIndex index(cmps);
+        EXPECT_EQ(cmps.GetCmp(4), r1);
+        EXPECT_EQ(cmps.GetCmp(9), c1);
+        EXPECT_EQ(cmps.GetCmp(0), nullptr);
+        EXPECT_EQ(cmps.GetCmp(5), nullptr);
+    }
+    CCmp* added = Make(cmps, "R_R", "R3", 5);
+    EXPECT_EQ(cmps.GetCmp(5), added);
+    EXPECT_EQ(cmps.GetCmp(4), r1);
+}
+
 } // namespace
 
 } // namespace cmps_test
