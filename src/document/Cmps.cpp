@@ -11,6 +11,7 @@
 #include "values/XMLNode.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <set>
@@ -115,22 +116,6 @@ bool CCmps::SerializeCmps(CXMLNode* node) {
     return true;
 }
 
-void CCmps::ArrangeCmps() {
-    // A bubble sort: it keeps equal components in their order whatever Compare answers, and a
-    // list read from a file is already sorted, which costs one pass.
-    const int count = Count();
-    for (int pass = 0; pass < count - 1; ++pass) {
-        bool exchanged = false;
-        for (int j = count - 2; j >= pass; --j) {
-            if (Compare(list[std::size_t(j + 1)].get(), list[std::size_t(j)].get()) < 0) {
-                std::swap(list[std::size_t(j + 1)], list[std::size_t(j)]);
-                exchanged = true;
-            }
-        }
-        if (!exchanged) break;
-    }
-}
-
 namespace {
 
 bool IsDecimalDigit(char c) {
@@ -174,14 +159,84 @@ int CCmps::Compare(const CCmp* a, const CCmp* b) {
     return Sign(kx9::CompareText(na, nb));
 }
 
+namespace {
+
+// An ordinary component with a name: the ones that Compare orders by their first character.
+bool IsNamedOrdinary(const CCmp* c) {
+    return !c->IsVariable() && !c->IsLabel() && !c->name.empty();
+}
+
+} // namespace
+
+void CCmps::ArrangeCmps() {
+    // The order is that of a bubble sort that exchanges neighbours when the later one is
+    // smaller by Compare, until no pass exchanges any. A list read from a file is in that
+    // order already. Compare is a strict weak order but for one thing: a one-character name
+    // equals every name of its first character, which need not equal each other. So no name
+    // of that character ever passes it: the bubble sort sorts the names between two of them
+    // (each run keeping equal ones in order) and leaves the one-character names where they
+    // are among the names of their character. A stable sort by the run, then by Compare, ends
+    // in that same order.
+    const auto less = [](const std::unique_ptr<CCmp>& a, const std::unique_ptr<CCmp>& b) {
+        return Compare(a.get(), b.get()) < 0;
+    };
+    if (std::is_sorted(list.begin(), list.end(), less)) return;
+
+    // run: 2k for a longer name after k one-character names of its first character, 2k + 1
+    // for the one-character name that k others of its character come before.
+    struct Entry {
+        std::unique_ptr<CCmp> cmp;
+        std::size_t run;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(list.size());
+    std::array<std::size_t, 256> short_names{};
+    for (auto& c : list) {
+        std::size_t run = 0;
+        if (IsNamedOrdinary(c.get())) {
+            std::size_t& seen = short_names[static_cast<unsigned char>(c->name[0])];
+            run = 2 * seen;
+            if (c->name.size() == 1) {
+                ++run;
+                ++seen;
+            }
+        }
+        entries.push_back({std::move(c), run});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.run != b.run && IsNamedOrdinary(a.cmp.get()) && IsNamedOrdinary(b.cmp.get()) &&
+            a.cmp->name[0] == b.cmp->name[0])
+            return a.run < b.run;
+        return Compare(a.cmp.get(), b.cmp.get()) < 0;
+    });
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        list[i] = std::move(entries[i].cmp);
+}
+
 void CCmps::DeleteCmp(int id) {
     const auto it =
         std::find_if(list.begin(), list.end(), [id](const auto& c) { return c->id == id; });
     if (it != list.end()) list.erase(it);
 }
 
+CCmps::IdIndex::IdIndex(CCmps& cmps) : cmps_(cmps), outer_(cmps.id_index_) {
+    ids_.reserve(cmps.list.size());
+    // The first of repeated ids is the one found, as in the list.
+    for (const auto& c : cmps.list)
+        ids_.emplace(c->id, c.get());
+    cmps_.id_index_ = &ids_;
+}
+
+CCmps::IdIndex::~IdIndex() {
+    cmps_.id_index_ = outer_;
+}
+
 CCmp* CCmps::GetCmp(int id) const {
     if (id == 0) return nullptr;
+    if (id_index_) {
+        const auto it = id_index_->find(id);
+        return it == id_index_->end() ? nullptr : it->second;
+    }
     for (const auto& c : list)
         if (c->id == id) return c.get();
     return nullptr;

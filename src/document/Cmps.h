@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class CCmp;
@@ -55,7 +56,8 @@ public:
     // restores enciphered elements, reports what it cannot read in the child's error text and
     // sorts at the end; ids, names and nodes stay as stored.
     bool SerializeCmps(CXMLNode* node);
-    // A stable sort by Compare.
+    // Sorts by Compare in the order of a bubble sort that keeps equal components in their
+    // present order.
     void ArrangeCmps();
     // Below 0 when a comes before b.
     static int Compare(const CCmp* a, const CCmp* b);
@@ -64,6 +66,21 @@ public:
     void DeleteCmp(int id);
     // The first component with that id; null for id 0 or none.
     CCmp* GetCmp(int id) const;
+    // While it lives, GetCmp(id) finds the components by a table of their ids instead of
+    // going through the list, for readers that look up every component of a large list (the
+    // pictures of a sheet). The list must not change meanwhile.
+    class IdIndex {
+    public:
+        explicit IdIndex(CCmps& cmps);
+        ~IdIndex();
+        IdIndex(const IdIndex&) = delete;
+        IdIndex& operator=(const IdIndex&) = delete;
+
+    private:
+        CCmps& cmps_;
+        const std::unordered_map<std::int32_t, CCmp*>* outer_;
+        std::unordered_map<std::int32_t, CCmp*> ids_;
+    };
     // The first component named name without regard to case; null for "" or none.
     CCmp* GetCmp(const AnsiString& name) const;
     // The component named by a dotted path through loaded subcircuits (X1.X2.R5).
@@ -137,6 +154,8 @@ public:
                                int* still_changing);
 
 private:
+    // The table of a living IdIndex; null when there is none.
+    const std::unordered_map<std::int32_t, CCmp*>* id_index_ = nullptr;
     // The component of this list that a dotted path starts with (null when none), and in rest
     // the path after its first name.
     CCmp* PathHead(const AnsiString& path, AnsiString& rest) const;

@@ -3,6 +3,7 @@
 #include "values/TextFile.h"
 #include "values/XMLNode.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -151,6 +152,13 @@ bool CCustomElemType::SerializeCustomElemType(CXMLNode* node) {
         return false;
     w = node->AttributeInt("w", w);
     h = node->AttributeInt("h", h);
+    if (!node->write) {
+        // A body is 1 or more grid units each way and needs no more than the 256 pin rows of
+        // the side masks: a stored size outside that would take the pin and picture sums out
+        // of their range.
+        w = std::clamp(w, 1, kMaxSymbolSize);
+        h = std::clamp(h, 1, kMaxSymbolSize);
+    }
     for (int c = 0; c < 8; ++c)
         left[c] = SerializeMask(node, MaskName('l', c), left[c]);
     for (int c = 0; c < 8; ++c)

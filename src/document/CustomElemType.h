@@ -12,8 +12,13 @@
 
 class CXMLNode;
 
+// The largest width and height of a custom symbol's body, in grid units: the rows that the
+// eight masks of a side hold.
+inline constexpr std::int32_t kMaxSymbolSize = 256;
+
 class CCustomElemType {
 public:
+    // Reading keeps each of them within 1 to kMaxSymbolSize.
     std::int32_t w = 1; // width of the body in grid units; XML "w"
     std::int32_t h = 1; // height; XML "h"
     // Pins on the left side: bit i of mask c puts a pin in row 32c + i; XML "l", "l1" to "l7".

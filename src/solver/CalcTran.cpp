@@ -40,8 +40,31 @@ bool CCalc::sim_start() {
 }
 
 bool CCalc::CheckStepSettings() {
+    // As the settings window takes them when typed: a stored start or screen may still be
+    // no number or infinite, which would make a run that never reaches its end.
+    for (const double v : {tran_start, tran_screen}) {
+        if (std::isnan(v)) {
+            SetError("Invalid value\nNot a number");
+            return false;
+        }
+        if (std::isinf(v)) {
+            SetError("Infinite value not allowed");
+            return false;
+        }
+    }
+    if (!(tran_screen > 0)) {
+        SetError("Screen <= 0");
+        return false;
+    }
     if (!(std::isfinite(tran_step) && tran_step > 0)) {
         SetError("The time step must be a positive number");
+        return false;
+    }
+    // Beyond 2^53 steps a screen's steps can no longer be counted one by one (a double then
+    // skips whole numbers), and a step must still move the time on at the screen's end.
+    const double end = tran_start + tran_screen;
+    if (tran_screen / tran_step > 0x1p53 || !std::isfinite(end) || !(end + tran_step > end)) {
+        SetError("Step too small: the steps of one screen cannot be counted");
         return false;
     }
     const int m = StepMode();

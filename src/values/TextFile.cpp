@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <vector>
@@ -20,8 +21,10 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The open file, or null with "No file name" or "Cannot open file" in m_global_errstr.
-std::unique_ptr<std::FILE, FileCloser> OpenTextFile(const char* fileName, std::size_t* bytes) {
+// The open file, or null with "No file name" or "Cannot open file" in m_global_errstr; in
+// *regular whether it is a regular file (not a device, pipe or socket).
+std::unique_ptr<std::FILE, FileCloser> OpenTextFile(const char* fileName, std::size_t* bytes,
+                                                    bool* regular = nullptr) {
     if (!fileName || !*fileName) {
         m_global_errstr = "No file name";
         return nullptr;
@@ -34,6 +37,7 @@ std::unique_ptr<std::FILE, FileCloser> OpenTextFile(const char* fileName, std::s
         return nullptr;
     }
     if (bytes) *bytes = info.st_size > 0 ? std::size_t(info.st_size) : 0;
+    if (regular) *regular = S_ISREG(info.st_mode);
     return file;
 }
 
@@ -94,8 +98,20 @@ bool LoadFromFile(TStringList* list, const AnsiString& fileName) {
 bool LoadTextFromFile(AnsiString& text, const AnsiString& fileName) {
     text.clear();
     std::size_t bytes = 0;
-    const auto file = OpenTextFile(fileName.c_str(), &bytes);
+    bool regular = false;
+    const auto file = OpenTextFile(fileName.c_str(), &bytes, &regular);
     if (!file) return false;
+    // A device or pipe may never end (/dev/zero), and a file beyond the bound would take the
+    // memory before it could be read as a document.
+    if (!regular) {
+        m_global_errstr = fileName + " : not a regular file";
+        return false;
+    }
+    if (bytes > kMaxTextFileBytes) {
+        m_global_errstr = fileName + " : file too large (more than " +
+                          std::to_string(kMaxTextFileBytes >> 20) + " MB)";
+        return false;
+    }
     // Room for a CR before every eighth byte's line feed; more lines grow the text.
     text.reserve(bytes + bytes / 8 + 2);
     ForEachLine(file.get(), [&text](std::string_view line) {

@@ -5,12 +5,18 @@
 #include "platform/StringList.h"
 #include "platform/Text.h"
 
+#include <cstddef>
+
 // Appends the lines of a text file to list (LF or CR LF line ends, lines of any
 // length). False with "No file name" or "Cannot open file" in m_global_errstr;
 // a read error ends the file early and still gives true.
 bool LoadFromFile(TStringList* list, const char* fileName);
 bool LoadFromFile(TStringList* list, const AnsiString& fileName);
+// The largest file that LoadTextFromFile reads: far more than any document.
+inline constexpr std::size_t kMaxTextFileBytes = std::size_t(256) << 20;
 // The same file as the Text() of such a list, each line with CR LF after it, without the list.
+// Only a regular file of at most kMaxTextFileBytes is read; another gives false with
+// "<name> : not a regular file" or "<name> : file too large ..." in m_global_errstr.
 bool LoadTextFromFile(AnsiString& text, const AnsiString& fileName);
 
 void SetStringListText(TStringList* list, const AnsiString& text);

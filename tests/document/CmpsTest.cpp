@@ -12,7 +12,9 @@
 #include "values/XMLNode.h"
 
 #include <climits>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -592,6 +594,138 @@ TEST_F(CmpsTest, VariablesSortLastAndComeBack) {
     EXPECT_EQ(Read(back, written), "");
     EXPECT_EQ(Names(back), "R1 N1 A k");
     EXPECT_EQ(static_cast<CVariable*>(back.GetCmp(AnsiString("k")))->val.value, 2.5);
+}
+
+// The order the list is to have, sorted the slow way: passes from the end that exchange
+// neighbours when the later one is smaller by Compare, until a pass exchanges none.
+std::vector<int> BubbleOrder(const CCmps& cmps) {
+    std::vector<const CCmp*> c;
+    for (int i = 0; i < cmps.Count(); ++i)
+        c.push_back(cmps.GetAt(i));
+    for (std::size_t pass = 0; pass + 1 < c.size(); ++pass) {
+        bool exchanged = false;
+        for (std::size_t j = c.size() - 1; j-- > pass;) {
+            if (CCmps::Compare(c[j + 1], c[j]) < 0) {
+                std::swap(c[j + 1], c[j]);
+                exchanged = true;
+            }
+        }
+        if (!exchanged) break;
+    }
+    std::vector<int> ids;
+    for (const CCmp* x : c)
+        ids.push_back(x->id);
+    return ids;
+}
+
+std::vector<int> Ids(const CCmps& cmps) {
+    std::vector<int> ids;
+    for (int i = 0; i < cmps.Count(); ++i)
+        ids.push_back(cmps.GetAt(i)->id);
+    return ids;
+}
+
+// Random lists, as stored, of names from a small set: in every other list one-character names
+// ("R" equals every R name, which need not equal each other) stand among the others, in the
+// rest they do not. Each list ends in the order of the bubble sort.
+TEST_F(CmpsTest, SortGivesTheBubbleSortOrder) {
+    const char* const mixed[] = {"R", "R1", "R2", "R10", "R02", "R1a", "Ra", "rb", "C1",
+                                 "C", "c2", "",   "~N",  "~n",  "~M",  "$k", "$K"};
+    const char* const plain[] = {"R1", "R2", "R10", "R02", "C1", "C3", "Ra", "~N", "$k"};
+    std::uint32_t seed = 12345;
+    const auto random = [&seed](std::uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    for (int round = 0; round < 400; ++round) {
+        CCmps cmps(nullptr, set);
+        const int count = int(random(40));
+        for (int id = 1; id <= count; ++id) {
+            const std::string name =
+                round % 2 == 0 ? mixed[random(std::size(mixed))] : plain[random(std::size(plain))];
+            // "~" marks a net label and "$" a variable, appended as stored.
+            if (!name.empty() && (name[0] == '~' || name[0] == '$')) {
+                CCmps made(nullptr, set);
+                name[0] == '~' ? made.AddLabel(name.substr(1)) : made.AddVariable(name.substr(1));
+                std::unique_ptr<CCmp> c = std::move(made.list.front());
+                made.list.clear();
+                c->id = id;
+                cmps.Add(std::move(c));
+            } else {
+                Make(cmps, "R_R", name.c_str(), id);
+            }
+        }
+        const std::vector<int> expected = BubbleOrder(cmps);
+        cmps.ArrangeCmps();
+        EXPECT_EQ(Ids(cmps), expected) << "round " << round;
+    }
+}
+
+// 10^5 components out of order: R<k> for k in a scrambled order, each number twice. The sort
+// ends (it took hours as a bubble sort) in the order of the numbers, equal ones as they were.
+TEST_F(CmpsTest, ManyComponentsOutOfOrderSortByNumberKeepingTies) {
+    constexpr int kNumbers = 50000;
+    CCmps cmps(nullptr, set);
+    int id = 0;
+    for (int copy = 0; copy < 2; ++copy)
+        for (int i = 0; i < kNumbers; ++i) {
+            // 7919 is prime to kNumbers: i -> i * 7919 mod kNumbers is a permutation.
+            const int k = int((long long)i * 7919 % kNumbers);
+            Make(cmps, "R_R", ("R" + std::to_string(k)).c_str(), ++id);
+        }
+    cmps.ArrangeCmps();
+    ASSERT_EQ(cmps.Count(), 2 * kNumbers);
+    for (int k = 0; k < kNumbers; ++k) {
+        const CCmp* first = cmps.GetAt(2 * k);
+        const CCmp* second = cmps.GetAt(2 * k + 1);
+        ASSERT_EQ(first->name, "R" + std::to_string(k));
+        ASSERT_EQ(second->name, first->name);
+        ASSERT_EQ(second->id, first->id + kNumbers) << "the first of two equal ones stays first";
+    }
+}
+
+// One-character names among many others: no name of their letter passes them, so the names
+// on either side of "R" are sorted apart; C1 passes it.
+TEST_F(CmpsTest, ManyNamesAroundOneCharacterNamesSortOnEachSide) {
+    constexpr int kSide = 20000;
+    CCmps cmps(nullptr, set);
+    int id = 0;
+    for (int side = 0; side < 2; ++side) {
+        for (int i = 0; i < kSide; ++i) {
+            const int k = side * kSide + int((long long)i * 7919 % kSide);
+            Make(cmps, "R_R", ("R" + std::to_string(k)).c_str(), ++id);
+        }
+        Make(cmps, "R_R", "R", ++id);
+    }
+    Make(cmps, "C_C", "C1", ++id);
+    cmps.ArrangeCmps();
+    ASSERT_EQ(cmps.Count(), 2 * kSide + 3);
+    EXPECT_EQ(cmps.GetAt(0)->name, "C1");
+    int at = 1;
+    for (int side = 0; side < 2; ++side) {
+        for (int i = 0; i < kSide; ++i)
+            ASSERT_EQ(cmps.GetAt(at++)->name, "R" + std::to_string(side * kSide + i));
+        EXPECT_EQ(cmps.GetAt(at++)->name, "R");
+    }
+}
+
+// While an id table lives, GetCmp(id) answers from it as from the list: the first of repeated
+// ids, null for 0 and for an id no component has; afterwards from the list again.
+TEST_F(CmpsTest, IdTableFindsWhatTheListFinds) {
+    CCmps cmps(nullptr, set);
+    CCmp* r1 = Make(cmps, "R_R", "R1", 4);
+    Make(cmps, "R_R", "R2", 4);
+    CCmp* c1 = Make(cmps, "C_C", "C1", 9);
+    {
+        const CCmps::IdIndex index(cmps);
+        EXPECT_EQ(cmps.GetCmp(4), r1);
+        EXPECT_EQ(cmps.GetCmp(9), c1);
+        EXPECT_EQ(cmps.GetCmp(0), nullptr);
+        EXPECT_EQ(cmps.GetCmp(5), nullptr);
+    }
+    CCmp* added = Make(cmps, "R_R", "R3", 5);
+    EXPECT_EQ(cmps.GetCmp(5), added);
+    EXPECT_EQ(cmps.GetCmp(4), r1);
 }
 
 } // namespace

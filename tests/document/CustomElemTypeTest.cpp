@@ -181,6 +181,35 @@ TEST(CustomElemTypeTest, WritesMasksOnlyWhenSetAndBit31AsNegative) {
     EXPECT_EQ(back.top, 1u);
 }
 
+// A stored width or height outside 1 to 256 (the rows the masks hold) is brought within it on
+// reading, so that the pins laid out from it (at w + 1 on the right, at h at the bottom) stay
+// in range.
+TEST(CustomElemTypeTest, StoredSizesOutsideTheirRangeAreClamped) {
+    const struct {
+        const char* w;
+        const char* h;
+        std::int32_t width, height;
+    } rows[] = {
+        {"2147483647", "-2147483648", 256, 1},
+        {"-2147483648", "2147483647", 1, 256},
+        {"0", "257", 1, 256},
+        {"32", "256", 32, 256},
+        {"1", "1", 1, 1},
+    };
+    for (const auto& row : rows) {
+        const auto node = kx9test::ParseTree(std::string("<Custom w=\"") + row.w + "\" h=\"" +
+                                             row.h + "\" l=\"1\" r=\"1\" b=\"1\" />");
+        CCustomElemType type("X_CUSTOM");
+        ASSERT_TRUE(type.SerializeCustomElemType(node.get()));
+        EXPECT_EQ(type.w, row.width) << row.w;
+        EXPECT_EQ(type.h, row.height) << row.h;
+        type.UpdateCustomElemType(1);
+        ExpectPins(
+            type, {{{0, 0}, 0, false}, {{row.width + 1, 0}, 2, true}, {{1, row.height}, 3, false}});
+        EXPECT_EQ(type.body, (TRect{1, 0, row.width, row.height - 1}));
+    }
+}
+
 TEST(CustomElemTypeTest, DotsOnlyForInductorsAndTransformers) {
     for (const char* code : {"L_CUSTOM", "W_CUSTOM"}) {
         CCustomElemType type(code);

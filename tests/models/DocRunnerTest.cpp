@@ -79,6 +79,20 @@ TEST(DocRunner, StepsBoundTheSolverCalls) {
         EXPECT_EQ(r.rows[i], full.rows[i]) << i;
 }
 
+// A point store that cannot keep the run's points (here: no room at all) is told in the
+// result, as the program's graph window warns of it; a full run is not truncated.
+TEST(DocRunner, DroppedPointsAreTold) {
+    const RunResult full = RunDocument(kDischarge);
+    ASSERT_TRUE(full.ok) << full.error;
+    EXPECT_FALSE(full.truncated);
+    RunOptions options;
+    options.point_memory = 1;
+    const RunResult r = RunDocument(kDischarge, options);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.truncated);
+    EXPECT_TRUE(r.rows.empty());
+}
+
 TEST(DocRunner, CsvHoldsEveryRowAsTheRowsSay) {
     const RunResult r = RunDocument(kDischarge, RunOptions{false, 5e-5});
     ASSERT_TRUE(r.ok) << r.error;

@@ -446,6 +446,22 @@ TEST_F(Program, DocumentNamedOnTheCommandLineOpensWithItsSheets) {
     })) << "the first sheet's wires did not come back";
 }
 
+// Two documents named on the command line: each opens in a schematic window of its own.
+TEST_F(Program, EveryDocumentNamedOnTheCommandLineOpens) {
+    const std::string first = CopyDocument();
+    const std::string second = Path("Second.kx9");
+    fs::copy_file(first, second, fs::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(Start({first, second}));
+    ASSERT_TRUE(Await(
+        [&](const SReport& r) {
+            std::set<std::string> titles;
+            for (const SReportWidget* sub : r.FindAll("QMdiSubWindow"))
+                if (r.Find("TCirWinForm", "", sub)) titles.insert(sub->text);
+            return titles == std::set<std::string>{Schematic(), " Second - Schematic"};
+        },
+        "the schematic windows of both documents"));
+}
+
 TEST_F(Program, FileNewFromTheMenuOpensASchematicWindow) {
     std::optional<SReport> r;
     ASSERT_NO_FATAL_FAILURE(NewDocument(&r));

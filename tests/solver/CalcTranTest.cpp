@@ -440,6 +440,43 @@ TEST_P(BadStep, IsRefusedAtInitialisation) {
     EXPECT_EQ(calc.t, 0.0);
 }
 
+// A stored start, screen or step that would make a run without end (one screen of infinite
+// width, more steps to a screen than can be counted, a step lost in the rounding at the
+// screen's end) is refused before anything runs, as the settings window refuses it when typed;
+// a long screen of small steps is run.
+TEST_F(TranCalc, RunSettingsWithoutEndAreRefusedAtInitialisation) {
+    const struct {
+        double start, screen, step;
+        const char* error; // null: the run starts
+    } rows[] = {
+        {0.0, kInf, 1e-6, "Infinite value not allowed"},
+        {-kInf, 1e-3, 1e-6, "Infinite value not allowed"},
+        {0.0, kNaN, 1e-6, "Invalid value\nNot a number"},
+        {kNaN, 1e-3, 1e-6, "Invalid value\nNot a number"},
+        {0.0, 0.0, 1e-6, "Screen <= 0"},
+        {0.0, -1e-3, 1e-6, "Screen <= 0"},
+        {0.0, 5e-3, 1e-300, "Step too small: the steps of one screen cannot be counted"},
+        {0.0, 1.0, 1e-16, "Step too small: the steps of one screen cannot be counted"},
+        {1e20, 1e-3, 1e-6, "Step too small: the steps of one screen cannot be counted"},
+        {0.0, 10.0, 1e-9, nullptr},
+        {1.0, 1e-3, 1e-6, nullptr},
+    };
+    Add<CTestV>("V1", 0, 1, 1.0);
+    Add<CTestProbe>("M1", 1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.start) + " " + std::to_string(row.screen) + " " +
+                     std::to_string(row.step));
+        doc.start = row.start;
+        doc.screen = row.screen;
+        doc.step = row.step;
+        ASSERT_TRUE(calc.sim_start());
+        EXPECT_EQ(calc.sim_execute(), row.error == nullptr);
+        EXPECT_EQ(calc.GetError(), row.error ? row.error : "");
+        EXPECT_EQ(calc.t, 0.0);
+        calc.sim_stop();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, BadStep,
     testing::Values(SBadStep{STEP_OPTIMAL, 0.0, 0.1, 0.1}, SBadStep{STEP_OPTIMAL, -1e-3, 0.1, 0.1},

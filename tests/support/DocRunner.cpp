@@ -183,7 +183,13 @@ void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
     CCalc& calc = *doc.calc;
     calc.solve_path = options.solve_path;
     calc.sparse_refactor = options.sparse_refactor;
+    doc.tran->truncated = false;
     calc.sim_start();
+    if (options.point_memory) {
+        CTranLock lock(doc.tran.get());
+        for (CTrace* t : RunTraces(*doc.tran))
+            t->current_run->memory_limit = *options.point_memory;
+    }
     const double end = options.until ? *options.until : calc.tran_start + calc.tran_screen;
     bool ok = true;
     for (int calls = 0;; ++calls) {
@@ -207,6 +213,7 @@ void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
     result.matrix_bytes = calc.matrix_bytes;
     result.unknowns = calc.unknown_count;
     calc.sim_stop();
+    result.truncated = doc.tran->truncated;
     result.ok = ok && calc.GetError().empty();
     result.error = calc.GetError();
 }

@@ -18,6 +18,7 @@
 // RunDoc does the same on a document already in memory (built or changed by a test), and
 // LoadDocument only opens one.
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -40,6 +41,9 @@ struct RunOptions {
     // transient: at most this many solver calls (CCalc::sim_execute), so that the work of one
     // run stays bounded whatever the document's settings (the fuzz targets)
     std::optional<int> steps{};
+    // transient: each trace's point store holds at most this many bytes, as a memory limit
+    // leaves it (CData::memory_limit)
+    std::optional<std::uint64_t> point_memory{};
 };
 
 struct RunResult {
@@ -50,6 +54,7 @@ struct RunResult {
     std::vector<std::vector<double>> rows;
     std::string csv;
     bool csv_written = true;        // false when a write to RunOptions::csv_file failed
+    bool truncated = false;         // transient: a trace's store dropped points (CTran)
     long long sparse_solves = 0;    // transient: the solves that went the sparse way
     long long sparse_refactors = 0; // transient: the sparse factors in the kept pivot order
     long long sparse_analyses = 0;  // transient: the orderings of the sparse factors

@@ -1,11 +1,18 @@
-// kx9-run DOCUMENT.kx9 [--ac] [--csv FILE] [--until T] [--dense] [--stats]: runs a stored
-// document's transient analysis for one screen (or until T) or, with --ac, its AC sweep, and
-// writes every trace's points as CSV to FILE or to the standard output; the run's error text goes
-// to the standard error. --dense solves with the dense elimination only, for comparing the two;
-// --stats writes the counts of the sparse factorisations to the standard error. The exit
-// code is 0 when the run succeeded, 1 when it failed (also when the sweep went on past points it
-// could not solve, which the CSV leaves out), 2 for a wrong call.
+// kx9-run DOCUMENT.kx9 [--ac] [--csv FILE] [--until T] [--dense] [--stats] [--memory BYTES]
+//        [--allow-native]: runs a stored document's transient analysis for one screen (or until
+// T) or, with --ac, its AC sweep, and writes every trace's points as CSV to FILE or to the
+// standard output; the run's error text goes to the standard error. --dense solves with the
+// dense elimination only, for comparing the two; --stats writes the counts of the sparse
+// factorisations to the standard error. --memory gives each trace's point store at most
+// BYTES, as a memory limit would. A DLL block's native library is loaded only with
+// --allow-native: without it a document that names or attaches one stops with a message
+// naming it, as running an untrusted document would run its code. The exit code is 0 when the
+// run succeeded, 1 when it failed (also when the sweep went on past points it could not
+// solve, which the CSV leaves out), 2 for a wrong call, 3 when the run succeeded but a trace's
+// store dropped points (the CSV then lacks them).
 
+#include "blocks/ElemDll.h"
+#include "document/Cmp.h"
 #include "platform/DecimalText.h"
 #include "platform/Prefault.h"
 #include "solver/Calc.h"
@@ -14,18 +21,44 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 int Usage(const char* message) {
     std::fprintf(stderr,
                  "%s\nusage: kx9-run DOCUMENT.kx9 [--ac] [--csv FILE] [--until T] [--dense] "
-                 "[--stats]\n",
+                 "[--stats] [--memory BYTES] [--allow-native]\n",
                  message);
     return 2;
 }
+
+// The native libraries that the run asked to load and was not allowed to, by the blocks that
+// name or attach them.
+class NativeGate {
+public:
+    explicit NativeGate(bool allow) : allow_(allow) {}
+    bool Ask(const CDoc* doc, const CCmp& block) {
+        if (allow_) return true;
+        const AnsiString what = block.attachment.empty() ? CElemDll::LibraryKey(doc, block)
+                                                         : AnsiString("the library attached to it");
+        std::lock_guard lock(mutex_);
+        refused_.push_back(block.name + " : native code not loaded: " + what);
+        return false;
+    }
+    std::vector<std::string> Refused() {
+        std::lock_guard lock(mutex_);
+        return refused_;
+    }
+
+private:
+    const bool allow_;
+    std::mutex mutex_;
+    std::vector<std::string> refused_;
+};
 
 } // namespace
 
@@ -34,6 +67,7 @@ int main(int argc, char** argv) {
     kx9::UseLargeHeapPages();
     std::string document;
     std::string csv_file;
+    bool allow_native = false;
     kx9test::RunOptions options;
     bool stats = false;
     for (int i = 1; i < argc; ++i) {
@@ -44,6 +78,19 @@ int main(int argc, char** argv) {
             options.solve_path = CCalc::SOLVE_DENSE;
         } else if (std::strcmp(arg, "--stats") == 0) {
             stats = true;
+        } else if (std::strcmp(arg, "--allow-native") == 0) {
+            allow_native = true;
+        } else if (std::strcmp(arg, "--memory") == 0) {
+            if (++i >= argc) return Usage("--memory needs a number of bytes");
+            const std::string_view text = argv[i];
+            std::uint64_t bytes = 0;
+            bool digits = !text.empty() && text.size() <= 19;
+            for (const char c : text) {
+                digits = digits && c >= '0' && c <= '9';
+                bytes = bytes * 10 + std::uint64_t(c - '0');
+            }
+            if (!digits) return Usage("--memory needs a number of bytes");
+            options.point_memory = bytes;
         } else if (std::strcmp(arg, "--csv") == 0) {
             if (++i >= argc) return Usage("--csv needs a file name");
             csv_file = argv[i];
@@ -67,6 +114,11 @@ int main(int argc, char** argv) {
     if (document.empty()) return Usage("no document given");
     if (options.ac && options.until) return Usage("--until is for the transient run");
 
+    // Every library a DLL block would load, named or attached, asks first.
+    NativeGate gate(allow_native);
+    SetAttachedDllConsent(
+        [&gate](const CDoc* doc, const CCmp& block) { return gate.Ask(doc, block); });
+
     // The CSV is written as the rows are merged. A file that cannot be opened is reported
     // after the run, with the run's own messages.
     std::FILE* out = csv_file.empty() ? stdout : std::fopen(csv_file.c_str(), "wb");
@@ -85,10 +137,20 @@ int main(int argc, char** argv) {
                      "with a pivot search %lld, orderings %lld\n",
                      result.unknowns, result.sparse_solves, result.sparse_refactors,
                      result.sparse_fresh, result.sparse_analyses);
+    SetAttachedDllConsent({});
+    const std::vector<std::string> refused = gate.Refused();
+    for (const std::string& line : refused)
+        std::fprintf(stderr, "%s\n", line.c_str());
+    if (!refused.empty()) std::fprintf(stderr, "give --allow-native to run native code\n");
     if (!written) {
         std::fprintf(stderr, "%s : error writing the CSV\n",
                      csv_file.empty() ? "standard output" : csv_file.c_str());
         return 1;
     }
-    return result.ok ? 0 : 1;
+    if (!result.ok) return 1;
+    if (result.truncated) {
+        std::fprintf(stderr, "One or more traces have been truncated\n");
+        return 3;
+    }
+    return 0;
 }

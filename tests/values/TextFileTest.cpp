@@ -3,6 +3,8 @@
 #include "support/TempFolder.h"
 #include "values/ErrStr.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -96,6 +98,29 @@ TEST_F(TextFileLoad, Failures) {
     EXPECT_FALSE(LoadTextFromFile(text, dir_.string()));
     EXPECT_EQ(m_global_errstr, "Cannot open file");
     EXPECT_EQ(text, "");
+}
+
+// A device is no document: /dev/null reads as empty and /dev/zero never ends. A file larger
+// than the bound (a sparse one, which takes no room) is refused before any of it is read.
+TEST_F(TextFileLoad, DevicesAndOversizedFilesAreRefusedWithTheReason) {
+    AnsiString text = "old";
+    for (const char* device : {"/dev/null", "/dev/zero"}) {
+        m_global_errstr.clear();
+        EXPECT_FALSE(LoadTextFromFile(text, device)) << device;
+        EXPECT_EQ(m_global_errstr, std::string(device) + " : not a regular file");
+        EXPECT_EQ(text, "");
+    }
+    const std::string big = (dir_ / "big.kx9").string();
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << "<KX9>";
+    }
+    std::filesystem::resize_file(big, kMaxTextFileBytes + 1);
+    EXPECT_FALSE(LoadTextFromFile(text, big));
+    EXPECT_EQ(m_global_errstr, big + " : file too large (more than 256 MB)");
+    std::filesystem::resize_file(big, 5);
+    EXPECT_TRUE(LoadTextFromFile(text, big));
+    EXPECT_EQ(text, "<KX9>\r\n");
 }
 
 TEST_F(TextFileLoad, MessageStaysInTheCallingThread) {

@@ -7,6 +7,8 @@
 #include "gui/document/GuiDoc.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/common/Preferences.h"
+#include "gui/schematic/Pcts.h"
+#include "gui/schematic/Sheet.h"
 #include "gui/shell/Prefs.h"
 #include "platform/FileExists.h"
 #include "platform/gui/MessageBox.h"
@@ -118,6 +120,17 @@ bool CGuiDoc::OpenDocNode(CXMLNode* root, const AnsiString& fileName) {
         doc->AddError(fileName + " : wrong file format");
         return false;
     }
+    // The sheets in the normal form that every save writes (junction dots where three or
+    // more connections meet, and only there), so that what opens is what a save keeps; none
+    // of it is a step to undo.
+    for (int i = 0; i < GetSheetCount(); ++i) {
+        CSheet* sheet = GetSheet(i);
+        if (CPcts* pcts = GetSheetPcts(sheet)) {
+            pcts->VerifyDots();
+            sheet->UnselectAll(nullptr);
+        }
+    }
+    ClearUndo();
     return true;
 }
 

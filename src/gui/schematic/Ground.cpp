@@ -28,7 +28,7 @@ bool CGround::SerializePct(CXMLNode* node, CCmps*, bool undo) {
     if (node->write) node->CreateAttribute("type", "gnd");
     SerializeUndoId(node, undo);
     const bool inside = SerializeSheetPoint(node, "p", m_pos);
-    m_dir = node->AttributeInt("dir", m_dir);
+    SerializeDir(node, "dir", m_dir);
     SerializeDisabled(node);
     return inside;
 }

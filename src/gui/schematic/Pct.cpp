@@ -153,16 +153,22 @@ bool CPct::SerializeSheetPoint(CXMLNode* node, const char* name, TPoint& p) {
     return false;
 }
 
+void CPct::SerializeDir(CXMLNode* node, const char* name, std::int32_t& dir) {
+    dir = node->AttributeInt(name, dir);
+    // Every use turns by the direction modulo 4; the sums it goes into stay small.
+    if (!node->write) dir = (dir % 4 + 4) % 4;
+}
+
 bool CPct::SerializeCmpPct(CXMLNode* node, CCmps* cmps, bool label) {
     m_id = node->AttributeInt("id", m_id);
     bool inside = true;
     if (label) {
-        m_dir = node->AttributeInt("dir", m_dir);
+        SerializeDir(node, "dir", m_dir);
         m_mir = node->AttributeInt("mir", m_mir ? 1 : 0) != 0;
         inside = SerializeSheetPoint(node, "p", m_pos);
     } else {
         inside = SerializeSheetPoint(node, "p", m_pos);
-        m_dir = node->AttributeInt("dir", m_dir);
+        SerializeDir(node, "dir", m_dir);
         m_mir = node->AttributeInt("mir", m_mir ? 1 : 0) != 0;
     }
     for (int k = 0; k < 2; ++k) {
@@ -174,7 +180,7 @@ bool CPct::SerializeCmpPct(CXMLNode* node, CCmps* cmps, bool label) {
             t = {std::clamp(t.x, -kSheetLimit, kSheetLimit),
                  std::clamp(t.y, -kSheetLimit, kSheetLimit)};
     }
-    m_textDir = node->AttributeInt("textdir", m_textDir);
+    SerializeDir(node, "textdir", m_textDir);
     SerializeDisabled(node);
     if (node->write) return true;
     m_cmp = cmps ? cmps->GetCmp(m_id) : nullptr;

@@ -90,6 +90,8 @@ protected:
     // reports and for which the object is not read.
     static bool SerializeSheetPoint(CXMLNode* node, const char* name, TPoint& p);
     void SerializeDisabled(CXMLNode* node);
+    // A direction; on reading, the quarter turn 0 to 3 that the stored number stands for.
+    static void SerializeDir(CXMLNode* node, const char* name, std::int32_t& dir);
     // Extends r (grid) by the label rectangles that were drawn.
     void AddTextRects(CVC* vc, TRect& r) const;
     // The attributes of a component or label picture from "id" on, in the kind's order; on

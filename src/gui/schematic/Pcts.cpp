@@ -1,14 +1,14 @@
 #include "gui/schematic/Pcts.h"
 
+#include "gui/common/GuiFuncs.h"
+#include "gui/common/Preferences.h"
+#include "gui/common/VC.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/schematic/Dot.h"
 #include "gui/schematic/Element.h"
 #include "gui/schematic/Ground.h"
-#include "gui/document/GuiDoc.h"
-#include "gui/common/GuiFuncs.h"
 #include "gui/schematic/LabelDot.h"
-#include "gui/common/Preferences.h"
 #include "gui/schematic/Sheet.h"
-#include "gui/common/VC.h"
 #include "gui/schematic/Wire.h"
 #include "platform/Clock.h"
 #include "values/XMLNode.h"
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -144,6 +145,9 @@ bool CPcts::SerializePcts(CXMLNode* node, CCmps* cmps, bool undo) {
         }
         return true;
     }
+    // Each picture looks its component up by id: a table of them keeps that linear.
+    std::optional<CCmps::IdIndex> index;
+    if (cmps) index.emplace(*cmps);
     for (int i = 0; i < node->ChildCount(); ++i) {
         CXMLNode* child = node->GetNode(i);
         if (!child) continue;

@@ -147,6 +147,10 @@ public:
     void DeleteRubberLines();
 
     // ---- the schematic check
+    // Removes the junction dots that join fewer than three connections (compressing the wires
+    // when one goes) and adds them where three or more meet inside the sheet, not at a
+    // crossing: the normal form of a sheet, which a second call keeps.
+    void VerifyDots();
     // Removes the junction dots that join fewer than three connections and adds them where
     // three or more meet (not at a crossing), reports the symbols' connection and overlap
     // findings to the document under sheetIndex, and with number gives every pin of the

@@ -8,6 +8,7 @@
 #include "gui/document/GuiDoc.h"
 #include "gui/schematic/Pcts.h"
 #include "gui/common/Preferences.h"
+#include "gui/common/VC.h"
 #include "gui/schematic/Wire.h"
 
 #include <cstdint>
@@ -101,13 +102,23 @@ void Renumber(CCmps* cmps, int from, int to) {
 
 } // namespace
 
+void CPcts::VerifyDots() {
+    // Compressing the wires can leave a kept dot with fewer connections (a duplicate ground
+    // goes): the counts are taken again until no dot goes, so that a second check of the
+    // result changes nothing.
+    for (;;) {
+        CNodeTable table(*this);
+        if (!RemoveSurplusDots(table)) {
+            AddMissingDots(table);
+            return;
+        }
+        CompressLines();
+    }
+}
+
 int CPcts::DotsVerifyNodes(int /*mode*/, int firstNode, int sheetIndex, bool number) {
     int next = firstNode;
-    {
-        CNodeTable table(*this);
-        if (RemoveSurplusDots(table)) CompressLines();
-        AddMissingDots(table);
-    }
+    VerifyDots();
     ReportSymbols(sheetIndex);
     if (number) {
         // The dots changed the list: its pins are indexed again for the walk.
@@ -137,6 +148,8 @@ void CPcts::AddMissingDots(CNodeTable& table) {
     for (CNodeTable::SNode& n : table.Nodes()) {
         if (n.count <= 2 || n.IsCrossing()) continue;
         if (n.dirs & (CNodeTable::kDotBit | CNodeTable::kLabelBit)) continue;
+        // A symbol's pins may reach past the sheet's edge, where no dot could be stored.
+        if (!InSheet(n.pt)) continue;
         AddDot(n.pt);
         n.dirs |= CNodeTable::kDotBit;
     }

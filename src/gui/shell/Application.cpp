@@ -49,7 +49,9 @@ int RunApplication(int argc, char** argv) {
         CDesktopServices services(QCoreApplication::applicationFilePath());
         TMainForm main(exeFolder, &services);
         main.CreateSingleForms();
-        if (argc == 2) main.StartFileName = argv[1];
+        // Qt has taken its own options out of argv: the rest name documents.
+        for (int i = 1; i < argc; ++i)
+            main.StartFileNames.emplace_back(argv[i]);
         main.show();
         app.exec();
     } catch (const std::exception& e) {

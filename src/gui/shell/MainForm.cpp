@@ -525,7 +525,7 @@ void TMainForm::FormShow() {
     if (Q && Preferences.AppShowSubscribe) services_->SubscriptionPrompt();
     if (AboutForm) AboutForm->StartFade();
     FirstTimeTimer->start();
-    if (!StartFileName.empty()) OpenStartFileWhenShown();
+    if (!StartFileNames.empty()) OpenStartFilesWhenShown();
 }
 
 namespace {
@@ -556,12 +556,15 @@ private:
 
 } // namespace
 
-void TMainForm::OpenStartFileWhenShown() {
+void TMainForm::OpenStartFilesWhenShown() {
     // Until the desktop shows the main window it may not have its final size (a first run's
-    // maximised window is sized by the window manager): the document window is placed in the
-    // area as an open from the menu places it, once the window is there.
-    const AnsiString name = StartFileName;
-    auto open = [this, name] { OpenGuiDocMain(name); };
+    // maximised window is sized by the window manager): the document windows are placed in the
+    // area as an open from the menu places them, once the window is there.
+    const std::vector<AnsiString> names = StartFileNames;
+    auto open = [this, names] {
+        for (const AnsiString& name : names)
+            OpenGuiDocMain(name);
+    };
     QWindow* window = windowHandle();
     if (!window || window->isExposed())
         QTimer::singleShot(0, this, open);

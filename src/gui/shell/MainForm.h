@@ -65,8 +65,9 @@ public:
     bool PrefLoaded = false;
     bool FirstRun = false;
     AnsiString PrevVersion;
-    // A document named on the command line, opened once the start-up sequence has run.
-    AnsiString StartFileName;
+    // The documents named on the command line, each opened in turn once the start-up sequence
+    // has run; one that cannot be opened says so and why, as File > Open does.
+    std::vector<AnsiString> StartFileNames;
 
     QMdiArea* MdiArea = nullptr;
     QToolBar* MainToolBar = nullptr;
@@ -175,7 +176,7 @@ protected:
 
 private:
     void FormShow();
-    void OpenStartFileWhenShown();
+    void OpenStartFilesWhenShown();
     void CreateActions();
     void ConnectDocCommands();
     void MakeFileDialogs();

@@ -377,7 +377,8 @@ TEST_F(DocFile, RefusedDocumentsKeepTheOldNameAndSayWhy) {
 }
 
 // A picture whose point lies outside the sheet is not read, and the open says which; the
-// rest of the document opens, and a far label offset is only moved in.
+// rest of the document opens, and a far label offset is only moved in. The dot in the
+// sheet's corner joins three wire ends there, so that it belongs to the sheet's normal form.
 TEST_F(DocFile, PicturesOutsideTheSheetAreDroppedWithTheReason) {
     const std::string file = Path("far.kx9");
     WriteBytes(file,
@@ -386,6 +387,9 @@ TEST_F(DocFile, PicturesOutsideTheSheetAreDroppedWithTheReason) {
                R"(<Pcts><Pct type="gnd" p="2147483647,0" />)"
                R"(<Pct type="wire" p0="0,0" p1="0,-16777217" />)"
                R"(<Pct type="dot" p="-16777216,16777216" />)"
+               R"(<Pct type="wire" p0="-16777216,16777216" p1="-16777215,16777216" />)"
+               R"(<Pct type="wire" p0="-16777216,16777216" p1="-16777214,16777216" />)"
+               R"(<Pct type="wire" p0="-16777216,16777215" p1="-16777216,16777216" />)"
                R"(<Pct type="cmp" id="1" p="2,3" text0="2147483647,-2147483648" /></Pcts>)"
                R"(</Sheet></Sheets></Cir></Doc></KX9>)");
     CGuiDoc doc;
@@ -395,11 +399,61 @@ TEST_F(DocFile, PicturesOutsideTheSheetAreDroppedWithTheReason) {
     EXPECT_NE(doc.m_error.find("Wrong value of attribute p1: 0,-16777217"), AnsiString::npos)
         << doc.m_error;
     const CPcts* pcts = doc.GetSheet(0)->Pcts();
-    ASSERT_EQ(pcts->GetSize(), 2);
+    ASSERT_EQ(pcts->GetSize(), 5);
     EXPECT_EQ(pcts->GetAt(0)->GetPctType(), PCT_ELEMENT);
     EXPECT_EQ(pcts->GetAt(0)->m_textPos[0], (TPoint{kSheetLimit, -kSheetLimit}));
-    EXPECT_EQ(pcts->GetAt(1)->GetPctType(), PCT_DOT);
-    EXPECT_EQ(pcts->GetAt(1)->m_pos, (TPoint{-kSheetLimit, kSheetLimit}));
+    int dots = 0;
+    for (int i = 0; i < pcts->GetSize(); ++i) {
+        if (pcts->GetAt(i)->GetPctType() != PCT_DOT) continue;
+        ++dots;
+        EXPECT_EQ(pcts->GetAt(i)->m_pos, (TPoint{-kSheetLimit, kSheetLimit}));
+    }
+    EXPECT_EQ(dots, 1);
+}
+
+// Malformed sheets, each opened, saved, opened and saved: the second open takes the first
+// save without a complaint, and both saves are the same file.
+TEST_F(DocFile, MalformedSheetsSaveTheSameFileTwice) {
+    const struct {
+        const char* name;
+        const char* pcts;
+    } cases[] = {
+        // Three resistors on one spot at the sheet's right edge: their common right pin lies
+        // past it, where a dot could not be read back.
+        {"edge",
+         R"(<Pct type="cmp" id="1" p="16777215,0" /><Pct type="cmp" id="2" p="16777215,0" />)"
+         R"(<Pct type="cmp" id="3" p="16777215,0" />)"},
+        // A dot joining nothing beside a ground stored twice on a wire's end: with the dot
+        // gone the wires are compressed and one ground goes, so that two connections are left
+        // at the end, which then needs no dot.
+        {"twice",
+         R"(<Pct type="dot" p="4,0" /><Pct type="gnd" p="0,0" dir="1" />)"
+         R"(<Pct type="gnd" p="0,0" dir="1" /><Pct type="wire" p0="0,0" p1="4,0" />)"},
+        // A lone dot, and a junction of three wires without one.
+        {"dots",
+         R"(<Pct type="dot" p="9,9" /><Pct type="wire" p0="0,5" p1="3,5" />)"
+         R"(<Pct type="wire" p0="3,5" p1="6,5" /><Pct type="wire" p0="3,5" p1="3,8" />)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Path(std::string(c.name) + ".kx9");
+        WriteBytes(file, std::string(R"(<KX9><Version ver="3" /><Doc><Cir><Cmps>)"
+                                     R"(<Cmp type="R_R" id="1" name="R1" model="R" />)"
+                                     R"(<Cmp type="R_R" id="2" name="R2" model="R" />)"
+                                     R"(<Cmp type="R_R" id="3" name="R3" model="R" />)"
+                                     R"(</Cmps><Sheets><Sheet name="S"><Pcts>)") +
+                             c.pcts + "</Pcts></Sheet></Sheets></Cir></Doc></KX9>");
+        CGuiDoc doc;
+        ASSERT_TRUE(doc.OpenGuiDoc(file)) << doc.m_error;
+        const std::string saved = Path(std::string(c.name) + "-1.kx9");
+        ASSERT_TRUE(doc.SaveGuiDoc(saved)) << doc.m_error;
+        CGuiDoc back;
+        ASSERT_TRUE(back.OpenGuiDoc(saved)) << back.m_error;
+        EXPECT_EQ(back.m_error, "");
+        const std::string again = Path(std::string(c.name) + "-2.kx9");
+        ASSERT_TRUE(back.SaveGuiDoc(again)) << back.m_error;
+        EXPECT_EQ(ReadBytes(again), ReadBytes(saved));
+    }
 }
 
 TEST_F(DocFile, ReadingWithoutPropertiesLeavesThemEmpty) {

@@ -232,6 +232,43 @@ TEST(GuiPctXml, ReadingKeepsMissingValuesAndDropsUnknownComponents) {
     EXPECT_EQ(label.m_undoId, 8); // always read
 }
 
+// A stored direction is a quarter turn: any number is read as its value modulo 4, so that
+// the turns and pin directions summed from it stay small (2147483647 + 1 overflowed).
+TEST(GuiPctXml, StoredDirectionsAreReadAsQuarterTurns) {
+    CCmps cmps(nullptr);
+    CCmp* r = cmps.AddCmp("R_R");
+    const struct {
+        const char* stored;
+        std::int32_t dir;
+    } rows[] = {{"2147483647", 3}, {"-2147483648", 0}, {"-1", 3}, {"5", 1}, {"2", 2}};
+    for (const auto& row : rows) {
+        CXMLNode node("Pct");
+        node.write = false;
+        node.CreateAttribute("id", std::to_string(r->id));
+        node.CreateAttribute("p", "10,10");
+        node.CreateAttribute("dir", row.stored);
+        node.CreateAttribute("textdir", row.stored);
+        CElement element;
+        ASSERT_TRUE(element.SerializePct(&node, &cmps, false)) << row.stored;
+        EXPECT_EQ(element.m_dir, row.dir) << row.stored;
+        EXPECT_EQ(element.m_textDir, row.dir) << row.stored;
+        // Pin 1 points along the turned x axis, pin 0 against it.
+        EXPECT_EQ(element.GetPctPinDir(1), row.dir) << row.stored;
+        EXPECT_EQ(element.GetPctPinDir(0), (row.dir + 2) % 4) << row.stored;
+        element.Rotate(1);
+        EXPECT_EQ(element.m_dir, (row.dir + 1) % 4) << row.stored;
+
+        CGround ground;
+        node.CreateAttribute("p", "3,3");
+        ASSERT_TRUE(ground.SerializePct(&node, &cmps, false));
+        EXPECT_EQ(ground.m_dir, row.dir) << row.stored;
+        CLabelDot label;
+        node.CreateAttribute("id", std::to_string(cmps.AddLabel("N" + std::string(row.stored))));
+        ASSERT_TRUE(label.SerializePct(&node, &cmps, false));
+        EXPECT_EQ(label.m_dir, row.dir) << row.stored;
+    }
+}
+
 TEST(GuiPct, ColoursByStateAndStyleFromThePreferences) {
     CDot dot({0, 0});
     EXPECT_EQ(dot.m_wireColor, Preferences.CirWireColor);

@@ -3,9 +3,9 @@
 #include "document/Doc.h"
 #include "document/ElemType.h"
 #include "document/SubCir.h"
-#include "gui/schematic/CirWinForm.h"
-#include "gui/document/GuiDoc.h"
 #include "gui/common/Preferences.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/schematic/CirWinForm.h"
 #include "gui/schematic/Sheets.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/ShellServices.h"
@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -209,6 +210,25 @@ TEST_F(MainFormDocsTest, TheCommandLineDocumentIsOpenedAtStart) {
     Settle();
     ASSERT_EQ(form->GetGuiDocCount(), 1);
     EXPECT_EQ(Name(form->ActiveGuiDoc), "started");
+}
+
+// Every document the command line names is opened, in turn; one that is not there says so
+// with its name, and the others open all the same.
+TEST_F(MainFormDocsTest, EveryCommandLineDocumentIsOpenedAtStart) {
+    const std::string first = WriteTwoSheetDocument("first.kx9");
+    const std::string second = WriteTwoSheetDocument("second.kx9");
+    kx9test::AnswerBoxes boxes;
+    Start(std::vector<AnsiString>{first, Path("missing.kx9"), second});
+    ASSERT_TRUE(Until([&] { return form->GetGuiDocCount() == 2 && !boxes.seen.empty(); }));
+    Settle();
+    std::vector<AnsiString> names;
+    for (int i = 0; i < form->GetGuiDocCount(); ++i)
+        names.push_back(Name(form->GetGuiDoc(i)));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<AnsiString>{"first", "second"}));
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, "Open");
+    EXPECT_EQ(boxes.seen[0].text, "File not found:\n" + Path("missing.kx9"));
 }
 
 TEST_F(MainFormDocsTest, SaveAsWritesTheFileAndRenamesTheDocument) {

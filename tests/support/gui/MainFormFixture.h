@@ -3,8 +3,8 @@
 // or prompt, and file dialogs answered by the test (dialogAnswer; empty cancels) with their
 // titles kept in turn.
 
-#include "gui/document/GuiDoc.h"
 #include "gui/common/Preferences.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/ShellServices.h"
@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kx9test {
 
@@ -72,9 +73,12 @@ protected:
         Preferences = SPreferences{};
     }
     void Start(const AnsiString& startFile = {}) {
+        Start(startFile.empty() ? std::vector<AnsiString>{} : std::vector<AnsiString>{startFile});
+    }
+    void Start(const std::vector<AnsiString>& startFiles) {
         form = std::make_unique<TMainForm>(program.path().toStdString() + "/", &services);
         form->CreateSingleForms();
-        form->StartFileName = startFile;
+        form->StartFileNames = startFiles;
         form->RunFileDialog = [this](QFileDialog& dialog) {
             dialogTitles << dialog.windowTitle();
             return dialogAnswer;
