@@ -392,7 +392,7 @@ TEST_F(MainFormTest, NoSingleFormIsAPlaceholderAndTheDataTextEditorIsMadeOnce) {
     ASSERT_NE(EditPWLStringsForm, nullptr);
     EXPECT_EQ(EditPWLStringsForm->parent(), form.get());
     EditPWLStringsForm->GridlinesCheckBox->setChecked(false);
-    AnsiString text = "0,0\n1,1";
+    AnsiString text = "0,0,1,1";
     QTimer::singleShot(0, EditPWLStringsForm, [] { EditPWLStringsForm->reject(); });
     EXPECT_FALSE(EditPWLDataText("PWL data", 4, text, "x", "y"));
     EXPECT_FALSE(EditPWLStringsForm->GridlinesCheckBox->isChecked());
