@@ -2,36 +2,17 @@
 // sheet as a sheet of its own. Whatever a paste takes in saves, the saved file opens without
 // a complaint, and saving the opened document writes the same file again.
 
+#include "FuzzGui.h"
 #include "FuzzSupport.h"
 #include "gui/document/GuiDoc.h"
-#include "gui/common/Preferences.h"
 #include "gui/schematic/Sheet.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QString>
-#include <cstdlib>
-
-namespace {
-
-// The schematic needs a GUI application for its clipboard and wait cursor; it shows nothing.
-void StartApplication() {
-    static int argc = 1;
-    static char name[] = "fuzz_Clipboard";
-    static char* argv[] = {name, nullptr};
-    static const bool offscreen = ::setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0;
-    static QApplication app(argc, argv);
-    static_cast<void>(offscreen);
-    // Each save writes over the last one: no backup copies.
-    Preferences.DocBackup = false;
-    Preferences.AppBeep = false;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > kx9fuzz::kMaxInput) return 0;
-    StartApplication();
+    kx9fuzz::StartGuiApplication("fuzz_Clipboard");
     const AnsiString text = kx9fuzz::Input(data, size);
     // Left out: the writer ends a text at its zero byte, as older versions did.
     if (text.find('\0') != AnsiString::npos) return 0;

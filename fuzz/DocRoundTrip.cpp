@@ -2,25 +2,19 @@
 // second open takes the first save (without a complaint when the first open had none), and
 // both saves are the same bytes.
 
+#include "FuzzGui.h"
 #include "FuzzSupport.h"
-#include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
-#include <cstdlib>
 
 namespace {
 
-// The schematic needs a GUI application for its fonts and wait cursor; it shows nothing.
+// The application, and a closer of the message box that a refused open shows.
 void StartApplication() {
-    static int argc = 1;
-    static char name[] = "fuzz_DocRoundTrip";
-    static char* argv[] = {name, nullptr};
-    static const bool offscreen = ::setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0;
-    static QApplication app(argc, argv);
-    static_cast<void>(offscreen);
+    kx9fuzz::StartGuiApplication("fuzz_DocRoundTrip");
     // An open that fails says why in a message box: it is closed as soon as it shows.
     static QTimer closer;
     static const bool closing = [] {
@@ -33,9 +27,6 @@ void StartApplication() {
         return true;
     }();
     static_cast<void>(closing);
-    // Each save writes over the last one: no backup copies.
-    Preferences.DocBackup = false;
-    Preferences.AppBeep = false;
 }
 
 } // namespace
