@@ -60,11 +60,26 @@ constexpr SActionKey kACKeys[] = {
     {.action = "FreqTabAction", .key = Qt::Key_Tab, .does = "Step the phase display"},
 };
 
+constexpr SActionKey kComponentsKeys[] = {
+    {.action = "ElemWinHelp",
+     .key = Qt::Key_F1,
+     .does = "Open the page of the selected component's type"},
+    {.action = "ElemWinUndoAction", .key = Ctrl(Qt::Key_Z), .does = "Undo"},
+    {.action = "ElemWinRedoAction", .key = Ctrl(Qt::Key_Y), .does = "Redo"},
+};
+
+constexpr SActionKey kVariablesKeys[] = {
+    {.action = "VarWinUndoAction", .key = Ctrl(Qt::Key_Z), .does = "Undo"},
+    {.action = "VarWinRedoAction", .key = Ctrl(Qt::Key_Y), .does = "Redo"},
+};
+
 constexpr SKeyMap kKeyMaps[] = {
     {.window = "main", .keys = kMainWindowKeys},
     {.window = "schematic", .keys = kSchematicKeys},
     {.window = "transient", .keys = kTransientKeys},
     {.window = "ac", .keys = kACKeys},
+    {.window = "components", .keys = kComponentsKeys},
+    {.window = "variables", .keys = kVariablesKeys},
 };
 
 } // namespace
@@ -83,6 +98,14 @@ std::span<const SActionKey> TransientKeys() {
 
 std::span<const SActionKey> ACKeys() {
     return kACKeys;
+}
+
+std::span<const SActionKey> ComponentsKeys() {
+    return kComponentsKeys;
+}
+
+std::span<const SActionKey> VariablesKeys() {
+    return kVariablesKeys;
 }
 
 std::span<const SKeyMap> KeyMaps() {

@@ -1,9 +1,9 @@
 #pragma once
-// The command keys of the main window and the document windows. Each row names the action that
-// carries the key and says what it does; the windows give their actions these keys and the help
-// pages' key tables are made from the same rows, so a page cannot tell another key than the
-// window has. Keys that the windows' key handlers read themselves (the arrows, Enter, letters)
-// are not actions and stay on the hand-written pages.
+// The command keys of the main window, the document windows and the tool windows. Each row names
+// the action that carries the key and says what it does; the windows give their actions these keys
+// and the help pages' key tables are made from the same rows, so a page cannot tell another key
+// than the window has. Keys that the windows' key handlers read themselves (the arrows, Enter,
+// letters) are not actions and stay on the hand-written pages.
 
 #include <QKeyCombination>
 #include <QKeySequence>
@@ -25,6 +25,8 @@ std::span<const SActionKey> MainWindowKeys();
 std::span<const SActionKey> SchematicKeys();
 std::span<const SActionKey> TransientKeys();
 std::span<const SActionKey> ACKeys();
+std::span<const SActionKey> ComponentsKeys();
+std::span<const SActionKey> VariablesKeys();
 // Every window's map, in the order the help pages take them.
 std::span<const SKeyMap> KeyMaps();
 

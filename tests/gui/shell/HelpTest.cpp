@@ -104,7 +104,7 @@ TEST(HelpPages, TheBuiltFolderMatchesTheTables) {
 
 // Each window's page is named after its key map and holds a row for every key of it.
 TEST(HelpPages, EveryCommandKeyIsInItsWindowsKeyTable) {
-    ASSERT_EQ(KeyMaps().size(), 4u);
+    ASSERT_EQ(KeyMaps().size(), 6u);
     for (const SKeyMap& map : KeyMaps()) {
         const AnsiString html = ReadFile(kFolder + "/" + map.window + ".html");
         ASSERT_FALSE(html.empty()) << map.window;
@@ -228,6 +228,10 @@ TEST_F(HelpKeyTest, TheWindowsActionsHaveTheKeysOfTheirKeyMaps) {
     form->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(doc->m_cirWin->Form()));
     Settle();
     EXPECT_EQ(KeysOf(doc->m_cirWin->Form()), KeysOf(SchematicKeys()));
+    ASSERT_NE(::ElemWinForm, nullptr);
+    ASSERT_NE(::VarWinForm, nullptr);
+    EXPECT_EQ(KeysOf(::ElemWinForm->findChildren<QAction*>()), KeysOf(ComponentsKeys()));
+    EXPECT_EQ(KeysOf(::VarWinForm->findChildren<QAction*>()), KeysOf(VariablesKeys()));
 }
 
 TEST_F(HelpKeyTest, F1InTheSchematicWindowOpensItsPage) {
