@@ -6,6 +6,7 @@
 #include "gui/analysis/FreqWinForm.h"
 #include "gui/analysis/TranWinForm.h"
 #include "gui/common/ActionIcons.h"
+#include "gui/common/KeyMaps.h"
 #include "gui/document/DocActions.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/document/GuiWindows.h"
@@ -15,6 +16,7 @@
 #include <QToolBar>
 #include <functional>
 #include <initializer_list>
+#include <span>
 
 namespace {
 
@@ -22,16 +24,15 @@ struct SRunAction {
     const char* name;
     const char* caption;
     const char* hint;
-    Qt::Key key;
     ERunCommand command;
 };
 
 // The run commands through the gates of the window's document (none once the window let go).
-void AddRunActions(CActionTable& table, std::initializer_list<SRunAction> runs,
-                   const std::function<CGuiDoc*()>& doc) {
+void AddRunActions(CActionTable& table, std::span<const SActionKey> keys,
+                   std::initializer_list<SRunAction> runs, const std::function<CGuiDoc*()>& doc) {
     for (const SRunAction& r : runs)
         table.Add(
-            r.name, r.caption, r.key ? QKeySequence(r.key) : QKeySequence(), r.hint,
+            r.name, r.caption, KeyOf(keys, r.name), r.hint,
             [doc, c = r.command] { DocRunCommand(doc(), c, true); },
             [doc, c = r.command] { return DocRunCommand(doc(), c, false); });
 }
@@ -41,12 +42,11 @@ void AddRunActions(CActionTable& table, std::initializer_list<SRunAction> runs,
 void TTranWinForm::CreateCommands() {
     auto doc = [this] { return m_doc; };
     AddRunActions(
-        *m_actionTable,
-        {{"TransientStartAction", "Start", "Start transient", Qt::Key_F6, ERunCommand::TranStart},
-         {"TransientStopAction", "Stop", "Stop transient", Qt::Key_F7, ERunCommand::TranStop},
-         {"TransientPauseAction", "Pause", "Pause transient", Qt::Key(0), ERunCommand::TranPause},
-         {"TransientContinueAction", "Continue", "Continue transient", Qt::Key(0),
-          ERunCommand::TranContinue}},
+        *m_actionTable, TransientKeys(),
+        {{"TransientStartAction", "Start", "Start transient", ERunCommand::TranStart},
+         {"TransientStopAction", "Stop", "Stop transient", ERunCommand::TranStop},
+         {"TransientPauseAction", "Pause", "Pause transient", ERunCommand::TranPause},
+         {"TransientContinueAction", "Continue", "Continue transient", ERunCommand::TranContinue}},
         doc);
     // Its button drops the settings menu down.
     m_actionTable->Add("TransientSettingsAction", "Settings", {}, "Transient settings", {});
@@ -102,9 +102,9 @@ void TFreqWinForm::FreqShowPhase(bool execute) {
 
 void TFreqWinForm::CreateCommands() {
     auto doc = [this] { return m_doc; };
-    AddRunActions(*m_actionTable,
-                  {{"ACStartAction", "Start", "Start AC", Qt::Key_F9, ERunCommand::ACStart},
-                   {"ACStopAction", "Stop", "Stop AC", Qt::Key(0), ERunCommand::ACStop}},
+    AddRunActions(*m_actionTable, ACKeys(),
+                  {{"ACStartAction", "Start", "Start AC", ERunCommand::ACStart},
+                   {"ACStopAction", "Stop", "Stop AC", ERunCommand::ACStop}},
                   doc);
     m_actionTable->Add("ACSettingsAction", "Settings", {}, "AC settings", {});
     AddPreferencesCommand("FreqPreferencesAction");
@@ -127,7 +127,7 @@ void TFreqWinForm::CreateCommands() {
                 FreqPhase(false, mode, &on);
                 return on;
             });
-    m_actionTable->Add("FreqTabAction", "FreqTabAction", QKeySequence(Qt::Key_Tab), "",
+    m_actionTable->Add("FreqTabAction", "FreqTabAction", KeyOf(ACKeys(), "FreqTabAction"), "",
                        [this] { FreqShowPhase(true); });
     SetActionIcons(actions());
 

@@ -5,6 +5,7 @@
 #include "document/ElemType.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/common/Help.h"
+#include "gui/common/KeyMaps.h"
 #include "gui/common/VC.h"
 #include "platform/gui/Canvas.h"
 #include "values/NameValue.h"
@@ -197,6 +198,24 @@ AnsiString WordIndex() {
     return html + "</table>\n";
 }
 
+// The rows of a window's command keys, put in place of the marker "<!-- keys window -->"
+// inside a key table of a hand-written page.
+AnsiString KeyRows(const SKeyMap& map) {
+    AnsiString html;
+    for (const SActionKey& k : map.keys)
+        html += "<tr><td>" + Escaped(KeyText(k.key).toStdString()) + "</td><td>" + Escaped(k.does) +
+                "</td></tr>\n";
+    return html;
+}
+
+void PutKeyRows(AnsiString& text) {
+    for (const SKeyMap& map : KeyMaps()) {
+        const AnsiString marker = "<!-- keys " + AnsiString(map.window) + " -->\n";
+        for (auto at = text.find(marker); at != AnsiString::npos; at = text.find(marker, at))
+            text.replace(at, marker.size(), KeyRows(map));
+    }
+}
+
 AnsiString ReadSource(const AnsiString& folder, const char* file) {
     std::ifstream in(folder + "/" + file, std::ios::binary);
     std::ostringstream text;
@@ -247,6 +266,7 @@ std::vector<std::pair<AnsiString, AnsiString>> HelpFolderPages(const AnsiString&
         static const AnsiString marker = "<!-- word index -->";
         if (const auto at = text.find(marker); at != AnsiString::npos)
             text.replace(at, marker.size(), WordIndex());
+        PutKeyRows(text);
         pages.emplace_back(page.file, std::move(text));
     }
     for (const SElemFamily& f : ElemFamilies())

@@ -3,12 +3,13 @@
 #include "document/Cmp.h"
 #include "document/ElemType.h"
 #include "gui/common/ActionIcons.h"
+#include "gui/common/KeyMaps.h"
+#include "gui/document/DocActions.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/schematic/CirWinForm.h"
 #include "gui/schematic/CmpPicker.h"
 #include "gui/schematic/Curs.h"
-#include "gui/document/DocActions.h"
 #include "gui/schematic/Element.h"
-#include "gui/document/GuiDoc.h"
 #include "gui/schematic/LabelNameForm.h"
 #include "gui/schematic/Pct.h"
 #include "gui/schematic/Pcts.h"
@@ -31,8 +32,8 @@ bool CanAttachSelected(CGuiDoc* doc) {
            (cmp->CanAttach() || !cmp->attachment.empty());
 }
 
-QKeySequence Ctrl(Qt::Key key) {
-    return QKeySequence(Qt::CTRL | key);
+QKeySequence SchematicKey(std::string_view action) {
+    return KeyOf(SchematicKeys(), action);
 }
 
 } // namespace
@@ -64,28 +65,30 @@ void TCirWinForm::CreateActions() {
 
     // ---- clipboard and editing
     AddAction(
-        "EditCopyAction", "Copy", Ctrl(Qt::Key_C), nullptr, [this] { EditCopy(true); },
+        "EditCopyAction", "Copy", SchematicKey("EditCopyAction"), nullptr,
+        [this] { EditCopy(true); },
         [this, sheet, noRun] { return noRun() && sheet() && sheet()->CopySelection(false); });
     AddAction(
-        "EditCutAction", "Cut", Ctrl(Qt::Key_X), nullptr, [this] { EditCut(true); },
+        "EditCutAction", "Cut", SchematicKey("EditCutAction"), nullptr, [this] { EditCut(true); },
         [this, sheet, noRun] { return noRun() && sheet() && sheet()->CopySelection(false); });
     AddAction(
-        "EditPasteAction", "Paste", Ctrl(Qt::Key_V), nullptr, [this] { EditPaste(true); },
+        "EditPasteAction", "Paste", SchematicKey("EditPasteAction"), nullptr,
+        [this] { EditPaste(true); },
         [sheet, noRun] { return noRun() && sheet() && sheet()->PasteSelection(false); });
     AddAction(
-        "EditDeleteAction", "Delete", QKeySequence(Qt::Key_Delete), nullptr,
+        "EditDeleteAction", "Delete", SchematicKey("EditDeleteAction"), nullptr,
         [this] { m_doc->DeleteSelected(true); }, [this] { return m_doc->DeleteSelected(false); });
     for (const bool undo : {true, false})
         AddAction(
             undo ? "EditUndoAction" : "EditRedoAction", undo ? "Undo" : "Redo",
-            Ctrl(undo ? Qt::Key_Z : Qt::Key_Y), nullptr,
+            SchematicKey(undo ? "EditUndoAction" : "EditRedoAction"), nullptr,
             [this, undo] {
                 m_doc->m_replay = true;
                 m_doc->Undo(true, undo);
                 m_doc->m_replay = false;
             },
             [this, undo] { return m_doc->Undo(false, undo); });
-    AddAction("EditTabAction", "Tab", QKeySequence(Qt::Key_Tab), "",
+    AddAction("EditTabAction", "Tab", SchematicKey("EditTabAction"), "",
               [this] { m_doc->SetDisplayMode(-1); });
     for (const char* name : {"EditNextViewAction", "EditNextViewActionVis"})
         AddAction(
@@ -95,22 +98,21 @@ void TCirWinForm::CreateActions() {
     struct STurnRow {
         const char* name;
         const char* caption;
-        Qt::Key key;
         bool rotate;
         int arg;
     };
     static const STurnRow turns[] = {
-        {"EditRotateLeftAction", "Rotate left", Qt::Key_L, true, 3},
-        {"EditRotateRightAction", "Rotate right", Qt::Key_R, true, 1},
-        {"EditMirrorAction", "Mirror", Qt::Key_M, false, 1},
-        {"EditFlipAction", "Flip", Qt::Key_F, false, 0},
+        {"EditRotateLeftAction", "Rotate left", true, 3},
+        {"EditRotateRightAction", "Rotate right", true, 1},
+        {"EditMirrorAction", "Mirror", false, 1},
+        {"EditFlipAction", "Flip", false, 0},
     };
     for (const STurnRow& r : turns) {
         auto turn = [rotate = r.rotate, arg = r.arg](CSheet* s, bool doIt, kx9::CCanvas* c) {
             return rotate ? s->Rotate(doIt, c, arg) : s->Mirror(doIt, c, arg);
         };
         AddAction(
-            r.name, r.caption, Ctrl(r.key), nullptr,
+            r.name, r.caption, SchematicKey(r.name), nullptr,
             [canvasDo, turn] {
                 canvasDo([turn](CSheet* s, kx9::CCanvas* c) { turn(s, true, c); });
             },
@@ -118,15 +120,14 @@ void TCirWinForm::CreateActions() {
     }
     for (const char* name : {"EditRotateTextAction", "EditRotateTextActionVis"})
         AddAction(
-            name, "Rotate text", Ctrl(Qt::Key_T), "Rotate attributes",
+            name, "Rotate text", SchematicKey(name), "Rotate attributes",
             [canvasDo] { canvasDo([](CSheet* s, kx9::CCanvas* c) { s->RotateText(true, c); }); },
             [sheet] { return sheet() && sheet()->RotateText(false, nullptr); });
-    // One key, one action: the menu's twin carries no shortcut of its own.
-    Action("EditRotateTextActionVis")->setShortcut({});
+    // One key, one action: the menu's twin has no row in the key map.
 
     // ---- selection
     AddAction(
-        "CirSelectAllAction", "Select All", Ctrl(Qt::Key_A), nullptr,
+        "CirSelectAllAction", "Select All", SchematicKey("CirSelectAllAction"), nullptr,
         [canvasDo] { canvasDo([](CSheet* s, kx9::CCanvas* c) { s->SelectSheetAll(true, c); }); },
         [sheet] { return sheet() && sheet()->SelectSheetAll(false, nullptr); });
     AddAction(
@@ -135,7 +136,7 @@ void TCirWinForm::CreateActions() {
     for (const bool enable : {true, false})
         AddAction(
             enable ? "CirEnableAction" : "CirDisableAction", enable ? "Enable" : "Disable",
-            Ctrl(enable ? Qt::Key_E : Qt::Key_D), nullptr,
+            SchematicKey(enable ? "CirEnableAction" : "CirDisableAction"), nullptr,
             [this, canvasDo, enable] {
                 canvasDo([enable](CSheet* s, kx9::CCanvas* c) { s->Enable(true, c, enable); });
                 DrawCir();
@@ -168,10 +169,10 @@ void TCirWinForm::CreateActions() {
             }));
     m_cursModes->setExclusive(false); // the ticks follow the cursor, not the clicks
     AddAction(
-        "CirZoomInAction", "Zoom In", QKeySequence(Qt::Key_PageUp), nullptr,
+        "CirZoomInAction", "Zoom In", SchematicKey("CirZoomInAction"), nullptr,
         [this] { Zoom(true, 1); }, [this] { return Zoom(false, 1); });
     AddAction(
-        "CirZoomOutAction", "Zoom Out", QKeySequence(Qt::Key_PageDown), nullptr,
+        "CirZoomOutAction", "Zoom Out", SchematicKey("CirZoomOutAction"), nullptr,
         [this] { Zoom(true, 0); }, [this] { return Zoom(false, 0); });
 
     // ---- analyses
@@ -263,7 +264,7 @@ void TCirWinForm::CreateActions() {
 
     // ---- file and the 45-degree variants
     AddAction(
-        "FileSaveDocAction", "&Save", Ctrl(Qt::Key_S), "Save",
+        "FileSaveDocAction", "&Save", SchematicKey("FileSaveDocAction"), "Save",
         [this] { GuiShell.save_gui_doc_main(m_doc, false); },
         [noRun] { return noRun() && bool(GuiShell.save_gui_doc_main); });
     auto is45 = [sheet] {

@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "gui/common/ActionIcons.h"
 #include "gui/common/GuiFuncs.h"
+#include "gui/common/KeyMaps.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/document/GuiWindows.h"
@@ -64,11 +65,11 @@ TElemWinForm::TElemWinForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Windo
     ElemWinAttachment = add("ElemWinAttachment", "Attachment", "Attachment", "ElemWinAttachment");
     ElemWinAttachment->setCheckable(true);
     ElemWinHelp = add("ElemWinHelp", "Help", "Help", "HelpHelpAction");
-    ElemWinHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    ElemWinHelp->setShortcut(KeyOf(ComponentsKeys(), "ElemWinHelp"));
     ElemWinUndoAction = add("ElemWinUndoAction", "Undo", "Undo", "EditUndoAction");
-    ElemWinUndoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    ElemWinUndoAction->setShortcut(KeyOf(ComponentsKeys(), "ElemWinUndoAction"));
     ElemWinRedoAction = add("ElemWinRedoAction", "Redo", "Redo", "EditRedoAction");
-    ElemWinRedoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    ElemWinRedoAction->setShortcut(KeyOf(ComponentsKeys(), "ElemWinRedoAction"));
     ToolBar1->addAction(ElemWinNextViewAction);
     ToolBar1->addSeparator();
     ToolBar1->addAction(ElemWinEditCmp);

@@ -7,6 +7,7 @@
 #include "gui/common/ActionIcons.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/common/Help.h"
+#include "gui/common/KeyMaps.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/editors/EditCmpForm.h"
@@ -194,11 +195,10 @@ TMainForm::~TMainForm() {
     }
 }
 
-QAction* TMainForm::AddAction(const char* name, const QString& caption,
-                              const QKeySequence& shortcut, bool built) {
+QAction* TMainForm::AddAction(const char* name, const QString& caption, bool built) {
     auto* action = new QAction(caption, this);
     action->setObjectName(name);
-    action->setShortcut(shortcut);
+    action->setShortcut(KeyOf(MainWindowKeys(), name));
     // Commands that later parts of the program provide stay disabled until then.
     action->setProperty("kx9Built", built);
     action->setEnabled(built);
@@ -207,22 +207,20 @@ QAction* TMainForm::AddAction(const char* name, const QString& caption,
 }
 
 void TMainForm::CreateActions() {
-    AddAction("FileNewDocAction", "&New", QKeySequence(Qt::CTRL | Qt::Key_N), true);
-    AddAction("FileOpenDocAction", "&Open", QKeySequence(Qt::CTRL | Qt::Key_O), true);
-    AddAction("FileSaveDocAction", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S), true);
-    AddAction("FileSaveDocAsAction", "Save &As...", QKeySequence(), true);
-    AddAction("FileCloseDocAction", "Close", QKeySequence(), true);
-    connect(AddAction("FilePreferencesAction", "Preferences...", QKeySequence(), true),
-            &QAction::triggered, this, [] {
+    AddAction("FileNewDocAction", "&New", true);
+    AddAction("FileOpenDocAction", "&Open", true);
+    AddAction("FileSaveDocAction", "&Save", true);
+    AddAction("FileSaveDocAsAction", "Save &As...", true);
+    AddAction("FileCloseDocAction", "Close", true);
+    connect(AddAction("FilePreferencesAction", "Preferences...", true), &QAction::triggered, this,
+            [] {
                 if (EditPreferencesForm) EditPreferencesForm->EditPreferences(nullptr);
             });
-    connect(AddAction("FileExitAction", "E&xit", QKeySequence(), true), &QAction::triggered, this,
-            &QWidget::close);
+    connect(AddAction("FileExitAction", "E&xit", true), &QAction::triggered, this, &QWidget::close);
     for (const char* name : {"WindowElemAction", "WindowVarAction", "WindowConfigAction"}) {
         const bool first = name[6] == 'E';
         const char* caption = first ? "Components" : name[6] == 'V' ? "Variables" : "Settings";
-        const Qt::Key key = first ? Qt::Key_F3 : name[6] == 'V' ? Qt::Key_F4 : Qt::Key_F10;
-        AddAction(name, caption, QKeySequence(key), true)->setCheckable(true);
+        AddAction(name, caption, true)->setCheckable(true);
     }
     connect(Actions["WindowElemAction"], &QAction::triggered, this, [] {
         if (ElemWinForm) ElemWinForm->setVisible(!ElemWinForm->isVisible());
@@ -236,36 +234,34 @@ void TMainForm::CreateActions() {
         SettingsForm->InitTranData(ActiveGuiDoc, nullptr, nullptr);
         SettingsForm->show();
     });
-    connect(AddAction("WindowShowCirAction", "Show Schematic", QKeySequence(Qt::Key_F2), true),
-            &QAction::triggered, this, [this] {
+    connect(AddAction("WindowShowCirAction", "Show Schematic", true), &QAction::triggered, this,
+            [this] {
                 if (!ActiveGuiDoc || !ActiveGuiDoc->m_cirWin) return;
                 ShowDocWindow(ActiveGuiDoc->m_cirWin->Form(), true);
                 activateWindow();
             });
-    connect(AddAction("WindowShowTranAction", "Show Transient", QKeySequence(Qt::Key_F5), true),
-            &QAction::triggered, this, [this] {
+    connect(AddAction("WindowShowTranAction", "Show Transient", true), &QAction::triggered, this,
+            [this] {
                 if (ActiveGuiDoc) ActiveGuiDoc->OpenTran(true);
             });
-    connect(AddAction("WindowShowACAction", "Show AC", QKeySequence(Qt::Key_F8), true),
-            &QAction::triggered, this, [this] {
-                if (ActiveGuiDoc) ActiveGuiDoc->OpenFreq(true);
-            });
-    connect(AddAction("WindowTileHorizontalAction", "Tile &Horizontally", QKeySequence(), true),
+    connect(AddAction("WindowShowACAction", "Show AC", true), &QAction::triggered, this, [this] {
+        if (ActiveGuiDoc) ActiveGuiDoc->OpenFreq(true);
+    });
+    connect(AddAction("WindowTileHorizontalAction", "Tile &Horizontally", true),
             &QAction::triggered, this, [this] { kx9::TileDocumentWindows(MdiArea, true); });
-    connect(AddAction("WindowTileVerticalAction", "&Tile Vertically", QKeySequence(), true),
-            &QAction::triggered, this, [this] { kx9::TileDocumentWindows(MdiArea, false); });
-    connect(AddAction("WindowCascadeAction", "&Cascade", QKeySequence(), true), &QAction::triggered,
-            MdiArea, &QMdiArea::cascadeSubWindows);
-    connect(AddAction("HelpHelpAction", "Help", QKeySequence(Qt::Key_F1), true),
-            &QAction::triggered, this, [this] { ShowHelpFor(HelpTarget()); });
+    connect(AddAction("WindowTileVerticalAction", "&Tile Vertically", true), &QAction::triggered,
+            this, [this] { kx9::TileDocumentWindows(MdiArea, false); });
+    connect(AddAction("WindowCascadeAction", "&Cascade", true), &QAction::triggered, MdiArea,
+            &QMdiArea::cascadeSubWindows);
+    connect(AddAction("HelpHelpAction", "Help", true), &QAction::triggered, this,
+            [this] { ShowHelpFor(HelpTarget()); });
     // F1 is this window's and its document windows'; a tool window with a Help command of its
     // own takes its F1, which this one's would make ambiguous there.
     Actions["HelpHelpAction"]->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(Actions["HelpHelpAction"]);
-    connect(AddAction("HelpAboutAction", "About...", QKeySequence(), true), &QAction::triggered,
-            this, [this] {
-                if (AboutForm) AboutForm->ShowModalAbout();
-            });
+    connect(AddAction("HelpAboutAction", "About...", true), &QAction::triggered, this, [this] {
+        if (AboutForm) AboutForm->ShowModalAbout();
+    });
     for (auto& [name, action] : Actions) {
         action->setIcon(ActionIcon(name));
         // The buttons' hints are the captions.

@@ -213,8 +213,8 @@ private:
     bool navPainting_ = false;
     QPoint navPointer_;
     std::vector<QMetaObject::Connection> navConnections_;
-    QAction* AddAction(const char* name, const QString& caption, const QKeySequence& shortcut,
-                       bool built);
+    // The action with its key from the main window's key map.
+    QAction* AddAction(const char* name, const QString& caption, bool built);
     CShellServices* services_;
     std::unique_ptr<CShellServices> noServices_;
     bool shown_ = false;

@@ -224,14 +224,14 @@ void TMainForm::CreateWindowMenuEntries(QMenu* window) {
     window->addSeparator();
     for (int i = 0; i < 9; ++i) {
         const std::string name = "Win" + std::to_string(i + 1);
-        QAction* a = AddAction(name.c_str(), QString::fromStdString(name), QKeySequence(), true);
+        QAction* a = AddAction(name.c_str(), QString::fromStdString(name), true);
         a->setProperty("Tag", i + 1);
         a->setVisible(false);
         connect(a, &QAction::triggered, this, [this, i] { ShowWindowList(i + 1); });
         window->addAction(a);
         WinActions[std::size_t(i)] = a;
     }
-    WinMore = AddAction("WinMore", "More Windows...", QKeySequence(), true);
+    WinMore = AddAction("WinMore", "More Windows...", true);
     WinMore->setProperty("Tag", 10);
     WinMore->setVisible(false);
     connect(WinMore, &QAction::triggered, this, &TMainForm::WinMoreClick);

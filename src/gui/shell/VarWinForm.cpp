@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "gui/common/ActionIcons.h"
 #include "gui/common/GuiFuncs.h"
+#include "gui/common/KeyMaps.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/document/GuiWindows.h"
@@ -55,9 +56,9 @@ TVarWinForm::TVarWinForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowS
     VarWinMinus = add("VarWinMinus", "Remove", "VarWinMinus");
     VarWinDelete = add("VarWinDelete", "Delete all", "EditDeleteAction");
     VarWinUndoAction = add("VarWinUndoAction", "Undo", "EditUndoAction");
-    VarWinUndoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    VarWinUndoAction->setShortcut(KeyOf(VariablesKeys(), "VarWinUndoAction"));
     VarWinRedoAction = add("VarWinRedoAction", "Redo", "EditRedoAction");
-    VarWinRedoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    VarWinRedoAction->setShortcut(KeyOf(VariablesKeys(), "VarWinRedoAction"));
     for (QAction* a : {VarWinPlus, VarWinMinus, VarWinDelete})
         ToolBar->addAction(a);
     for (QAction* a : {VarWinUndoAction, VarWinRedoAction}) {

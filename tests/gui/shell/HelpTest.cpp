@@ -3,6 +3,7 @@
 #include "document/ElemType.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/common/HelpPages.h"
+#include "gui/common/KeyMaps.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/document/GuiWindows.h"
@@ -24,6 +25,7 @@
 #include <QTextCursor>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -100,6 +102,26 @@ TEST(HelpPages, TheBuiltFolderMatchesTheTables) {
     }
 }
 
+// Each window's page is named after its key map and holds a row for every key of it.
+TEST(HelpPages, EveryCommandKeyIsInItsWindowsKeyTable) {
+    ASSERT_EQ(KeyMaps().size(), 6u);
+    for (const SKeyMap& map : KeyMaps()) {
+        const AnsiString html = ReadFile(kFolder + "/" + map.window + ".html");
+        ASSERT_FALSE(html.empty()) << map.window;
+        EXPECT_EQ(html.find("<!-- keys"), AnsiString::npos) << map.window;
+        for (const SActionKey& k : map.keys) {
+            const AnsiString row =
+                "<tr><td>" + KeyText(k.key).toStdString() + "</td><td>" + k.does + "</td></tr>";
+            EXPECT_NE(html.find(row), AnsiString::npos) << map.window << ": " << row;
+        }
+    }
+    // Written as the menus show them.
+    const AnsiString schematic = ReadFile(kFolder + "/schematic.html");
+    for (const char* key : {"<td>Ctrl+C</td>", "<td>PgUp</td>", "<td>PgDown</td>", "<td>Del</td>"})
+        EXPECT_NE(schematic.find(key), AnsiString::npos) << key;
+    EXPECT_NE(ReadFile(kFolder + "/main.html").find("<td>F10</td>"), AnsiString::npos);
+}
+
 TEST(HelpPages, TheResistorsPageNamesItsModelsParametersAndUnits) {
     const AnsiString html = ReadFile(kFolder + "/elements-r.html");
     for (const char* text :
@@ -151,6 +173,66 @@ protected:
         MainFormFixture::TearDown();
     }
 };
+
+// Every action of the window that has a key, by name, with its key as text.
+std::map<AnsiString, AnsiString> KeysOf(const QList<QAction*>& actions) {
+    std::map<AnsiString, AnsiString> keys;
+    for (const QAction* a : actions) {
+        // The main window lends a key to a document window that has the same; it keeps its own.
+        const QVariant own = a->property("kx9Shortcut");
+        const QKeySequence key = own.isValid() ? own.value<QKeySequence>() : a->shortcut();
+        if (!key.isEmpty())
+            keys[a->objectName().toStdString()] =
+                key.toString(QKeySequence::PortableText).toStdString();
+    }
+    return keys;
+}
+
+// The actions of the window inside a document window's frame (the frame has the area's own).
+std::map<AnsiString, AnsiString> KeysOf(QWidget* frame) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    if (!sub || !sub->widget()) return {};
+    return KeysOf(sub->widget()->findChildren<QAction*>());
+}
+
+std::map<AnsiString, AnsiString> KeysOf(std::span<const SActionKey> map) {
+    std::map<AnsiString, AnsiString> keys;
+    for (const SActionKey& k : map)
+        keys[k.action] = KeyText(k.key).toStdString();
+    return keys;
+}
+
+// The windows' actions have exactly the keys of the maps the help pages are made from: a key
+// given to an action elsewhere, or a row whose action lost it, fails here.
+TEST_F(HelpKeyTest, TheWindowsActionsHaveTheKeysOfTheirKeyMaps) {
+    StartWithHelp();
+    QList<QAction*> mainActions;
+    for (const auto& [name, action] : form->Actions)
+        mainActions.push_back(action);
+    EXPECT_EQ(KeysOf(mainActions), KeysOf(MainWindowKeys()));
+
+    form->Actions["FileNewDocAction"]->trigger();
+    Settle();
+    CGuiDoc* doc = form->ActiveGuiDoc;
+    ASSERT_NE(doc, nullptr);
+    doc->OpenTran(true);
+    Settle();
+    doc->OpenFreq(true);
+    Settle();
+    ASSERT_NE(doc->m_tranWin, nullptr);
+    ASSERT_NE(doc->m_freqWin, nullptr);
+    EXPECT_EQ(KeysOf(doc->m_tranWin->Form()), KeysOf(TransientKeys()));
+    EXPECT_EQ(KeysOf(doc->m_freqWin->Form()), KeysOf(ACKeys()));
+    // An inactive schematic window lends some of its keys to the active window; active, it has
+    // them all.
+    form->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(doc->m_cirWin->Form()));
+    Settle();
+    EXPECT_EQ(KeysOf(doc->m_cirWin->Form()), KeysOf(SchematicKeys()));
+    ASSERT_NE(::ElemWinForm, nullptr);
+    ASSERT_NE(::VarWinForm, nullptr);
+    EXPECT_EQ(KeysOf(::ElemWinForm->findChildren<QAction*>()), KeysOf(ComponentsKeys()));
+    EXPECT_EQ(KeysOf(::VarWinForm->findChildren<QAction*>()), KeysOf(VariablesKeys()));
+}
 
 TEST_F(HelpKeyTest, F1InTheSchematicWindowOpensItsPage) {
     StartWithHelp();
