@@ -964,6 +964,23 @@ TEST_F(Program, TabStepsThePhaseDisplayOfTheACWindowThatF8BroughtUp) {
     EXPECT_TRUE(r->DocWindow("TFreqWinForm")->Has('a'));
 }
 
+// F1 opens the program's own help window at the page of the window in use, from the help
+// folder that the build puts beside the program.
+TEST_F(Program, F1OpensTheHelpPageOfTheWindowInUse) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+    ASSERT_TRUE(Await([](const SReport& r) { return r.focus == "QWidget\tPaintBox"; },
+                      "the focus in the drawing"));
+    desktop_->Key("F1");
+    EXPECT_TRUE(Await(
+        [](const SReport& r) {
+            const SReportWidget* browser = r.Find("QTextBrowser");
+            return browser && browser->text.rfind("schematic.html", 0) == 0 &&
+                   !r.Find("QMessageBox");
+        },
+        "the help window at the schematic window's page"));
+}
+
 // The windows that F2, F5 and F10 make active take the focus, so that their keys work at once.
 TEST_F(Program, TheWindowsThatTheFunctionKeysBringUpTakeTheFocus) {
     ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QTabBar>
+#include <QTextBrowser>
 #include <QTextStream>
 #include <functional>
 
@@ -90,6 +91,11 @@ private:
         if (w->isWindow() || qobject_cast<const QMdiSubWindow*>(w)) return w->windowTitle();
         if (const auto* label = qobject_cast<const QLabel*>(w)) return label->text();
         if (const auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
+        // A help page by its file and anchor.
+        if (const auto* browser = qobject_cast<const QTextBrowser*>(w)) {
+            const QUrl page = browser->source();
+            return page.fileName() + (page.hasFragment() ? '#' + page.fragment() : QString());
+        }
         return {};
     }
 
