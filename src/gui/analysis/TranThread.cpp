@@ -68,6 +68,7 @@ void CTranThread::Execute() {
 
     bool stopped = false;
     while (!stopped && !Terminated()) {
+        const double before = m_calc->t;
         if (!m_calc->sim_execute()) break;
         m_time = m_calc->t;
         bool paused = false;
@@ -108,7 +109,10 @@ void CTranThread::Execute() {
             Sync(&CTranThread::SyncRequestedPauseDone);
         }
         bool wait = paused;
-        if (ReachedEnd(m_calc->t, m_screenStart + m_screenWidth)) {
+        const double end = m_screenStart + m_screenWidth;
+        if (ReachedEnd(m_calc->t, end)) {
+            // The step that crossed the end shows the end, where the screen's curves stop.
+            if (!ReachedEnd(before, end)) m_time = std::min(m_calc->t, end);
             m_calc->GetCurState();
             Sync(&CTranThread::SyncSetTranNotRunning);
             nextScreen = true;

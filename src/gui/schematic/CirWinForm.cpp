@@ -46,6 +46,7 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -703,6 +704,16 @@ bool TCirWinForm::ZoomFitScreen(bool doIt, int what) {
     bool done = false;
     WithCanvas([&](kx9::CCanvas* c) { done = sheet->ZoomFitScreen(true, c, what); });
     DrawCir();
+    // The texts keep their size in pixels, so their extent is known only once drawn at the new
+    // zoom: fit again until it stands.
+    for (int pass = 0; done && what == 0 && pass < 4; ++pass) {
+        const CVC& vc = *sheet->VC();
+        const auto view = [&vc] { return std::tuple(vc.m_size, vc.m_centerX, vc.m_centerY); };
+        const auto before = view();
+        WithCanvas([&](kx9::CCanvas* c) { sheet->ZoomFitScreen(true, c, what); });
+        DrawCir();
+        if (view() == before) break;
+    }
     return done;
 }
 

@@ -271,7 +271,7 @@ TEST_F(TranRun, ARunComputesOneScreenThenTheNextAfterContinue) {
             EXPECT_NEAR(yi, Exact(ti), 1e-4) << ti;
         }
     }
-    EXPECT_EQ(Progress(rc), " t= " + QString::fromStdString(sprintf3(d.m_doc->calc->t, 6)));
+    EXPECT_EQ(Progress(rc), " t= " + QString::fromStdString(sprintf3(1e-3, 6)));
     EXPECT_EQ(ProgressHint(rc), "Paused");
     EXPECT_DOUBLE_EQ(d.m_tranSettings->scale->start, 0.0);
 
@@ -292,6 +292,19 @@ TEST_F(TranRun, ARunComputesOneScreenThenTheNextAfterContinue) {
     // The points stay after the stop.
     ASSERT_TRUE(rc.Last(t, y));
     EXPECT_NEAR(t, 2e-3, 1e-5);
+}
+
+// The last step of a screen may end past it; the status line shows the screen's end, which
+// is where the drawn curves end.
+TEST_F(TranRun, TheStatusLineAtTheScreensEndShowsNoTimePastIt) {
+    SRcDoc rc(1e-3, 3e-5); // 1 ms is no whole number of steps
+    CGuiDoc& d = *rc.doc;
+    d.StartTran(1);
+    ASSERT_NE(Win(rc), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
+    EXPECT_EQ(ProgressHint(rc), "Paused");
+    EXPECT_EQ(Progress(rc), " t= " + QString::fromStdString(sprintf3(1e-3, 6)));
+    ASSERT_TRUE(d.StopTran(false));
 }
 
 TEST_F(TranRun, PauseShowsPausingThenPausedAndContinueRunsOn) {
