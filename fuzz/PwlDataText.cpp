@@ -17,12 +17,6 @@
 
 namespace {
 
-std::vector<AnsiString> Items(const AnsiString& text) {
-    std::vector<AnsiString> items;
-    parse_params(text, items);
-    return items;
-}
-
 AnsiString Joined(const std::vector<AnsiString>& lines) {
     AnsiString all;
     for (const AnsiString& line : lines)
@@ -41,7 +35,7 @@ void CheckOk(const std::vector<AnsiString>& values, const AnsiString& input) {
                        message);
         return;
     }
-    kx9fuzz::Check(Items(text) == values, "values written read back the same", input, text);
+    kx9fuzz::Check(PwlDataItems(text) == values, "values written read back the same", input, text);
 }
 
 void List(const AnsiString& text) {
@@ -49,7 +43,7 @@ void List(const AnsiString& text) {
     AnsiString memo;
     for (const AnsiString& line : lines)
         memo += line + ' ';
-    const std::vector<AnsiString> items = Items(text);
+    const std::vector<AnsiString> items = PwlDataItems(text);
     kx9fuzz::Check(PwlDataValues(memo) == items, "the lines opened show the items", text,
                    Joined(lines));
     CheckOk(items, text);

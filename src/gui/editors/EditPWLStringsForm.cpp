@@ -43,12 +43,6 @@ using kx9::StdText;
 constexpr TColor kDataBlue = 0xFF0000;
 constexpr TColor kDataGrey = 0x808080;
 
-std::vector<AnsiString> DataItemsOf(const AnsiString& text) {
-    std::vector<AnsiString> items;
-    parse_params(text, items);
-    return items;
-}
-
 QString MemoText(const std::vector<AnsiString>& lines) {
     QStringList text;
     for (const AnsiString& line : lines)
@@ -282,7 +276,7 @@ std::vector<AnsiString> TEditPWLStringsForm::DataItems(int& curves) const {
     if (Kind != 8) {
         const QStringList lines = EditStringsMemo->toPlainText().split('\n');
         for (const QString& line : lines)
-            for (AnsiString& item : DataItemsOf(StdText(line)))
+            for (AnsiString& item : PwlDataItems(StdText(line)))
                 items.push_back(std::move(item));
         return items;
     }

@@ -10,12 +10,6 @@
 
 namespace {
 
-std::vector<AnsiString> Items(const AnsiString& text) {
-    std::vector<AnsiString> items;
-    parse_params(text, items);
-    return items;
-}
-
 // One value as comma text: quoted where a blank, comma or quote would split it.
 AnsiString CommaValue(const AnsiString& value) {
     kx9::StringList one;
@@ -35,6 +29,12 @@ int OpenBrackets(const AnsiString& value) {
 
 } // namespace
 
+std::vector<AnsiString> PwlDataItems(const AnsiString& text) {
+    std::vector<AnsiString> items;
+    parse_params(text, items);
+    return items;
+}
+
 std::vector<AnsiString> PwlDataValues(const AnsiString& text) {
     kx9::StringList list;
     list.SetCommaText(text);
@@ -42,7 +42,7 @@ std::vector<AnsiString> PwlDataValues(const AnsiString& text) {
 }
 
 std::vector<AnsiString> PwlDataLines(const AnsiString& text) {
-    const std::vector<AnsiString> items = Items(text);
+    const std::vector<AnsiString> items = PwlDataItems(text);
     std::vector<AnsiString> lines;
     for (std::size_t i = 0; i < items.size(); i += 2)
         lines.push_back(i + 1 < items.size() ? CommaValue(items[i]) + "," + CommaValue(items[i + 1])
@@ -58,7 +58,8 @@ bool JoinPwlDataValues(const std::vector<AnsiString>& values, AnsiString& text,
         const bool last = i + 1 == values.size();
         const bool quotable = v.find('"') == AnsiString::npos;
         // An open bracket carries over to the next values, so it may stand bare only last.
-        const bool bare = Items(v) == std::vector<AnsiString>{v} && (last || OpenBrackets(v) == 0);
+        const bool bare =
+            PwlDataItems(v) == std::vector<AnsiString>{v} && (last || OpenBrackets(v) == 0);
         const bool split = v.find_first_of(" ,") != AnsiString::npos;
         if (i > 0) joined += ',';
         if (quotable && (split || !bare)) {
@@ -107,11 +108,11 @@ bool SortPwlDataLines(std::vector<AnsiString>& lines, AnsiString& message) {
 PwlDataGrid ReadPwlDataGrid(const AnsiString& text, const AnsiString& xText,
                             const AnsiString& yText) {
     PwlDataGrid grid;
-    grid.xHeads = Items(xText);
-    grid.yHeads = Items(yText);
+    grid.xHeads = PwlDataItems(xText);
+    grid.yHeads = PwlDataItems(yText);
     if (grid.xHeads.empty()) grid.xHeads.emplace_back();
     if (grid.yHeads.empty()) grid.yHeads.emplace_back();
-    const std::vector<AnsiString> cells = Items(text);
+    const std::vector<AnsiString> cells = PwlDataItems(text);
     const std::size_t count = grid.xHeads.size() * grid.yHeads.size();
     grid.cells.assign(count, "0");
     std::copy_n(cells.begin(), std::min(count, cells.size()), grid.cells.begin());

@@ -12,6 +12,9 @@
 // double quotes holding them.
 std::vector<AnsiString> PwlDataValues(const AnsiString& text);
 
+// The items of a value text as the elements read them (parse_params).
+std::vector<AnsiString> PwlDataItems(const AnsiString& text);
+
 // The items of a value text, two by two, one line per pair ("x,y", each quoted as comma text
 // where it must be); a last odd item stands alone.
 std::vector<AnsiString> PwlDataLines(const AnsiString& text);
