@@ -329,3 +329,47 @@ void CVC::PictDraw(CCanvas* canvas, TPoint p, int dir, bool mir, const std::int3
         }
     }
 }
+
+std::vector<SStreamDisc> StreamDiscs(const std::int32_t* stream) {
+    std::vector<SStreamDisc> discs;
+    if (!stream) return discs;
+    TPoint offset{};
+    int d = kPctUnits;
+    const std::int32_t* s = stream;
+    while (*s != 0) {
+        const std::int32_t op = *s++;
+        switch (op) {
+        case 'm':
+        case 'l':
+            s += 2;
+            break;
+        case 'c':
+            s += 3;
+            break;
+        case 'e':
+            discs.push_back(
+                {{MulDiv(s[0] + offset.x, kPctUnits, d), MulDiv(s[1] + offset.y, kPctUnits, d)},
+                 MulDiv(s[2], kPctUnits, d)});
+            s += 3;
+            break;
+        case 't':
+            s += 4;
+            while (*s != 0)
+                ++s;
+            ++s;
+            break;
+        case 'o':
+            offset = {s[0], s[1]};
+            s += 2;
+            break;
+        case 's':
+            d = s[0];
+            s += 1;
+            break;
+        default:
+            s += 4;
+            break;
+        }
+    }
+    return discs;
+}

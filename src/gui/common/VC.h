@@ -10,6 +10,7 @@
 #include "platform/gui/Font.h"
 
 #include <cstdint>
+#include <vector>
 
 class CXMLNode;
 
@@ -83,3 +84,11 @@ public:
 private:
     static std::int32_t NextZoom(std::int32_t size, bool in);
 };
+
+// A filled disc ("e" record) of a picture stream: centre and radius in picture units of the
+// own frame.
+struct SStreamDisc {
+    TPoint centre;
+    int radius;
+};
+std::vector<SStreamDisc> StreamDiscs(const std::int32_t* stream);
