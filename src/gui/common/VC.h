@@ -85,10 +85,11 @@ private:
     static std::int32_t NextZoom(std::int32_t size, bool in);
 };
 
-// A filled disc ("e" record) of a picture stream: centre and radius in picture units of the
-// own frame.
-struct SStreamDisc {
-    TPoint centre;
-    int radius;
+// What a text beside a symbol keeps clear of, from one record of a picture stream: a filled
+// disc (a polarity mark) or the box of a stroke, circle or filled rectangle, in picture units
+// of the own frame.
+struct SStreamShape {
+    TRect box;
+    bool disc; // the box is the disc's centre plus and minus its radius
 };
-std::vector<SStreamDisc> StreamDiscs(const std::int32_t* stream);
+std::vector<SStreamShape> StreamShapes(const std::int32_t* stream);

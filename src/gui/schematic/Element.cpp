@@ -87,12 +87,16 @@ std::vector<AnsiString> CommaItems(const AnsiString& text) {
 // Room kept around the connection dot at a pin: the junction dot's radius and the pin
 // handles' half size, picture units.
 constexpr int kPinDotClearance = 6;
-// Gap left between a name and a value that had to be moved apart, picture units.
+// Gap left between a moved text and what it moved away from, picture units.
 constexpr int kLabelGap = 2;
+// How far a stroke's pixels reach beyond its geometry (the pen, the last pixel of an outline).
+constexpr int kStrokeReach = 2;
 
+// What a label keeps clear of, in picture units from the picture's point on the sheet: a dot
+// (a pin's connection dot, a polarity mark) or the box of a stroke of the symbol.
 struct SKeepClear {
-    TPoint centre;
-    int radius;
+    TRect box;
+    bool round;
 };
 
 TPoint SumOf(TPoint a, TPoint b) {
@@ -115,10 +119,13 @@ bool TextsOverlap(const TRect& a, const TRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-bool CoversDot(const TRect& r, const SKeepClear& c) {
-    const int dx = std::clamp(c.centre.x, r.left, r.right) - c.centre.x;
-    const int dy = std::clamp(c.centre.y, r.top, r.bottom) - c.centre.y;
-    return dx * dx + dy * dy < c.radius * c.radius;
+bool Covers(const TRect& r, const SKeepClear& k) {
+    if (!k.round) return TextsOverlap(r, k.box);
+    const TPoint c = CentreOf(k.box);
+    const int radius = (k.box.right - k.box.left) / 2;
+    const int dx = std::clamp(c.x, r.left, r.right) - c.x;
+    const int dy = std::clamp(c.y, r.top, r.bottom) - c.y;
+    return dx * dx + dy * dy < radius * radius;
 }
 
 // The grid direction nearest to d (y on a tie, down for none).
@@ -407,8 +414,8 @@ void CElement::DrawPct(CGuiDoc* doc, kx9::CCanvas* canvas, CVC* vc, bool show) {
 }
 
 // The type's label points give where the name and value go for the orientation; a text that
-// would lie over the other or over a pin's connection dot or a polarity mark moves away, so
-// that neither the text lengths nor the font make them overprint.
+// would lie over the other, over a pin's connection dot or over the symbol moves away, so that
+// neither the text lengths nor the font make them overprint.
 void CElement::PlaceDefaultLabels(CGuiDoc* doc, kx9::CCanvas* canvas) {
     if (!m_textAuto[0] && !m_textAuto[1]) return;
     const int d = ((m_dir % 4) + 4) % 4;
@@ -429,18 +436,27 @@ void CElement::PlaceDefaultLabels(CGuiDoc* doc, kx9::CCanvas* canvas) {
     std::vector<SKeepClear> keep;
     for (int i = 0; i < GetPctPinCount(); ++i) {
         const TPoint p = GetPctPinPoint(i);
-        keep.push_back(
-            {{kPctUnits * (p.x - m_pos.x), kPctUnits * (p.y - m_pos.y)}, kPinDotClearance});
+        const TPoint c{kPctUnits * (p.x - m_pos.x), kPctUnits * (p.y - m_pos.y)};
+        keep.push_back({{c.x - kPinDotClearance, c.y - kPinDotClearance, c.x + kPinDotClearance,
+                         c.y + kPinDotClearance},
+                        true});
     }
-    auto marks = [&](const std::int32_t* stream) {
-        for (const SStreamDisc& disc : StreamDiscs(stream))
-            keep.push_back({Dir(disc.centre, m_dir, m_mir), disc.radius});
+    auto shapes = [&](const std::int32_t* stream) {
+        for (const SStreamShape& shape : StreamShapes(stream)) {
+            TRect box = NormalRect(Dir({shape.box.left, shape.box.top}, m_dir, m_mir),
+                                   Dir({shape.box.right, shape.box.bottom}, m_dir, m_mir));
+            if (!shape.disc)
+                box = {box.left - kStrokeReach, box.top - kStrokeReach, box.right + kStrokeReach,
+                       box.bottom + kStrokeReach};
+            keep.push_back({box, shape.disc});
+        }
     };
-    marks(m_type->picture);
+    shapes(m_type->picture);
     if (const SElemView* view = GetView()) {
-        marks(view->picture);
-        marks(view->picture_on);
+        shapes(view->picture);
+        shapes(view->picture_on);
     }
+    if (const SElemModel* model = m_cmp->GetModel()) shapes(model->overlay);
     const TPoint twice = GetBodyCenter(true);
     const TPoint body{kPctUnits * twice.x / 2 - kPctUnits * m_pos.x,
                       kPctUnits * twice.y / 2 - kPctUnits * m_pos.y};
@@ -468,13 +484,11 @@ void CElement::PlaceDefaultLabels(CGuiDoc* doc, kx9::CCanvas* canvas) {
         for (int k = 0; k < 2; ++k) {
             if (!moves[k]) continue;
             for (const SKeepClear& c : keep) {
-                if (!CoversDot(text[k], c)) continue;
-                // Away from the body, past the dot.
+                if (!Covers(text[k], c)) continue;
+                // Away from the body, past what it covered.
                 const TPoint centre = CentreOf(text[k]);
                 const TPoint a = AxisOf({centre.x - body.x, centre.y - body.y});
-                const TRect box{c.centre.x - c.radius, c.centre.y - c.radius, c.centre.x + c.radius,
-                                c.centre.y + c.radius};
-                move(k, Times(a, DepthAlong(text[k], box, a)));
+                move(k, Times(a, DepthAlong(text[k], c.box, a) + kLabelGap));
                 moved = true;
             }
         }

@@ -99,6 +99,17 @@ bool Covers(const TRect& r, const SDisc& c) {
     return dx * dx + dy * dy < c.radius * c.radius;
 }
 
+// The pixels of a symbol drawn alone on white that lie inside r.
+int SymbolPixelsIn(const QImage& symbol, const TRect& r) {
+    int n = 0;
+    for (int y = std::max(0, r.top); y < std::min(symbol.height(), r.bottom); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(symbol.constScanLine(y));
+        for (int x = std::max(0, r.left); x < std::min(symbol.width(), r.right); ++x)
+            n += (line[x] & 0xFFFFFF) != 0xFFFFFF;
+    }
+    return n;
+}
+
 std::string RectText(const TRect& r) {
     return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
            std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
@@ -106,7 +117,7 @@ std::string RectText(const TRect& r) {
 
 // A view of 32 pixels per grid unit centred on the picture's body.
 struct SView {
-    QImage image{480, 480, QImage::Format_RGB32};
+    QImage image{320, 320, QImage::Format_RGB32};
     CVC vc;
     explicit SView(const CElement& e) {
         image.fill(Qt::white);
@@ -183,7 +194,7 @@ TEST(GuiElementLabels, NoTypeDrawsItsNameOverItsValueOrATextOverAPinDot) {
     CGuiDoc doc;
     doc.m_displayMode = 2;
     CCmps* cmps = doc.m_doc->cmps.get();
-    std::vector<std::string> faults;
+    std::vector<std::string> faults, over_symbol;
     int checked = 0;
     for (int i = 0; i < int(ElemSet.Count()); ++i) {
         const SElemType* type = ElemSet.GetElemType(i);
@@ -195,17 +206,33 @@ TEST(GuiElementLabels, NoTypeDrawsItsNameOverItsValueOrATextOverAPinDot) {
             Orient(e, cmp, o);
             if (e.GetPctPinCount() == 0) continue;
             SView view(e);
-            kx9::CCanvas canvas(view.image);
-            e.DrawPct(&doc, &canvas, &view.vc, true);
+            // The symbol alone first, then its labels measured.
+            doc.m_displayMode = 0;
+            {
+                kx9::CCanvas canvas(view.image);
+                e.DrawPct(&doc, &canvas, &view.vc, true);
+            }
+            doc.m_displayMode = 2;
+            QImage labels = view.image.copy();
+            {
+                kx9::CCanvas canvas(labels);
+                e.DrawPct(&doc, &canvas, &view.vc, true);
+            }
             if (Empty(e.m_textRect[0]) || Empty(e.m_textRect[1])) continue;
             ++checked;
-            for (std::string& f :
-                 LabelFaults(e, &doc, view.vc, std::string(type->code) + " " + OrientationText(o)))
+            const std::string where = std::string(type->code) + " " + OrientationText(o);
+            for (std::string& f : LabelFaults(e, &doc, view.vc, where))
                 faults.push_back(std::move(f));
+            for (int k = 0; k < 2; ++k)
+                if (const int n = SymbolPixelsIn(view.image, e.m_textRect[k]))
+                    over_symbol.push_back(where + (k ? ": value " : ": name ") +
+                                          RectText(e.m_textRect[k]) + " over " + std::to_string(n) +
+                                          " pixels of the symbol");
         }
     }
     EXPECT_GT(checked, 400);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << Joined(faults);
+    EXPECT_TRUE(over_symbol.empty()) << over_symbol.size() << " faults:" << Joined(over_symbol);
 }
 
 // Switches and capacitors carried to the sheet turned and mirrored by the sheet's commands, as
