@@ -89,7 +89,8 @@ std::vector<AnsiString> CommaItems(const AnsiString& text) {
 constexpr int kPinDotClearance = 6;
 // Gap left between a moved text and what it moved away from, picture units.
 constexpr int kLabelGap = 2;
-// How far a stroke's pixels reach beyond its geometry (the pen, the last pixel of an outline).
+// How far a stroke's or a disc's pixels reach beyond its geometry (the pen, the last pixel of
+// an outline).
 constexpr int kStrokeReach = 2;
 
 // What a label keeps clear of, in picture units from the picture's point on the sheet: a dot
@@ -445,10 +446,9 @@ void CElement::PlaceDefaultLabels(CGuiDoc* doc, kx9::CCanvas* canvas) {
         for (const SStreamShape& shape : StreamShapes(stream)) {
             TRect box = NormalRect(Dir({shape.box.left, shape.box.top}, m_dir, m_mir),
                                    Dir({shape.box.right, shape.box.bottom}, m_dir, m_mir));
-            if (!shape.disc)
-                box = {box.left - kStrokeReach, box.top - kStrokeReach, box.right + kStrokeReach,
-                       box.bottom + kStrokeReach};
-            keep.push_back({box, shape.disc});
+            keep.push_back({{box.left - kStrokeReach, box.top - kStrokeReach,
+                             box.right + kStrokeReach, box.bottom + kStrokeReach},
+                            shape.disc});
         }
     };
     shapes(m_type->picture);

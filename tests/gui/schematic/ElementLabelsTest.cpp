@@ -196,41 +196,48 @@ TEST(GuiElementLabels, NoTypeDrawsItsNameOverItsValueOrATextOverAPinDot) {
     CCmps* cmps = doc.m_doc->cmps.get();
     std::vector<std::string> faults, over_symbol;
     int checked = 0;
-    for (int i = 0; i < int(ElemSet.Count()); ++i) {
-        const SElemType* type = ElemSet.GetElemType(i);
-        if (!type || !type->code || std::string(type->code) == "label") continue;
-        CCmp* cmp = cmps->AddCmp(type->code);
-        if (!cmp) continue;
-        for (const SOrientation& o : AllOrientations()) {
-            CElement e;
-            Orient(e, cmp, o);
-            if (e.GetPctPinCount() == 0) continue;
-            SView view(e);
-            // The symbol alone first, then its labels measured.
-            doc.m_displayMode = 0;
-            {
-                kx9::CCanvas canvas(view.image);
-                e.DrawPct(&doc, &canvas, &view.vc, true);
+    // At the schematic font and at one half as large again.
+    const SPreferences saved = Preferences;
+    for (const int size : {saved.CirFont.size, saved.CirFont.size * 3 / 2}) {
+        Preferences.CirFont.size = size;
+        for (int i = 0; i < int(ElemSet.Count()); ++i) {
+            const SElemType* type = ElemSet.GetElemType(i);
+            if (!type || !type->code || std::string(type->code) == "label") continue;
+            CCmp* cmp = cmps->AddCmp(type->code);
+            if (!cmp) continue;
+            for (const SOrientation& o : AllOrientations()) {
+                CElement e;
+                Orient(e, cmp, o);
+                if (e.GetPctPinCount() == 0) continue;
+                SView view(e);
+                // The symbol alone first, then its labels measured.
+                doc.m_displayMode = 0;
+                {
+                    kx9::CCanvas canvas(view.image);
+                    e.DrawPct(&doc, &canvas, &view.vc, true);
+                }
+                doc.m_displayMode = 2;
+                QImage labels = view.image.copy();
+                {
+                    kx9::CCanvas canvas(labels);
+                    e.DrawPct(&doc, &canvas, &view.vc, true);
+                }
+                if (Empty(e.m_textRect[0]) || Empty(e.m_textRect[1])) continue;
+                ++checked;
+                const std::string where = std::string(type->code) + " " + OrientationText(o) +
+                                          " at " + std::to_string(size) + " points";
+                for (std::string& f : LabelFaults(e, &doc, view.vc, where))
+                    faults.push_back(std::move(f));
+                for (int k = 0; k < 2; ++k)
+                    if (const int n = SymbolPixelsIn(view.image, e.m_textRect[k]))
+                        over_symbol.push_back(where + (k ? ": value " : ": name ") +
+                                              RectText(e.m_textRect[k]) + " over " +
+                                              std::to_string(n) + " pixels of the symbol");
             }
-            doc.m_displayMode = 2;
-            QImage labels = view.image.copy();
-            {
-                kx9::CCanvas canvas(labels);
-                e.DrawPct(&doc, &canvas, &view.vc, true);
-            }
-            if (Empty(e.m_textRect[0]) || Empty(e.m_textRect[1])) continue;
-            ++checked;
-            const std::string where = std::string(type->code) + " " + OrientationText(o);
-            for (std::string& f : LabelFaults(e, &doc, view.vc, where))
-                faults.push_back(std::move(f));
-            for (int k = 0; k < 2; ++k)
-                if (const int n = SymbolPixelsIn(view.image, e.m_textRect[k]))
-                    over_symbol.push_back(where + (k ? ": value " : ": name ") +
-                                          RectText(e.m_textRect[k]) + " over " + std::to_string(n) +
-                                          " pixels of the symbol");
         }
     }
-    EXPECT_GT(checked, 400);
+    Preferences = saved;
+    EXPECT_GT(checked, 800);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << Joined(faults);
     EXPECT_TRUE(over_symbol.empty()) << over_symbol.size() << " faults:" << Joined(over_symbol);
 }
