@@ -329,3 +329,68 @@ void CVC::PictDraw(CCanvas* canvas, TPoint p, int dir, bool mir, const std::int3
         }
     }
 }
+
+std::vector<SStreamShape> StreamShapes(const std::int32_t* stream) {
+    std::vector<SStreamShape> shapes;
+    if (!stream) return shapes;
+    TPoint offset{}, pen{};
+    int d = kPctUnits;
+    auto at = [&](std::int32_t x, std::int32_t y) {
+        return TPoint{MulDiv(x + offset.x, kPctUnits, d), MulDiv(y + offset.y, kPctUnits, d)};
+    };
+    auto add = [&](TPoint a, TPoint b, bool disc) { shapes.push_back({Normal(a, b), disc}); };
+    const std::int32_t* s = stream;
+    while (*s != 0) {
+        const std::int32_t op = *s++;
+        switch (op) {
+        case 'm':
+        case 'l': {
+            const TPoint p = at(s[0], s[1]);
+            if (op == 'l') add(pen, p, false);
+            pen = p;
+            s += 2;
+            break;
+        }
+        case 'c':
+        case 'e': {
+            const TPoint c = at(s[0], s[1]);
+            const int r = MulDiv(s[2], kPctUnits, d);
+            add({c.x - r, c.y - r}, {c.x + r, c.y + r}, op == 'e');
+            s += 3;
+            break;
+        }
+        case 'r':
+        case 'b': {
+            const TPoint a = at(s[0], s[1]), b = at(s[2], s[3]);
+            if (op == 'b') {
+                add(a, b, false);
+            } else {
+                add(a, {b.x, a.y}, false);
+                add({b.x, a.y}, b, false);
+                add(b, {a.x, b.y}, false);
+                add({a.x, b.y}, a, false);
+            }
+            s += 4;
+            break;
+        }
+        case 't':
+            s += 4;
+            while (*s != 0)
+                ++s;
+            ++s;
+            break;
+        case 'o':
+            offset = {s[0], s[1]};
+            s += 2;
+            break;
+        case 's':
+            d = s[0];
+            s += 1;
+            break;
+        default:
+            s += 4;
+            break;
+        }
+    }
+    return shapes;
+}

@@ -10,6 +10,7 @@
 #include "platform/gui/Font.h"
 
 #include <cstdint>
+#include <vector>
 
 class CXMLNode;
 
@@ -83,3 +84,12 @@ public:
 private:
     static std::int32_t NextZoom(std::int32_t size, bool in);
 };
+
+// What a text beside a symbol keeps clear of, from one record of a picture stream: a filled
+// disc (a polarity mark) or the box of a stroke, circle or filled rectangle, in picture units
+// of the own frame.
+struct SStreamShape {
+    TRect box;
+    bool disc; // the box is the disc's centre plus and minus its radius
+};
+std::vector<SStreamShape> StreamShapes(const std::int32_t* stream);

@@ -4,14 +4,15 @@
 #include "document/Cmps.h"
 #include "document/CustomElemType.h"
 #include "document/ElemSet.h"
-#include "gui/document/GuiDoc.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/common/Preferences.h"
 #include "gui/common/VC.h"
+#include "gui/document/GuiDoc.h"
 #include "platform/StringList.h"
 #include "values/XMLNode.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,65 @@ std::vector<AnsiString> CommaItems(const AnsiString& text) {
     return items;
 }
 
+// Room kept around the connection dot at a pin: the junction dot's radius and the pin
+// handles' half size, picture units.
+constexpr int kPinDotClearance = 6;
+// Gap left between a moved text and what it moved away from, picture units.
+constexpr int kLabelGap = 2;
+// How far a stroke's or a disc's pixels reach beyond its geometry (the pen, the last pixel of
+// an outline).
+constexpr int kStrokeReach = 2;
+
+// What a label keeps clear of, in picture units from the picture's point on the sheet: a dot
+// (a pin's connection dot, a polarity mark) or the box of a stroke of the symbol.
+struct SKeepClear {
+    TRect box;
+    bool round;
+};
+
+TPoint SumOf(TPoint a, TPoint b) {
+    return {a.x + b.x, a.y + b.y};
+}
+
+TPoint Times(TPoint a, int k) {
+    return {a.x * k, a.y * k};
+}
+
+TRect ShiftedRect(const TRect& r, TPoint d) {
+    return {r.left + d.x, r.top + d.y, r.right + d.x, r.bottom + d.y};
+}
+
+TPoint CentreOf(const TRect& r) {
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+bool TextsOverlap(const TRect& a, const TRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Covers(const TRect& r, const SKeepClear& k) {
+    if (!k.round) return TextsOverlap(r, k.box);
+    const TPoint c = CentreOf(k.box);
+    const int radius = (k.box.right - k.box.left) / 2;
+    const int dx = std::clamp(c.x, r.left, r.right) - c.x;
+    const int dy = std::clamp(c.y, r.top, r.bottom) - c.y;
+    return dx * dx + dy * dy < radius * radius;
+}
+
+// The grid direction nearest to d (y on a tie, down for none).
+TPoint AxisOf(TPoint d) {
+    if (std::abs(d.x) > std::abs(d.y)) return {d.x > 0 ? 1 : -1, 0};
+    return {0, d.y < 0 ? -1 : 1};
+}
+
+// How far r has to move along the axis a to leave the box b behind.
+int DepthAlong(const TRect& r, const TRect& b, TPoint a) {
+    if (a.x > 0) return b.right - r.left;
+    if (a.x < 0) return r.right - b.left;
+    if (a.y > 0) return b.bottom - r.top;
+    return r.bottom - b.top;
+}
+
 } // namespace
 
 bool CElement::SetCursElement(const AnsiString& typeCode, TPoint p, int dir, int view) {
@@ -105,6 +165,7 @@ void CElement::SetCmp(CCmp* cmp) {
     const int d = ((m_dir % 4) + 4) % 4;
     m_textPos[0] = m_type->label_points[2 * d];
     m_textPos[1] = m_type->label_points[2 * d + 1];
+    m_textAuto[0] = m_textAuto[1] = true;
 }
 
 int CElement::GetViewCount() const {
@@ -349,5 +410,91 @@ void CElement::DrawPct(CGuiDoc* doc, kx9::CCanvas* canvas, CVC* vc, bool show) {
     if (const SElemModel* model = m_cmp->GetModel(); model && model->overlay)
         vc->PictDraw(canvas, m_pos, m_dir, m_mir, model->overlay, c, m_width, stream_text);
     DrawPinNames(canvas, vc, c);
+    PlaceDefaultLabels(doc, canvas);
     DrawLabels(doc, canvas, vc, show, false);
+}
+
+// The type's label points give where the name and value go for the orientation; a text that
+// would lie over the other, over a pin's connection dot or over the symbol moves away, so that
+// neither the text lengths nor the font make them overprint.
+void CElement::PlaceDefaultLabels(CGuiDoc* doc, kx9::CCanvas* canvas) {
+    if (!m_textAuto[0] && !m_textAuto[1]) return;
+    const int d = ((m_dir % 4) + 4) % 4;
+    // Measured one pixel to a picture unit, so that the place does not follow the zoom.
+    CVC unit;
+    unit.m_size = kPctUnits;
+    TRect text[2];
+    bool shown[2];
+    for (int k = 0; k < 2; ++k) {
+        if (m_textAuto[k]) m_textPos[k] = m_type->label_points[2 * d + k];
+        text[k] = unit.TextDraw(canvas, &Preferences.CirFont, {0, 0}, m_dir, m_mir, m_textPos[k],
+                                m_textDir, LabelText(doc, k), 0, m_textSize, false, -1);
+        shown[k] = text[k].left != text[k].right;
+    }
+    const bool moves[2] = {m_textAuto[0] && shown[0], m_textAuto[1] && shown[1]};
+    if (!moves[0] && !moves[1]) return;
+
+    std::vector<SKeepClear> keep;
+    for (int i = 0; i < GetPctPinCount(); ++i) {
+        const TPoint p = GetPctPinPoint(i);
+        const TPoint c{kPctUnits * (p.x - m_pos.x), kPctUnits * (p.y - m_pos.y)};
+        keep.push_back({{c.x - kPinDotClearance, c.y - kPinDotClearance, c.x + kPinDotClearance,
+                         c.y + kPinDotClearance},
+                        true});
+    }
+    auto shapes = [&](const std::int32_t* stream) {
+        for (const SStreamShape& shape : StreamShapes(stream)) {
+            TRect box = NormalRect(Dir({shape.box.left, shape.box.top}, m_dir, m_mir),
+                                   Dir({shape.box.right, shape.box.bottom}, m_dir, m_mir));
+            keep.push_back({{box.left - kStrokeReach, box.top - kStrokeReach,
+                             box.right + kStrokeReach, box.bottom + kStrokeReach},
+                            shape.disc});
+        }
+    };
+    shapes(m_type->picture);
+    if (const SElemView* view = GetView()) {
+        shapes(view->picture);
+        shapes(view->picture_on);
+    }
+    if (const SElemModel* model = m_cmp->GetModel()) shapes(model->overlay);
+    const TPoint twice = GetBodyCenter(true);
+    const TPoint body{kPctUnits * twice.x / 2 - kPctUnits * m_pos.x,
+                      kPctUnits * twice.y / 2 - kPctUnits * m_pos.y};
+
+    TPoint shift[2]{};
+    auto move = [&](int k, TPoint by) {
+        shift[k] = SumOf(shift[k], by);
+        text[k] = ShiftedRect(text[k], by);
+    };
+    for (int round = 0; round < 8; ++round) {
+        bool moved = false;
+        if (shown[0] && shown[1] && TextsOverlap(text[0], text[1])) {
+            // Apart along the line from the name to the value, each by half when both may move.
+            TPoint from_name{CentreOf(text[1]).x - CentreOf(text[0]).x,
+                             CentreOf(text[1]).y - CentreOf(text[0]).y};
+            if (from_name.x == 0 && from_name.y == 0)
+                from_name = {CentreOf(text[1]).x - body.x, CentreOf(text[1]).y - body.y};
+            const TPoint a = AxisOf(from_name);
+            const int depth = DepthAlong(text[1], text[0], a) + kLabelGap;
+            const int name_part = moves[0] ? (moves[1] ? depth / 2 : depth) : 0;
+            move(0, Times(a, -name_part));
+            move(1, Times(a, depth - name_part));
+            moved = true;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (!moves[k]) continue;
+            for (const SKeepClear& c : keep) {
+                if (!Covers(text[k], c)) continue;
+                // Away from the body, past what it covered.
+                const TPoint centre = CentreOf(text[k]);
+                const TPoint a = AxisOf({centre.x - body.x, centre.y - body.y});
+                move(k, Times(a, DepthAlong(text[k], c.box, a) + kLabelGap));
+                moved = true;
+            }
+        }
+        if (!moved) break;
+    }
+    for (int k = 0; k < 2; ++k)
+        if (moves[k])
+            m_textPos[k] = OwnTextOffset(SumOf(Dir(m_textPos[k], m_dir, m_mir), shift[k]));
 }

@@ -63,4 +63,6 @@ private:
     bool StepView(int step, bool& wrapped);
     void BodyPoints(TPoint& b0, TPoint& b1) const;
     void DrawPinNames(kx9::CCanvas* canvas, CVC* vc, TColor c);
+    // The name and value labels still at their default place, laid out for the texts shown.
+    void PlaceDefaultLabels(CGuiDoc* doc, kx9::CCanvas* canvas);
 };

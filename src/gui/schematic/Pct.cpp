@@ -2,10 +2,10 @@
 
 #include "document/Cmp.h"
 #include "document/Cmps.h"
-#include "gui/document/GuiDoc.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/common/Preferences.h"
 #include "gui/common/VC.h"
+#include "gui/document/GuiDoc.h"
 #include "values/XMLNode.h"
 
 #include <algorithm>
@@ -112,9 +112,15 @@ void CPct::MoveSelection(TPoint d) {
 void CPct::SetPctTextRect(CVC* vc, int k, TRect r) {
     if (!vc || k < 0 || k > 1) return;
     const TPoint centre = vc->ScreenToPct({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    TPoint off = Dir({centre.x - 32 * m_pos.x, centre.y - 32 * m_pos.y}, -m_dir, false);
+    m_textPos[k] = OwnTextOffset({centre.x - 32 * m_pos.x, centre.y - 32 * m_pos.y});
+    // The user arranges the labels from now on: the other one stays too.
+    m_textAuto[0] = m_textAuto[1] = false;
+}
+
+TPoint CPct::OwnTextOffset(TPoint sheet) const {
+    TPoint off = Dir(sheet, -m_dir, false);
     if (m_mir) off.y = -off.y;
-    m_textPos[k] = off;
+    return off;
 }
 
 void CPct::SerializeUndoId(CXMLNode* node, bool undo) {
@@ -183,25 +189,32 @@ bool CPct::SerializeCmpPct(CXMLNode* node, CCmps* cmps, bool label) {
     SerializeDir(node, "textdir", m_textDir);
     SerializeDisabled(node);
     if (node->write) return true;
+    m_textAuto[0] = m_textAuto[1] = false;
     m_cmp = cmps ? cmps->GetCmp(m_id) : nullptr;
     return inside && m_cmp != nullptr;
 }
 
-void CPct::DrawLabels(CGuiDoc* doc, kx9::CCanvas* canvas, CVC* vc, bool show, bool outline) {
+bool CPct::LabelWanted(CGuiDoc* doc, int k) const {
     const int mode = doc ? doc->m_displayMode : 0;
+    return m_cmp && (k == 0 ? (mode == 1 || mode == 2) : (mode == 2 || mode == 3));
+}
+
+AnsiString CPct::LabelText(CGuiDoc* doc, int k) const {
+    if (!LabelWanted(doc, k)) return {};
+    return k == 0 ? doc->GetNameToDisplay(m_cmp, doc->IsACSource(m_cmp))
+                  : doc->GetValueToDisplay(m_cmp);
+}
+
+void CPct::DrawLabels(CGuiDoc* doc, kx9::CCanvas* canvas, CVC* vc, bool show, bool outline) {
     const TColor t = GetColor(m_textColor, show);
     const kx9::CFont& font = Preferences.CirFont;
-    const bool ac = doc && doc->IsACSource(m_cmp);
     for (int k = 0; k < 2; ++k) {
-        const bool wanted = k == 0 ? (mode == 1 || mode == 2) : (mode == 2 || mode == 3);
-        if (!wanted || !m_cmp) {
+        if (!LabelWanted(doc, k)) {
             m_textRect[k] = {};
             continue;
         }
-        const AnsiString text =
-            k == 0 ? doc->GetNameToDisplay(m_cmp, ac) : doc->GetValueToDisplay(m_cmp);
         m_textRect[k] = vc->TextDraw(canvas, &font, m_pos, m_dir, m_mir, m_textPos[k], m_textDir,
-                                     text, t, m_textSize, !m_cursor, -1);
+                                     LabelText(doc, k), t, m_textSize, !m_cursor, -1);
         if (m_cursor && outline) DrawRect(canvas, m_textRect[k]);
     }
 }

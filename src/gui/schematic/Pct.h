@@ -36,6 +36,10 @@ public:
     CCmp* m_cmp = nullptr; // not owned
     bool m_mir = false;
     TPoint m_textPos[2]{}; // name and value label offsets, picture units, own frame
+    // A label still at its default place: laid out again for its text and the orientation
+    // whenever drawn, until the user moves either label; a read label shows where it was
+    // stored.
+    bool m_textAuto[2]{};
     std::int32_t m_textDir = 0;
     TRect m_textRect[2]{}; // where the labels were last drawn, pixels
     std::int32_t m_width;  // line width at 32 pixels per grid unit
@@ -80,6 +84,8 @@ public:
     void MirrorRect(int horizontal, TRect r);
     void MoveSelection(TPoint d);
     void SetPctTextRect(CVC* vc, int k, TRect r);
+    // A label offset on the sheet (picture units from m_pos) in the own frame.
+    TPoint OwnTextOffset(TPoint sheet) const;
 
 protected:
     // Maps every grid point of the object (a wire's second end too, normalised afterwards).
@@ -101,6 +107,10 @@ protected:
     // The name and value labels by the display mode (0 nothing, 1 names, 2 both, 3 values);
     // a carried picture only measures them, and a carried label outlines them.
     void DrawLabels(CGuiDoc* doc, kx9::CCanvas* canvas, CVC* vc, bool show, bool outline);
+    // Label k (0 name, 1 value) is shown by the display mode.
+    bool LabelWanted(CGuiDoc* doc, int k) const;
+    // The text of label k when shown; empty otherwise.
+    AnsiString LabelText(CGuiDoc* doc, int k) const;
     void ClearTextRects() { m_textRect[0] = m_textRect[1] = TRect{}; }
 };
 
