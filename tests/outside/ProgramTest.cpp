@@ -911,6 +911,28 @@ TEST_F(Program, ToolWindowsOpenOnTheScreenClearOfTheMainWindowsBars) {
     Screenshot("tool-windows");
 }
 
+// The Components window's second column title read "Valu" at the window's first place beside
+// the document area: once the grid showed its scroll bar, the column reached past its edge.
+TEST_F(Program, TheComponentsWindowShowsItsColumnsWithinTheGridAtItsFirstPlace) {
+    // More components than the grid shows at once.
+    ASSERT_NO_FATAL_FAILURE(Start({CopyExample("Inverter")}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " Inverter - Schematic"));
+    desktop_->Key("F3");
+    std::string wrong = "no Components window";
+    EXPECT_TRUE(program_->WaitReport([&](const SReport& r) {
+        const SReportWidget* form = r.Find("TElemWinForm");
+        const SReportWidget* grid = form ? r.Find("QTableWidget", "CmpStringGrid", form) : nullptr;
+        if (!grid || !OnDesktop(*form) || grid->items.size() != 2) return false;
+        wrong.clear();
+        for (const SReportWidget::SItem& column : grid->items)
+            if (!grid->rect.contains(column.rect))
+                wrong += " \"" + column.text + "\" reaches to x " +
+                         std::to_string(column.rect.right()) + ", the grid to " +
+                         std::to_string(grid->rect.right()) + ";";
+        return wrong.empty();
+    })) << wrong;
+}
+
 // A tool window stored at a place off every screen (another monitor since gone) showed only a
 // strip at the screen's edge.
 TEST_F(Program, AToolWindowStoredOffEveryScreenOpensOnIt) {
