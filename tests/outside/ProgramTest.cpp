@@ -43,6 +43,25 @@ std::set<QRgb> Colours(const QImage& shot, const QRect& area) {
     return colours;
 }
 
+// The columns of a screen area that hold the colour somewhere.
+int ColumnsWith(const QImage& shot, const QRect& area, QRgb colour) {
+    int columns = 0;
+    const QRect r = area.intersected(shot.rect());
+    for (int x = r.left(); x <= r.right(); ++x)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            if ((shot.pixel(x, y) & 0xFFFFFFu) == colour) {
+                ++columns;
+                break;
+            }
+    return columns;
+}
+
+// The transient window's status field of the run's progress.
+const SReportWidget* ProgressPanel(const SReport& r) {
+    const SReportWidget* tran = r.DocWindow("TTranWinForm");
+    return tran ? r.Find("QLabel", "TranProgressPanel", tran) : nullptr;
+}
+
 class Program : public kx9test::TempFolderTest {
 protected:
     // One desktop serves every case; each case starts the program afresh in a folder of its
@@ -197,15 +216,36 @@ protected:
     void MaximiseSchematic() {
         std::optional<SReport> r = AwaitDocWindow("TCirWinForm", Schematic());
         ASSERT_TRUE(r);
-        const QRect sub = r->DocWindow("TCirWinForm")->rect;
-        const QRect form = r->Find("TCirWinForm")->rect;
+        ASSERT_NO_FATAL_FAILURE(Maximise(*r, "TCirWinForm"));
+    }
+
+    // Maximises the document window that holds the form with a double click on its title bar.
+    void Maximise(const SReport& r, const std::string& formClass) {
+        const QRect sub = r.DocWindow(formClass)->rect;
+        const QRect form = r.Find(formClass)->rect;
         desktop_->Click(QPoint(sub.center().x(), (sub.top() + form.top()) / 2), 1, 2);
         ASSERT_TRUE(Await(
             [&](const SReport& r) {
-                const SReportWidget* s = r.DocWindow("TCirWinForm");
+                const SReportWidget* s = r.DocWindow(formClass);
                 return s && s->Has('m');
             },
-            "the schematic window maximised"));
+            "the window of " + formClass + " maximised"));
+    }
+
+    // Starts the program with the test document and its transient run, which goes on to the
+    // end of its screen: the report then.
+    std::optional<SReport> RunToTheScreensEnd() {
+        EXPECT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+        if (HasFatalFailure() || !AwaitDocWindow("TCirWinForm", Schematic())) return std::nullopt;
+        EXPECT_NO_FATAL_FAILURE(ChooseMenu("", "&Transient", "Start"));
+        if (HasFatalFailure()) return std::nullopt;
+        // At the end of its screen the worker waits, as when paused, at the screen's end time.
+        return Await(
+            [&](const SReport& r) {
+                const SReportWidget* p = ProgressPanel(r);
+                return p && p->tip == "Paused";
+            },
+            "the transient run at the end of its screen");
     }
 
     // Ends the program with File > Exit and checks its exit code.
@@ -558,21 +598,9 @@ TEST_F(Program, MessagesWindowOpensClearOfTheMainMenuAndToolBar) {
 }
 
 TEST_F(Program, TransientRunsToTheEndOfItsScreen) {
-    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
-    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
-    ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&Transient", "Start"));
-    // At the end of its screen the worker waits, as when paused, at the screen's end time.
-    auto panel = [](const SReport& r) {
-        const SReportWidget* tran = r.DocWindow("TTranWinForm");
-        return tran ? r.Find("QLabel", "TranProgressPanel", tran) : nullptr;
-    };
-    std::optional<SReport> r = Await(
-        [&](const SReport& r) {
-            const SReportWidget* p = panel(r);
-            return p && p->tip == "Paused";
-        },
-        "the transient run at the end of its screen");
+    std::optional<SReport> r = RunToTheScreensEnd();
     ASSERT_TRUE(r);
+    const auto panel = ProgressPanel;
     // The screen is 5 ms long, the step 10 us.
     const std::string time = panel(*r)->text;
     ASSERT_EQ(time.rfind(" t= ", 0), 0u) << time;
@@ -586,15 +614,7 @@ TEST_F(Program, TransientRunsToTheEndOfItsScreen) {
     // in the same colour takes a small part of the width only.
     const QRect plot = r->Find("", "PaintBox", tran)->rect;
     EXPECT_TRUE(WaitUntil([&] {
-        const QImage shot = desktop_->Screenshot();
-        int columns = 0;
-        for (int x = plot.left(); x <= plot.right(); ++x)
-            for (int y = plot.top(); y <= plot.bottom(); ++y)
-                if ((shot.pixel(x, y) & 0xFFFFFFu) == 0x00FF00u) {
-                    ++columns;
-                    break;
-                }
-        return columns >= plot.width() * 3 / 4;
+        return ColumnsWith(desktop_->Screenshot(), plot, 0x00FF00u) >= plot.width() * 3 / 4;
     })) << "the trace does not reach across the plot";
     Screenshot("end");
 
@@ -614,6 +634,30 @@ TEST_F(Program, TransientRunsToTheEndOfItsScreen) {
         },
         "the transient run stopped");
     ASSERT_TRUE(r);
+}
+
+// Maximised at the end of its run (and so after a colour scheme change while it was
+// minimised), the transient window drew its curves as for its former size, squeezed into the
+// plot's top left corner, until Home drew them again.
+TEST_F(Program, ATransientWindowMaximisedAtTheEndOfItsRunDrawsItsCurvesAcrossThePlot) {
+    std::optional<SReport> r = RunToTheScreensEnd();
+    ASSERT_TRUE(r);
+    ASSERT_NO_FATAL_FAILURE(Maximise(*r, "TTranWinForm"));
+    // V(C1), pure green, over the whole screen of time: nearly every column of the plot, as
+    // the report gives it once the window's layout has followed.
+    QRect plot;
+    int columns = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::optional<SReport> now = program_->Report();
+        const SReportWidget* sub = now ? now->DocWindow("TTranWinForm") : nullptr;
+        const SReportWidget* box = sub ? now->Find("", "PaintBox", sub) : nullptr;
+        if (!box) return false;
+        plot = box->rect;
+        columns = ColumnsWith(desktop_->Screenshot(), plot, 0x00FF00u);
+        return columns >= plot.width() * 9 / 10;
+    })) << "the trace reaches over "
+        << columns << " of the plot's " << plot.width() << " columns";
+    Screenshot("maximised");
 }
 
 TEST_F(Program, ClosingAModifiedDocumentAsksToSaveAndNoClosesItUnsaved) {
@@ -865,6 +909,28 @@ TEST_F(Program, ToolWindowsOpenOnTheScreenClearOfTheMainWindowsBars) {
         frames.push_back(w->frame);
     }
     Screenshot("tool-windows");
+}
+
+// The Components window's second column title read "Valu" at the window's first place beside
+// the document area: once the grid showed its scroll bar, the column reached past its edge.
+TEST_F(Program, TheComponentsWindowShowsItsColumnsWithinTheGridAtItsFirstPlace) {
+    // More components than the grid shows at once.
+    ASSERT_NO_FATAL_FAILURE(Start({CopyExample("Inverter")}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " Inverter - Schematic"));
+    desktop_->Key("F3");
+    std::string wrong = "no Components window";
+    EXPECT_TRUE(program_->WaitReport([&](const SReport& r) {
+        const SReportWidget* form = r.Find("TElemWinForm");
+        const SReportWidget* grid = form ? r.Find("QTableWidget", "CmpStringGrid", form) : nullptr;
+        if (!grid || !OnDesktop(*form) || grid->items.size() != 2) return false;
+        wrong.clear();
+        for (const SReportWidget::SItem& column : grid->items)
+            if (!grid->rect.contains(column.rect))
+                wrong += " \"" + column.text + "\" reaches to x " +
+                         std::to_string(column.rect.right()) + ", the grid to " +
+                         std::to_string(grid->rect.right()) + ";";
+        return wrong.empty();
+    })) << wrong;
 }
 
 // A tool window stored at a place off every screen (another monitor since gone) showed only a

@@ -171,6 +171,10 @@ void TTranWinForm::FormPaint() {
     // The repaint of an exposed window reuses the image when its size still fits.
     if (PlotImageFits()) return;
     CTranLock lock(m_tran);
+    // Drawn at a new size, the traces take new caches: the old ones map their points to the
+    // pixels of the old size. The window may have been resized while hidden (minimised, then
+    // maximised), when its resize event drew nothing.
+    if (m_traces) m_traces->ClearTracesFastDisplay();
     TranFormPaint();
 }
 

@@ -21,11 +21,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -42,6 +44,19 @@ constexpr int kElemWinRuns = 0xFFFF;
 
 CCmps* ElemWinCmps(const CGuiDoc* doc) {
     return doc && doc->m_doc ? doc->m_doc->cmps.get() : nullptr;
+}
+
+// The value column's own width. As the last column it fills the rest of the grid, but never
+// less than its own width: the default one carried it past the grid's edge in the window's
+// first size, with its title cut. The least its title needs in bold, as the selected row's
+// column titles are drawn.
+int LeastValueWidth(const QTableWidget* grid) {
+    const QHeaderView* header = grid->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QTableWidgetItem* title = grid->horizontalHeaderItem(1);
+    return QFontMetrics(bold).horizontalAdvance(title ? title->text() : QString()) +
+           2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
 }
 
 } // namespace
@@ -109,6 +124,7 @@ TElemWinForm::TElemWinForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Windo
     CmpStringGrid->setWordWrap(false);
     CmpStringGrid->horizontalHeader()->setStretchLastSection(true);
     CmpStringGrid->setColumnWidth(0, 70);
+    CmpStringGrid->setColumnWidth(1, LeastValueWidth(CmpStringGrid));
     CmpStringGrid->installEventFilter(this);
     connect(CmpStringGrid, &QTableWidget::currentCellChanged, this,
             [this](int row) { CellSelected(row); });
@@ -470,7 +486,9 @@ bool TElemWinForm::SerializeElemWin(CXMLNode* node) {
             Splitter->setSizes({list, std::max(0, total - list)});
         }
         if (name > 0) CmpStringGrid->setColumnWidth(0, name);
-        if (value > 0) CmpStringGrid->setColumnWidth(1, value);
+        // A wider stored width would carry the column past the grid again.
+        if (value > 0)
+            CmpStringGrid->setColumnWidth(1, std::min(value, LeastValueWidth(CmpStringGrid)));
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QTabBar>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QTextStream>
 #include <functional>
@@ -110,6 +112,20 @@ private:
         }
     }
 
+    // The column titles of a table with their whole sections, which may reach past the
+    // table's edge.
+    static void ColumnTitles(QTextStream& s, const QTableView* table) {
+        const QHeaderView* header = table->horizontalHeader();
+        if (!header->isVisible() || !table->model()) return;
+        for (int i = 0; i < header->count(); ++i) {
+            if (header->isSectionHidden(i)) continue;
+            const QPoint at =
+                header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(i), 0));
+            s << "i\t" << ReportText(table->model()->headerData(i, Qt::Horizontal).toString())
+              << '\t' << ReportRect(at, QSize(header->sectionSize(i), header->height())) << "\t\n";
+        }
+    }
+
     static void Widget(QTextStream& s, QWidget* w, int depth) {
         const bool reported = Reported(w);
         if (reported) {
@@ -128,6 +144,8 @@ private:
                       << ReportRect(tabs->mapToGlobal(r.topLeft()), r.size()) << '\t'
                       << (tabs->currentIndex() == i ? "c" : "") << '\n';
                 }
+            else if (auto* table = qobject_cast<QTableView*>(w))
+                ColumnTitles(s, table);
         }
         for (QObject* o : w->children()) {
             auto* child = qobject_cast<QWidget*>(o);

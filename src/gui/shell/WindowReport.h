@@ -12,7 +12,8 @@
 // minimised, d disabled, f has the focus; text is the title of a window or document window
 // (of a message box: its title, a line end and its text) or a label's or button's text (with
 // \t, \n, \r and \\ for a tab, line end, carriage return and backslash). Each item of a
-// visible menu bar or menu, and each tab of a tab row, follows its owner as
+// visible menu bar or menu, each tab of a tab row and each column title of a table (with its
+// whole section, which may reach past the table's edge) follows its owner as
 //   i <text> <x>,<y>,<w>,<h> <flags>
 // with the flags d disabled, c checked (the current tab).
 // Before them: the lines "active", "modal", "popup" and "focus", each with the class and the

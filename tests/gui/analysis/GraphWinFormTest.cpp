@@ -8,8 +8,8 @@
 #include "gui/analysis/Scale.h"
 #include "gui/analysis/TranWinForm.h"
 #include "gui/analysis/WinSettings.h"
-#include "gui/document/GuiDoc.h"
 #include "gui/common/Preferences.h"
+#include "gui/document/GuiDoc.h"
 #include "platform/gui/Canvas.h"
 #include "solver/Data.h"
 #include "support/TestTraces.h"
@@ -175,6 +175,36 @@ TEST_F(GraphWinTest, DenseEnvelopeStaysInsideItsPaneAndRepaintsFromTheCache) {
     EXPECT_GT(win->CacheBuilds(), builds);
     EXPECT_EQ(run->fast_display.GetCapacity(), win->GraphRect().right + 10);
     EXPECT_EQ(Count(win->PlotImage(), kRed, {0, doc->GetActiveAW()->clip.bottom, 1000, 1000}), 0);
+}
+
+// A window resized while hidden (minimised, then maximised) drew its finished curves with
+// the caches of its former size at its next paint: squeezed into the plot's corner.
+TEST_F(GraphWinTest, AWindowResizedWhileHiddenDrawsItsCurvesAtItsNewSize) {
+    CTrace* t = TranTrace(kRed, 10.0, 0.0);
+    CData* run = t->current_run;
+    // A level line at 5 over the whole screen of 1 ms.
+    for (int i = 0; i <= 1000; ++i)
+        ASSERT_TRUE(run->AddDataPoint(i * 1e-6, 5.0));
+    doc->m_tranSettings->scale->SetTranTime(0.0, 1e-3);
+    TTranWinForm* win = OpenTran(500, 300);
+    QWidget* form = win->Form();
+    ASSERT_TRUE(form->isVisible());
+    form->hide();
+    form->resize(850, 650);
+    QApplication::processEvents();
+    form->show();
+    QApplication::processEvents();
+    win->PaintBox->repaint();
+    const QImage& img = win->PlotImage();
+    ASSERT_EQ(img.size(), win->PaintBox->size());
+    const CAW* pane = doc->GetActiveAW();
+    ASSERT_GT(pane->right, 700);
+    // The line ends at the plot's right edge, a quarter of the pane's height below its top
+    // (the pane spans -10 to 10 over its plot height).
+    const int y = (pane->top + pane->bottom) / 2 - pane->plot_height / 4;
+    EXPECT_GT(Count(img, kRed, {pane->right - 20, y - 3, pane->right, y + 4}), 0)
+        << "no line at the plot's right end";
+    EXPECT_NEAR(t->map_x_factor * 1e-3, pane->right - pane->left, 1.0);
 }
 
 TEST_F(GraphWinTest, SelectedTraceOnTopAndStoredRunsByTheirSwitches) {

@@ -13,9 +13,10 @@
 #include "models/ElemR.h"
 #include "platform/gui/ActionUpdate.h"
 #include "solver/Calc.h"
+#include "support/gui/DialogLayout.h"
 #include "support/gui/MainFormFixture.h"
-#include "support/gui/ModalDriver.h"
 #include "support/gui/MessageBoxes.h"
+#include "support/gui/ModalDriver.h"
 #include "support/gui/PlotInput.h"
 #include "support/gui/RcSheet.h"
 #include "support/gui/ToolBars.h"
@@ -27,6 +28,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -34,11 +36,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -471,6 +475,65 @@ TEST(ElemWinForm, TheWheelOverTheGridScrollsAndKeepsTheSelectionWithinItsColumns
     EXPECT_EQ(grid->currentRow(), 1);
     EXPECT_GE(grid->currentColumn(), 0);
     EXPECT_LE(grid->currentColumn(), grid->columnCount() - 1);
+}
+
+// The grid's column titles and values as far as the grid shows them: what does not fit, one
+// text each.
+std::vector<std::string> GridClipped(const QTableWidget* grid) {
+    std::vector<std::string> clipped;
+    const QHeaderView* header = grid->horizontalHeader();
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    // A cell's text keeps the item view's focus frame margin on both sides.
+    const int cellMargin =
+        2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const int shown = std::min(header->sectionViewportPosition(c) + header->sectionSize(c),
+                                   grid->viewport()->width()) -
+                          std::max(0, header->sectionViewportPosition(c));
+        const QString title = grid->horizontalHeaderItem(c)->text();
+        // The titles of the selected row's columns are drawn in bold.
+        QFont bold = header->font();
+        bold.setBold(true);
+        const int need = QFontMetrics(bold).horizontalAdvance(title) + margin;
+        // Centred in its section, which may reach past the grid's edge.
+        const int left = header->sectionViewportPosition(c) + (header->sectionSize(c) - need) / 2;
+        if (left < 0 || left + need > grid->viewport()->width())
+            clipped.push_back("the title \"" + title.toStdString() + "\" at " +
+                              std::to_string(left) + " to " + std::to_string(left + need) + " of " +
+                              std::to_string(grid->viewport()->width()));
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const QTableWidgetItem* item = grid->item(r, c);
+            if (!item || item->text().isEmpty()) continue;
+            const int width =
+                QFontMetrics(grid->font()).horizontalAdvance(item->text()) + cellMargin;
+            if (width > shown)
+                clipped.push_back("\"" + item->text().toStdString() + "\" needs " +
+                                  std::to_string(width) + " pixels of " + std::to_string(shown));
+        }
+    }
+    return clipped;
+}
+
+// The second column's title read "Valu" at the window's first size, which its first placement
+// beside the document area keeps, with the grid's vertical scroll bar shown.
+TEST(ElemWinForm, TheGridShowsItsTitlesAndValuesWholeAtItsFirstSizeAndALargerFont) {
+    for (const bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "at a larger font" : "at the default font");
+        std::optional<kx9test::CLargerAppFont> font;
+        if (larger) font.emplace();
+        Fixture f;
+        for (int i = 0; i < 30; ++i)
+            f.doc.m_doc->cmps->AddLabel(("n" + std::to_string(i)).c_str());
+        static_cast<CElemR*>(f.rc.r)->m_r.value = 4.7e-3;
+        f.form.Update();
+        QCoreApplication::processEvents();
+        EXPECT_LE(f.form.width(), f.form.minimumWidth());
+        QTableWidget* grid = f.form.CmpStringGrid;
+        ASSERT_TRUE(grid->verticalScrollBar()->isVisible());
+        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0) << "the columns reach past the grid";
+        for (const std::string& text : GridClipped(grid))
+            ADD_FAILURE() << text;
+    }
 }
 
 // The main window binds the window to the active document and lets go of a closed one.
