@@ -28,6 +28,56 @@ TRect Normal(TPoint a, TPoint b) {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
+// Walks a picture stream: each drawing record goes to visit with its operation, its numbers
+// and, for a text, its characters; the offset and scale records are applied here, into the
+// offset and divisor that visit maps the numbers with.
+struct SStreamWalk {
+    TPoint offset{};
+    int d = kPctUnits;
+};
+
+template <class Visit>
+void WalkStream(const std::int32_t* s, SStreamWalk& walk, Visit&& visit) {
+    while (*s != 0) {
+        const std::int32_t op = *s++;
+        switch (op) {
+        case 'm':
+        case 'l':
+            visit(op, s, AnsiString());
+            s += 2;
+            break;
+        case 'c':
+        case 'e':
+            visit(op, s, AnsiString());
+            s += 3;
+            break;
+        case 't': {
+            const std::int32_t* args = s;
+            s += 4;
+            AnsiString text;
+            while (*s != 0)
+                text += char(*s++ & 0xFF);
+            ++s;
+            visit(op, args, text);
+            break;
+        }
+        case 'o':
+            walk.offset = {s[0], s[1]};
+            s += 2;
+            break;
+        case 's':
+            walk.d = s[0];
+            s += 1;
+            break;
+        default:
+            // 'r', 'b' and records this version does not know take four numbers.
+            visit(op, s, AnsiString());
+            s += 4;
+            break;
+        }
+    }
+}
+
 // Writing direction u and downward direction v of a text turned by textDir.
 void TextAxes(int textDir, TPoint& u, TPoint& v) {
     switch (textDir & 3) {
@@ -242,47 +292,41 @@ void CVC::PictDraw(CCanvas* canvas, TPoint p, int dir, bool mir, const std::int3
     canvas->SetPenColor(colour);
     canvas->SetBrushColor(colour);
     const TPoint origin = GridToScreen(p);
-    TPoint offset{};
-    int d = kPctUnits;
-    auto place = [&](std::int32_t x, std::int32_t y) {
-        const TPoint q = Dir({x + offset.x, y + offset.y}, dir, mir);
-        return TPoint{origin.x + MulDiv(q.x, m_size, d), origin.y + MulDiv(q.y, m_size, d)};
+    SStreamWalk walk;
+    auto place = [&](const std::int32_t* xy) {
+        const TPoint q = Dir({xy[0] + walk.offset.x, xy[1] + walk.offset.y}, dir, mir);
+        return TPoint{origin.x + MulDiv(q.x, m_size, walk.d),
+                      origin.y + MulDiv(q.y, m_size, walk.d)};
     };
-    const std::int32_t* s = stream;
-    while (*s != 0) {
-        const std::int32_t op = *s++;
+    WalkStream(stream, walk, [&](std::int32_t op, const std::int32_t* s, const AnsiString& text) {
         switch (op) {
         case 'm': {
-            const TPoint a = place(s[0], s[1]);
+            const TPoint a = place(s);
             canvas->MoveTo(a.x, a.y);
-            s += 2;
             break;
         }
         case 'l': {
-            const TPoint a = place(s[0], s[1]);
+            const TPoint a = place(s);
             canvas->LineTo(a.x, a.y);
-            s += 2;
             break;
         }
         case 'c':
         case 'e': {
-            const TPoint c = place(s[0], s[1]);
-            const int r = std::max(op == 'c' ? 2 : 1, MulDiv(s[2], m_size, d));
+            const TPoint c = place(s);
+            const int r = std::max(op == 'c' ? 2 : 1, MulDiv(s[2], m_size, walk.d));
             if (op == 'c')
                 canvas->EllipseOutline(c.x - r, c.y - r, c.x + r, c.y + r);
             else
                 canvas->Ellipse(c.x - r, c.y - r, c.x + r, c.y + r);
-            s += 3;
             break;
         }
         case 'r': {
-            const TPoint a = place(s[0], s[1]), b = place(s[2], s[3]);
+            const TPoint a = place(s), b = place(s + 2);
             DrawRect(canvas, a.x, a.y, b.x, b.y);
-            s += 4;
             break;
         }
         case 'b': {
-            const TPoint a = place(s[0], s[1]), b = place(s[2], s[3]);
+            const TPoint a = place(s), b = place(s + 2);
             TRect r = Normal(a, b);
             const int half = std::max(1, pen_width);
             if (r.right - r.left < 3) {
@@ -294,19 +338,13 @@ void CVC::PictDraw(CCanvas* canvas, TPoint p, int dir, bool mir, const std::int3
                 r.top = mid - half, r.bottom = mid + half;
             }
             canvas->FillRect(r);
-            s += 4;
             break;
         }
         case 't': {
-            const TPoint at{s[0], s[1]};
-            const int size = s[2], text_dir = s[3];
-            s += 4;
-            AnsiString text;
-            while (*s != 0)
-                text += char(*s++ & 0xFF);
-            ++s;
             // A carried symbol draws in XOR, where texts would not erase cleanly.
             if (canvas->IsXor()) break;
+            const TPoint at{s[0], s[1]};
+            const int size = s[2], text_dir = s[3];
             int turned = ((text_dir + dir) % 4 + 4) % 4;
             if (turned == 2) turned = 0;
             if (turned == 1) turned = 3;
@@ -315,48 +353,36 @@ void CVC::PictDraw(CCanvas* canvas, TPoint p, int dir, bool mir, const std::int3
                      MulDiv(100, size, font.size), true, 0);
             break;
         }
-        case 'o':
-            offset = {s[0], s[1]};
-            s += 2;
-            break;
-        case 's':
-            d = s[0];
-            s += 1;
-            break;
         default:
-            s += 4;
             break;
         }
-    }
+    });
 }
 
 std::vector<SStreamShape> StreamShapes(const std::int32_t* stream) {
     std::vector<SStreamShape> shapes;
     if (!stream) return shapes;
-    TPoint offset{}, pen{};
-    int d = kPctUnits;
+    SStreamWalk walk;
+    TPoint pen{};
     auto at = [&](std::int32_t x, std::int32_t y) {
-        return TPoint{MulDiv(x + offset.x, kPctUnits, d), MulDiv(y + offset.y, kPctUnits, d)};
+        return TPoint{MulDiv(x + walk.offset.x, kPctUnits, walk.d),
+                      MulDiv(y + walk.offset.y, kPctUnits, walk.d)};
     };
     auto add = [&](TPoint a, TPoint b, bool disc) { shapes.push_back({Normal(a, b), disc}); };
-    const std::int32_t* s = stream;
-    while (*s != 0) {
-        const std::int32_t op = *s++;
+    WalkStream(stream, walk, [&](std::int32_t op, const std::int32_t* s, const AnsiString&) {
         switch (op) {
         case 'm':
         case 'l': {
             const TPoint p = at(s[0], s[1]);
             if (op == 'l') add(pen, p, false);
             pen = p;
-            s += 2;
             break;
         }
         case 'c':
         case 'e': {
             const TPoint c = at(s[0], s[1]);
-            const int r = MulDiv(s[2], kPctUnits, d);
+            const int r = MulDiv(s[2], kPctUnits, walk.d);
             add({c.x - r, c.y - r}, {c.x + r, c.y + r}, op == 'e');
-            s += 3;
             break;
         }
         case 'r':
@@ -370,27 +396,11 @@ std::vector<SStreamShape> StreamShapes(const std::int32_t* stream) {
                 add(b, {a.x, b.y}, false);
                 add({a.x, b.y}, a, false);
             }
-            s += 4;
             break;
         }
-        case 't':
-            s += 4;
-            while (*s != 0)
-                ++s;
-            ++s;
-            break;
-        case 'o':
-            offset = {s[0], s[1]};
-            s += 2;
-            break;
-        case 's':
-            d = s[0];
-            s += 1;
-            break;
         default:
-            s += 4;
             break;
         }
-    }
+    });
     return shapes;
 }
