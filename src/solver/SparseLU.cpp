@@ -95,7 +95,8 @@ std::size_t CSparseLU::Bytes() const {
            sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
                           analysed_rows_.capacity() + placed_starts_.capacity() +
                           placed_rows_.capacity() + placed_at_.capacity()) +
-           sizeof(double) * (values_.capacity() + full_values_.capacity() + held);
+           sizeof(double) * (values_.capacity() + full_values_.capacity() + held +
+                             scale_.capacity() + sx_.capacity());
 }
 
 void CSparseLU::Clear(int n) {
