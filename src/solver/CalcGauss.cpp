@@ -461,10 +461,21 @@ void CCalc::gauss() {
     for (int i = 1; i < n; i++)
         B[i][0] = x[i];
 
-    if (vector_elimination && n >= kVectorFrom && run_zero < 1 && FlagsMatchValues())
+    // A matrix the sparse factors refused may come again.
+    const bool replayable = sparse_rows && sparse_refactor && sparse_lu_ && SparseWanted();
+    const std::uint64_t key = replayable ? DenseKey() : 0;
+    if (const SDenseReplay* kept = replayable ? FindDenseReplay(key) : nullptr) {
+        ReplayForward(*kept);
+        dense_replays++;
+    } else if (vector_elimination && n >= kVectorFrom && run_zero < 1 && FlagsMatchValues()) {
+        std::vector<SRhsStep> steps;
+        rhs_log_ = replayable ? &steps : nullptr;
         gauss_forward_vector();
-    else
+        rhs_log_ = nullptr;
+        if (replayable) KeepForward(key, steps);
+    } else {
         gauss_forward();
+    }
 
     // An empty row with a zero right-hand side fixes its unknown at 0.
     for (int i = 1; i < n; i++) {
@@ -636,6 +647,7 @@ void CCalc::gauss_forward_vector() {
             std::swap(B[p], B[c]);
             std::swap(F[p], F[c]);
         }
+        if (rhs_log_) rhs_log_->push_back({-c, p, B[c][c]});
         // Index c was open (no earlier pivot took it); its row is now the pivot row, and the
         // row it held, open too, moved to p.
         int* at = std::lower_bound(open, open + open_count, c);
@@ -717,6 +729,7 @@ void CCalc::gauss_forward_vector() {
             }
             row[c] = 0;
             row[0] = sub_rule(row[0], f * pivot[0]);
+            if (rhs_log_) rhs_log_->push_back({open[i], c, f});
         }
         if (vector_rows > 0)
             SubtractScaledRows(work_rows.data(), work_factors.data(), vector_rows, effective,

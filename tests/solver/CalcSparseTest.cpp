@@ -101,9 +101,29 @@ TEST(CalcSparseRefactor, SwitchingRunKeepsItsAnalysis) {
     EXPECT_LE(kept.sparse_analyses, 3);
 }
 
+// An interleaved buck of sixteen phases: at every switching the search tries the phase's switch
+// and diode on together, which shorts the source, a singular matrix that the sparse factors
+// refuse and the dense rules decide. An equal matrix takes the forward elimination of the
+// first back, to the same points as the dense way alone; without reuse nothing is taken back.
+TEST(CalcSparseRefactor, RefusedMatrixTakesItsDenseEliminationBack) {
+    const SSparseDocCase buck{"InterleavedBuck16.kx9", 0};
+    const kx9test::RunResult kept = RunRefactored(buck, true);
+    const kx9test::RunResult fresh = RunRefactored(buck, false);
+    const kx9test::RunResult dense = RunSparseDocPath(buck, CCalc::SOLVE_DENSE);
+    ASSERT_TRUE(kept.ok) << kept.error;
+    ASSERT_TRUE(fresh.ok) << fresh.error;
+    ASSERT_TRUE(dense.ok) << dense.error;
+    EXPECT_GT(kept.dense_replays, 20);
+    EXPECT_EQ(fresh.dense_replays, 0);
+    EXPECT_EQ(dense.dense_replays, 0);
+    ExpectSameRun(dense, kept);
+    ExpectSameRun(fresh, kept);
+}
+
 INSTANTIATE_TEST_SUITE_P(Documents, CalcSparseDoc,
                          testing::Values(SSparseDocCase{"RCLadder40.kx9", 0},
                                          SSparseDocCase{"RectifiedLadder.kx9", 0},
+                                         SSparseDocCase{"InterleavedBuck16.kx9", 0},
                                          SSparseDocCase{"../../models/data/HalfWave.kx9", 0},
                                          SSparseDocCase{"../../models/data/RCPulse.kx9", 0},
                                          SSparseDocCase{"../../models/data/LCTank.kx9", 0},
