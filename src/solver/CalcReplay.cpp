@@ -102,8 +102,14 @@ void CCalc::ReplayForward(const SDenseReplay& kept) {
     for (int i = 1; i < n; i++) {
         double* row = B[i];
         char* flags = F[i];
-        std::fill(row, row + n, 0.0);
-        std::memset(flags, 0, static_cast<std::size_t>(n));
+        // The dense rows hold B's entries and nothing else (MakeDense).
+        const SSparseRow& entries = b_rows[i];
+        const int* cols = b_rows.Cols(entries);
+        for (int q = 0; q < entries.size; q++) {
+            row[cols[q]] = 0;
+            flags[cols[q]] = 0;
+        }
+        flags[0] = 0;
         const int q_end = kept.left_starts[i + 1];
         for (int q = kept.left_starts[i]; q < q_end; q++) {
             const int j = kept.left_cols[q];
