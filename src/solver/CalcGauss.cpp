@@ -464,7 +464,8 @@ void CCalc::gauss() {
     // A matrix the sparse factors refused may come again.
     const bool replayable = sparse_rows && sparse_refactor && sparse_lu_ && SparseWanted();
     const std::uint64_t key = replayable ? DenseKey() : 0;
-    if (const SDenseReplay* kept = replayable ? FindDenseReplay(key) : nullptr) {
+    const SDenseReplay* kept = replayable ? FindDenseReplay(key) : nullptr;
+    if (kept) {
         ReplayForward(*kept);
         dense_replays++;
     } else if (vector_elimination && n >= kVectorFrom && run_zero < 1 && FlagsMatchValues()) {
@@ -495,21 +496,33 @@ void CCalc::gauss() {
     // entries and the solved rows' right-hand sides.
     char* solved = work_done.data();
     double* d_of = work_pivot.data();
+    // The columns right of the diagonal a row may hold: every one, or (replayed) the entries
+    // the kept elimination left, in column order; the others are unflagged zeros.
+    const int* left_starts = kept ? kept->left_starts.data() : nullptr;
+    const int* left_cols = kept ? kept->left_cols.data() : nullptr;
     for (int r = n - 1; r >= 1; r--) {
         solved[r] = 0;
         if (excluded[r]) continue;
         double* row = B[r];
         char* flags = F[r];
         double d = row[0];
-        int i = n - 1;
+        // From the last column down to r (exclusive).
+        int at = left_cols ? left_starts[r + 1] : n;
+        const int first = left_cols ? left_starts[r] : r + 1;
+        const auto next = [&at, first, left_cols, r]() {
+            if (--at < first) return r;
+            if (!left_cols) return at;
+            return left_cols[at] > r ? left_cols[at] : r;
+        };
+        int i = next();
         if (free_count == 0) {
-            for (; i > r; i--) {
+            for (; i > r; i = next()) {
                 if (!solved[i] || !flags[i]) continue;
                 const double prod = row[i] * d_of[i];
                 if (prod != 0) d = sub_rule(d, prod);
             }
         }
-        for (; i > r; i--) {
+        for (; i > r; i = next()) {
             if (!solved[i] || !flags[i]) continue;
             const double bri = row[i];
             const double prod = bri * d_of[i];
