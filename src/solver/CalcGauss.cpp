@@ -461,14 +461,17 @@ void CCalc::gauss() {
     for (int i = 1; i < n; i++)
         B[i][0] = x[i];
 
-    // A matrix the sparse factors refused may come again.
-    const bool replayable = sparse_rows && sparse_refactor && sparse_lu_ && SparseWanted();
+    // A matrix the sparse factors refused may come again; the vector elimination, which an
+    // equal matrix takes again, is the one kept.
+    const bool by_vector = vector_elimination && n >= kVectorFrom && run_zero < 1;
+    const bool replayable =
+        by_vector && sparse_rows && sparse_refactor && sparse_lu_ && SparseWanted();
     const std::uint64_t key = replayable ? DenseKey() : 0;
     const SDenseReplay* kept = replayable ? FindDenseReplay(key) : nullptr;
     if (kept) {
         ReplayForward(*kept);
         dense_replays++;
-    } else if (vector_elimination && n >= kVectorFrom && run_zero < 1 && FlagsMatchValues()) {
+    } else if (by_vector && FlagsMatchValues()) {
         std::vector<SRhsStep> steps;
         rhs_log_ = replayable ? &steps : nullptr;
         gauss_forward_vector();
