@@ -485,7 +485,8 @@ bool CSparseLU::AnalyseSwitching() {
     // of its own, or is weak and follows a sound neighbour. A weak column that has a diagonal
     // in some state (an open device's) needs the neighbour only in the states that couple
     // them; one without any (a node joined only by device currents) follows a column that is
-    // not weak, whose coupling stays.
+    // not weak, whose coupling stays, where it has one or has a neighbour without a diagonal
+    // too (a source's current), with which the pivot search pairs it at the end.
     std::vector<char> placed(n, 0);
     std::vector<char> waiting(n, 0);
     std::vector<char> sound(n, 0);
@@ -495,7 +496,13 @@ bool CSparseLU::AnalyseSwitching() {
     std::vector<int> order;
     order.reserve(n);
     std::vector<int> stack;
-    const auto follows = [&](int c, int m) { return has_diagonal[c] || !weak_[m]; };
+    std::vector<char> waits_for_strong(n, 0);
+    for (int c = 0; c < n; c++)
+        for (int q = degree[c]; q < degree[c + 1]; q++)
+            waits_for_strong[c] |= !weak_[adjacent[q]] || !has_diagonal[adjacent[q]];
+    const auto follows = [&](int c, int m) {
+        return has_diagonal[c] || !weak_[m] || !waits_for_strong[c];
+    };
     const auto place = [&](int c) {
         order.push_back(c);
         placed[c] = 1;
@@ -658,8 +665,6 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     }
     SFactors& slot = slots_[target];
     if (switching_ && scale_.empty()) SetScale();
-    ScaleValues();
-    double* const ax = const_cast<double*>(fx_);
     if (slot.own && reuse_) {
         if (FromKept(slot, hash, min_ratio)) {
             kept_++;
@@ -680,6 +685,9 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
             slot.pivots = last->pivots;
         }
     }
+    // Only a factorisation reads the scaled values.
+    ScaleValues();
+    double* const ax = const_cast<double*>(fx_);
     if (slot.Made() && Refactor(slot, min_ratio)) {
         Held(target, true);
         slot.hash = hash;
@@ -820,11 +828,12 @@ void CSparseLU::SetScale() {
 void CSparseLU::ScaleValues() {
     fx_ = ax_;
     if (!scaled_) return;
-    const std::size_t nz = analysed_rows_.size();
-    sx_.resize(nz);
+    sx_.assign(ax_, ax_ + analysed_rows_.size());
     const double* s = scale_.data();
-    for (int c = 0; c < n_; c++)
+    for (int c = 0; c < n_; c++) {
+        if (s[c] == 1) continue;
         for (int p = analysed_starts_[c]; p < analysed_starts_[c + 1]; p++)
-            sx_[p] = ax_[p] * s[c];
+            sx_[p] *= s[c];
+    }
     fx_ = sx_.data();
 }
