@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -503,53 +504,62 @@ void CCalc::gauss() {
     // the kept elimination left, in column order; the others are unflagged zeros.
     const int* left_starts = kept ? kept->left_starts.data() : nullptr;
     const int* left_cols = kept ? kept->left_cols.data() : nullptr;
-    for (int r = n - 1; r >= 1; r--) {
-        solved[r] = 0;
-        if (excluded[r]) continue;
-        double* row = B[r];
-        char* flags = F[r];
-        double d = row[0];
-        // From the last column down to r (exclusive).
-        int at = left_cols ? left_starts[r + 1] : n;
-        const int first = left_cols ? left_starts[r] : r + 1;
-        const auto next = [&at, first, left_cols, r]() {
-            if (--at < first) return r;
-            if (!left_cols) return at;
-            return left_cols[at] > r ? left_cols[at] : r;
-        };
-        int i = next();
-        if (free_count == 0) {
+    const auto back_substitute = [&](auto listed) {
+        for (int r = n - 1; r >= 1; r--) {
+            solved[r] = 0;
+            if (excluded[r]) continue;
+            double* row = B[r];
+            char* flags = F[r];
+            double d = row[0];
+            // From the last column down to r (exclusive).
+            int at = listed ? left_starts[r + 1] : n;
+            const int first = listed ? left_starts[r] : r + 1;
+            const auto next = [&at, first, left_cols, r]() {
+                if constexpr (!decltype(listed)::value) {
+                    return --at;
+                } else {
+                    if (--at < first) return r;
+                    return left_cols[at] > r ? left_cols[at] : r;
+                }
+            };
+            int i = next();
+            if (free_count == 0) {
+                for (; i > r; i = next()) {
+                    if (!solved[i] || !flags[i]) continue;
+                    const double prod = row[i] * d_of[i];
+                    if (prod != 0) d = sub_rule(d, prod);
+                }
+            }
             for (; i > r; i = next()) {
                 if (!solved[i] || !flags[i]) continue;
-                const double prod = row[i] * d_of[i];
+                const double bri = row[i];
+                const double prod = bri * d_of[i];
                 if (prod != 0) d = sub_rule(d, prod);
+                // Row r keeps its dependence on the free unknowns right of i.
+                const double* above = B[i];
+                for (int q = 0; q < free_count && free_cols[q] > i; q++) {
+                    const int j = free_cols[q];
+                    const double res = sub_rule(flags[j] ? row[j] : 0.0, above[j] * bri);
+                    row[j] = res;
+                    flags[j] = res != 0;
+                }
             }
-        }
-        for (; i > r; i = next()) {
-            if (!solved[i] || !flags[i]) continue;
-            const double bri = row[i];
-            const double prod = bri * d_of[i];
-            if (prod != 0) d = sub_rule(d, prod);
-            // Row r keeps its dependence on the free unknowns right of i.
-            const double* above = B[i];
-            for (int q = 0; q < free_count && free_cols[q] > i; q++) {
-                const int j = free_cols[q];
-                const double res = sub_rule(flags[j] ? row[j] : 0.0, above[j] * bri);
-                row[j] = res;
-                flags[j] = res != 0;
+            row[0] = d;
+            if (!flags[r]) {
+                singular[r] = d != 0 ? -1 : 1;
+                free_cols[free_count++] = r;
+                any_singular = true;
+                continue;
             }
+            x[r] = -d;
+            solved[r] = 1;
+            d_of[r] = d;
         }
-        row[0] = d;
-        if (!flags[r]) {
-            singular[r] = d != 0 ? -1 : 1;
-            free_cols[free_count++] = r;
-            any_singular = true;
-            continue;
-        }
-        x[r] = -d;
-        solved[r] = 1;
-        d_of[r] = d;
-    }
+    };
+    if (left_cols)
+        back_substitute(std::true_type{});
+    else
+        back_substitute(std::false_type{});
 
     if (!any_singular) return;
     // What depends on an undetermined unknown is undetermined, on an
