@@ -525,6 +525,9 @@ public:
     // The stamping passes of this run taken back from the copy of the last one, which had the
     // same states and modes (for the tests).
     std::int64_t kept_stamp_passes = 0;
+    // The dense eliminations of this run whose forward elimination was taken back from an
+    // equal matrix's (for the tests).
+    std::int64_t dense_replays = 0;
 
 private:
     // The component whose pass is writing the system, while the stray-stamp hook is set.
@@ -592,6 +595,41 @@ private:
     std::vector<std::pair<int, double>> sparse_pairs_;
     std::vector<std::pair<int, int>> sparse_order_;
     std::unique_ptr<CSparseLU> sparse_lu_;
+    // The forward eliminations of matrices that the sparse factors refused: a switching search
+    // tries the same few impossible combinations of states at every step. Each holds its
+    // matrix's rows as handed over, the steps on the right-hand side (a pivot: row -c, the row
+    // p exchanged with c and the pivot value; else the row, the pivot row and the factor) and
+    // the rows the elimination left, whose steps an equal matrix takes without redoing them.
+    struct SRhsStep {
+        int row;
+        int pivot;
+        double f;
+    };
+    struct SDenseReplay {
+        std::uint64_t hash = 0;
+        double zero = 0;
+        std::vector<int> sizes;
+        std::vector<int> cols;
+        std::vector<double> values;
+        std::vector<char> flags;
+        std::vector<char> excluded;
+        std::vector<SRhsStep> steps;
+        std::vector<int> left_starts;
+        std::vector<int> left_cols;
+        std::vector<double> left_values;
+        std::vector<char> left_flags;
+        long long used = 0;
+        std::int64_t Bytes() const;
+    };
+    std::vector<SDenseReplay> dense_replays_;
+    std::vector<SRhsStep>* rhs_log_ = nullptr;
+    std::vector<double> replay_rhs_;
+    std::int64_t dense_replay_bytes_ = 0;
+    long long dense_replay_clock_ = 0;
+    std::uint64_t DenseKey() const;
+    SDenseReplay* FindDenseReplay(std::uint64_t hash);
+    void ReplayForward(const SDenseReplay& kept);
+    void KeepForward(std::uint64_t hash, std::vector<SRhsStep>& steps);
     // Where each entry of B's rows stands in the sparse factors' matrix, found when B's
     // columns were last handed over (in row order over the rows' entries; an entry outside
     // the kept pattern, or of the reference's column, at the place past its end), for the

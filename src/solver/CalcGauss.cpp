@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -461,10 +462,25 @@ void CCalc::gauss() {
     for (int i = 1; i < n; i++)
         B[i][0] = x[i];
 
-    if (vector_elimination && n >= kVectorFrom && run_zero < 1 && FlagsMatchValues())
+    // A matrix the sparse factors refused may come again; the vector elimination, which an
+    // equal matrix takes again, is the one kept.
+    const bool by_vector = vector_elimination && n >= kVectorFrom && run_zero < 1;
+    const bool replayable =
+        by_vector && sparse_rows && sparse_refactor && sparse_lu_ && SparseWanted();
+    const std::uint64_t key = replayable ? DenseKey() : 0;
+    const SDenseReplay* kept = replayable ? FindDenseReplay(key) : nullptr;
+    if (kept) {
+        ReplayForward(*kept);
+        dense_replays++;
+    } else if (by_vector && FlagsMatchValues()) {
+        std::vector<SRhsStep> steps;
+        rhs_log_ = replayable ? &steps : nullptr;
         gauss_forward_vector();
-    else
+        rhs_log_ = nullptr;
+        if (replayable) KeepForward(key, steps);
+    } else {
         gauss_forward();
+    }
 
     // An empty row with a zero right-hand side fixes its unknown at 0.
     for (int i = 1; i < n; i++) {
@@ -484,45 +500,66 @@ void CCalc::gauss() {
     // entries and the solved rows' right-hand sides.
     char* solved = work_done.data();
     double* d_of = work_pivot.data();
-    for (int r = n - 1; r >= 1; r--) {
-        solved[r] = 0;
-        if (excluded[r]) continue;
-        double* row = B[r];
-        char* flags = F[r];
-        double d = row[0];
-        int i = n - 1;
-        if (free_count == 0) {
-            for (; i > r; i--) {
+    // The columns right of the diagonal a row may hold: every one, or (replayed) the entries
+    // the kept elimination left, in column order; the others are unflagged zeros.
+    const int* left_starts = kept ? kept->left_starts.data() : nullptr;
+    const int* left_cols = kept ? kept->left_cols.data() : nullptr;
+    const auto back_substitute = [&](auto listed) {
+        for (int r = n - 1; r >= 1; r--) {
+            solved[r] = 0;
+            if (excluded[r]) continue;
+            double* row = B[r];
+            char* flags = F[r];
+            double d = row[0];
+            // From the last column down to r (exclusive).
+            int at = listed ? left_starts[r + 1] : n;
+            const int first = listed ? left_starts[r] : r + 1;
+            const auto next = [&at, first, left_cols, r]() {
+                if constexpr (!decltype(listed)::value) {
+                    return --at;
+                } else {
+                    if (--at < first) return r;
+                    return left_cols[at] > r ? left_cols[at] : r;
+                }
+            };
+            int i = next();
+            if (free_count == 0) {
+                for (; i > r; i = next()) {
+                    if (!solved[i] || !flags[i]) continue;
+                    const double prod = row[i] * d_of[i];
+                    if (prod != 0) d = sub_rule(d, prod);
+                }
+            }
+            for (; i > r; i = next()) {
                 if (!solved[i] || !flags[i]) continue;
-                const double prod = row[i] * d_of[i];
+                const double bri = row[i];
+                const double prod = bri * d_of[i];
                 if (prod != 0) d = sub_rule(d, prod);
+                // Row r keeps its dependence on the free unknowns right of i.
+                const double* above = B[i];
+                for (int q = 0; q < free_count && free_cols[q] > i; q++) {
+                    const int j = free_cols[q];
+                    const double res = sub_rule(flags[j] ? row[j] : 0.0, above[j] * bri);
+                    row[j] = res;
+                    flags[j] = res != 0;
+                }
             }
-        }
-        for (; i > r; i--) {
-            if (!solved[i] || !flags[i]) continue;
-            const double bri = row[i];
-            const double prod = bri * d_of[i];
-            if (prod != 0) d = sub_rule(d, prod);
-            // Row r keeps its dependence on the free unknowns right of i.
-            const double* above = B[i];
-            for (int q = 0; q < free_count && free_cols[q] > i; q++) {
-                const int j = free_cols[q];
-                const double res = sub_rule(flags[j] ? row[j] : 0.0, above[j] * bri);
-                row[j] = res;
-                flags[j] = res != 0;
+            row[0] = d;
+            if (!flags[r]) {
+                singular[r] = d != 0 ? -1 : 1;
+                free_cols[free_count++] = r;
+                any_singular = true;
+                continue;
             }
+            x[r] = -d;
+            solved[r] = 1;
+            d_of[r] = d;
         }
-        row[0] = d;
-        if (!flags[r]) {
-            singular[r] = d != 0 ? -1 : 1;
-            free_cols[free_count++] = r;
-            any_singular = true;
-            continue;
-        }
-        x[r] = -d;
-        solved[r] = 1;
-        d_of[r] = d;
-    }
+    };
+    if (left_cols)
+        back_substitute(std::true_type{});
+    else
+        back_substitute(std::false_type{});
 
     if (!any_singular) return;
     // What depends on an undetermined unknown is undetermined, on an
@@ -636,6 +673,7 @@ void CCalc::gauss_forward_vector() {
             std::swap(B[p], B[c]);
             std::swap(F[p], F[c]);
         }
+        if (rhs_log_) rhs_log_->push_back({-c, p, B[c][c]});
         // Index c was open (no earlier pivot took it); its row is now the pivot row, and the
         // row it held, open too, moved to p.
         int* at = std::lower_bound(open, open + open_count, c);
@@ -717,6 +755,7 @@ void CCalc::gauss_forward_vector() {
             }
             row[c] = 0;
             row[0] = sub_rule(row[0], f * pivot[0]);
+            if (rhs_log_) rhs_log_->push_back({open[i], c, f});
         }
         if (vector_rows > 0)
             SubtractScaledRows(work_rows.data(), work_factors.data(), vector_rows, effective,

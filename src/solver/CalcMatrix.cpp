@@ -73,6 +73,7 @@ void CCalc::InitCalc(bool transient_run) {
     sparse_refactors = 0;
     sparse_analyses = 0;
     kept_stamp_passes = 0;
+    dense_replays = 0;
     run_zero = doc->zero;
     if (transient) {
         tran_start = doc->start;
@@ -170,6 +171,7 @@ void CCalc::RecountMatrixBytes() {
     const SKeptStamps& kept = kept_stamps_;
     bytes += kept.b.Bytes() + kept.c.Bytes() + held(kept.states) + held(kept.u) + held(kept.y);
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
+    bytes += dense_replay_bytes_ + held(dense_replays_);
     bytes += placed_b_.Bytes() + held(sparse_order_);
     bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +
              held(c_values_) + held(sparse_work_) + held(unlinked_places_) + held(sparse_pairs_) +
@@ -210,6 +212,9 @@ void CCalc::DeleteMatr() {
     kept_stamps_ = SKeptStamps();
     sparse_rows = false;
     sparse_lu_.reset();
+    std::vector<SDenseReplay>().swap(dense_replays_);
+    dense_replay_bytes_ = 0;
+    Release(replay_rhs_);
     placed_b_ = SPlacedB();
     Release(sparse_order_);
     tran_sparse_ = false;

@@ -9,6 +9,7 @@
 #include <suitesparse/klu.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -45,6 +46,8 @@ void CSparseLU::FreeFactors() {
 void CSparseLU::ForgetKept() {
     std::vector<SWhole>().swap(whole_);
     whole_bytes_ = 0;
+    std::vector<SFailed>().swap(failed_);
+    failed_bytes_ = 0;
     std::vector<SKept>().swap(kept_factors_);
     std::vector<std::uint64_t>().swap(kept_hashes_);
     std::vector<long long>().swap(kept_pivots_);
@@ -59,6 +62,9 @@ void CSparseLU::FreeAnalysis() {
     std::vector<int>().swap(analysed_rows_);
     std::vector<char>().swap(weak_);
     switching_ = false;
+    std::vector<double>().swap(scale_);
+    std::vector<double>().swap(sx_);
+    scaled_ = false;
     ForgetPlaces();
 }
 
@@ -83,13 +89,14 @@ std::size_t CSparseLU::Bytes() const {
         own += slot.factors.Bytes();
     }
     return klu_->common.memusage + own + sizeof(SFactors) * slots_.capacity() + kept_bytes_ +
-           whole_bytes_ + sizeof(SWhole) * whole_.capacity() +
-           sizeof(SKept) * kept_factors_.capacity() +
+           whole_bytes_ + sizeof(SWhole) * whole_.capacity() + failed_bytes_ +
+           sizeof(SFailed) * failed_.capacity() + sizeof(SKept) * kept_factors_.capacity() +
            (sizeof(std::uint64_t) + sizeof(long long)) * kept_hashes_.capacity() +
            sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
                           analysed_rows_.capacity() + placed_starts_.capacity() +
                           placed_rows_.capacity() + placed_at_.capacity()) +
-           sizeof(double) * (values_.capacity() + full_values_.capacity() + held);
+           sizeof(double) * (values_.capacity() + full_values_.capacity() + held +
+                             scale_.capacity() + sx_.capacity());
 }
 
 void CSparseLU::Clear(int n) {
@@ -144,7 +151,7 @@ bool CSparseLU::TakeFactors(SFactors& slot) {
     if (!klu_extract(numeric, klu_->symbolic, lp.data(), li.data(), lx.data(), up.data(), ui.data(),
                      ux.data(), nullptr, nullptr, nullptr, p.data(), q.data(), rs.data(), nullptr,
                      &common) ||
-        !slot.factors.Take(n, analysed_starts_.data(), analysed_rows_.data(), ax_, lp.data(),
+        !slot.factors.Take(n, analysed_starts_.data(), analysed_rows_.data(), fx_, lp.data(),
                            li.data(), lx.data(), up.data(), ui.data(), ux.data(), p.data(),
                            q.data(), rs.data()))
         return false;
@@ -156,7 +163,7 @@ bool CSparseLU::TakeFactors(SFactors& slot) {
 
 bool CSparseLU::Refactor(SFactors& slot, double min_ratio) {
     if (slot.own) {
-        if (!slot.factors.Refactor(ax_) || !Accept(slot, min_ratio) ||
+        if (!slot.factors.Refactor(fx_) || !Accept(slot, min_ratio) ||
             !(slot.factors.Rgrowth() > kGrowthShare * slot.fresh_growth))
             return false;
         refactors_++;
@@ -166,7 +173,7 @@ bool CSparseLU::Refactor(SFactors& slot, double min_ratio) {
     auto* numeric = static_cast<klu_numeric*>(slot.numeric);
     int* const ap = analysed_starts_.data();
     int* const ai = analysed_rows_.data();
-    double* const ax = const_cast<double*>(ax_);
+    double* const ax = const_cast<double*>(fx_);
     if (!klu_refactor(ap, ai, ax, klu_->symbolic, numeric, &common) || common.status != KLU_OK ||
         !Accept(slot, min_ratio))
         return false;
@@ -316,6 +323,46 @@ void CSparseLU::KeepWhole(const SFactors& slot) {
     whole_bytes_ += whole.Bytes();
 }
 
+namespace {
+
+// The failed matrices kept take this many bytes at most.
+constexpr std::size_t kFailedBytes = std::size_t(4) << 20;
+
+} // namespace
+
+bool CSparseLU::KnownToFail(std::uint64_t hash, double min_ratio) {
+    const std::size_t nz = analysed_rows_.size();
+    for (SFailed& failed : failed_) {
+        if (failed.hash != hash || failed.values.size() != nz ||
+            std::memcmp(failed.values.data(), ax_, nz * sizeof(double)) != 0)
+            continue;
+        // A ratio that was too small may pass a smaller limit.
+        if (failed.rcond > min_ratio) return false;
+        failed.used = ++use_clock_;
+        return true;
+    }
+    return false;
+}
+
+void CSparseLU::KeepFailed(std::uint64_t hash, double rcond) {
+    const std::size_t bytes = sizeof(double) * analysed_rows_.size();
+    if (bytes > kFailedBytes / 4) return;
+    while (!failed_.empty() && failed_bytes_ + bytes > kFailedBytes) {
+        std::size_t k = 0;
+        for (std::size_t j = 1; j < failed_.size(); j++)
+            if (failed_[j].used < failed_[k].used) k = j;
+        failed_bytes_ -= sizeof(double) * failed_[k].values.capacity();
+        failed_[k] = std::move(failed_.back());
+        failed_.pop_back();
+    }
+    SFailed& failed = failed_.emplace_back();
+    failed.values.assign(ax_, ax_ + analysed_rows_.size());
+    failed.hash = hash;
+    failed.rcond = rcond;
+    failed.used = ++use_clock_;
+    failed_bytes_ += sizeof(double) * failed.values.capacity();
+}
+
 // Fresh plain factors share the number of a held slot's of the same pivot order, else take
 // a new one.
 void CSparseLU::NamePivots(SFactors& slot) {
@@ -403,9 +450,11 @@ void CSparseLU::MarkWeak() {
 }
 
 // The fill-reducing order of the kept pattern, with every weak column moved to just after
-// the first of its neighbours to be eliminated: a device whose equation has no diagonal in
-// one state (a conducting diode's current) then pivots on what the elimination of its node
-// left there, in whichever state, and the pivot order serves the states to come.
+// the first of its sound neighbours to be eliminated: a device whose equation has no
+// diagonal in one state (a conducting diode's current) then pivots on what the elimination
+// of its node left there, in whichever state, and the pivot order serves the states to come.
+// Weak columns with no sound neighbour (a source's current and its node) come last, where
+// the pivot search pairs them.
 bool CSparseLU::AnalyseSwitching() {
     const int n = n_;
     const int* ap = analysed_starts_.data();
@@ -432,33 +481,64 @@ bool CSparseLU::AnalyseSwitching() {
                 adjacent[next[c]++] = ai[p];
                 adjacent[next[ai[p]]++] = c;
             }
+    // A column is sound when its pivot is on its diagonal in every state: it has a diagonal
+    // of its own, or is weak and follows a sound neighbour. A weak column that has a diagonal
+    // in some state (an open device's) needs the neighbour only in the states that couple
+    // them; one without any (a node joined only by device currents) follows a column that is
+    // not weak, whose coupling stays, where it has one or has a neighbour without a diagonal
+    // too (a source's current), with which the pivot search pairs it at the end.
     std::vector<char> placed(n, 0);
     std::vector<char> waiting(n, 0);
+    std::vector<char> sound(n, 0);
+    std::vector<char> has_diagonal(n, 0);
+    for (int c = 0; c < n; c++)
+        has_diagonal[c] = std::binary_search(ai + ap[c], ai + ap[c + 1], c);
     std::vector<int> order;
     order.reserve(n);
+    std::vector<int> stack;
+    std::vector<char> waits_for_strong(n, 0);
+    for (int c = 0; c < n; c++)
+        for (int q = degree[c]; q < degree[c + 1]; q++)
+            waits_for_strong[c] |= !weak_[adjacent[q]] || !has_diagonal[adjacent[q]];
+    const auto follows = [&](int c, int m) {
+        return has_diagonal[c] || !weak_[m] || !waits_for_strong[c];
+    };
     const auto place = [&](int c) {
         order.push_back(c);
         placed[c] = 1;
+        waiting[c] = 0;
+        sound[c] = 1;
+        stack.push_back(c);
+        while (!stack.empty()) {
+            const int m = stack.back();
+            stack.pop_back();
+            for (int q = degree[m]; q < degree[m + 1]; q++) {
+                const int w = adjacent[q];
+                if (!waiting[w] || !follows(w, m)) continue;
+                order.push_back(w);
+                placed[w] = 1;
+                waiting[w] = 0;
+                sound[w] = 1;
+                stack.push_back(w);
+            }
+        }
     };
     for (const int c : perm) {
+        if (placed[c]) continue;
         bool after = !weak_[c];
         for (int q = degree[c]; q < degree[c + 1] && !after; q++)
-            after = placed[adjacent[q]] != 0;
-        if (!after) {
+            after = sound[adjacent[q]] && follows(c, adjacent[q]);
+        if (after)
+            place(c);
+        else
             waiting[c] = 1;
-            continue;
-        }
-        place(c);
-        if (weak_[c]) continue;
-        for (int q = degree[c]; q < degree[c + 1]; q++) {
-            const int w = adjacent[q];
-            if (!waiting[w]) continue;
-            waiting[w] = 0;
-            place(w);
-        }
     }
+    // The rest pivot where the search finds them.
     for (const int c : perm)
-        if (waiting[c]) place(c);
+        if (waiting[c]) {
+            order.push_back(c);
+            waiting[c] = 0;
+        }
     klu_common& common = klu_->common;
     // One block in that order: the block form would reorder it.
     const int btf = common.btf;
@@ -508,6 +588,8 @@ bool CSparseLU::Factor(double min_ratio) {
         if (klu_->symbolic) klu_free_symbolic(&klu_->symbolic, &common);
         analyses_++;
         analysis_++;
+        scale_.clear();
+        scaled_ = false;
         // A pattern that has only grown (the static solve's gains the capacitors' entries)
         // is analysed as it stands, unless entries have come and gone before.
         if (fit == EFit::kNear || (fit == EFit::kGrown && switching_)) {
@@ -557,9 +639,13 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     klu_common& common = klu_->common;
     int* const ap = analysed_starts_.data();
     int* const ai = analysed_rows_.data();
-    double* const ax = const_cast<double*>(ax_);
     if (!reuse_) FreeFactors();
     const std::uint64_t hash = reuse_ ? HashValues(ax_, analysed_rows_.size()) : 0;
+    const bool remember = reuse_ && switching_;
+    if (remember && KnownToFail(hash, min_ratio)) {
+        failed_again_++;
+        return false;
+    }
     for (std::size_t k = 0; k < slots_.size(); k++) {
         if (slots_[k].hash != hash || !SameAsFactored(slots_[k]) || !(slots_[k].rcond > min_ratio))
             continue;
@@ -578,6 +664,7 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
             if (slots_[k].used < slots_[target].used) target = static_cast<int>(k);
     }
     SFactors& slot = slots_[target];
+    if (switching_ && scale_.empty()) SetScale();
     if (slot.own && reuse_) {
         if (FromKept(slot, hash, min_ratio)) {
             kept_++;
@@ -586,7 +673,21 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
             return true;
         }
         Keep(slot);
+    } else if (!slot.Made() && reuse_ && switching_) {
+        // A new slot starts from the pivot order of the factors used last.
+        const SFactors* last = nullptr;
+        for (const SFactors& other : slots_)
+            if (other.own && &other != &slot && (!last || other.used > last->used)) last = &other;
+        if (last) {
+            slot.factors = last->factors;
+            slot.own = true;
+            slot.fresh_growth = last->fresh_growth;
+            slot.pivots = last->pivots;
+        }
     }
+    // Only a factorisation reads the scaled values.
+    ScaleValues();
+    double* const ax = const_cast<double*>(fx_);
     if (slot.Made() && Refactor(slot, min_ratio)) {
         Held(target, true);
         slot.hash = hash;
@@ -606,12 +707,16 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
         if (numeric) klu_free_numeric(&numeric, &common);
         slots_.erase(slots_.begin() + target);
         // A singular matrix leaves the analysis sound; an error (no memory) does not.
-        if (common.status < KLU_OK) FreeAnalysis();
+        if (common.status < KLU_OK)
+            FreeAnalysis();
+        else if (remember)
+            KeepFailed(hash, 0);
         return false;
     }
     slot.numeric = numeric;
     TakeFactors(slot);
     if (!Accept(slot, min_ratio)) {
+        if (remember) KeepFailed(hash, slot.rcond);
         FreeSlot(slot);
         slots_.erase(slots_.begin() + target);
         return false;
@@ -641,18 +746,94 @@ void CSparseLU::Held(int slot, bool made) {
         held.values.clear();
 }
 
+// (A S)^-1 = S^-1 A^-1: A^-1 b = S (A S)^-1 b and A^-T b = (A S)^-T S b.
+void CSparseLU::Unscale(double* b) const {
+    const double* s = scale_.data();
+    for (int i = 0; i < n_; i++)
+        b[i] *= s[i];
+}
+
 void CSparseLU::Solve(double* b) {
     if (!factored_) return;
     SFactors& slot = slots_[current_];
-    if (slot.own) return slot.factors.Solve(b);
-    klu_solve(klu_->symbolic, static_cast<klu_numeric*>(slots_[current_].numeric), n_, 1, b,
-              &klu_->common);
+    if (slot.own)
+        slot.factors.Solve(b);
+    else
+        klu_solve(klu_->symbolic, static_cast<klu_numeric*>(slot.numeric), n_, 1, b, &klu_->common);
+    if (scaled_) Unscale(b);
 }
 
 void CSparseLU::SolveTransposed(double* b) {
     if (!factored_) return;
     SFactors& slot = slots_[current_];
-    if (slot.own) return slot.factors.SolveTransposed(b);
-    klu_tsolve(klu_->symbolic, static_cast<klu_numeric*>(slots_[current_].numeric), n_, 1, b,
-               &klu_->common);
+    if (scaled_) Unscale(b);
+    if (slot.own)
+        slot.factors.SolveTransposed(b);
+    else
+        klu_tsolve(klu_->symbolic, static_cast<klu_numeric*>(slot.numeric), n_, 1, b,
+                   &klu_->common);
+}
+
+// The conductance of each column's node as its elimination meets it: its diagonal and what
+// eliminating a neighbour with a diagonal of its own (an inductor's current) leaves there.
+// A weak column (a device's equation that has no diagonal in some state) takes the power of
+// two at or below its nodes' largest, and a column with a diagonal above 1 beside a weak one
+// the power of two at or below its diagonal's reciprocal: a node of small conductance and
+// the device current beside it then pivot alike, on their diagonals, in either state of the
+// device, where the rows' scaling would leave the node's pivot at the square of the other's.
+// Only the columns count: the rows' scaling undoes any scaling of the rows.
+void CSparseLU::SetScale() {
+    scale_.assign(n_, 1.0);
+    scaled_ = false;
+    if (static_cast<int>(weak_.size()) != n_) return;
+    std::vector<double> diagonal(n_, 0.0);
+    for (int c = 0; c < n_; c++) {
+        const int d = PlaceOf(c, c);
+        if (d >= 0) diagonal[c] = std::fabs(ax_[d]);
+    }
+    // g[r] over the entries A[r][m] A[m][r] / A[m][m] of the columns m of row r: by columns,
+    // entry (r, m) of column m meets (m, r), found in column r.
+    std::vector<double> g(diagonal);
+    for (int m = 0; m < n_; m++) {
+        if (weak_[m] || !(diagonal[m] > 0)) continue;
+        for (int p = analysed_starts_[m]; p < analysed_starts_[m + 1]; p++) {
+            const int r = analysed_rows_[p];
+            if (r == m || ax_[p] == 0) continue;
+            const int q = PlaceOf(r, m);
+            if (q >= 0) g[r] += std::fabs(ax_[p] * ax_[q]) / diagonal[m];
+        }
+    }
+    const auto power = [](double v) { return std::ldexp(1.0, std::ilogb(v)); };
+    for (int c = 0; c < n_; c++) {
+        double most = 0;
+        bool beside_weak = false;
+        for (int p = analysed_starts_[c]; p < analysed_starts_[c + 1]; p++) {
+            const int r = analysed_rows_[p];
+            if (r == c) continue;
+            most = std::max(most, g[r]);
+            beside_weak |= weak_[r] != 0;
+        }
+        double v = 1;
+        // A node whose equation holds only device currents has no diagonal at all.
+        if (weak_[c] && most > 0 && std::isfinite(most) && (most < 1 || PlaceOf(c, c) < 0))
+            v = power(most);
+        else if (!weak_[c] && beside_weak && diagonal[c] > 1 && std::isfinite(diagonal[c]))
+            v = power(1 / diagonal[c]);
+        scale_[c] = v;
+        scaled_ |= v != 1;
+    }
+}
+
+// fx_ := the values of A S, or ax_ when S is the identity.
+void CSparseLU::ScaleValues() {
+    fx_ = ax_;
+    if (!scaled_) return;
+    sx_.assign(ax_, ax_ + analysed_rows_.size());
+    const double* s = scale_.data();
+    for (int c = 0; c < n_; c++) {
+        if (s[c] == 1) continue;
+        for (int p = analysed_starts_[c]; p < analysed_starts_[c + 1]; p++)
+            sx_[p] *= s[c];
+    }
+    fx_ = sx_.data();
 }

@@ -10,7 +10,9 @@
 // it, its missing entries as zeros, and one that adds a few entries to it is
 // analysed as their union: the entries of switching devices that come and go
 // keep one analysis. Such a switching circuit's factors of its last three
-// matrices are held, which its searches and step halvings come back to.
+// matrices are held, which its searches and step halvings come back to, and its
+// columns are scaled so that one pivot order serves every combination of its
+// devices' states: a new combination is a refactorisation in place.
 
 #include "solver/LUFactors.h"
 
@@ -75,6 +77,8 @@ public:
     // The factorisations that took back the whole factors of an equal matrix where a pivot
     // search would have made them again.
     long long WholeRestored() const { return whole_restored_; }
+    // The factorisations refused at once, their matrix equal to one that failed before.
+    long long FailedAgain() const { return failed_again_; }
     // Off: every matrix is factored afresh with a pivot search.
     void SetReuse(bool reuse) { reuse_ = reuse; }
 
@@ -158,6 +162,21 @@ private:
     std::size_t whole_bytes_ = 0;
     long long whole_restored_ = 0;
     bool FromWhole(SFactors& slot, std::uint64_t hash, double min_ratio);
+    // The matrices that failed a fresh factorisation, each with its values and the pivot
+    // ratio it had (0: singular): a switching search tries the same few impossible
+    // combinations of states at every step, which the dense elimination decides again
+    // without a factorisation. Bounded by kFailedBytes, the one used longest ago making room.
+    struct SFailed {
+        std::vector<double> values;
+        std::uint64_t hash = 0;
+        double rcond = 0;
+        long long used = 0;
+    };
+    std::vector<SFailed> failed_;
+    std::size_t failed_bytes_ = 0;
+    long long failed_again_ = 0;
+    bool KnownToFail(std::uint64_t hash, double min_ratio);
+    void KeepFailed(std::uint64_t hash, double rcond);
     void KeepWhole(const SFactors& slot);
     long long pivot_orders_ = 0;
     bool FromKept(SFactors& slot, std::uint64_t hash, double min_ratio);
@@ -182,6 +201,18 @@ private:
     std::vector<char> weak_;
     bool switching_ = false;
     void MarkWeak();
+    // A switching circuit's matrix is factored as S A S: each weak column and its row scaled
+    // by a power of two near its nodes' largest diagonal, so that a node of small
+    // conductance and the device current beside it pivot alike, on their diagonals, in
+    // either state of the device. Set at the first factorisation of an analysis (empty: not
+    // yet, or none); sx_ the values scaled, fx_ the values factored (ax_ or sx_'s).
+    std::vector<double> scale_;
+    std::vector<double> sx_;
+    const double* fx_ = nullptr;
+    bool scaled_ = false;
+    void SetScale();
+    void ScaleValues();
+    void Unscale(double* b) const;
     bool AnalyseSwitching();
     // The slot's factors solve from now on; made: they were just made from ax_.
     void Held(int slot, bool made);

@@ -101,9 +101,29 @@ TEST(CalcSparseRefactor, SwitchingRunKeepsItsAnalysis) {
     EXPECT_LE(kept.sparse_analyses, 3);
 }
 
+// An interleaved buck of sixteen phases: at every switching the search tries the phase's switch
+// and diode on together, which shorts the source, a singular matrix that the sparse factors
+// refuse and the dense rules decide. An equal matrix takes the forward elimination of the
+// first back, to the same points as the dense way alone; without reuse nothing is taken back.
+TEST(CalcSparseRefactor, RefusedMatrixTakesItsDenseEliminationBack) {
+    const SSparseDocCase buck{"InterleavedBuck16.kx9", 0};
+    const kx9test::RunResult kept = RunRefactored(buck, true);
+    const kx9test::RunResult fresh = RunRefactored(buck, false);
+    const kx9test::RunResult dense = RunSparseDocPath(buck, CCalc::SOLVE_DENSE);
+    ASSERT_TRUE(kept.ok) << kept.error;
+    ASSERT_TRUE(fresh.ok) << fresh.error;
+    ASSERT_TRUE(dense.ok) << dense.error;
+    EXPECT_GT(kept.dense_replays, 20);
+    EXPECT_EQ(fresh.dense_replays, 0);
+    EXPECT_EQ(dense.dense_replays, 0);
+    ExpectSameRun(dense, kept);
+    ExpectSameRun(fresh, kept);
+}
+
 INSTANTIATE_TEST_SUITE_P(Documents, CalcSparseDoc,
                          testing::Values(SSparseDocCase{"RCLadder40.kx9", 0},
                                          SSparseDocCase{"RectifiedLadder.kx9", 0},
+                                         SSparseDocCase{"InterleavedBuck16.kx9", 0},
                                          SSparseDocCase{"../../models/data/HalfWave.kx9", 0},
                                          SSparseDocCase{"../../models/data/RCPulse.kx9", 0},
                                          SSparseDocCase{"../../models/data/LCTank.kx9", 0},
@@ -318,8 +338,9 @@ const Matrix kDiodeOff = {
 // its row has no diagonal; off, the current is an identity row. The fewest couplings would
 // put the current first, where it has no pivot in one of the states. Its states come and go:
 // after the union of the two patterns is analysed, the factors of the last three matrices
-// are held, each made afresh once, and every other matrix is refactored in place with one
-// pivot order; a matrix equal to a held one keeps its factors.
+// are held, the first made afresh and the others from its pivot order, and every other
+// matrix is refactored in place with that order; a matrix equal to a held one keeps its
+// factors.
 TEST(SparseLU, SwitchingDeviceKeepsOnePivotOrder) {
     const Matrix& on = kDiodeOn;
     const Matrix& off = kDiodeOff;
@@ -340,13 +361,13 @@ TEST(SparseLU, SwitchingDeviceKeepsOnePivotOrder) {
         FactorKnown(lu, on_at(k), 2);
         FactorKnown(lu, off_at(k), 2);
     }
-    EXPECT_EQ(lu.FreshFactors(), 4);
-    EXPECT_EQ(lu.Refactors(), 6);
+    EXPECT_EQ(lu.FreshFactors(), 2);
+    EXPECT_EQ(lu.Refactors(), 8);
     EXPECT_EQ(lu.Kept(), 0);
     FactorKnown(lu, on_at(4), 2);
     FactorKnown(lu, off_at(3), 2);
     EXPECT_EQ(lu.Kept(), 2);
-    EXPECT_EQ(lu.Refactors(), 6);
+    EXPECT_EQ(lu.Refactors(), 8);
 }
 
 // Values written straight into the places of the pattern last factored factor to the bits
@@ -506,6 +527,138 @@ TEST(SparseLU, StatesOfConflictingPivotOrdersTakeTheirFactorsBack) {
     const long long restored = lu.WholeRestored();
     factor(on_at(1));
     EXPECT_EQ(lu.WholeRestored(), restored);
+}
+
+// An interleaved buck of four phases as the solver hands it over (the equations as columns):
+// unknowns v_in, v_out, the phases' switch nodes, the source's current and each phase's
+// inductor, switch and diode currents. A phase's switch node holds only currents; its
+// inductor's 2L/dt of 2^17 leaves it a conductance of 2^-17 against the switch's and diode's
+// entries of 1. A device that is off is an identity column and row.
+constexpr int kPhases = 4;
+constexpr int kBuckSize = 4 * kPhases + 3;
+
+Matrix Buck(unsigned switches, unsigned diodes) {
+    Matrix b(kBuckSize, std::vector<double>(kBuckSize, 0.0));
+    const int in = 0;
+    const int out = 1;
+    const int source = kPhases + 2;
+    b[in][source] = -1;
+    b[source][in] = 1;
+    b[out][out] = -200.2;
+    for (int k = 0; k < kPhases; k++) {
+        const int node = 2 + k;
+        const int coil = kPhases + 3 + k;
+        const int sw = 2 * kPhases + 3 + k;
+        const int diode = 3 * kPhases + 3 + k;
+        b[out][coil] = 1;
+        b[node][coil] = -1;
+        b[coil][node] = 1;
+        b[coil][out] = -1;
+        b[coil][coil] = -131072;
+        if (switches >> k & 1) {
+            b[in][sw] = -1;
+            b[node][sw] = 1;
+            b[sw][node] = -1;
+            b[sw][in] = 1;
+        } else {
+            b[sw][sw] = 1;
+        }
+        if (diodes >> k & 1) {
+            b[node][diode] = 1;
+            b[diode][node] = -1;
+        } else {
+            b[diode][diode] = 1;
+        }
+    }
+    Matrix a = b;
+    for (int i = 0; i < kBuckSize; i++)
+        for (int j = 0; j < kBuckSize; j++)
+            a[i][j] = b[j][i];
+    return a;
+}
+
+// Factors a and solves with the known answer, to the rounding of a matrix whose nodes'
+// conductances are 2^-17.
+void ExpectSolved(CSparseLU& lu, const Matrix& a) {
+    const SSolved r = SolveBoth(lu, a);
+    const std::vector<double> known = Known(static_cast<int>(a.size()));
+    for (std::size_t i = 0; i < known.size(); i++) {
+        EXPECT_NEAR(r.x[i], known[i], 1e-9 * std::fabs(known[i])) << "x" << i;
+        EXPECT_NEAR(r.xt[i], known[i], 1e-9 * std::fabs(known[i])) << "x" << i << " transposed";
+    }
+}
+
+// Once every device has been seen in both states, every combination of states, new or not,
+// is refactored in place with the one pivot order, or keeps the factors of an equal matrix:
+// no pivot search, no analysis. Unscaled, the nodes' pivots of 2^-17 beside the currents'
+// 2^17 fail the pivot ratio, and a pivot search pairs each node with whichever current
+// conducts, an order that serves no other state.
+TEST(SparseLU, NewCombinationOfSwitchStatesRefactorsInPlace) {
+    CSparseLU lu;
+    const double min_ratio = 1e-9;
+    // Each phase in turn from the switch to the diode, as a run first meets the states.
+    unsigned switches = (1u << kPhases) - 1;
+    unsigned diodes = 0;
+    const auto factor = [&](unsigned s, unsigned d) {
+        SCOPED_TRACE(testing::Message() << "switches " << s << " diodes " << d);
+        Load(lu, Buck(s, d));
+        ASSERT_TRUE(lu.Factor(min_ratio));
+        ExpectSolved(lu, Buck(s, d));
+    };
+    factor(switches, diodes);
+    for (int k = 0; k < kPhases; k++) {
+        switches &= ~(1u << k);
+        diodes |= 1u << k;
+        factor(switches, diodes);
+    }
+    const long long analyses = lu.Analyses();
+    const long long fresh = lu.FreshFactors();
+    const long long refactors = lu.Refactors();
+    const long long kept = lu.Kept();
+    int combinations = 0;
+    for (unsigned s = 0; s < (1u << kPhases); s++) {
+        factor(s, ~s & ((1u << kPhases) - 1));
+        combinations++;
+    }
+    EXPECT_EQ(lu.Analyses(), analyses);
+    EXPECT_EQ(lu.FreshFactors(), fresh);
+    EXPECT_EQ(lu.Refactors() + lu.Kept() - refactors - kept, combinations);
+    EXPECT_GT(lu.Refactors() - refactors, combinations / 2);
+}
+
+// A combination that shorts the source (a phase's switch and diode on together) is singular:
+// it goes to the dense rules, and so does every later equal matrix, without another pivot
+// search; the sound combinations go on refactoring in place.
+TEST(SparseLU, SingularCombinationOfSwitchStatesGoesToTheDenseRules) {
+    CSparseLU lu;
+    const double min_ratio = 1e-9;
+    const unsigned all = (1u << kPhases) - 1;
+    Load(lu, Buck(all, 0));
+    ASSERT_TRUE(lu.Factor(min_ratio));
+    Load(lu, Buck(0, all));
+    ASSERT_TRUE(lu.Factor(min_ratio));
+    for (unsigned s = 0; s <= all; s++) {
+        Load(lu, Buck(s, ~s & all));
+        ASSERT_TRUE(lu.Factor(min_ratio));
+    }
+    const long long fresh = lu.FreshFactors();
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Load(lu, Buck(1, 1));
+        EXPECT_FALSE(lu.Factor(min_ratio));
+        EXPECT_FALSE(lu.Factored());
+        EXPECT_EQ(lu.FailedAgain(), round);
+        Load(lu, Buck(5, 2));
+        ASSERT_TRUE(lu.Factor(min_ratio));
+        ExpectSolved(lu, Buck(5, 2));
+    }
+    EXPECT_LE(lu.FreshFactors(), fresh + 1);
+    // Nearly singular: the inductor of phase 0 shorts the output to its node, whose switch and
+    // diode are both on, up to 1e-12 of the source's entry.
+    Matrix nearly = Buck(1, 1);
+    nearly[kPhases + 3][kPhases + 3] = -1e-12;
+    Load(lu, nearly);
+    EXPECT_FALSE(lu.Factor(min_ratio));
 }
 
 TEST(SparseLU, FailedFactorsLeaveNoAnalysisForAnotherPattern) {

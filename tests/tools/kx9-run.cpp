@@ -134,9 +134,10 @@ int main(int argc, char** argv) {
     if (stats)
         std::fprintf(stderr,
                      "unknowns %d, sparse solves %lld, factors in the kept pivot order %lld, "
-                     "with a pivot search %lld, orderings %lld\n",
+                     "with a pivot search %lld, orderings %lld, dense eliminations taken back "
+                     "%lld\n",
                      result.unknowns, result.sparse_solves, result.sparse_refactors,
-                     result.sparse_fresh, result.sparse_analyses);
+                     result.sparse_fresh, result.sparse_analyses, result.dense_replays);
     SetAttachedDllConsent({});
     const std::vector<std::string> refused = gate.Refused();
     for (const std::string& line : refused)
