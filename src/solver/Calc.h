@@ -216,10 +216,12 @@ public:
     // copies made for a dense elimination only.
     double& BAt(int i, int j) {
         CheckStamp(i, j);
+        rows_as_kept_ = false;
         return sparse_rows ? RowAt(b_rows, b_rows[i], j) : b_matrix[i][j];
     }
     double& CAt(int i, int j) {
         CheckStamp(i, j);
+        rows_as_kept_ = false;
         if (!sparse_rows) return c_matrix[i][j];
         SSparseRow& row = c_rows[i];
         if (i == j) row.diagonal = 1;
@@ -228,6 +230,7 @@ public:
     // Entry j of an entry row, appended with 0 when the row holds none; the place holds
     // until the next append to the matrix.
     double& RowAt(CSparseRows& rows, SSparseRow& row, int j) {
+        rows_as_kept_ = false;
         const int q = rows.Find(row, j);
         if (q >= 0) [[likely]]
             return rows.Values(row)[q];
@@ -522,6 +525,9 @@ public:
     std::int64_t sparse_analyses = 0;
     // The sparse factorisations of this run made afresh with a pivot search.
     std::int64_t sparse_fresh = 0;
+    // The sparse solves of this run with the held factors of their states and step, their
+    // matrices neither formed nor compared (for the tests).
+    std::int64_t sparse_held = 0;
     // The stamping passes of this run taken back from the copy of the last one, which had the
     // same states and modes (for the tests).
     std::int64_t kept_stamp_passes = 0;
@@ -556,6 +562,8 @@ private:
         std::vector<double> y;
     };
     SKeptStamps kept_stamps_;
+    // b_rows and c_rows hold the kept pass unchanged: every write to them clears it.
+    bool rows_as_kept_ = false;
     // Every component of the run list stamps by its state alone; made with StepCmps.
     bool stamps_by_state_ = false;
     bool MayKeepStamps() const;
@@ -583,9 +591,30 @@ private:
     // are handed over), C' by rows.
     bool FactorActiveB();
     bool AllocDense();
-    // The row loops of the solves on entry rows.
-    void SparseBackRows();
-    void SparseTrapezoidRows();
+    // The row loops of the solves on entry rows; without with_b only the right-hand sides.
+    void SparseBackRows(bool with_b);
+    void SparseTrapezoidRows(bool with_b);
+    // The factors made for B + C/dt (kind 1) or B + 2C/dt (kind 2) of a set of states, as
+    // far as the sparse factors still hold them. While every component stamps by its state
+    // alone, the same states, modes and step make the same matrix: TakeHeldFactors lets the
+    // next sparse_gauss solve with its factors without forming, placing or comparing it, and
+    // NoteHeldFactors records the factors that the last one made or found.
+    struct SHeldFactors {
+        std::vector<int> key; // as SKeptStamps::states, then kind, modes and the bits of dt
+        std::uint64_t hash = 0;
+        std::uint64_t id = 0;
+        long long used = 0;
+    };
+    std::vector<SHeldFactors> held_factors_;
+    std::vector<int> held_key_;
+    std::uint64_t held_hash_ = 0;
+    long long held_clock_ = 0;
+    bool held_key_valid_ = false;
+    bool factors_taken_ = false;
+    bool sparse_solved_ = false;
+    bool TakeHeldFactors(int kind);
+    void NoteHeldFactors();
+    void ForgetHeldFactors();
     void SparseStartRows();
     // Entry j of a row of B := its value plus c by the cancellation rule, flagged when not 0.
     void AddSparseEntry(SSparseRow& row, int j, double c);

@@ -94,6 +94,7 @@ void CCalc::KeepStamps() {
     kept.u.assign(u.begin(), u.end());
     kept.y.assign(y.begin(), y.end());
     kept.valid = true;
+    rows_as_kept_ = true;
 }
 
 bool CCalc::TakeKeptStamps() {
@@ -108,8 +109,11 @@ bool CCalc::TakeKeptStamps() {
             return false;
     }
     // As ZeroMatr and the pass left them.
-    b_rows = kept.b;
-    c_rows = kept.c;
+    if (!rows_as_kept_) {
+        b_rows = kept.b;
+        c_rows = kept.c;
+        rows_as_kept_ = true;
+    }
     std::copy(kept.u.begin(), kept.u.end(), u.begin());
     std::copy(kept.y.begin(), kept.y.end(), y.begin());
     std::fill(y_imag.begin(), y_imag.end(), 0.0);

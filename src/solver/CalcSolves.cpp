@@ -37,8 +37,10 @@ bool CCalc::calc_back() {
     for (int i = 1; i < n; i++)
         x[i] = 0;
     if (sparse_rows) {
-        SparseBackRows();
+        const bool held = TakeHeldFactors(1);
+        SparseBackRows(!held);
         gauss();
+        if (!held) NoteHeldFactors();
         return !dense_failed && AdjustX();
     }
     for (int i = 1; i < n; i++) {
@@ -70,8 +72,10 @@ bool CCalc::calc_1_transient() {
     const int n = unknown_count;
     const double k = 2 / dt;
     if (sparse_rows) {
-        SparseTrapezoidRows();
+        const bool held = TakeHeldFactors(2);
+        SparseTrapezoidRows(!held);
         gauss();
+        if (!held) NoteHeldFactors();
         return !dense_failed && AdjustX();
     }
     for (int i = 1; i < n; i++) {

@@ -5,10 +5,12 @@
 // a pivot for every column: a singular or nearly singular matrix goes the dense
 // way, whose rules classify what is undetermined or infinite.
 
+#include "document/Cmp.h"
 #include "solver/Calc.h"
 #include "solver/SparseLU.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -25,6 +27,12 @@ bool CCalc::SparseWanted() const {
 }
 
 bool CCalc::FactorActiveB() {
+    if (factors_taken_) {
+        // TakeHeldFactors made them the ones that solve.
+        factors_taken_ = false;
+        RecountMatrixBytes();
+        return true;
+    }
     const int n = unknown_count;
     // Every unknown but the reference takes part (unknown i in place i - 1), an excluded one
     // as an identity row and column: the size and the pattern stay while devices leave and
@@ -201,6 +209,95 @@ bool CCalc::PlaceActiveB() {
     return true;
 }
 
+namespace {
+
+// The factors of this many matrices are looked for by their states, their keys taking this
+// many bytes at most: a switching circuit comes back to a few hundred matrices.
+constexpr std::size_t kHeldFactorsKept = 256;
+constexpr std::size_t kHeldKeyBytes = std::size_t(4) << 20;
+
+std::uint64_t HashKey(const std::vector<int>& key) {
+    std::uint64_t h = key.size();
+    for (const int v : key)
+        h = (h ^ static_cast<std::uint32_t>(v)) * 0x100000001b3ull;
+    return h ^ (h >> 29);
+}
+
+} // namespace
+
+void CCalc::ForgetHeldFactors() {
+    std::vector<SHeldFactors>().swap(held_factors_);
+    held_key_valid_ = false;
+    factors_taken_ = false;
+}
+
+bool CCalc::TakeHeldFactors(int kind) {
+    held_key_valid_ = false;
+    factors_taken_ = false;
+    if (!sparse_rows || !sparse_refactor || !sparse_lu_ || !MayKeepStamps() || !SparseWanted())
+        return false;
+    // The states as the kept stamps compare them, then what else the matrix follows from.
+    std::vector<int>& key = held_key_;
+    key.resize(2 * run_cmps.size() + 7);
+    std::size_t q = 0;
+    for (const CCmp* cmp : run_cmps) {
+        key[q++] = cmp->state;
+        key[q++] = int(cmp->forced) + 2 * int(cmp->ic_excluded);
+    }
+    const auto bits = [&key, &q](double v) {
+        std::uint64_t w;
+        std::memcpy(&w, &v, sizeof w);
+        key[q++] = static_cast<int>(w & 0xffffffffu);
+        key[q++] = static_cast<int>(w >> 32);
+    };
+    key[q++] = kind;
+    key[q++] = int(diode_leak) + 2 * int(float_fix) + 4 * integration;
+    bits(dt);
+    bits(Zero());
+    key[q++] = unknown_count;
+    held_hash_ = HashKey(key);
+    held_key_valid_ = true;
+    for (SHeldFactors& held : held_factors_) {
+        if (held.hash != held_hash_ || held.key != key) continue;
+        const long long restored = sparse_lu_->Restored();
+        const bool taken = sparse_lu_->FactorHeld(held.id, kPivotMargin * run_zero);
+        sparse_refactors += sparse_lu_->Restored() - restored;
+        if (!taken) {
+            held.id = 0;
+            return false;
+        }
+        held.used = ++held_clock_;
+        factors_taken_ = true;
+        sparse_held++;
+        return true;
+    }
+    return false;
+}
+
+void CCalc::NoteHeldFactors() {
+    factors_taken_ = false;
+    if (!held_key_valid_ || !sparse_solved_ || !sparse_lu_) return;
+    held_key_valid_ = false;
+    const std::uint64_t id = sparse_lu_->FactorsId();
+    if (id == 0) return;
+    SHeldFactors* into = nullptr;
+    for (SHeldFactors& held : held_factors_)
+        if (held.hash == held_hash_ && held.key == held_key_) into = &held;
+    const std::size_t most =
+        std::min(kHeldFactorsKept, kHeldKeyBytes / (sizeof(int) * held_key_.size() + 1));
+    if (!into && held_factors_.size() < most) into = &held_factors_.emplace_back();
+    if (!into) {
+        if (held_factors_.empty()) return;
+        into = &held_factors_.front();
+        for (SHeldFactors& held : held_factors_)
+            if (held.used < into->used) into = &held;
+    }
+    into->key = held_key_;
+    into->hash = held_hash_;
+    into->id = id;
+    into->used = ++held_clock_;
+}
+
 bool CCalc::sparse_gauss() {
     if (!SparseWanted() || !FactorActiveB()) return false;
     const int m = static_cast<int>(active_.size());
@@ -296,7 +393,8 @@ void CCalc::sparse_transient() {
 }
 
 // calc_back's rows: B += C / dt, the right-hand side less C / dt times the last solution.
-void CCalc::SparseBackRows() {
+void CCalc::SparseBackRows(bool with_b) {
+    if (with_b) rows_as_kept_ = false;
     for (int i = 1; i < unknown_count; i++) {
         if (excluded[i]) continue;
         double r = add_rule(y[i], u[i]);
@@ -312,7 +410,7 @@ void CCalc::SparseBackRows() {
                 if (j == 0 || excluded[j] || !cflags[q]) continue;
                 const double c = cvalues[q] / dt;
                 r = sub_rule(r, x_prev[j] * c);
-                AddSparseEntry(brow, j, c);
+                if (with_b) AddSparseEntry(brow, j, c);
             }
         }
         x[i] = r;
@@ -320,7 +418,8 @@ void CCalc::SparseBackRows() {
 }
 
 // calc_1_transient's rows: B + 2C/dt, the right-hand side of the trapezoidal rule.
-void CCalc::SparseTrapezoidRows() {
+void CCalc::SparseTrapezoidRows(bool with_b) {
+    if (with_b) rows_as_kept_ = false;
     const double k = 2 / dt;
     for (int i = 1; i < unknown_count; i++) {
         if (excluded[i]) {
@@ -376,7 +475,9 @@ void CCalc::SparseTrapezoidRows() {
                     const double c = cvalues[q] * k;
                     const double b = has_b ? bvalues[p] : 0.0;
                     add((b - c) * x_prev[j]);
-                    if (jb == j) {
+                    if (!with_b) {
+                        // The matrix stays as stamped.
+                    } else if (jb == j) {
                         // In its place; the columns B lacks are appended after the walk.
                         const double sum = add_rule(b, c);
                         bvalues[p] = sum;
@@ -398,6 +499,7 @@ void CCalc::SparseTrapezoidRows() {
 
 // calc_start_transient's rows: B + 2C/dt, C := -4C/dt, u := 2u, 1 on the signal diagonals.
 void CCalc::SparseStartRows() {
+    rows_as_kept_ = false;
     const double k = 2 / dt;
     for (int i = 1; i < unknown_count; i++) {
         if (excluded[i]) continue;

@@ -59,6 +59,7 @@ struct RunResult {
     long long sparse_refactors = 0; // transient: the sparse factors in the kept pivot order
     long long sparse_analyses = 0;  // transient: the orderings of the sparse factors
     long long sparse_fresh = 0;     // transient: the sparse factors made with a pivot search
+    long long sparse_held = 0;      // transient: the solves with held factors of their states
     long long matrix_bytes = 0;     // transient: the solver's matrix memory at the run's end
     int unknowns = 0;               // transient: the unknowns of the run's matrices
 
