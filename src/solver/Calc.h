@@ -216,12 +216,12 @@ public:
     // copies made for a dense elimination only.
     double& BAt(int i, int j) {
         CheckStamp(i, j);
-        rows_as_kept_ = false;
+        b_as_kept_ = false;
         return sparse_rows ? RowAt(b_rows, b_rows[i], j) : b_matrix[i][j];
     }
     double& CAt(int i, int j) {
         CheckStamp(i, j);
-        rows_as_kept_ = false;
+        c_as_kept_ = false;
         if (!sparse_rows) return c_matrix[i][j];
         SSparseRow& row = c_rows[i];
         if (i == j) row.diagonal = 1;
@@ -230,7 +230,7 @@ public:
     // Entry j of an entry row, appended with 0 when the row holds none; the place holds
     // until the next append to the matrix.
     double& RowAt(CSparseRows& rows, SSparseRow& row, int j) {
-        rows_as_kept_ = false;
+        (&rows == &b_rows ? b_as_kept_ : c_as_kept_) = false;
         const int q = rows.Find(row, j);
         if (q >= 0) [[likely]]
             return rows.Values(row)[q];
@@ -560,15 +560,18 @@ private:
         CSparseRows c;
         std::vector<double> u;
         std::vector<double> y;
+        std::uint64_t hash = 0; // of states
     };
     SKeptStamps kept_stamps_;
-    // b_rows and c_rows hold the kept pass unchanged: every write to them clears it.
-    bool rows_as_kept_ = false;
+    // b_rows (c_rows) hold the kept pass unchanged: every write to them clears it.
+    bool b_as_kept_ = false;
+    bool c_as_kept_ = false;
     // Every component of the run list stamps by its state alone; made with StepCmps.
     bool stamps_by_state_ = false;
     bool MayKeepStamps() const;
     bool TakeKeptStamps();
     void KeepStamps();
+    static std::uint64_t StatesHash(const std::vector<int>& states);
 
     std::vector<CCmp*> step_cmps_;
     std::vector<CCmp*> pass_cmps_;
@@ -600,18 +603,24 @@ private:
     // next sparse_gauss solve with its factors without forming, placing or comparing it, and
     // NoteHeldFactors records the factors that the last one made or found.
     struct SHeldFactors {
-        std::vector<int> key; // as SKeptStamps::states, then kind, modes and the bits of dt
+        std::vector<int> states; // as SKeptStamps::states
+        int kind = 0;
+        int modes = 0; // integration, diode_leak and float_fix
+        double dt = 0;
+        double zero = 0;
         std::uint64_t hash = 0;
         std::uint64_t id = 0;
         long long used = 0;
     };
     std::vector<SHeldFactors> held_factors_;
-    std::vector<int> held_key_;
-    std::uint64_t held_hash_ = 0;
+    SHeldFactors held_key_; // the solve's, without id
     long long held_clock_ = 0;
     bool held_key_valid_ = false;
     bool factors_taken_ = false;
     bool sparse_solved_ = false;
+    // The same states (b's given apart), kind, modes, step and tolerance.
+    static bool SameKey(const SHeldFactors& a, const SHeldFactors& b,
+                        const std::vector<int>& b_states);
     bool TakeHeldFactors(int kind);
     void NoteHeldFactors();
     void ForgetHeldFactors();

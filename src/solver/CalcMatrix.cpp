@@ -173,7 +173,7 @@ void CCalc::RecountMatrixBytes() {
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
     // The keys of the held factors are of one size.
     bytes += placed_b_.Bytes() + held(sparse_order_) + held(held_factors_) +
-             held(held_key_) * std::int64_t(held_factors_.size() + 1);
+             held(kept.states) * std::int64_t(held_factors_.size());
     bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +
              held(c_values_) + held(sparse_work_) + held(unlinked_places_) + held(sparse_pairs_) +
              held(step_rows_) + held(step_starts_) + held(step_cols_) + held(step_values_) +
@@ -211,7 +211,7 @@ void CCalc::DeleteMatr() {
     b_rows.Release();
     c_rows.Release();
     kept_stamps_ = SKeptStamps();
-    rows_as_kept_ = false;
+    b_as_kept_ = c_as_kept_ = false;
     sparse_rows = false;
     sparse_lu_.reset();
     ForgetHeldFactors();
@@ -280,7 +280,7 @@ bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
     // A big circuit's rows hold a few entries each: N^2 dense entries would be
     // mostly zeros, and clearing them would cost more than its solves.
     sparse_rows = entry_rows;
-    rows_as_kept_ = false;
+    b_as_kept_ = c_as_kept_ = false;
     if (sparse_rows) {
         try {
             b_rows.Resize(nn);
@@ -452,7 +452,7 @@ double& CCalc::RowAppend(CSparseRows& rows, SSparseRow& row, int j) {
 void CCalc::ZeroMatr() {
     // Whatever stamps follow, the arrays no longer hold the kept pass.
     kept_stamps_.valid = false;
-    rows_as_kept_ = false;
+    b_as_kept_ = c_as_kept_ = false;
     if (sparse_rows) {
         // The dense copies, if any, are made afresh before each dense elimination. The rows
         // keep their columns, in column order since the last flags, so that the same stamps

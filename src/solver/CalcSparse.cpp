@@ -216,14 +216,14 @@ namespace {
 constexpr std::size_t kHeldFactorsKept = 256;
 constexpr std::size_t kHeldKeyBytes = std::size_t(4) << 20;
 
-std::uint64_t HashKey(const std::vector<int>& key) {
-    std::uint64_t h = key.size();
-    for (const int v : key)
+} // namespace
+
+std::uint64_t CCalc::StatesHash(const std::vector<int>& states) {
+    std::uint64_t h = states.size();
+    for (const int v : states)
         h = (h ^ static_cast<std::uint32_t>(v)) * 0x100000001b3ull;
     return h ^ (h >> 29);
 }
-
-} // namespace
 
 void CCalc::ForgetHeldFactors() {
     std::vector<SHeldFactors>().swap(held_factors_);
@@ -231,34 +231,32 @@ void CCalc::ForgetHeldFactors() {
     factors_taken_ = false;
 }
 
+bool CCalc::SameKey(const SHeldFactors& a, const SHeldFactors& b,
+                    const std::vector<int>& b_states) {
+    return a.hash == b.hash && a.kind == b.kind && a.modes == b.modes && a.dt == b.dt &&
+           a.zero == b.zero && a.states == b_states;
+}
+
 bool CCalc::TakeHeldFactors(int kind) {
     held_key_valid_ = false;
     factors_taken_ = false;
-    if (!sparse_rows || !sparse_refactor || !sparse_lu_ || !MayKeepStamps() || !SparseWanted())
+    // The stamping pass just made or taken back is the kept one: its states are the present.
+    const SKeptStamps& kept = kept_stamps_;
+    if (!sparse_rows || !sparse_refactor || !sparse_lu_ || !kept.valid || !MayKeepStamps() ||
+        !SparseWanted())
         return false;
-    // The states as the kept stamps compare them, then what else the matrix follows from.
-    std::vector<int>& key = held_key_;
-    key.resize(2 * run_cmps.size() + 7);
-    std::size_t q = 0;
-    for (const CCmp* cmp : run_cmps) {
-        key[q++] = cmp->state;
-        key[q++] = int(cmp->forced) + 2 * int(cmp->ic_excluded);
-    }
-    const auto bits = [&key, &q](double v) {
-        std::uint64_t w;
-        std::memcpy(&w, &v, sizeof w);
-        key[q++] = static_cast<int>(w & 0xffffffffu);
-        key[q++] = static_cast<int>(w >> 32);
-    };
-    key[q++] = kind;
-    key[q++] = int(diode_leak) + 2 * int(float_fix) + 4 * integration;
-    bits(dt);
-    bits(Zero());
-    key[q++] = unknown_count;
-    held_hash_ = HashKey(key);
+    SHeldFactors& key = held_key_;
+    key.kind = kind;
+    key.modes = kept.integration + 4 * int(kept.diode_leak) + 8 * int(kept.float_fix);
+    key.dt = dt;
+    key.zero = kept.zero;
+    std::uint64_t w;
+    std::memcpy(&w, &dt, sizeof w);
+    key.hash = (kept.hash ^ w ^ std::uint64_t(key.modes) << 3 ^ std::uint64_t(kind)) *
+               0x9e3779b97f4a7c15ull;
     held_key_valid_ = true;
     for (SHeldFactors& held : held_factors_) {
-        if (held.hash != held_hash_ || held.key != key) continue;
+        if (!SameKey(held, key, kept.states)) continue;
         const long long restored = sparse_lu_->Restored();
         const bool taken = sparse_lu_->FactorHeld(held.id, kPivotMargin * run_zero);
         sparse_refactors += sparse_lu_->Restored() - restored;
@@ -276,15 +274,16 @@ bool CCalc::TakeHeldFactors(int kind) {
 
 void CCalc::NoteHeldFactors() {
     factors_taken_ = false;
-    if (!held_key_valid_ || !sparse_solved_ || !sparse_lu_) return;
+    if (!held_key_valid_ || !sparse_solved_ || !sparse_lu_ || !kept_stamps_.valid) return;
     held_key_valid_ = false;
     const std::uint64_t id = sparse_lu_->FactorsId();
     if (id == 0) return;
+    const std::vector<int>& states = kept_stamps_.states;
     SHeldFactors* into = nullptr;
     for (SHeldFactors& held : held_factors_)
-        if (held.hash == held_hash_ && held.key == held_key_) into = &held;
+        if (SameKey(held, held_key_, states)) into = &held;
     const std::size_t most =
-        std::min(kHeldFactorsKept, kHeldKeyBytes / (sizeof(int) * held_key_.size() + 1));
+        std::min(kHeldFactorsKept, kHeldKeyBytes / (sizeof(int) * states.size() + 1));
     if (!into && held_factors_.size() < most) into = &held_factors_.emplace_back();
     if (!into) {
         if (held_factors_.empty()) return;
@@ -292,8 +291,11 @@ void CCalc::NoteHeldFactors() {
         for (SHeldFactors& held : held_factors_)
             if (held.used < into->used) into = &held;
     }
-    into->key = held_key_;
-    into->hash = held_hash_;
+    // The key's states are the kept ones; the entry's storage is used again.
+    std::vector<int> room = std::move(into->states);
+    *into = held_key_;
+    room.assign(states.begin(), states.end());
+    into->states = std::move(room);
     into->id = id;
     into->used = ++held_clock_;
 }
@@ -394,7 +396,7 @@ void CCalc::sparse_transient() {
 
 // calc_back's rows: B += C / dt, the right-hand side less C / dt times the last solution.
 void CCalc::SparseBackRows(bool with_b) {
-    if (with_b) rows_as_kept_ = false;
+    if (with_b) b_as_kept_ = false;
     for (int i = 1; i < unknown_count; i++) {
         if (excluded[i]) continue;
         double r = add_rule(y[i], u[i]);
@@ -419,7 +421,7 @@ void CCalc::SparseBackRows(bool with_b) {
 
 // calc_1_transient's rows: B + 2C/dt, the right-hand side of the trapezoidal rule.
 void CCalc::SparseTrapezoidRows(bool with_b) {
-    if (with_b) rows_as_kept_ = false;
+    if (with_b) b_as_kept_ = false;
     const double k = 2 / dt;
     for (int i = 1; i < unknown_count; i++) {
         if (excluded[i]) {
@@ -499,7 +501,7 @@ void CCalc::SparseTrapezoidRows(bool with_b) {
 
 // calc_start_transient's rows: B + 2C/dt, C := -4C/dt, u := 2u, 1 on the signal diagonals.
 void CCalc::SparseStartRows() {
-    rows_as_kept_ = false;
+    b_as_kept_ = c_as_kept_ = false;
     const double k = 2 / dt;
     for (int i = 1; i < unknown_count; i++) {
         if (excluded[i]) continue;

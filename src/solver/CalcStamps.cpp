@@ -35,7 +35,7 @@ void HoldAtZero(CCalc& c, int k) {
 } // namespace
 
 void CCalc::ClearB(int i) {
-    rows_as_kept_ = false;
+    b_as_kept_ = false;
     if (sparse_rows) {
         b_rows.Zero(b_rows[i]);
     } else {
