@@ -561,6 +561,7 @@ private:
         std::vector<double> u;
         std::vector<double> y;
         std::uint64_t hash = 0; // of states
+        long long pass = 0;     // counts the passes kept
     };
     SKeptStamps kept_stamps_;
     // b_rows (c_rows) hold the kept pass unchanged: every write to them clears it.
@@ -624,6 +625,21 @@ private:
     bool TakeHeldFactors(int kind);
     void NoteHeldFactors();
     void ForgetHeldFactors();
+    // The terms of the trapezoidal right-hand sides of a stamping pass, row by row in column
+    // order: B and C of each column that takes part, for (B - 2C/dt) x_prev at every step;
+    // those of the last passes, found by their states as the held factors are.
+    struct STrapezoidTerms {
+        SHeldFactors key;        // kind 0, dt 0
+        std::vector<int> starts; // row i's terms from starts[i] on
+        std::vector<int> cols;
+        std::vector<double> b;
+        std::vector<double> c;
+        std::size_t Bytes() const;
+    };
+    std::vector<STrapezoidTerms> trapezoid_terms_;
+    long long terms_pass_ = -1; // the kept pass whose terms stand at terms_at_
+    std::size_t terms_at_ = 0;
+    const STrapezoidTerms& TrapezoidTerms();
     void SparseStartRows();
     // Entry j of a row of B := its value plus c by the cancellation rule, flagged when not 0.
     void AddSparseEntry(SSparseRow& row, int j, double c);

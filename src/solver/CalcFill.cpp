@@ -86,6 +86,7 @@ void CCalc::KeepStamps() {
         kept.states[2 * i + 1] = StampFlags(cmp);
     }
     kept.hash = StatesHash(kept.states);
+    kept.pass++;
     kept.integration = integration;
     kept.diode_leak = diode_leak;
     kept.float_fix = float_fix;

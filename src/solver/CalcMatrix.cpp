@@ -171,6 +171,8 @@ void CCalc::RecountMatrixBytes() {
     const SKeptStamps& kept = kept_stamps_;
     bytes += kept.b.Bytes() + kept.c.Bytes() + held(kept.states) + held(kept.u) + held(kept.y);
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
+    for (const STrapezoidTerms& terms : trapezoid_terms_)
+        bytes += std::int64_t(terms.Bytes());
     // The keys of the held factors are of one size.
     bytes += placed_b_.Bytes() + held(sparse_order_) + held(held_factors_) +
              held(kept.states) * std::int64_t(held_factors_.size());
@@ -211,6 +213,8 @@ void CCalc::DeleteMatr() {
     b_rows.Release();
     c_rows.Release();
     kept_stamps_ = SKeptStamps();
+    std::vector<STrapezoidTerms>().swap(trapezoid_terms_);
+    terms_pass_ = -1;
     b_as_kept_ = c_as_kept_ = false;
     sparse_rows = false;
     sparse_lu_.reset();

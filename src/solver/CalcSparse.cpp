@@ -19,6 +19,14 @@ namespace {
 // dense rules.
 constexpr double kPivotMargin = 1e3;
 
+// A term joins the partial sum of its sign.
+void AddSigned(double& pos, double& neg, double v) {
+    if (v > 0)
+        pos += v;
+    else
+        neg += v;
+}
+
 } // namespace
 
 bool CCalc::SparseWanted() const {
@@ -226,7 +234,10 @@ std::uint64_t CCalc::StatesHash(const std::vector<int>& states) {
 }
 
 void CCalc::ForgetHeldFactors() {
+    // A new run list or new parameters stamp other matrices for the same states.
     std::vector<SHeldFactors>().swap(held_factors_);
+    std::vector<STrapezoidTerms>().swap(trapezoid_terms_);
+    terms_pass_ = -1;
     held_key_valid_ = false;
     factors_taken_ = false;
 }
@@ -419,10 +430,123 @@ void CCalc::SparseBackRows(bool with_b) {
     }
 }
 
+std::size_t CCalc::STrapezoidTerms::Bytes() const {
+    return sizeof(int) * (key.states.capacity() + starts.capacity() + cols.capacity()) +
+           sizeof(double) * (b.capacity() + c.capacity());
+}
+
+namespace {
+
+// The terms of this many passes are kept, taking this many bytes at most.
+constexpr std::size_t kTermsKept = 32;
+constexpr std::size_t kTermsBytes = std::size_t(8) << 20;
+
+} // namespace
+
+// The terms of the kept pass as SparseTrapezoidRows walks them: those made for its states
+// before, else made now in the place of those used longest ago.
+const CCalc::STrapezoidTerms& CCalc::TrapezoidTerms() {
+    const SKeptStamps& kept = kept_stamps_;
+    if (terms_pass_ == kept.pass && terms_at_ < trapezoid_terms_.size())
+        return trapezoid_terms_[terms_at_];
+    SHeldFactors key;
+    key.modes = kept.integration + 4 * int(kept.diode_leak) + 8 * int(kept.float_fix);
+    key.zero = kept.zero;
+    key.hash = kept.hash;
+    terms_pass_ = kept.pass;
+    for (std::size_t k = 0; k < trapezoid_terms_.size(); k++) {
+        STrapezoidTerms& terms = trapezoid_terms_[k];
+        if (!SameKey(terms.key, key, kept.states)) continue;
+        terms.key.used = ++held_clock_;
+        terms_at_ = k;
+        return terms;
+    }
+    std::size_t bytes = 0;
+    for (const STrapezoidTerms& terms : trapezoid_terms_)
+        bytes += terms.Bytes();
+    terms_at_ = trapezoid_terms_.size();
+    if (!trapezoid_terms_.empty() &&
+        (trapezoid_terms_.size() >= kTermsKept || bytes > kTermsBytes)) {
+        terms_at_ = 0;
+        for (std::size_t k = 1; k < trapezoid_terms_.size(); k++)
+            if (trapezoid_terms_[k].key.used < trapezoid_terms_[terms_at_].key.used) terms_at_ = k;
+    } else {
+        trapezoid_terms_.emplace_back();
+    }
+    STrapezoidTerms& terms = trapezoid_terms_[terms_at_];
+    std::vector<int> room = std::move(terms.key.states);
+    terms.key = key;
+    room.assign(kept.states.begin(), kept.states.end());
+    terms.key.states = std::move(room);
+    terms.key.used = ++held_clock_;
+    terms.starts.assign(static_cast<std::size_t>(unknown_count) + 1, 0);
+    terms.cols.clear();
+    terms.b.clear();
+    terms.c.clear();
+    const auto term = [&terms](int j, double b, double c) {
+        terms.cols.push_back(j);
+        terms.b.push_back(b);
+        terms.c.push_back(c);
+    };
+    for (int i = 1; i < unknown_count; i++) {
+        terms.starts[i] = static_cast<int>(terms.cols.size());
+        if (excluded[i]) continue;
+        const SSparseRow& brow = b_rows[i];
+        const SSparseRow& crow = c_rows[i];
+        const int nb = brow.size;
+        const int nc = crow.any ? crow.size : 0;
+        const int* const bcols = b_rows.Cols(brow);
+        const double* const bvalues = b_rows.Values(brow);
+        const char* const bflags = b_rows.Flags(brow);
+        const int* const ccols = c_rows.Cols(crow);
+        const double* const cvalues = c_rows.Values(crow);
+        const char* const cflags = c_rows.Flags(crow);
+        int p = 0;
+        int q = 0;
+        while (p < nb || q < nc) {
+            const int jb = p < nb ? bcols[p] : unknown_count;
+            const int jc = q < nc ? ccols[q] : unknown_count;
+            const int j = std::min(jb, jc);
+            const bool has_b = jb == j && bflags[p];
+            const bool has_c = jc == j && cflags[q];
+            if (j != 0 && !excluded[j] && (has_b || has_c))
+                term(j, has_b ? bvalues[p] : 0.0, has_c ? cvalues[q] : 0.0);
+            if (jb == j) p++;
+            if (jc == j) q++;
+        }
+    }
+    terms.starts[unknown_count] = static_cast<int>(terms.cols.size());
+    RecountMatrixBytes();
+    return terms;
+}
+
 // calc_1_transient's rows: B + 2C/dt, the right-hand side of the trapezoidal rule.
 void CCalc::SparseTrapezoidRows(bool with_b) {
-    if (with_b) b_as_kept_ = false;
     const double k = 2 / dt;
+    if (!with_b && b_as_kept_ && c_as_kept_ && kept_stamps_.valid) {
+        // The rows are the kept pass's: its terms, (b - c k) x_prev, a column without C
+        // giving (b - 0) x_prev = b x_prev.
+        const STrapezoidTerms& terms = TrapezoidTerms();
+        const int* const starts = terms.starts.data();
+        const int* const cols = terms.cols.data();
+        const double* const bs = terms.b.data();
+        const double* const cs = terms.c.data();
+        const double* const last = x_prev.data();
+        for (int i = 1; i < unknown_count; i++) {
+            if (excluded[i]) {
+                x[i] = 0;
+                continue;
+            }
+            double pos = 0;
+            double neg = 0;
+            AddSigned(pos, neg, 2 * u[i] + y[i] + y_prev[i]);
+            for (int e = starts[i]; e < starts[i + 1]; e++)
+                AddSigned(pos, neg, (bs[e] - cs[e] * k) * last[cols[e]]);
+            x[i] = add_rule(pos, neg);
+        }
+        return;
+    }
+    if (with_b) b_as_kept_ = false;
     for (int i = 1; i < unknown_count; i++) {
         if (excluded[i]) {
             x[i] = 0;
