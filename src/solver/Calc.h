@@ -341,6 +341,13 @@ public:
         return r;
     }
     double add_rule(double a, double m) const { return sub_rule(a, -m); }
+    // A term of the trapezoidal right-hand sides joins the partial sum of its sign.
+    static void AddSigned(double& pos, double& neg, double v) {
+        if (v > 0)
+            pos += v;
+        else
+            neg += v;
+    }
 
     // The transient run: one state or one step per sim_execute call.
     bool sim_start();

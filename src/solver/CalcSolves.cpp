@@ -9,18 +9,6 @@
 #include <cmath>
 #include <utility>
 
-namespace {
-
-// A term joins the partial sum of its sign.
-void AddSigned(double& pos, double& neg, double v) {
-    if (v > 0)
-        pos += v;
-    else
-        neg += v;
-}
-
-} // namespace
-
 bool CCalc::calc_stat() {
     integration = 0;
     if (!FillMatr() || !FillY(0)) return false;

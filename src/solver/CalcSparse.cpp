@@ -19,14 +19,6 @@ namespace {
 // dense rules.
 constexpr double kPivotMargin = 1e3;
 
-// A term joins the partial sum of its sign.
-void AddSigned(double& pos, double& neg, double v) {
-    if (v > 0)
-        pos += v;
-    else
-        neg += v;
-}
-
 } // namespace
 
 bool CCalc::SparseWanted() const {
@@ -554,13 +546,7 @@ void CCalc::SparseTrapezoidRows(bool with_b) {
         }
         double pos = 0;
         double neg = 0;
-        const auto add = [&pos, &neg](double v) {
-            if (v > 0)
-                pos += v;
-            else
-                neg += v;
-        };
-        add(2 * u[i] + y[i] + y_prev[i]);
+        AddSigned(pos, neg, 2 * u[i] + y[i] + y_prev[i]);
         SSparseRow& brow = b_rows[i];
         const SSparseRow& crow = c_rows[i];
         // Both rows are in column order: the terms are summed as over dense rows.
@@ -577,7 +563,7 @@ void CCalc::SparseTrapezoidRows(bool with_b) {
             const char* flags = bflags;
             for (int p = 0; p < nb; p++) {
                 const int j = cols[p];
-                if (j != 0 && !excluded[j] && flags[p]) add(values[p] * x_prev[j]);
+                if (j != 0 && !excluded[j] && flags[p]) AddSigned(pos, neg, values[p] * x_prev[j]);
             }
             x[i] = add_rule(pos, neg);
             continue;
@@ -596,11 +582,11 @@ void CCalc::SparseTrapezoidRows(bool with_b) {
             const bool has_c = jc == j && cflags[q];
             if (j != 0 && !excluded[j]) {
                 if (!has_c) {
-                    if (has_b) add(bvalues[p] * x_prev[j]);
+                    if (has_b) AddSigned(pos, neg, bvalues[p] * x_prev[j]);
                 } else {
                     const double c = cvalues[q] * k;
                     const double b = has_b ? bvalues[p] : 0.0;
-                    add((b - c) * x_prev[j]);
+                    AddSigned(pos, neg, (b - c) * x_prev[j]);
                     if (!with_b) {
                         // The matrix stays as stamped.
                     } else if (jb == j) {
