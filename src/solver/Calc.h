@@ -348,6 +348,17 @@ public:
         else
             neg += v;
     }
+    // Row i's trapezoidal right-hand side starts with its sources: false (and 0) for an
+    // excluded row.
+    bool TrapezoidRowStarts(int i, double& pos, double& neg) {
+        pos = neg = 0;
+        if (excluded[i]) {
+            x[i] = 0;
+            return false;
+        }
+        AddSigned(pos, neg, 2 * u[i] + y[i] + y_prev[i]);
+        return true;
+    }
 
     // The transient run: one state or one step per sim_execute call.
     bool sim_start();

@@ -67,13 +67,9 @@ bool CCalc::calc_1_transient() {
         return !dense_failed && AdjustX();
     }
     for (int i = 1; i < n; i++) {
-        if (excluded[i]) {
-            x[i] = 0;
-            continue;
-        }
         double pos = 0;
         double neg = 0;
-        AddSigned(pos, neg, 2 * u[i] + y[i] + y_prev[i]);
+        if (!TrapezoidRowStarts(i, pos, neg)) continue;
         double* B = b_matrix[i];
         char* BF = b_flags[i];
         const double* C = c_matrix[i];

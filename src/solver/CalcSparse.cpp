@@ -525,13 +525,9 @@ void CCalc::SparseTrapezoidRows(bool with_b) {
         const double* const cs = terms.c.data();
         const double* const last = x_prev.data();
         for (int i = 1; i < unknown_count; i++) {
-            if (excluded[i]) {
-                x[i] = 0;
-                continue;
-            }
             double pos = 0;
             double neg = 0;
-            AddSigned(pos, neg, 2 * u[i] + y[i] + y_prev[i]);
+            if (!TrapezoidRowStarts(i, pos, neg)) continue;
             for (int e = starts[i]; e < starts[i + 1]; e++)
                 AddSigned(pos, neg, (bs[e] - cs[e] * k) * last[cols[e]]);
             x[i] = add_rule(pos, neg);
@@ -540,13 +536,9 @@ void CCalc::SparseTrapezoidRows(bool with_b) {
     }
     if (with_b) b_as_kept_ = false;
     for (int i = 1; i < unknown_count; i++) {
-        if (excluded[i]) {
-            x[i] = 0;
-            continue;
-        }
         double pos = 0;
         double neg = 0;
-        AddSigned(pos, neg, 2 * u[i] + y[i] + y_prev[i]);
+        if (!TrapezoidRowStarts(i, pos, neg)) continue;
         SSparseRow& brow = b_rows[i];
         const SSparseRow& crow = c_rows[i];
         // Both rows are in column order: the terms are summed as over dense rows.
