@@ -616,6 +616,11 @@ private:
     // The row loops of the solves on entry rows; without with_b only the right-hand sides.
     void SparseBackRows(bool with_b);
     void SparseTrapezoidRows(bool with_b);
+    // The columns of a row of B and one of C (its first nc entries) in ascending order, each
+    // once: f(j, p, q, in_b, has_b, has_c), p and q their places in the rows, in_b whether
+    // B's row holds column j, has_b and has_c whether its entries are flagged.
+    template <class F>
+    void WalkRowsBC(const SSparseRow& brow, const SSparseRow& crow, int nc, F&& f) const;
     // The factors made for B + C/dt (kind 1) or B + 2C/dt (kind 2) of a set of states, as
     // far as the sparse factors still hold them. While every component stamps by its state
     // alone, the same states, modes and step make the same matrix: TakeHeldFactors lets the

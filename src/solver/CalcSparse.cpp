@@ -422,6 +422,26 @@ void CCalc::SparseBackRows(bool with_b) {
     }
 }
 
+template <class F>
+void CCalc::WalkRowsBC(const SSparseRow& brow, const SSparseRow& crow, int nc, F&& f) const {
+    const int nb = brow.size;
+    const int* const bcols = b_rows.Cols(brow);
+    const char* const bflags = b_rows.Flags(brow);
+    const int* const ccols = c_rows.Cols(crow);
+    const char* const cflags = c_rows.Flags(crow);
+    int p = 0;
+    int q = 0;
+    while (p < nb || q < nc) {
+        const int jb = p < nb ? bcols[p] : unknown_count;
+        const int jc = q < nc ? ccols[q] : unknown_count;
+        const int j = std::min(jb, jc);
+        const bool in_b = jb == j;
+        f(j, p, q, in_b, in_b && bflags[p], jc == j && cflags[q]);
+        if (in_b) p++;
+        if (jc == j) q++;
+    }
+}
+
 std::size_t CCalc::STrapezoidTerms::Bytes() const {
     return sizeof(int) * (key.states.capacity() + starts.capacity() + cols.capacity()) +
            sizeof(double) * (b.capacity() + c.capacity());
@@ -485,27 +505,13 @@ const CCalc::STrapezoidTerms& CCalc::TrapezoidTerms() {
         if (excluded[i]) continue;
         const SSparseRow& brow = b_rows[i];
         const SSparseRow& crow = c_rows[i];
-        const int nb = brow.size;
-        const int nc = crow.any ? crow.size : 0;
-        const int* const bcols = b_rows.Cols(brow);
         const double* const bvalues = b_rows.Values(brow);
-        const char* const bflags = b_rows.Flags(brow);
-        const int* const ccols = c_rows.Cols(crow);
         const double* const cvalues = c_rows.Values(crow);
-        const char* const cflags = c_rows.Flags(crow);
-        int p = 0;
-        int q = 0;
-        while (p < nb || q < nc) {
-            const int jb = p < nb ? bcols[p] : unknown_count;
-            const int jc = q < nc ? ccols[q] : unknown_count;
-            const int j = std::min(jb, jc);
-            const bool has_b = jb == j && bflags[p];
-            const bool has_c = jc == j && cflags[q];
-            if (j != 0 && !excluded[j] && (has_b || has_c))
-                term(j, has_b ? bvalues[p] : 0.0, has_c ? cvalues[q] : 0.0);
-            if (jb == j) p++;
-            if (jc == j) q++;
-        }
+        WalkRowsBC(brow, crow, crow.any ? crow.size : 0,
+                   [&](int j, int p, int q, bool, bool has_b, bool has_c) {
+                       if (j != 0 && !excluded[j] && (has_b || has_c))
+                           term(j, has_b ? bvalues[p] : 0.0, has_c ? cvalues[q] : 0.0);
+                   });
     }
     terms.starts[unknown_count] = static_cast<int>(terms.cols.size());
     RecountMatrixBytes();
@@ -560,18 +566,9 @@ void CCalc::SparseTrapezoidRows(bool with_b) {
             x[i] = add_rule(pos, neg);
             continue;
         }
-        const int* const ccols = c_rows.Cols(crow);
         const double* const cvalues = c_rows.Values(crow);
-        const char* const cflags = c_rows.Flags(crow);
-        int p = 0;
-        int q = 0;
         sparse_pairs_.clear();
-        while (p < nb || q < nc) {
-            const int jb = p < nb ? bcols[p] : unknown_count;
-            const int jc = q < nc ? ccols[q] : unknown_count;
-            const int j = std::min(jb, jc);
-            const bool has_b = jb == j && bflags[p];
-            const bool has_c = jc == j && cflags[q];
+        WalkRowsBC(brow, crow, nc, [&](int j, int p, int q, bool in_b, bool has_b, bool has_c) {
             if (j != 0 && !excluded[j]) {
                 if (!has_c) {
                     if (has_b) AddSigned(pos, neg, bvalues[p] * x_prev[j]);
@@ -581,7 +578,7 @@ void CCalc::SparseTrapezoidRows(bool with_b) {
                     AddSigned(pos, neg, (b - c) * x_prev[j]);
                     if (!with_b) {
                         // The matrix stays as stamped.
-                    } else if (jb == j) {
+                    } else if (in_b) {
                         // In its place; the columns B lacks are appended after the walk.
                         const double sum = add_rule(b, c);
                         bvalues[p] = sum;
@@ -592,9 +589,7 @@ void CCalc::SparseTrapezoidRows(bool with_b) {
                     }
                 }
             }
-            if (jb == j) p++;
-            if (jc == j) q++;
-        }
+        });
         for (const auto& [j, c] : sparse_pairs_)
             AddSparseEntry(brow, j, c);
         x[i] = add_rule(pos, neg);
