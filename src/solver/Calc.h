@@ -216,10 +216,12 @@ public:
     // copies made for a dense elimination only.
     double& BAt(int i, int j) {
         CheckStamp(i, j);
+        b_as_kept_ = false;
         return sparse_rows ? RowAt(b_rows, b_rows[i], j) : b_matrix[i][j];
     }
     double& CAt(int i, int j) {
         CheckStamp(i, j);
+        c_as_kept_ = false;
         if (!sparse_rows) return c_matrix[i][j];
         SSparseRow& row = c_rows[i];
         if (i == j) row.diagonal = 1;
@@ -228,6 +230,7 @@ public:
     // Entry j of an entry row, appended with 0 when the row holds none; the place holds
     // until the next append to the matrix.
     double& RowAt(CSparseRows& rows, SSparseRow& row, int j) {
+        (&rows == &b_rows ? b_as_kept_ : c_as_kept_) = false;
         const int q = rows.Find(row, j);
         if (q >= 0) [[likely]]
             return rows.Values(row)[q];
@@ -338,6 +341,24 @@ public:
         return r;
     }
     double add_rule(double a, double m) const { return sub_rule(a, -m); }
+    // A term of the trapezoidal right-hand sides joins the partial sum of its sign.
+    static void AddSigned(double& pos, double& neg, double v) {
+        if (v > 0)
+            pos += v;
+        else
+            neg += v;
+    }
+    // Row i's trapezoidal right-hand side starts with its sources: false (and 0) for an
+    // excluded row.
+    bool TrapezoidRowStarts(int i, double& pos, double& neg) {
+        pos = neg = 0;
+        if (excluded[i]) {
+            x[i] = 0;
+            return false;
+        }
+        AddSigned(pos, neg, 2 * u[i] + y[i] + y_prev[i]);
+        return true;
+    }
 
     // The transient run: one state or one step per sim_execute call.
     bool sim_start();
@@ -522,6 +543,9 @@ public:
     std::int64_t sparse_analyses = 0;
     // The sparse factorisations of this run made afresh with a pivot search.
     std::int64_t sparse_fresh = 0;
+    // The sparse solves of this run with the held factors of their states and step, their
+    // matrices neither formed nor compared (for the tests).
+    std::int64_t sparse_held = 0;
     // The stamping passes of this run taken back from the copy of the last one, which had the
     // same states and modes (for the tests).
     std::int64_t kept_stamp_passes = 0;
@@ -557,13 +581,19 @@ private:
         CSparseRows c;
         std::vector<double> u;
         std::vector<double> y;
+        std::uint64_t hash = 0; // of states
+        long long pass = 0;     // counts the passes kept
     };
     SKeptStamps kept_stamps_;
+    // b_rows (c_rows) hold the kept pass unchanged: every write to them clears it.
+    bool b_as_kept_ = false;
+    bool c_as_kept_ = false;
     // Every component of the run list stamps by its state alone; made with StepCmps.
     bool stamps_by_state_ = false;
     bool MayKeepStamps() const;
     bool TakeKeptStamps();
     void KeepStamps();
+    static std::uint64_t StatesHash(const std::vector<int>& states);
 
     std::vector<CCmp*> step_cmps_;
     std::vector<CCmp*> pass_cmps_;
@@ -586,9 +616,56 @@ private:
     // are handed over), C' by rows.
     bool FactorActiveB();
     bool AllocDense();
-    // The row loops of the solves on entry rows.
-    void SparseBackRows();
-    void SparseTrapezoidRows();
+    // The row loops of the solves on entry rows; without with_b only the right-hand sides.
+    void SparseBackRows(bool with_b);
+    void SparseTrapezoidRows(bool with_b);
+    // The columns of a row of B and one of C (its first nc entries) in ascending order, each
+    // once: f(j, p, q, in_b, has_b, has_c), p and q their places in the rows, in_b whether
+    // B's row holds column j, has_b and has_c whether its entries are flagged.
+    template <class F>
+    void WalkRowsBC(const SSparseRow& brow, const SSparseRow& crow, int nc, F&& f) const;
+    // The factors made for B + C/dt (kind 1) or B + 2C/dt (kind 2) of a set of states, as
+    // far as the sparse factors still hold them. While every component stamps by its state
+    // alone, the same states, modes and step make the same matrix: TakeHeldFactors lets the
+    // next sparse_gauss solve with its factors without forming, placing or comparing it, and
+    // NoteHeldFactors records the factors that the last one made or found.
+    struct SHeldFactors {
+        std::vector<int> states; // as SKeptStamps::states
+        int kind = 0;
+        int modes = 0; // integration, diode_leak and float_fix
+        double dt = 0;
+        double zero = 0;
+        std::uint64_t hash = 0;
+        std::uint64_t id = 0;
+        long long used = 0;
+    };
+    std::vector<SHeldFactors> held_factors_;
+    SHeldFactors held_key_; // the solve's, without id
+    long long held_clock_ = 0;
+    bool held_key_valid_ = false;
+    bool factors_taken_ = false;
+    bool sparse_solved_ = false;
+    // The same states (b's given apart), kind, modes, step and tolerance.
+    static bool SameKey(const SHeldFactors& a, const SHeldFactors& b,
+                        const std::vector<int>& b_states);
+    bool TakeHeldFactors(int kind);
+    void NoteHeldFactors();
+    void ForgetHeldFactors();
+    // The terms of the trapezoidal right-hand sides of a stamping pass, row by row in column
+    // order: B and C of each column that takes part, for (B - 2C/dt) x_prev at every step;
+    // those of the last passes, found by their states as the held factors are.
+    struct STrapezoidTerms {
+        SHeldFactors key;        // kind 0, dt 0
+        std::vector<int> starts; // row i's terms from starts[i] on
+        std::vector<int> cols;
+        std::vector<double> b;
+        std::vector<double> c;
+        std::size_t Bytes() const;
+    };
+    std::vector<STrapezoidTerms> trapezoid_terms_;
+    long long terms_pass_ = -1; // the kept pass whose terms stand at terms_at_
+    std::size_t terms_at_ = 0;
+    const STrapezoidTerms& TrapezoidTerms();
     void SparseStartRows();
     // Entry j of a row of B := its value plus c by the cancellation rule, flagged when not 0.
     void AddSparseEntry(SSparseRow& row, int j, double c);

@@ -85,6 +85,8 @@ void CCalc::KeepStamps() {
         kept.states[2 * i] = cmp->state;
         kept.states[2 * i + 1] = StampFlags(cmp);
     }
+    kept.hash = StatesHash(kept.states);
+    kept.pass++;
     kept.integration = integration;
     kept.diode_leak = diode_leak;
     kept.float_fix = float_fix;
@@ -94,6 +96,7 @@ void CCalc::KeepStamps() {
     kept.u.assign(u.begin(), u.end());
     kept.y.assign(y.begin(), y.end());
     kept.valid = true;
+    b_as_kept_ = c_as_kept_ = true;
 }
 
 bool CCalc::TakeKeptStamps() {
@@ -108,8 +111,9 @@ bool CCalc::TakeKeptStamps() {
             return false;
     }
     // As ZeroMatr and the pass left them.
-    b_rows = kept.b;
-    c_rows = kept.c;
+    if (!b_as_kept_) b_rows = kept.b;
+    if (!c_as_kept_) c_rows = kept.c;
+    b_as_kept_ = c_as_kept_ = true;
     std::copy(kept.u.begin(), kept.u.end(), u.begin());
     std::copy(kept.y.begin(), kept.y.end(), y.begin());
     std::fill(y_imag.begin(), y_imag.end(), 0.0);

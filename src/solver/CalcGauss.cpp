@@ -449,7 +449,8 @@ int CCalc::find_pivot(int c) const {
 
 void CCalc::gauss() {
     dense_failed = false;
-    if (sparse_gauss()) return;
+    sparse_solved_ = sparse_gauss();
+    if (sparse_solved_) return;
     if (!MakeDense()) {
         // Without room for the dense rows nothing is solved; the solves report it.
         dense_failed = true;

@@ -74,6 +74,7 @@ void CCalc::InitCalc(bool transient_run) {
     sparse_analyses = 0;
     kept_stamp_passes = 0;
     dense_replays = 0;
+    sparse_held = 0;
     run_zero = doc->zero;
     if (transient) {
         tran_start = doc->start;
@@ -172,7 +173,11 @@ void CCalc::RecountMatrixBytes() {
     bytes += kept.b.Bytes() + kept.c.Bytes() + held(kept.states) + held(kept.u) + held(kept.y);
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
     bytes += dense_replay_bytes_ + held(dense_replays_);
-    bytes += placed_b_.Bytes() + held(sparse_order_);
+    for (const STrapezoidTerms& terms : trapezoid_terms_)
+        bytes += std::int64_t(terms.Bytes());
+    // The keys of the held factors are of one size.
+    bytes += placed_b_.Bytes() + held(sparse_order_) + held(held_factors_) +
+             held(kept.states) * std::int64_t(held_factors_.size());
     bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +
              held(c_values_) + held(sparse_work_) + held(unlinked_places_) + held(sparse_pairs_) +
              held(step_rows_) + held(step_starts_) + held(step_cols_) + held(step_values_) +
@@ -210,8 +215,12 @@ void CCalc::DeleteMatr() {
     b_rows.Release();
     c_rows.Release();
     kept_stamps_ = SKeptStamps();
+    std::vector<STrapezoidTerms>().swap(trapezoid_terms_);
+    terms_pass_ = -1;
+    b_as_kept_ = c_as_kept_ = false;
     sparse_rows = false;
     sparse_lu_.reset();
+    ForgetHeldFactors();
     std::vector<SDenseReplay>().swap(dense_replays_);
     dense_replay_bytes_ = 0;
     Release(replay_rhs_);
@@ -280,6 +289,7 @@ bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
     // A big circuit's rows hold a few entries each: N^2 dense entries would be
     // mostly zeros, and clearing them would cost more than its solves.
     sparse_rows = entry_rows;
+    b_as_kept_ = c_as_kept_ = false;
     if (sparse_rows) {
         try {
             b_rows.Resize(nn);
@@ -451,6 +461,7 @@ double& CCalc::RowAppend(CSparseRows& rows, SSparseRow& row, int j) {
 void CCalc::ZeroMatr() {
     // Whatever stamps follow, the arrays no longer hold the kept pass.
     kept_stamps_.valid = false;
+    b_as_kept_ = c_as_kept_ = false;
     if (sparse_rows) {
         // The dense copies, if any, are made afresh before each dense elimination. The rows
         // keep their columns, in column order since the last flags, so that the same stamps

@@ -9,18 +9,6 @@
 #include <cmath>
 #include <utility>
 
-namespace {
-
-// A term joins the partial sum of its sign.
-void AddSigned(double& pos, double& neg, double v) {
-    if (v > 0)
-        pos += v;
-    else
-        neg += v;
-}
-
-} // namespace
-
 bool CCalc::calc_stat() {
     integration = 0;
     if (!FillMatr() || !FillY(0)) return false;
@@ -37,8 +25,10 @@ bool CCalc::calc_back() {
     for (int i = 1; i < n; i++)
         x[i] = 0;
     if (sparse_rows) {
-        SparseBackRows();
+        const bool held = TakeHeldFactors(1);
+        SparseBackRows(!held);
         gauss();
+        if (!held) NoteHeldFactors();
         return !dense_failed && AdjustX();
     }
     for (int i = 1; i < n; i++) {
@@ -70,18 +60,16 @@ bool CCalc::calc_1_transient() {
     const int n = unknown_count;
     const double k = 2 / dt;
     if (sparse_rows) {
-        SparseTrapezoidRows();
+        const bool held = TakeHeldFactors(2);
+        SparseTrapezoidRows(!held);
         gauss();
+        if (!held) NoteHeldFactors();
         return !dense_failed && AdjustX();
     }
     for (int i = 1; i < n; i++) {
-        if (excluded[i]) {
-            x[i] = 0;
-            continue;
-        }
         double pos = 0;
         double neg = 0;
-        AddSigned(pos, neg, 2 * u[i] + y[i] + y_prev[i]);
+        if (!TrapezoidRowStarts(i, pos, neg)) continue;
         double* B = b_matrix[i];
         char* BF = b_flags[i];
         const double* C = c_matrix[i];

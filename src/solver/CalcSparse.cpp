@@ -5,10 +5,12 @@
 // a pivot for every column: a singular or nearly singular matrix goes the dense
 // way, whose rules classify what is undetermined or infinite.
 
+#include "document/Cmp.h"
 #include "solver/Calc.h"
 #include "solver/SparseLU.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -25,6 +27,12 @@ bool CCalc::SparseWanted() const {
 }
 
 bool CCalc::FactorActiveB() {
+    if (factors_taken_) {
+        // TakeHeldFactors made them the ones that solve.
+        factors_taken_ = false;
+        RecountMatrixBytes();
+        return true;
+    }
     const int n = unknown_count;
     // Every unknown but the reference takes part (unknown i in place i - 1), an excluded one
     // as an identity row and column: the size and the pattern stay while devices leave and
@@ -201,6 +209,100 @@ bool CCalc::PlaceActiveB() {
     return true;
 }
 
+namespace {
+
+// The factors of this many matrices are looked for by their states, their keys taking this
+// many bytes at most: a switching circuit comes back to a few hundred matrices.
+constexpr std::size_t kHeldFactorsKept = 256;
+constexpr std::size_t kHeldKeyBytes = std::size_t(4) << 20;
+
+} // namespace
+
+std::uint64_t CCalc::StatesHash(const std::vector<int>& states) {
+    std::uint64_t h = states.size();
+    for (const int v : states)
+        h = (h ^ static_cast<std::uint32_t>(v)) * 0x100000001b3ull;
+    return h ^ (h >> 29);
+}
+
+void CCalc::ForgetHeldFactors() {
+    // A new run list or new parameters stamp other matrices for the same states.
+    std::vector<SHeldFactors>().swap(held_factors_);
+    std::vector<STrapezoidTerms>().swap(trapezoid_terms_);
+    terms_pass_ = -1;
+    held_key_valid_ = false;
+    factors_taken_ = false;
+}
+
+bool CCalc::SameKey(const SHeldFactors& a, const SHeldFactors& b,
+                    const std::vector<int>& b_states) {
+    return a.hash == b.hash && a.kind == b.kind && a.modes == b.modes && a.dt == b.dt &&
+           a.zero == b.zero && a.states == b_states;
+}
+
+bool CCalc::TakeHeldFactors(int kind) {
+    held_key_valid_ = false;
+    factors_taken_ = false;
+    // The stamping pass just made or taken back is the kept one: its states are the present.
+    const SKeptStamps& kept = kept_stamps_;
+    if (!sparse_rows || !sparse_refactor || !sparse_lu_ || !kept.valid || !MayKeepStamps() ||
+        !SparseWanted())
+        return false;
+    SHeldFactors& key = held_key_;
+    key.kind = kind;
+    key.modes = kept.integration + 4 * int(kept.diode_leak) + 8 * int(kept.float_fix);
+    key.dt = dt;
+    key.zero = kept.zero;
+    std::uint64_t w;
+    std::memcpy(&w, &dt, sizeof w);
+    key.hash = (kept.hash ^ w ^ std::uint64_t(key.modes) << 3 ^ std::uint64_t(kind)) *
+               0x9e3779b97f4a7c15ull;
+    held_key_valid_ = true;
+    for (SHeldFactors& held : held_factors_) {
+        if (!SameKey(held, key, kept.states)) continue;
+        const long long restored = sparse_lu_->Restored();
+        const bool taken = sparse_lu_->FactorHeld(held.id, kPivotMargin * run_zero);
+        sparse_refactors += sparse_lu_->Restored() - restored;
+        if (!taken) {
+            held.id = 0;
+            return false;
+        }
+        held.used = ++held_clock_;
+        factors_taken_ = true;
+        sparse_held++;
+        return true;
+    }
+    return false;
+}
+
+void CCalc::NoteHeldFactors() {
+    factors_taken_ = false;
+    if (!held_key_valid_ || !sparse_solved_ || !sparse_lu_ || !kept_stamps_.valid) return;
+    held_key_valid_ = false;
+    const std::uint64_t id = sparse_lu_->FactorsId();
+    if (id == 0) return;
+    const std::vector<int>& states = kept_stamps_.states;
+    SHeldFactors* into = nullptr;
+    for (SHeldFactors& held : held_factors_)
+        if (SameKey(held, held_key_, states)) into = &held;
+    const std::size_t most =
+        std::min(kHeldFactorsKept, kHeldKeyBytes / (sizeof(int) * states.size() + 1));
+    if (!into && held_factors_.size() < most) into = &held_factors_.emplace_back();
+    if (!into) {
+        if (held_factors_.empty()) return;
+        into = &held_factors_.front();
+        for (SHeldFactors& held : held_factors_)
+            if (held.used < into->used) into = &held;
+    }
+    // The key's states are the kept ones; the entry's storage is used again.
+    std::vector<int> room = std::move(into->states);
+    *into = held_key_;
+    room.assign(states.begin(), states.end());
+    into->states = std::move(room);
+    into->id = id;
+    into->used = ++held_clock_;
+}
+
 bool CCalc::sparse_gauss() {
     if (!SparseWanted() || !FactorActiveB()) return false;
     const int m = static_cast<int>(active_.size());
@@ -296,7 +398,8 @@ void CCalc::sparse_transient() {
 }
 
 // calc_back's rows: B += C / dt, the right-hand side less C / dt times the last solution.
-void CCalc::SparseBackRows() {
+void CCalc::SparseBackRows(bool with_b) {
+    if (with_b) b_as_kept_ = false;
     for (int i = 1; i < unknown_count; i++) {
         if (excluded[i]) continue;
         double r = add_rule(y[i], u[i]);
@@ -312,30 +415,136 @@ void CCalc::SparseBackRows() {
                 if (j == 0 || excluded[j] || !cflags[q]) continue;
                 const double c = cvalues[q] / dt;
                 r = sub_rule(r, x_prev[j] * c);
-                AddSparseEntry(brow, j, c);
+                if (with_b) AddSparseEntry(brow, j, c);
             }
         }
         x[i] = r;
     }
 }
 
-// calc_1_transient's rows: B + 2C/dt, the right-hand side of the trapezoidal rule.
-void CCalc::SparseTrapezoidRows() {
-    const double k = 2 / dt;
+template <class F>
+void CCalc::WalkRowsBC(const SSparseRow& brow, const SSparseRow& crow, int nc, F&& f) const {
+    const int nb = brow.size;
+    const int* const bcols = b_rows.Cols(brow);
+    const char* const bflags = b_rows.Flags(brow);
+    const int* const ccols = c_rows.Cols(crow);
+    const char* const cflags = c_rows.Flags(crow);
+    int p = 0;
+    int q = 0;
+    while (p < nb || q < nc) {
+        const int jb = p < nb ? bcols[p] : unknown_count;
+        const int jc = q < nc ? ccols[q] : unknown_count;
+        const int j = std::min(jb, jc);
+        const bool in_b = jb == j;
+        f(j, p, q, in_b, in_b && bflags[p], jc == j && cflags[q]);
+        if (in_b) p++;
+        if (jc == j) q++;
+    }
+}
+
+std::size_t CCalc::STrapezoidTerms::Bytes() const {
+    return sizeof(int) * (key.states.capacity() + starts.capacity() + cols.capacity()) +
+           sizeof(double) * (b.capacity() + c.capacity());
+}
+
+namespace {
+
+// The terms of this many passes are kept, taking this many bytes at most.
+constexpr std::size_t kTermsKept = 32;
+constexpr std::size_t kTermsBytes = std::size_t(8) << 20;
+
+} // namespace
+
+// The terms of the kept pass as SparseTrapezoidRows walks them: those made for its states
+// before, else made now in the place of those used longest ago.
+const CCalc::STrapezoidTerms& CCalc::TrapezoidTerms() {
+    const SKeptStamps& kept = kept_stamps_;
+    if (terms_pass_ == kept.pass && terms_at_ < trapezoid_terms_.size())
+        return trapezoid_terms_[terms_at_];
+    SHeldFactors key;
+    key.modes = kept.integration + 4 * int(kept.diode_leak) + 8 * int(kept.float_fix);
+    key.zero = kept.zero;
+    key.hash = kept.hash;
+    terms_pass_ = kept.pass;
+    for (std::size_t k = 0; k < trapezoid_terms_.size(); k++) {
+        STrapezoidTerms& terms = trapezoid_terms_[k];
+        if (!SameKey(terms.key, key, kept.states)) continue;
+        terms.key.used = ++held_clock_;
+        terms_at_ = k;
+        return terms;
+    }
+    std::size_t bytes = 0;
+    for (const STrapezoidTerms& terms : trapezoid_terms_)
+        bytes += terms.Bytes();
+    terms_at_ = trapezoid_terms_.size();
+    if (!trapezoid_terms_.empty() &&
+        (trapezoid_terms_.size() >= kTermsKept || bytes > kTermsBytes)) {
+        terms_at_ = 0;
+        for (std::size_t k = 1; k < trapezoid_terms_.size(); k++)
+            if (trapezoid_terms_[k].key.used < trapezoid_terms_[terms_at_].key.used) terms_at_ = k;
+    } else {
+        trapezoid_terms_.emplace_back();
+    }
+    STrapezoidTerms& terms = trapezoid_terms_[terms_at_];
+    std::vector<int> room = std::move(terms.key.states);
+    terms.key = key;
+    room.assign(kept.states.begin(), kept.states.end());
+    terms.key.states = std::move(room);
+    terms.key.used = ++held_clock_;
+    terms.starts.assign(static_cast<std::size_t>(unknown_count) + 1, 0);
+    terms.cols.clear();
+    terms.b.clear();
+    terms.c.clear();
+    const auto term = [&terms](int j, double b, double c) {
+        terms.cols.push_back(j);
+        terms.b.push_back(b);
+        terms.c.push_back(c);
+    };
     for (int i = 1; i < unknown_count; i++) {
-        if (excluded[i]) {
-            x[i] = 0;
-            continue;
+        terms.starts[i] = static_cast<int>(terms.cols.size());
+        if (excluded[i]) continue;
+        const SSparseRow& brow = b_rows[i];
+        const SSparseRow& crow = c_rows[i];
+        const double* const bvalues = b_rows.Values(brow);
+        const double* const cvalues = c_rows.Values(crow);
+        WalkRowsBC(brow, crow, crow.any ? crow.size : 0,
+                   [&](int j, int p, int q, bool, bool has_b, bool has_c) {
+                       if (j != 0 && !excluded[j] && (has_b || has_c))
+                           term(j, has_b ? bvalues[p] : 0.0, has_c ? cvalues[q] : 0.0);
+                   });
+    }
+    terms.starts[unknown_count] = static_cast<int>(terms.cols.size());
+    RecountMatrixBytes();
+    return terms;
+}
+
+// calc_1_transient's rows: B + 2C/dt, the right-hand side of the trapezoidal rule.
+void CCalc::SparseTrapezoidRows(bool with_b) {
+    const double k = 2 / dt;
+    if (!with_b && b_as_kept_ && c_as_kept_ && kept_stamps_.valid) {
+        // The rows are the kept pass's: its terms, (b - c k) x_prev, a column without C
+        // giving (b - 0) x_prev = b x_prev.
+        const STrapezoidTerms& terms = TrapezoidTerms();
+        const int* const starts = terms.starts.data();
+        const int* const cols = terms.cols.data();
+        const double* const bs = terms.b.data();
+        const double* const cs = terms.c.data();
+        const double* const last = x_prev.data();
+        for (int i = 1; i < unknown_count; i++) {
+            double pos = 0;
+            double neg = 0;
+            if (!TrapezoidRowStarts(i, pos, neg)) continue;
+            for (int e = starts[i]; e < starts[i + 1]; e++)
+                AddSigned(pos, neg, (bs[e] - cs[e] * k) * last[cols[e]]);
+            x[i] = add_rule(pos, neg);
         }
+        return;
+    }
+    if (with_b) b_as_kept_ = false;
+    for (int i = 1; i < unknown_count; i++) {
         double pos = 0;
         double neg = 0;
-        const auto add = [&pos, &neg](double v) {
-            if (v > 0)
-                pos += v;
-            else
-                neg += v;
-        };
-        add(2 * u[i] + y[i] + y_prev[i]);
+        if (!TrapezoidRowStarts(i, pos, neg)) continue;
         SSparseRow& brow = b_rows[i];
         const SSparseRow& crow = c_rows[i];
         // Both rows are in column order: the terms are summed as over dense rows.
@@ -352,31 +561,24 @@ void CCalc::SparseTrapezoidRows() {
             const char* flags = bflags;
             for (int p = 0; p < nb; p++) {
                 const int j = cols[p];
-                if (j != 0 && !excluded[j] && flags[p]) add(values[p] * x_prev[j]);
+                if (j != 0 && !excluded[j] && flags[p]) AddSigned(pos, neg, values[p] * x_prev[j]);
             }
             x[i] = add_rule(pos, neg);
             continue;
         }
-        const int* const ccols = c_rows.Cols(crow);
         const double* const cvalues = c_rows.Values(crow);
-        const char* const cflags = c_rows.Flags(crow);
-        int p = 0;
-        int q = 0;
         sparse_pairs_.clear();
-        while (p < nb || q < nc) {
-            const int jb = p < nb ? bcols[p] : unknown_count;
-            const int jc = q < nc ? ccols[q] : unknown_count;
-            const int j = std::min(jb, jc);
-            const bool has_b = jb == j && bflags[p];
-            const bool has_c = jc == j && cflags[q];
+        WalkRowsBC(brow, crow, nc, [&](int j, int p, int q, bool in_b, bool has_b, bool has_c) {
             if (j != 0 && !excluded[j]) {
                 if (!has_c) {
-                    if (has_b) add(bvalues[p] * x_prev[j]);
+                    if (has_b) AddSigned(pos, neg, bvalues[p] * x_prev[j]);
                 } else {
                     const double c = cvalues[q] * k;
                     const double b = has_b ? bvalues[p] : 0.0;
-                    add((b - c) * x_prev[j]);
-                    if (jb == j) {
+                    AddSigned(pos, neg, (b - c) * x_prev[j]);
+                    if (!with_b) {
+                        // The matrix stays as stamped.
+                    } else if (in_b) {
                         // In its place; the columns B lacks are appended after the walk.
                         const double sum = add_rule(b, c);
                         bvalues[p] = sum;
@@ -387,9 +589,7 @@ void CCalc::SparseTrapezoidRows() {
                     }
                 }
             }
-            if (jb == j) p++;
-            if (jc == j) q++;
-        }
+        });
         for (const auto& [j, c] : sparse_pairs_)
             AddSparseEntry(brow, j, c);
         x[i] = add_rule(pos, neg);
@@ -398,6 +598,7 @@ void CCalc::SparseTrapezoidRows() {
 
 // calc_start_transient's rows: B + 2C/dt, C := -4C/dt, u := 2u, 1 on the signal diagonals.
 void CCalc::SparseStartRows() {
+    b_as_kept_ = c_as_kept_ = false;
     const double k = 2 / dt;
     for (int i = 1; i < unknown_count; i++) {
         if (excluded[i]) continue;

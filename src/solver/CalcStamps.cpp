@@ -35,6 +35,7 @@ void HoldAtZero(CCalc& c, int k) {
 } // namespace
 
 void CCalc::ClearB(int i) {
+    b_as_kept_ = false;
     if (sparse_rows) {
         b_rows.Zero(b_rows[i]);
     } else {

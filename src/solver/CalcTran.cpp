@@ -153,6 +153,7 @@ void CCalc::MakeStepCmps() {
     second_pass_cmps_.clear();
     // The parameters may have changed with the run list: no earlier pass is taken back.
     kept_stamps_.valid = false;
+    ForgetHeldFactors();
     stamps_by_state_ = true;
     for (CCmp* cmp : run_cmps) {
         if (!cmp || !cmp->StampsByState()) stamps_by_state_ = false;

@@ -5,13 +5,12 @@
 
 #include "solver/SparseLU.h"
 
-#include <suitesparse/amd.h>
-#include <suitesparse/klu.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <suitesparse/amd.h>
+#include <suitesparse/klu.h>
 
 struct CSparseLU::SKlu {
     klu_common common;
@@ -233,16 +232,49 @@ bool CSparseLU::FromKept(SFactors& slot, std::uint64_t hash, double min_ratio) {
         if (kept_hashes_[k] != hash || kept_pivots_[k] != slot.pivots || kept.values.size() != nz ||
             std::memcmp(kept.values.data(), ax_, nz * sizeof(double)) != 0)
             continue;
-        if (!(kept.numeric.rcond > min_ratio) ||
-            !(kept.numeric.rgrowth > kGrowthShare * slot.fresh_growth))
-            return false;
-        kept_bytes_ -= kept.Bytes();
-        slot.factors.Trade(kept.numeric);
-        slot.values.swap(kept.values);
-        std::swap(slot.hash, kept_hashes_[k]);
-        kept.used = ++use_clock_;
-        kept_bytes_ += kept.Bytes();
-        slot.rcond = slot.factors.Rcond();
+        return TradeKept(slot, k, min_ratio);
+    }
+    return false;
+}
+
+bool CSparseLU::TradeKept(SFactors& slot, std::size_t k, double min_ratio) {
+    SKept& kept = kept_factors_[k];
+    if (!(kept.numeric.rcond > min_ratio) ||
+        !(kept.numeric.rgrowth > kGrowthShare * slot.fresh_growth))
+        return false;
+    kept_bytes_ -= kept.Bytes();
+    slot.factors.Trade(kept.numeric);
+    slot.values.swap(kept.values);
+    std::swap(slot.hash, kept_hashes_[k]);
+    std::swap(slot.id, kept.id);
+    kept.used = ++use_clock_;
+    kept_bytes_ += kept.Bytes();
+    slot.rcond = slot.factors.Rcond();
+    return true;
+}
+
+bool CSparseLU::FactorHeld(std::uint64_t id, double min_ratio) {
+    if (id == 0 || !reuse_ || !klu_->symbolic) return false;
+    for (std::size_t k = 0; k < slots_.size(); k++) {
+        if (slots_[k].id != id || !slots_[k].Made()) continue;
+        if (!(slots_[k].rcond > min_ratio)) return false;
+        kept_++;
+        Held(static_cast<int>(k), false);
+        return true;
+    }
+    // Traded into the slot FactorPlaced would refactor, as it does.
+    if (slots_.empty() || (switching_ && slots_.size() < kHeldFactors)) return false;
+    int target = 0;
+    for (std::size_t k = 1; k < slots_.size(); k++)
+        if (slots_[k].used < slots_[target].used) target = static_cast<int>(k);
+    SFactors& slot = slots_[target];
+    if (!slot.own) return false;
+    for (std::size_t k = 0; k < kept_factors_.size(); k++) {
+        if (kept_factors_[k].id != id) continue;
+        if (kept_pivots_[k] != slot.pivots || !TradeKept(slot, k, min_ratio)) return false;
+        kept_++;
+        restored_++;
+        Held(target, false);
         return true;
     }
     return false;
@@ -267,6 +299,8 @@ void CSparseLU::Keep(SFactors& slot) {
     SKept& kept = kept_factors_[k];
     slot.factors.Trade(kept.numeric);
     slot.values.swap(kept.values);
+    kept.id = slot.id;
+    slot.id = 0;
     kept_hashes_[k] = slot.hash;
     kept_pivots_[k] = slot.pivots;
     kept.used = ++use_clock_;
@@ -740,6 +774,7 @@ void CSparseLU::Held(int slot, bool made) {
     SFactors& held = slots_[slot];
     held.used = ++use_clock_;
     if (!made) return;
+    held.id = ++ids_;
     if (reuse_)
         held.values.assign(ax_, ax_ + analysed_rows_.size());
     else

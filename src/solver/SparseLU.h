@@ -54,6 +54,12 @@ public:
     int PlacedCount() const { return static_cast<int>(analysed_rows_.size()); }
     void Weak(int column) { weak_[column] = 1; }
     bool FactorPlaced(double min_ratio);
+    // Every factorisation made has a number of its own, which its factors keep wherever they
+    // are held (0: none solves). A caller that knows its matrix equals the one of such a
+    // number takes those factors back with FactorHeld, without handing the matrix over;
+    // false when they are no longer held or fail min_ratio.
+    std::uint64_t FactorsId() const { return factored_ && current_ >= 0 ? slots_[current_].id : 0; }
+    bool FactorHeld(std::uint64_t id, double min_ratio);
     bool Factored() const { return factored_; }
     // b := A^-1 b, b of the factored size.
     void Solve(double* b);
@@ -127,8 +133,10 @@ private:
         double rcond = 0;
         double fresh_growth = 0;
         long long used = 0;
+        std::uint64_t id = 0;
     };
     std::vector<SFactors> slots_;
+    std::uint64_t ids_ = 0;
     int current_ = -1;
     long long use_clock_ = 0;
     // The plain factors of earlier matrices, each with its values, their hash and pivot
@@ -139,6 +147,7 @@ private:
         std::vector<double> values;
         CLUFactors::SNumeric numeric;
         long long used = 0;
+        std::uint64_t id = 0;
         std::size_t Bytes() const { return sizeof(double) * values.capacity() + numeric.Bytes(); }
     };
     std::vector<SKept> kept_factors_;
@@ -180,6 +189,7 @@ private:
     void KeepWhole(const SFactors& slot);
     long long pivot_orders_ = 0;
     bool FromKept(SFactors& slot, std::uint64_t hash, double min_ratio);
+    bool TradeKept(SFactors& slot, std::size_t k, double min_ratio);
     void Keep(SFactors& slot);
     void ForgetKept();
     void NamePivots(SFactors& slot);

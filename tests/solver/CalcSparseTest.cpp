@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -117,6 +118,19 @@ TEST(CalcSparseRefactor, RefusedMatrixTakesItsDenseEliminationBack) {
     EXPECT_EQ(fresh.dense_replays, 0);
     EXPECT_EQ(dense.dense_replays, 0);
     ExpectSameRun(dense, kept);
+    ExpectSameRun(fresh, kept);
+}
+
+// Its searches and step halvings come back to states and steps solved before: those solves
+// take the factors held for them, and the run is that of factors made afresh every time.
+TEST(CalcSparseRefactor, SwitchingRunTakesTheFactorsOfItsStatesBack) {
+    const kx9test::RunResult fresh = RunRefactored({"RectifiedLadder.kx9", 0}, false);
+    const kx9test::RunResult kept = RunRefactored({"RectifiedLadder.kx9", 0}, true);
+    ASSERT_TRUE(fresh.ok) << fresh.error;
+    ASSERT_TRUE(kept.ok) << kept.error;
+    EXPECT_EQ(fresh.sparse_held, 0);
+    EXPECT_GT(kept.sparse_held, 10);
+    EXPECT_EQ(kept.sparse_solves, fresh.sparse_solves);
     ExpectSameRun(fresh, kept);
 }
 
@@ -467,6 +481,56 @@ TEST(SparseLU, EarlierMatricesKeepTheirFactors) {
     Load(lu, poor);
     EXPECT_FALSE(lu.Factor(1e-6));
     EXPECT_EQ(lu.Kept(), kept);
+}
+
+// The factors of each matrix made have a number of their own: asked for by it, a held slot's
+// or a kept one's factors solve again, to the bits they solved with then, without the matrix;
+// a number no longer held, none, or a pivot ratio they do not meet is refused.
+TEST(SparseLU, FactorsAreTakenBackByTheirNumber) {
+    const auto at = [](Matrix a, int k) {
+        a[1][1] -= k;
+        return a;
+    };
+    CSparseLU lu;
+    EXPECT_EQ(lu.FactorsId(), 0u);
+    FactorKnown(lu, kDiodeOn, 1);
+    FactorKnown(lu, kDiodeOff, 2);
+    std::vector<std::uint64_t> ids;
+    std::vector<SSolved> first;
+    for (int k = 1; k <= 6; k++) {
+        for (int state = 0; state < 2; state++) {
+            first.push_back(FactorKnown(lu, at(state ? kDiodeOff : kDiodeOn, k), 2));
+            ids.push_back(lu.FactorsId());
+            EXPECT_NE(ids.back(), 0u);
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), ids.back()), 1);
+        }
+    }
+    const long long refactors = lu.Refactors();
+    const long long fresh = lu.FreshFactors();
+    // The last three are held, the others of their pivot orders kept.
+    for (const std::size_t m : {std::size_t(11), std::size_t(0), std::size_t(3), std::size_t(10)}) {
+        SCOPED_TRACE(testing::Message() << "matrix " << m);
+        ASSERT_TRUE(lu.FactorHeld(ids[m], 1e-12));
+        EXPECT_EQ(lu.FactorsId(), ids[m]);
+        const Matrix a = at(m % 2 ? kDiodeOff : kDiodeOn, static_cast<int>(m / 2) + 1);
+        const SSolved again = SolveBoth(lu, a);
+        EXPECT_EQ(std::memcmp(again.x.data(), first[m].x.data(), again.x.size() * sizeof(double)),
+                  0);
+        EXPECT_EQ(
+            std::memcmp(again.xt.data(), first[m].xt.data(), again.xt.size() * sizeof(double)), 0);
+    }
+    EXPECT_EQ(lu.Refactors(), refactors);
+    EXPECT_EQ(lu.FreshFactors(), fresh);
+    EXPECT_FALSE(lu.FactorHeld(0, 1e-12));
+    EXPECT_FALSE(lu.FactorHeld(ids.back() + 100, 1e-12));
+    EXPECT_FALSE(lu.FactorHeld(ids[11], 0.9));
+    // Factors made again from the same values are numbered anew.
+    FactorKnown(lu, at(kDiodeOn, 9), 2);
+    const std::uint64_t other = lu.FactorsId();
+    EXPECT_GT(other, ids.back());
+    lu.Release();
+    EXPECT_FALSE(lu.FactorHeld(ids[11], 1e-12));
+    EXPECT_FALSE(lu.FactorHeld(other, 1e-12));
 }
 
 // The diode between nets coupled only weakly (1e-5 against the current's 1): conducting, a

@@ -211,6 +211,7 @@ void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
     result.sparse_analyses = calc.sparse_analyses;
     result.sparse_fresh = calc.sparse_fresh;
     result.dense_replays = calc.dense_replays;
+    result.sparse_held = calc.sparse_held;
     result.matrix_bytes = calc.matrix_bytes;
     result.unknowns = calc.unknown_count;
     calc.sim_stop();
