@@ -6,6 +6,7 @@
 // right-hand side goes through the steps again, by the same rule in the same order.
 
 #include "solver/Calc.h"
+#include "solver/LeastUsed.h"
 
 #include <algorithm>
 #include <cstring>
@@ -156,14 +157,7 @@ void CCalc::KeepForward(std::uint64_t hash, std::vector<SRhsStep>& steps) {
     kept.steps.swap(steps);
     const std::int64_t bytes = kept.Bytes();
     if (bytes > kReplayBytes / 4) return;
-    while (!dense_replays_.empty() && dense_replay_bytes_ + bytes > kReplayBytes) {
-        std::size_t k = 0;
-        for (std::size_t j = 1; j < dense_replays_.size(); j++)
-            if (dense_replays_[j].used < dense_replays_[k].used) k = j;
-        dense_replay_bytes_ -= dense_replays_[k].Bytes();
-        dense_replays_[k] = std::move(dense_replays_.back());
-        dense_replays_.pop_back();
-    }
+    MakeRoom(dense_replays_, dense_replay_bytes_, bytes, kReplayBytes);
     kept.used = ++dense_replay_clock_;
     dense_replay_bytes_ += bytes;
     dense_replays_.push_back(std::move(kept));

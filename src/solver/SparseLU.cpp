@@ -5,6 +5,8 @@
 
 #include "solver/SparseLU.h"
 
+#include "solver/LeastUsed.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -340,14 +342,7 @@ void CSparseLU::KeepWhole(const SFactors& slot) {
     const std::size_t bytes =
         sizeof(double) * analysed_rows_.size() + slot.factors.Bytes() + sizeof(SWhole);
     if (bytes > kWholeBytes / 4) return;
-    while (!whole_.empty() && whole_bytes_ + bytes > kWholeBytes) {
-        std::size_t k = 0;
-        for (std::size_t j = 1; j < whole_.size(); j++)
-            if (whole_[j].used < whole_[k].used) k = j;
-        whole_bytes_ -= whole_[k].Bytes();
-        whole_[k] = std::move(whole_.back());
-        whole_.pop_back();
-    }
+    MakeRoom(whole_, whole_bytes_, bytes, kWholeBytes);
     SWhole& whole = whole_.emplace_back();
     whole.factors = slot.factors;
     whole.values.assign(ax_, ax_ + analysed_rows_.size());
