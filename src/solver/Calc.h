@@ -549,6 +549,8 @@ public:
     // The stamping passes of this run taken back from the copy of the last one, which had the
     // same states and modes (for the tests).
     std::int64_t kept_stamp_passes = 0;
+    // The stamping passes of this run made by the components (for the benchmarks).
+    std::int64_t stamp_passes = 0;
     // The dense eliminations of this run whose forward elimination was taken back from an
     // equal matrix's (for the tests).
     std::int64_t dense_replays = 0;
@@ -582,15 +584,36 @@ private:
         std::vector<double> u;
         std::vector<double> y;
         std::uint64_t hash = 0; // of states
-        long long pass = 0;     // counts the passes kept
+        long long pass = 0;     // a number of its own for each pass kept or taken back
+        long long used = 0;     // when last kept or taken back, for the passes put aside
+        // A pass put aside also holds the vectors its stamps wrote beside the rows and what
+        // CreateYz made of the links (while a pass is the kept one, the live vectors hold it).
+        std::vector<char> excluded;
+        std::vector<char> signal_row;
+        std::vector<SDriver> drivers;
+        std::vector<SLink> links;
+        std::vector<int> link_order;
+        std::vector<int> linked;
+        std::vector<int> level_starts;
+        std::size_t Bytes() const;
     };
     SKeptStamps kept_stamps_;
+    // Earlier passes of other states, put aside as a new pass is stamped: a switching circuit
+    // comes back to a few hundred combinations of states, and a search tries them again.
+    std::vector<SKeptStamps> aside_passes_;
+    std::size_t aside_bytes_ = 0; // of aside_passes_
+    long long pass_clock_ = 0;
+    std::vector<int> states_now_;
+    void PutKeptPassAside();
+    bool TakePassAside();
+    void ForgetKeptPasses();
     // b_rows (c_rows) hold the kept pass unchanged: every write to them clears it.
     bool b_as_kept_ = false;
     bool c_as_kept_ = false;
     // Every component of the run list stamps by its state alone; made with StepCmps.
     bool stamps_by_state_ = false;
     bool MayKeepStamps() const;
+    bool KeptPassFits(const SKeptStamps& kept, const std::vector<int>* states) const;
     bool TakeKeptStamps();
     void KeepStamps();
     static std::uint64_t StatesHash(const std::vector<int>& states);

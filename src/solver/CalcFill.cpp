@@ -47,6 +47,7 @@ bool CCalc::FillMatr() {
     tran_sparse_ = false;
     dense_step_ = false;
     if (TakeKeptStamps()) return true;
+    stamp_passes++;
     ZeroMatr();
     // Device models stamp in pass 0, row-replacing blocks in pass 1, so that
     // no additive stamp lands in a row after it was replaced.
@@ -86,7 +87,7 @@ void CCalc::KeepStamps() {
         kept.states[2 * i + 1] = StampFlags(cmp);
     }
     kept.hash = StatesHash(kept.states);
-    kept.pass++;
+    kept.pass = kept.used = ++pass_clock_;
     kept.integration = integration;
     kept.diode_leak = diode_leak;
     kept.float_fix = float_fix;
@@ -99,17 +100,35 @@ void CCalc::KeepStamps() {
     b_as_kept_ = c_as_kept_ = true;
 }
 
-bool CCalc::TakeKeptStamps() {
-    const SKeptStamps& kept = kept_stamps_;
-    if (!kept.valid || !MayKeepStamps() || kept.integration != integration ||
-        kept.diode_leak != diode_leak || kept.float_fix != float_fix || kept.zero != Zero() ||
+std::size_t CCalc::SKeptStamps::Bytes() const {
+    const auto held = [](const auto& v) {
+        return v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type);
+    };
+    return std::size_t(b.Bytes() + c.Bytes()) + held(states) + held(u) + held(y) + held(excluded) +
+           held(signal_row) + held(drivers) + held(links) + held(link_order) + held(linked) +
+           held(level_starts);
+}
+
+// Whether a kept pass is the system the present states and modes would stamp: its states
+// those of the run list now (states null) or the ones given.
+bool CCalc::KeptPassFits(const SKeptStamps& kept, const std::vector<int>* states) const {
+    if (kept.integration != integration || kept.diode_leak != diode_leak ||
+        kept.float_fix != float_fix || kept.zero != Zero() ||
         kept.states.size() != 2 * run_cmps.size())
         return false;
+    if (states) return kept.states == *states;
     for (std::size_t i = 0; i < run_cmps.size(); i++) {
         const CCmp* cmp = run_cmps[i];
         if (kept.states[2 * i] != cmp->state || kept.states[2 * i + 1] != StampFlags(cmp))
             return false;
     }
+    return true;
+}
+
+bool CCalc::TakeKeptStamps() {
+    const SKeptStamps& kept = kept_stamps_;
+    if (!MayKeepStamps()) return false;
+    if (!kept.valid || !KeptPassFits(kept, nullptr)) return TakePassAside();
     // As ZeroMatr and the pass left them.
     if (!b_as_kept_) b_rows = kept.b;
     if (!c_as_kept_) c_rows = kept.c;
@@ -122,6 +141,98 @@ bool CCalc::TakeKeptStamps() {
     RecountMatrixBytes();
     kept_stamp_passes++;
     return true;
+}
+
+namespace {
+
+// The passes put aside: this many at most, taking this many bytes at most.
+constexpr std::size_t kPassesAside = 64;
+constexpr std::size_t kPassesAsideBytes = std::size_t(16) << 20;
+
+} // namespace
+
+// The kept pass, about to be stamped over, goes aside with the vectors that hold it: in a new
+// place while the bounds allow, else in the place of an equal one or the one used longest ago.
+void CCalc::PutKeptPassAside() {
+    SKeptStamps& kept = kept_stamps_;
+    if (!kept.valid) return;
+    kept.valid = false;
+    if (kept.Bytes() > kPassesAsideBytes / 4) return;
+    SKeptStamps* into = nullptr;
+    for (SKeptStamps& aside : aside_passes_)
+        if (aside.hash == kept.hash && KeptPassFits(aside, &kept.states)) into = &aside;
+    if (!into && aside_passes_.size() < kPassesAside &&
+        aside_bytes_ + kept.Bytes() <= kPassesAsideBytes)
+        into = &aside_passes_.emplace_back();
+    if (!into) {
+        if (aside_passes_.empty()) return;
+        into = &aside_passes_.front();
+        for (SKeptStamps& aside : aside_passes_)
+            if (aside.used < into->used) into = &aside;
+    }
+    // The storage of the pass given up serves the next kept one.
+    aside_bytes_ -= into->Bytes();
+    std::swap(*into, kept);
+    SKeptStamps& put = *into;
+    put.valid = true;
+    put.excluded.assign(excluded.begin(), excluded.end());
+    put.signal_row.assign(signal_row.begin(), signal_row.end());
+    put.drivers.assign(drivers.begin(), drivers.end());
+    put.links.assign(links.begin(), links.end());
+    put.link_order.assign(link_order.begin(), link_order.end());
+    put.linked.assign(linked_.begin(), linked_.end());
+    put.level_starts.assign(level_starts_.begin(), level_starts_.end());
+    aside_bytes_ += put.Bytes();
+    kept.valid = false;
+}
+
+// A pass put aside for the present states and modes becomes the kept one, the arrays as it
+// left them; the kept pass goes aside in its place.
+bool CCalc::TakePassAside() {
+    if (aside_passes_.empty()) return false;
+    states_now_.resize(2 * run_cmps.size());
+    for (std::size_t i = 0; i < run_cmps.size(); i++) {
+        const CCmp* cmp = run_cmps[i];
+        states_now_[2 * i] = cmp->state;
+        states_now_[2 * i + 1] = StampFlags(cmp);
+    }
+    const std::uint64_t hash = StatesHash(states_now_);
+    std::size_t k = 0;
+    while (k < aside_passes_.size() &&
+           !(aside_passes_[k].hash == hash && KeptPassFits(aside_passes_[k], &states_now_)))
+        k++;
+    if (k == aside_passes_.size()) return false;
+    SKeptStamps taken = std::move(aside_passes_[k]);
+    aside_bytes_ -= taken.Bytes();
+    aside_passes_.erase(aside_passes_.begin() + static_cast<std::ptrdiff_t>(k));
+    PutKeptPassAside();
+    std::swap(kept_stamps_, taken);
+    SKeptStamps& kept = kept_stamps_;
+    b_rows = kept.b;
+    c_rows = kept.c;
+    std::copy(kept.u.begin(), kept.u.end(), u.begin());
+    std::copy(kept.y.begin(), kept.y.end(), y.begin());
+    std::copy(kept.excluded.begin(), kept.excluded.end(), excluded.begin());
+    std::copy(kept.signal_row.begin(), kept.signal_row.end(), signal_row.begin());
+    std::copy(kept.drivers.begin(), kept.drivers.end(), drivers.begin());
+    std::copy(kept.links.begin(), kept.links.end(), links.begin());
+    link_order.assign(kept.link_order.begin(), kept.link_order.end());
+    linked_.assign(kept.linked.begin(), kept.linked.end());
+    level_starts_.assign(kept.level_starts.begin(), kept.level_starts.end());
+    std::fill(y_imag.begin(), y_imag.end(), 0.0);
+    std::fill(singular.begin(), singular.end(), 0);
+    kept.pass = kept.used = ++pass_clock_;
+    b_as_kept_ = c_as_kept_ = true;
+    stamp_pass = 1;
+    RecountMatrixBytes();
+    kept_stamp_passes++;
+    return true;
+}
+
+void CCalc::ForgetKeptPasses() {
+    kept_stamps_.valid = false;
+    std::vector<SKeptStamps>().swap(aside_passes_);
+    aside_bytes_ = 0;
 }
 
 void CCalc::TieFloatingSections() {

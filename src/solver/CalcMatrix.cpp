@@ -73,6 +73,7 @@ void CCalc::InitCalc(bool transient_run) {
     sparse_refactors = 0;
     sparse_analyses = 0;
     kept_stamp_passes = 0;
+    stamp_passes = 0;
     dense_replays = 0;
     sparse_held = 0;
     run_zero = doc->zero;
@@ -170,7 +171,7 @@ void CCalc::RecountMatrixBytes() {
     };
     bytes += b_rows.Bytes() + c_rows.Bytes();
     const SKeptStamps& kept = kept_stamps_;
-    bytes += kept.b.Bytes() + kept.c.Bytes() + held(kept.states) + held(kept.u) + held(kept.y);
+    bytes += std::int64_t(kept.Bytes() + aside_bytes_);
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
     bytes += dense_replay_bytes_ + held(dense_replays_);
     for (const STrapezoidTerms& terms : trapezoid_terms_)
@@ -214,6 +215,7 @@ void CCalc::DeleteMatr() {
     Release(work_factors);
     b_rows.Release();
     c_rows.Release();
+    ForgetKeptPasses();
     kept_stamps_ = SKeptStamps();
     std::vector<STrapezoidTerms>().swap(trapezoid_terms_);
     terms_pass_ = -1;
@@ -459,8 +461,8 @@ double& CCalc::RowAppend(CSparseRows& rows, SSparseRow& row, int j) {
 }
 
 void CCalc::ZeroMatr() {
-    // Whatever stamps follow, the arrays no longer hold the kept pass.
-    kept_stamps_.valid = false;
+    // Whatever stamps follow, the arrays no longer hold the kept pass: it goes aside.
+    PutKeptPassAside();
     b_as_kept_ = c_as_kept_ = false;
     if (sparse_rows) {
         // The dense copies, if any, are made afresh before each dense elimination. The rows

@@ -152,7 +152,7 @@ void CCalc::MakeStepCmps() {
     pass_cmps_.clear();
     second_pass_cmps_.clear();
     // The parameters may have changed with the run list: no earlier pass is taken back.
-    kept_stamps_.valid = false;
+    ForgetKeptPasses();
     ForgetHeldFactors();
     stamps_by_state_ = true;
     for (CCmp* cmp : run_cmps) {

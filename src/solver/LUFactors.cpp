@@ -99,8 +99,8 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
     li_.clear();
     num_.lx.clear();
     ui_.clear();
-    num_.ux.clear();
-    num_.udiag.resize(n);
+    num_.us.clear();
+    num_.rdiag.resize(n);
     for (int k = 0; k < n; k++) {
         for (int e = lp[k] + 1; e < lp[k + 1]; e++) {
             li_.push_back(li[e]);
@@ -108,9 +108,9 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
         }
         for (int e = up[k]; e < up[k + 1] - 1; e++) {
             ui_.push_back(ui[e]);
-            num_.ux.push_back(ux[e]);
+            num_.us.push_back(ux[e]);
         }
-        num_.udiag[k] = ux[up[k + 1] - 1];
+        num_.rdiag[k] = ux[up[k + 1] - 1];
         lp_[k + 1] = static_cast<int>(li_.size());
         up_[k + 1] = static_cast<int>(ui_.size());
     }
@@ -121,8 +121,19 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
     amax_.resize(n);
     umax_.resize(n);
     ratio_.resize(n);
+    // Measured on U as taken, then turned to the form the solves use.
     Measure();
+    ToSolveForm();
     return true;
+}
+
+void CLUFactors::ToSolveForm() {
+    for (int k = 0; k < n_; k++) {
+        const double r = 1 / num_.rdiag[k];
+        num_.rdiag[k] = r;
+        for (int e = up_[k]; e < up_[k + 1]; e++)
+            num_.us[e] *= r;
+    }
 }
 
 std::size_t CLUFactors::Bytes() const {
@@ -135,7 +146,7 @@ std::size_t CLUFactors::Bytes() const {
 }
 
 std::size_t CLUFactors::SNumeric::Bytes() const {
-    return sizeof(double) * (lx.capacity() + ux.capacity() + udiag.capacity() + rs.capacity());
+    return sizeof(double) * (lx.capacity() + us.capacity() + rdiag.capacity() + rs.capacity());
 }
 
 bool CLUFactors::SamePivots(const CLUFactors& other) const {
@@ -167,8 +178,8 @@ bool CLUFactors::Refactor(const double* ax) {
     num_.rgrowth = 0;
     // Factors traded in may have been of another size.
     num_.lx.resize(static_cast<std::size_t>(lp_[n_]));
-    num_.ux.resize(static_cast<std::size_t>(up_[n_]));
-    num_.udiag.resize(static_cast<std::size_t>(n_));
+    num_.us.resize(static_cast<std::size_t>(up_[n_]));
+    num_.rdiag.resize(static_cast<std::size_t>(n_));
     num_.rs.resize(static_cast<std::size_t>(n_));
     if (!Scale(ax)) return false;
     const int n = n_;
@@ -181,8 +192,8 @@ bool CLUFactors::Refactor(const double* ax) {
     double* const lx = num_.lx.data();
     const int* const up = up_.data();
     const int* const ui = ui_.data();
-    double* const ux = num_.ux.data();
-    double* const udiag = num_.udiag.data();
+    double* const us = num_.us.data();
+    double* const rdiag = num_.rdiag.data();
     double* const amax = amax_.data();
     double* const umax = umax_.data();
     double dmin = std::numeric_limits<double>::infinity();
@@ -201,14 +212,13 @@ bool CLUFactors::Refactor(const double* ax) {
             const int j = ui[e];
             const double u = x[j];
             x[j] = 0;
-            ux[e] = u;
+            us[e] = u;
             um = std::max(um, std::fabs(u));
             for (int f = lp[j]; f < lp[j + 1]; f++)
                 x[li[f]] -= lx[f] * u;
         }
         const double d = x[k];
         x[k] = 0;
-        udiag[k] = d;
         if (d == 0) {
             std::fill(x_.begin(), x_.end(), 0.0);
             return false;
@@ -219,6 +229,10 @@ bool CLUFactors::Refactor(const double* ax) {
         dmax = std::max(dmax, ad);
         amax[k] = am;
         umax[k] = std::max(um, ad);
+        const double r = 1 / d;
+        rdiag[k] = r;
+        for (int e = up[k]; e < up[k + 1]; e++)
+            us[e] *= r;
         for (int f = lp[k]; f < lp[k + 1]; f++) {
             lx[f] = x[li[f]] / d;
             x[li[f]] = 0;
@@ -244,7 +258,7 @@ void CLUFactors::Measure() {
     double umax = 0;
     num_.rcond = 0;
     for (int k = 0; k < n_; k++) {
-        const double u = std::fabs(num_.udiag[k]);
+        const double u = std::fabs(num_.rdiag[k]);
         if (std::isnan(u) || u == 0) return;
         umin = std::min(umin, u);
         umax = std::max(umax, u);
@@ -255,9 +269,9 @@ void CLUFactors::Measure() {
         double am = 0;
         for (int e = ap_[c]; e < ap_[c + 1]; e++)
             am = std::max(am, std::fabs(scaled_[e]));
-        double um = std::fabs(num_.udiag[k]);
+        double um = std::fabs(num_.rdiag[k]);
         for (int e = up_[k]; e < up_[k + 1]; e++)
-            um = std::max(um, std::fabs(num_.ux[e]));
+            um = std::max(um, std::fabs(num_.us[e]));
         amax_[k] = am;
         umax_[k] = um;
     }
@@ -276,10 +290,10 @@ void CLUFactors::Solve(double* b) {
             x[li_[f]] -= num_.lx[f] * v;
     }
     for (int k = n - 1; k >= 0; k--) {
-        const double v = x[k] / num_.udiag[k];
-        x[k] = v;
+        const double v = x[k];
+        x[k] = v * num_.rdiag[k];
         for (int e = up_[k]; e < up_[k + 1]; e++)
-            x[ui_[e]] -= num_.ux[e] * v;
+            x[ui_[e]] -= num_.us[e] * v;
     }
     for (int k = 0; k < n; k++) {
         b[q_[k]] = x[k];
@@ -292,39 +306,45 @@ void CLUFactors::SolveTransposed(double* b) {
     const int n = n_;
     const int* const up = up_.data();
     const int* const ui = ui_.data();
-    const double* const ux = num_.ux.data();
+    const double* const us = num_.us.data();
     const int* const lp = lp_.data();
     const int* const li = li_.data();
     const double* const lx = num_.lx.data();
-    const double* const udiag = num_.udiag.data();
+    const double* const rdiag = num_.rdiag.data();
     for (int k = 0; k < n; k++)
         x[k] = b[q_[k]];
     // The value just solved for stays in a register for the next unknown, which mostly needs
-    // it last (U) or first (L): the chain of unknowns waits for no store.
+    // it last (U) or first (L): the chain of unknowns waits for no store, and for nothing
+    // but one product and one difference each.
     double last = 0;
     for (int k = 0; k < n; k++) {
-        double v = x[k];
+        double v = x[k] * rdiag[k];
         int e = up[k];
         const int end = up[k + 1];
         if (end > e && ui[end - 1] == k - 1) {
             for (; e < end - 1; e++)
-                v -= ux[e] * x[ui[e]];
-            v -= ux[e] * last;
+                v -= us[e] * x[ui[e]];
+            v -= us[e] * last;
         } else {
             for (; e < end; e++)
-                v -= ux[e] * x[ui[e]];
+                v -= us[e] * x[ui[e]];
         }
-        const double d = udiag[k];
-        last = d == 1 ? v : v / d;
-        x[k] = last;
+        last = v;
+        x[k] = v;
     }
     for (int k = n - 1; k >= 0; k--) {
         double v = x[k];
         int f = lp[k];
         const int end = lp[k + 1];
-        if (end > f && li[f] == k + 1) v -= lx[f++] * last;
-        for (; f < end; f++)
-            v -= lx[f] * x[li[f]];
+        if (end > f && li[f] == k + 1) {
+            const double first = lx[f++];
+            for (; f < end; f++)
+                v -= lx[f] * x[li[f]];
+            v -= first * last;
+        } else {
+            for (; f < end; f++)
+                v -= lx[f] * x[li[f]];
+        }
         last = v;
         x[k] = v;
     }

@@ -40,9 +40,11 @@ public:
     // another matrix of the same pivot order may trade for theirs: kept factors serve again
     // without a refactorisation.
     struct SNumeric {
+        // U is held as the solves use it, its entries over their column's pivot and the
+        // pivots' reciprocals: the chain of unknowns a solve walks waits for no division.
         std::vector<double> lx;
-        std::vector<double> ux;
-        std::vector<double> udiag;
+        std::vector<double> us;
+        std::vector<double> rdiag;
         std::vector<double> rs;
         double rcond = 0;
         double rgrowth = 0;
@@ -65,7 +67,7 @@ private:
     std::vector<int> p_;
     std::vector<int> q_;
     // L and U without their diagonals, U's diagonal apart, and the rows' scale factors in
-    // pivot order: their values in num_.
+    // pivot order: their values in num_ (U's as the solves use them).
     std::vector<int> lp_;
     std::vector<int> li_;
     std::vector<int> up_;
@@ -80,6 +82,7 @@ private:
     std::vector<double> umax_;
     std::vector<double> ratio_;
     bool Scale(const double* ax);
+    void ToSolveForm();
     void Measure();
     void Growth();
 };

@@ -408,12 +408,13 @@ TEST(HalfWaveDocument, StoredRectifierFollowsTheSineAboveTheDrop) {
 }
 
 // A voltage doubler of element units on entry rows, its source a sine: the solution at the end
-// of each of 40 equal parts of 4 ms, the stamping passes taken back from the copy of the last and
-// the memory statistic of the matrices at the end.
+// of each of 40 equal parts of 4 ms, the stamping passes taken back from the copies kept and
+// those stamped, and the memory statistic of the matrices at the end.
 // With the stamp hook watching, every pass is stamped.
 struct SDoublerRun {
     std::vector<std::vector<double>> solutions;
     std::int64_t kept = 0;
+    std::int64_t stamped = 0;
     std::int64_t matrix_bytes = 0;
     bool ok = true;
     AnsiString error;
@@ -448,14 +449,16 @@ SDoublerRun RunDoubler(bool watched, bool with_test_load) {
     result.error = run.calc.GetError();
     result.ok = result.ok && run.calc.sparse_solves > 0;
     result.kept = run.calc.kept_stamp_passes;
+    result.stamped = run.calc.stamp_passes;
     result.matrix_bytes = run.calc.matrix_bytes;
     return result;
 }
 
 // Repeated passes of the same switching states (the step-halving retries, the search's first
-// candidate) are taken back from the copy of the last pass; the run is the same to the bit as
-// one that stamps every pass. A component whose stamps may read more (a test unit) keeps the
-// copy out of the run.
+// candidate) are taken back from the copy of the last pass, and a combination of states the
+// circuit comes back to from the passes put aside, with the diodes' links and excluded
+// unknowns as they left them; the run is the same to the bit as one that stamps every pass.
+// A component whose stamps may read more (a test unit) keeps the copies out of the run.
 TEST(KeptStamps, DoublerRunsTheSameAsWithEveryPassStamped) {
     const SDoublerRun kept = RunDoubler(false, false);
     const SDoublerRun stamped = RunDoubler(true, false);
@@ -463,6 +466,9 @@ TEST(KeptStamps, DoublerRunsTheSameAsWithEveryPassStamped) {
     ASSERT_TRUE(stamped.ok) << stamped.error;
     EXPECT_GT(kept.kept, 10) << kept.kept;
     EXPECT_EQ(stamped.kept, 0);
+    // Two diodes make four combinations of states, each stamped in a few modes at most.
+    EXPECT_GT(stamped.stamped, 100) << stamped.stamped;
+    EXPECT_LE(kept.stamped, 16) << kept.stamped;
     // The copy is memory the run holds.
     EXPECT_GT(kept.matrix_bytes, stamped.matrix_bytes);
     ASSERT_EQ(kept.solutions.size(), stamped.solutions.size());

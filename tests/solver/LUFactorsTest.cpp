@@ -1,13 +1,12 @@
 // The factors held in plain arrays against KLU's own: taken over from its factorisation,
-// refactored and solved with, they give its bits, its pivot ratio and its pivot growth; and
-// they solve a system of known solution.
+// refactored and solved with, they give its pivot ratio and its pivot growth to the bit and its
+// solutions to rounding; and they solve a system of known solution.
 
 #include "solver/LUFactors.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <suitesparse/klu.h>
 #include <vector>
@@ -118,8 +117,15 @@ std::vector<double> Times(const SMatrix& a, const std::vector<double>& x, bool t
     return b;
 }
 
-bool SameBits(const std::vector<double>& u, const std::vector<double>& v) {
-    return u.size() == v.size() && std::memcmp(u.data(), v.data(), u.size() * sizeof(double)) == 0;
+// Within a few roundings of KLU's own, as the pivot ratio bounds them: the solves multiply by
+// the pivots' reciprocals where KLU divides by the pivots.
+void ExpectNearKlu(const std::vector<double>& own, const std::vector<double>& klu, double rcond) {
+    ASSERT_EQ(own.size(), klu.size());
+    double largest = 0;
+    for (const double v : klu)
+        largest = std::max(largest, std::fabs(v));
+    for (std::size_t k = 0; k < own.size(); k++)
+        EXPECT_NEAR(own[k], klu[k], 1e-14 / rcond * largest) << "x" << k;
 }
 
 class CKlu {
@@ -178,8 +184,8 @@ private:
     klu_numeric* numeric_ = nullptr;
 };
 
-// Both solves of the known solution, KLU's bits, the known values to rounding (as the pivot
-// ratio bounds it).
+// Both solves of the known solution, KLU's to rounding and the known values to rounding (as
+// the pivot ratio bounds them).
 void ExpectSolvesAsKlu(CLUFactors& f, CKlu& klu, const SMatrix& a) {
     const std::vector<double> known = Known(a.n);
     for (const bool transposed : {false, true}) {
@@ -190,7 +196,7 @@ void ExpectSolvesAsKlu(CLUFactors& f, CKlu& klu, const SMatrix& a) {
             f.SolveTransposed(own.data());
         else
             f.Solve(own.data());
-        EXPECT_TRUE(SameBits(own, klu.Solve(b, transposed)));
+        ExpectNearKlu(own, klu.Solve(b, transposed), f.Rcond());
         for (int k = 0; k < a.n; k++)
             EXPECT_NEAR(own[k], known[k], 1e-13 / f.Rcond() * (1 + std::fabs(known[k])))
                 << "x" << k;

@@ -212,6 +212,8 @@ void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
     result.sparse_fresh = calc.sparse_fresh;
     result.dense_replays = calc.dense_replays;
     result.sparse_held = calc.sparse_held;
+    result.kept_passes = calc.kept_stamp_passes;
+    result.stamp_passes = calc.stamp_passes;
     result.matrix_bytes = calc.matrix_bytes;
     result.unknowns = calc.unknown_count;
     calc.sim_stop();

@@ -61,6 +61,8 @@ struct RunResult {
     long long sparse_fresh = 0;     // transient: the sparse factors made with a pivot search
     long long dense_replays = 0;    // transient: the dense eliminations taken back
     long long sparse_held = 0;      // transient: the solves with held factors of their states
+    long long kept_passes = 0;      // transient: the stamping passes taken back
+    long long stamp_passes = 0;     // transient: the stamping passes made
     long long matrix_bytes = 0;     // transient: the solver's matrix memory at the run's end
     int unknowns = 0;               // transient: the unknowns of the run's matrices
 

@@ -135,9 +135,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "unknowns %d, sparse solves %lld, factors in the kept pivot order %lld, "
                      "with a pivot search %lld, orderings %lld, dense eliminations taken back "
-                     "%lld\n",
+                     "%lld, with held factors %lld, stamping passes made %lld, taken back %lld\n",
                      result.unknowns, result.sparse_solves, result.sparse_refactors,
-                     result.sparse_fresh, result.sparse_analyses, result.dense_replays);
+                     result.sparse_fresh, result.sparse_analyses, result.dense_replays,
+                     result.sparse_held, result.stamp_passes, result.kept_passes);
     SetAttachedDllConsent({});
     const std::vector<std::string> refused = gate.Refused();
     for (const std::string& line : refused)
