@@ -342,11 +342,12 @@ public:
     }
     double add_rule(double a, double m) const { return sub_rule(a, -m); }
     // A term of the trapezoidal right-hand sides joins the partial sum of its sign.
+    // Without a branch, whose way the terms' signs would keep mispredicting: a sum adding
+    // +0 keeps its bits, as neither ever is -0.
     static void AddSigned(double& pos, double& neg, double v) {
-        if (v > 0)
-            pos += v;
-        else
-            neg += v;
+        const bool positive = v > 0;
+        pos += positive ? v : 0.0;
+        neg += positive ? 0.0 : v;
     }
     // Row i's trapezoidal right-hand side starts with its sources: false (and 0) for an
     // excluded row.

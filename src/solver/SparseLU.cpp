@@ -195,7 +195,7 @@ bool CSparseLU::SameAsFactored(const SFactors& slot) const {
 namespace {
 
 // The kept factors take this many bytes at most.
-constexpr std::size_t kKeptBytes = std::size_t(8) << 20;
+constexpr std::size_t kKeptBytes = std::size_t(16) << 20;
 
 // A hash of the values' bits, in independent lanes that vectorise; equal hashes are
 // confirmed by comparing the values.
