@@ -687,7 +687,8 @@ private:
         std::size_t Bytes() const;
     };
     std::vector<STrapezoidTerms> trapezoid_terms_;
-    long long terms_pass_ = -1; // the kept pass whose terms stand at terms_at_
+    std::size_t terms_bytes_ = 0; // of trapezoid_terms_
+    long long terms_pass_ = -1;   // the kept pass whose terms stand at terms_at_
     std::size_t terms_at_ = 0;
     const STrapezoidTerms& TrapezoidTerms();
     void SparseStartRows();

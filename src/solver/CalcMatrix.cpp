@@ -174,8 +174,7 @@ void CCalc::RecountMatrixBytes() {
     bytes += std::int64_t(kept.Bytes() + aside_bytes_);
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
     bytes += dense_replay_bytes_ + held(dense_replays_);
-    for (const STrapezoidTerms& terms : trapezoid_terms_)
-        bytes += std::int64_t(terms.Bytes());
+    bytes += std::int64_t(terms_bytes_);
     // The keys of the held factors are of one size.
     bytes += placed_b_.Bytes() + held(sparse_order_) + held(held_factors_) +
              held(kept.states) * std::int64_t(held_factors_.size());
@@ -218,6 +217,7 @@ void CCalc::DeleteMatr() {
     ForgetKeptPasses();
     kept_stamps_ = SKeptStamps();
     std::vector<STrapezoidTerms>().swap(trapezoid_terms_);
+    terms_bytes_ = 0;
     terms_pass_ = -1;
     b_as_kept_ = c_as_kept_ = false;
     sparse_rows = false;

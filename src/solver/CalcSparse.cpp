@@ -229,6 +229,7 @@ void CCalc::ForgetHeldFactors() {
     // A new run list or new parameters stamp other matrices for the same states.
     std::vector<SHeldFactors>().swap(held_factors_);
     std::vector<STrapezoidTerms>().swap(trapezoid_terms_);
+    terms_bytes_ = 0;
     terms_pass_ = -1;
     held_key_valid_ = false;
     factors_taken_ = false;
@@ -450,8 +451,8 @@ std::size_t CCalc::STrapezoidTerms::Bytes() const {
 namespace {
 
 // The terms of this many passes are kept, taking this many bytes at most.
-constexpr std::size_t kTermsKept = 32;
-constexpr std::size_t kTermsBytes = std::size_t(8) << 20;
+constexpr std::size_t kTermsKept = 128;
+constexpr std::size_t kTermsBytes = std::size_t(16) << 20;
 
 } // namespace
 
@@ -473,12 +474,9 @@ const CCalc::STrapezoidTerms& CCalc::TrapezoidTerms() {
         terms_at_ = k;
         return terms;
     }
-    std::size_t bytes = 0;
-    for (const STrapezoidTerms& terms : trapezoid_terms_)
-        bytes += terms.Bytes();
     terms_at_ = trapezoid_terms_.size();
     if (!trapezoid_terms_.empty() &&
-        (trapezoid_terms_.size() >= kTermsKept || bytes > kTermsBytes)) {
+        (trapezoid_terms_.size() >= kTermsKept || terms_bytes_ > kTermsBytes)) {
         terms_at_ = 0;
         for (std::size_t k = 1; k < trapezoid_terms_.size(); k++)
             if (trapezoid_terms_[k].key.used < trapezoid_terms_[terms_at_].key.used) terms_at_ = k;
@@ -486,6 +484,7 @@ const CCalc::STrapezoidTerms& CCalc::TrapezoidTerms() {
         trapezoid_terms_.emplace_back();
     }
     STrapezoidTerms& terms = trapezoid_terms_[terms_at_];
+    terms_bytes_ -= terms.Bytes();
     std::vector<int> room = std::move(terms.key.states);
     terms.key = key;
     room.assign(kept.states.begin(), kept.states.end());
@@ -514,6 +513,7 @@ const CCalc::STrapezoidTerms& CCalc::TrapezoidTerms() {
                    });
     }
     terms.starts[unknown_count] = static_cast<int>(terms.cols.size());
+    terms_bytes_ += terms.Bytes();
     RecountMatrixBytes();
     return terms;
 }

@@ -52,6 +52,7 @@ void CSparseLU::ForgetKept() {
     std::vector<SKept>().swap(kept_factors_);
     std::vector<std::uint64_t>().swap(kept_hashes_);
     std::vector<long long>().swap(kept_pivots_);
+    std::vector<std::uint64_t>().swap(kept_ids_);
     kept_bytes_ = 0;
 }
 
@@ -92,7 +93,7 @@ std::size_t CSparseLU::Bytes() const {
     return klu_->common.memusage + own + sizeof(SFactors) * slots_.capacity() + kept_bytes_ +
            whole_bytes_ + sizeof(SWhole) * whole_.capacity() + failed_bytes_ +
            sizeof(SFailed) * failed_.capacity() + sizeof(SKept) * kept_factors_.capacity() +
-           (sizeof(std::uint64_t) + sizeof(long long)) * kept_hashes_.capacity() +
+           (2 * sizeof(std::uint64_t) + sizeof(long long)) * kept_hashes_.capacity() +
            sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
                           analysed_rows_.capacity() + placed_starts_.capacity() +
                           placed_rows_.capacity() + placed_at_.capacity()) +
@@ -249,6 +250,7 @@ bool CSparseLU::TradeKept(SFactors& slot, std::size_t k, double min_ratio) {
     slot.values.swap(kept.values);
     std::swap(slot.hash, kept_hashes_[k]);
     std::swap(slot.id, kept.id);
+    kept_ids_[k] = kept.id;
     kept.used = ++use_clock_;
     kept_bytes_ += kept.Bytes();
     slot.rcond = slot.factors.Rcond();
@@ -271,8 +273,8 @@ bool CSparseLU::FactorHeld(std::uint64_t id, double min_ratio) {
         if (slots_[k].used < slots_[target].used) target = static_cast<int>(k);
     SFactors& slot = slots_[target];
     if (!slot.own) return false;
-    for (std::size_t k = 0; k < kept_factors_.size(); k++) {
-        if (kept_factors_[k].id != id) continue;
+    for (std::size_t k = 0; k < kept_ids_.size(); k++) {
+        if (kept_ids_[k] != id) continue;
         if (kept_pivots_[k] != slot.pivots || !TradeKept(slot, k, min_ratio)) return false;
         kept_++;
         restored_++;
@@ -297,11 +299,13 @@ void CSparseLU::Keep(SFactors& slot) {
         kept_factors_.emplace_back();
         kept_hashes_.push_back(0);
         kept_pivots_.push_back(-1);
+        kept_ids_.push_back(0);
     }
     SKept& kept = kept_factors_[k];
     slot.factors.Trade(kept.numeric);
     slot.values.swap(kept.values);
     kept.id = slot.id;
+    kept_ids_[k] = kept.id;
     slot.id = 0;
     kept_hashes_[k] = slot.hash;
     kept_pivots_[k] = slot.pivots;

@@ -153,6 +153,7 @@ private:
     std::vector<SKept> kept_factors_;
     std::vector<std::uint64_t> kept_hashes_;
     std::vector<long long> kept_pivots_;
+    std::vector<std::uint64_t> kept_ids_; // of kept_factors_, searched apart
     std::size_t kept_bytes_ = 0;
     // The whole plain factors (pivot order, patterns and values) of matrices that were factored
     // with a pivot search, each with its values: a matrix equal to one of them takes them back
