@@ -597,6 +597,8 @@ private:
         std::vector<int> linked;
         std::vector<int> level_starts;
         std::size_t Bytes() const;
+        // integration, diode_leak and float_fix in one number, as the held factors' keys.
+        int Modes() const;
     };
     SKeptStamps kept_stamps_;
     // Earlier passes of other states, put aside as a new pass is stamped: a switching circuit
@@ -605,6 +607,7 @@ private:
     std::size_t aside_bytes_ = 0; // of aside_passes_
     long long pass_clock_ = 0;
     std::vector<int> states_now_;
+    void StatesNow(std::vector<int>& states) const;
     void PutKeptPassAside();
     bool TakePassAside();
     void ForgetKeptPasses();

@@ -2,6 +2,7 @@
 
 #include "document/Cmp.h"
 #include "solver/Calc.h"
+#include "solver/LeastUsed.h"
 
 #include <algorithm>
 
@@ -78,14 +79,23 @@ bool CCalc::MayKeepStamps() const {
            !steady_state && integration != 0;
 }
 
-void CCalc::KeepStamps() {
-    SKeptStamps& kept = kept_stamps_;
-    kept.states.resize(2 * run_cmps.size());
+// The states of the run list as a kept pass holds them.
+void CCalc::StatesNow(std::vector<int>& states) const {
+    states.resize(2 * run_cmps.size());
     for (std::size_t i = 0; i < run_cmps.size(); i++) {
         const CCmp* cmp = run_cmps[i];
-        kept.states[2 * i] = cmp->state;
-        kept.states[2 * i + 1] = StampFlags(cmp);
+        states[2 * i] = cmp->state;
+        states[2 * i + 1] = StampFlags(cmp);
     }
+}
+
+int CCalc::SKeptStamps::Modes() const {
+    return integration + 4 * int(diode_leak) + 8 * int(float_fix);
+}
+
+void CCalc::KeepStamps() {
+    SKeptStamps& kept = kept_stamps_;
+    StatesNow(kept.states);
     kept.hash = StatesHash(kept.states);
     kept.pass = kept.used = ++pass_clock_;
     kept.integration = integration;
@@ -101,12 +111,10 @@ void CCalc::KeepStamps() {
 }
 
 std::size_t CCalc::SKeptStamps::Bytes() const {
-    const auto held = [](const auto& v) {
-        return v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type);
-    };
-    return std::size_t(b.Bytes() + c.Bytes()) + held(states) + held(u) + held(y) + held(excluded) +
-           held(signal_row) + held(drivers) + held(links) + held(link_order) + held(linked) +
-           held(level_starts);
+    return std::size_t(b.Bytes() + c.Bytes() + HeldBytes(states) + HeldBytes(u) + HeldBytes(y) +
+                       HeldBytes(excluded) + HeldBytes(signal_row) + HeldBytes(drivers) +
+                       HeldBytes(links) + HeldBytes(link_order) + HeldBytes(linked) +
+                       HeldBytes(level_starts));
 }
 
 // Whether a kept pass is the system the present states and modes would stamp: its states
@@ -128,7 +136,7 @@ bool CCalc::KeptPassFits(const SKeptStamps& kept, const std::vector<int>* states
 bool CCalc::TakeKeptStamps() {
     const SKeptStamps& kept = kept_stamps_;
     if (!MayKeepStamps()) return false;
-    if (!kept.valid || !KeptPassFits(kept, nullptr)) return TakePassAside();
+    if ((!kept.valid || !KeptPassFits(kept, nullptr)) && !TakePassAside()) return false;
     // As ZeroMatr and the pass left them.
     if (!b_as_kept_) b_rows = kept.b;
     if (!c_as_kept_) c_rows = kept.c;
@@ -166,9 +174,7 @@ void CCalc::PutKeptPassAside() {
         into = &aside_passes_.emplace_back();
     if (!into) {
         if (aside_passes_.empty()) return;
-        into = &aside_passes_.front();
-        for (SKeptStamps& aside : aside_passes_)
-            if (aside.used < into->used) into = &aside;
+        into = &aside_passes_[LeastUsed(aside_passes_)];
     }
     // The storage of the pass given up serves the next kept one.
     aside_bytes_ -= into->Bytes();
@@ -186,16 +192,12 @@ void CCalc::PutKeptPassAside() {
     kept.valid = false;
 }
 
-// A pass put aside for the present states and modes becomes the kept one, the arrays as it
-// left them; the kept pass goes aside in its place.
+// A pass put aside for the present states and modes becomes the kept one, the vectors beside
+// the rows as it left them (TakeKeptStamps copies the rest); the kept pass goes aside in its
+// place.
 bool CCalc::TakePassAside() {
     if (aside_passes_.empty()) return false;
-    states_now_.resize(2 * run_cmps.size());
-    for (std::size_t i = 0; i < run_cmps.size(); i++) {
-        const CCmp* cmp = run_cmps[i];
-        states_now_[2 * i] = cmp->state;
-        states_now_[2 * i + 1] = StampFlags(cmp);
-    }
+    StatesNow(states_now_);
     const std::uint64_t hash = StatesHash(states_now_);
     std::size_t k = 0;
     while (k < aside_passes_.size() &&
@@ -208,10 +210,6 @@ bool CCalc::TakePassAside() {
     PutKeptPassAside();
     std::swap(kept_stamps_, taken);
     SKeptStamps& kept = kept_stamps_;
-    b_rows = kept.b;
-    c_rows = kept.c;
-    std::copy(kept.u.begin(), kept.u.end(), u.begin());
-    std::copy(kept.y.begin(), kept.y.end(), y.begin());
     std::copy(kept.excluded.begin(), kept.excluded.end(), excluded.begin());
     std::copy(kept.signal_row.begin(), kept.signal_row.end(), signal_row.begin());
     std::copy(kept.drivers.begin(), kept.drivers.end(), drivers.begin());
@@ -219,13 +217,8 @@ bool CCalc::TakePassAside() {
     link_order.assign(kept.link_order.begin(), kept.link_order.end());
     linked_.assign(kept.linked.begin(), kept.linked.end());
     level_starts_.assign(kept.level_starts.begin(), kept.level_starts.end());
-    std::fill(y_imag.begin(), y_imag.end(), 0.0);
-    std::fill(singular.begin(), singular.end(), 0);
     kept.pass = kept.used = ++pass_clock_;
-    b_as_kept_ = c_as_kept_ = true;
-    stamp_pass = 1;
-    RecountMatrixBytes();
-    kept_stamp_passes++;
+    b_as_kept_ = c_as_kept_ = false;
     return true;
 }
 

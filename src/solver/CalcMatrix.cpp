@@ -7,6 +7,7 @@
 #include "document/Tran.h"
 #include "platform/Random.h"
 #include "solver/Calc.h"
+#include "solver/LeastUsed.h"
 #include "solver/SparseLU.h"
 
 #include <algorithm>
@@ -166,9 +167,7 @@ void CCalc::RecountMatrixBytes() {
     const std::int64_t m = total_count;
     // Without dense copies the entry rows stand for the 18 n^2 bytes of the dense rows.
     std::int64_t bytes = matrix_block.empty() ? ArrayBytes(n, m) : MatrixBytes(n, m);
-    const auto held = [](const auto& v) {
-        return std::int64_t(v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type));
-    };
+    const auto held = [](const auto& v) { return HeldBytes(v); };
     bytes += b_rows.Bytes() + c_rows.Bytes();
     const SKeptStamps& kept = kept_stamps_;
     bytes += std::int64_t(kept.Bytes() + aside_bytes_);

@@ -20,17 +20,12 @@ std::uint64_t Mix(std::uint64_t h, std::uint64_t w) {
     return (h ^ w ^ (h >> 29)) * 0x9e3779b97f4a7c15ull;
 }
 
-template <typename T>
-std::int64_t Held(const std::vector<T>& v) {
-    return std::int64_t(v.capacity() * sizeof(T));
-}
-
 } // namespace
 
 std::int64_t CCalc::SDenseReplay::Bytes() const {
-    return Held(sizes) + Held(cols) + Held(values) + Held(flags) + Held(excluded) + Held(steps) +
-           Held(left_starts) + Held(left_cols) + Held(left_values) + Held(left_flags) +
-           std::int64_t(sizeof(SDenseReplay));
+    return HeldBytes(sizes) + HeldBytes(cols) + HeldBytes(values) + HeldBytes(flags) +
+           HeldBytes(excluded) + HeldBytes(steps) + HeldBytes(left_starts) + HeldBytes(left_cols) +
+           HeldBytes(left_values) + HeldBytes(left_flags) + std::int64_t(sizeof(SDenseReplay));
 }
 
 // A hash of B's rows as handed over, the excluded unknowns and the tolerance.

@@ -7,6 +7,7 @@
 
 #include "document/Cmp.h"
 #include "solver/Calc.h"
+#include "solver/LeastUsed.h"
 #include "solver/SparseLU.h"
 
 #include <algorithm>
@@ -251,7 +252,7 @@ bool CCalc::TakeHeldFactors(int kind) {
         return false;
     SHeldFactors& key = held_key_;
     key.kind = kind;
-    key.modes = kept.integration + 4 * int(kept.diode_leak) + 8 * int(kept.float_fix);
+    key.modes = kept.Modes();
     key.dt = dt;
     key.zero = kept.zero;
     std::uint64_t w;
@@ -291,9 +292,7 @@ void CCalc::NoteHeldFactors() {
     if (!into && held_factors_.size() < most) into = &held_factors_.emplace_back();
     if (!into) {
         if (held_factors_.empty()) return;
-        into = &held_factors_.front();
-        for (SHeldFactors& held : held_factors_)
-            if (held.used < into->used) into = &held;
+        into = &held_factors_[LeastUsed(held_factors_)];
     }
     // The key's states are the kept ones; the entry's storage is used again.
     std::vector<int> room = std::move(into->states);
@@ -463,7 +462,7 @@ const CCalc::STrapezoidTerms& CCalc::TrapezoidTerms() {
     if (terms_pass_ == kept.pass && terms_at_ < trapezoid_terms_.size())
         return trapezoid_terms_[terms_at_];
     SHeldFactors key;
-    key.modes = kept.integration + 4 * int(kept.diode_leak) + 8 * int(kept.float_fix);
+    key.modes = kept.Modes();
     key.zero = kept.zero;
     key.hash = kept.hash;
     terms_pass_ = kept.pass;
@@ -477,9 +476,8 @@ const CCalc::STrapezoidTerms& CCalc::TrapezoidTerms() {
     terms_at_ = trapezoid_terms_.size();
     if (!trapezoid_terms_.empty() &&
         (trapezoid_terms_.size() >= kTermsKept || terms_bytes_ > kTermsBytes)) {
-        terms_at_ = 0;
-        for (std::size_t k = 1; k < trapezoid_terms_.size(); k++)
-            if (trapezoid_terms_[k].key.used < trapezoid_terms_[terms_at_].key.used) terms_at_ = k;
+        terms_at_ = LeastUsed(trapezoid_terms_,
+                              [](const STrapezoidTerms& terms) { return terms.key.used; });
     } else {
         trapezoid_terms_.emplace_back();
     }

@@ -268,9 +268,7 @@ bool CSparseLU::FactorHeld(std::uint64_t id, double min_ratio) {
     }
     // Traded into the slot FactorPlaced would refactor, as it does.
     if (slots_.empty() || (switching_ && slots_.size() < kHeldFactors)) return false;
-    int target = 0;
-    for (std::size_t k = 1; k < slots_.size(); k++)
-        if (slots_[k].used < slots_[target].used) target = static_cast<int>(k);
+    const int target = static_cast<int>(LeastUsed(slots_));
     SFactors& slot = slots_[target];
     if (!slot.own) return false;
     for (std::size_t k = 0; k < kept_ids_.size(); k++) {
@@ -291,9 +289,7 @@ void CSparseLU::Keep(SFactors& slot) {
     std::size_t k = kept_factors_.size();
     if (kept_bytes_ + bytes > kKeptBytes) {
         if (kept_factors_.empty()) return;
-        k = 0;
-        for (std::size_t j = 1; j < kept_factors_.size(); j++)
-            if (kept_factors_[j].used < kept_factors_[k].used) k = j;
+        k = LeastUsed(kept_factors_);
         kept_bytes_ -= kept_factors_[k].Bytes();
     } else {
         kept_factors_.emplace_back();
@@ -380,20 +376,13 @@ bool CSparseLU::KnownToFail(std::uint64_t hash, double min_ratio) {
 void CSparseLU::KeepFailed(std::uint64_t hash, double rcond) {
     const std::size_t bytes = sizeof(double) * analysed_rows_.size();
     if (bytes > kFailedBytes / 4) return;
-    while (!failed_.empty() && failed_bytes_ + bytes > kFailedBytes) {
-        std::size_t k = 0;
-        for (std::size_t j = 1; j < failed_.size(); j++)
-            if (failed_[j].used < failed_[k].used) k = j;
-        failed_bytes_ -= sizeof(double) * failed_[k].values.capacity();
-        failed_[k] = std::move(failed_.back());
-        failed_.pop_back();
-    }
+    MakeRoom(failed_, failed_bytes_, bytes, kFailedBytes);
     SFailed& failed = failed_.emplace_back();
     failed.values.assign(ax_, ax_ + analysed_rows_.size());
     failed.hash = hash;
     failed.rcond = rcond;
     failed.used = ++use_clock_;
-    failed_bytes_ += sizeof(double) * failed.values.capacity();
+    failed_bytes_ += failed.Bytes();
 }
 
 // Fresh plain factors share the number of a held slot's of the same pivot order, else take
@@ -693,8 +682,7 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
         target = static_cast<int>(slots_.size());
         slots_.emplace_back();
     } else {
-        for (std::size_t k = 1; k < slots_.size(); k++)
-            if (slots_[k].used < slots_[target].used) target = static_cast<int>(k);
+        target = static_cast<int>(LeastUsed(slots_));
     }
     SFactors& slot = slots_[target];
     if (switching_ && scale_.empty()) SetScale();

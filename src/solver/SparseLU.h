@@ -181,6 +181,7 @@ private:
         std::uint64_t hash = 0;
         double rcond = 0;
         long long used = 0;
+        std::size_t Bytes() const { return sizeof(double) * values.capacity(); }
     };
     std::vector<SFailed> failed_;
     std::size_t failed_bytes_ = 0;
