@@ -128,12 +128,16 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
 }
 
 void CLUFactors::ToSolveForm() {
-    for (int k = 0; k < n_; k++) {
-        const double r = 1 / num_.rdiag[k];
-        num_.rdiag[k] = r;
-        for (int e = up_[k]; e < up_[k + 1]; e++)
-            num_.us[e] *= r;
-    }
+    for (int k = 0; k < n_; k++)
+        ColumnToSolveForm(k, num_.rdiag[k]);
+}
+
+// Column k of U over its pivot d, and the pivot's reciprocal.
+void CLUFactors::ColumnToSolveForm(int k, double d) {
+    const double r = 1 / d;
+    num_.rdiag[k] = r;
+    for (int e = up_[k]; e < up_[k + 1]; e++)
+        num_.us[e] *= r;
 }
 
 std::size_t CLUFactors::Bytes() const {
@@ -193,7 +197,6 @@ bool CLUFactors::Refactor(const double* ax) {
     const int* const up = up_.data();
     const int* const ui = ui_.data();
     double* const us = num_.us.data();
-    double* const rdiag = num_.rdiag.data();
     double* const amax = amax_.data();
     double* const umax = umax_.data();
     double dmin = std::numeric_limits<double>::infinity();
@@ -229,10 +232,7 @@ bool CLUFactors::Refactor(const double* ax) {
         dmax = std::max(dmax, ad);
         amax[k] = am;
         umax[k] = std::max(um, ad);
-        const double r = 1 / d;
-        rdiag[k] = r;
-        for (int e = up[k]; e < up[k + 1]; e++)
-            us[e] *= r;
+        ColumnToSolveForm(k, d);
         for (int f = lp[k]; f < lp[k + 1]; f++) {
             lx[f] = x[li[f]] / d;
             x[li[f]] = 0;

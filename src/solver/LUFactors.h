@@ -83,6 +83,7 @@ private:
     std::vector<double> ratio_;
     bool Scale(const double* ax);
     void ToSolveForm();
+    void ColumnToSolveForm(int k, double d);
     void Measure();
     void Growth();
 };
