@@ -94,27 +94,77 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
     std::vector<int> next(row_starts_.begin(), row_starts_.end() - 1);
     for (int e = 0; e < nz; e++)
         row_entries_[next[a_pos_[e]]++] = e;
+    // L's columns end with the rows of the next two pivots, U's with those of the last two:
+    // the solves take them from registers. A pivot's row that a column lacks stands there as
+    // a zero; one past the matrix is row n, a cell kept zero.
     lp_.assign(n + 1, 0);
     up_.assign(n + 1, 0);
     li_.clear();
     num_.lx.clear();
     ui_.clear();
-    num_.us.clear();
     num_.rdiag.resize(n);
+    su_starts_.assign(n + 1, 0);
+    su_rows_.clear();
+    u_place_.clear();
+    u_pads_.clear();
+    std::vector<double> us;
     for (int k = 0; k < n; k++) {
+        const int near1 = k + 1 < n ? k + 1 : n;
+        const int near2 = k + 2 < n ? k + 2 : n;
+        double l1 = 0;
+        double l2 = 0;
         for (int e = lp[k] + 1; e < lp[k + 1]; e++) {
-            li_.push_back(li[e]);
-            num_.lx.push_back(lx[e]);
+            if (li[e] == near1) {
+                l1 = lx[e];
+            } else if (li[e] == near2) {
+                l2 = lx[e];
+            } else {
+                li_.push_back(li[e]);
+                num_.lx.push_back(lx[e]);
+            }
         }
+        li_.push_back(near2);
+        num_.lx.push_back(l2);
+        li_.push_back(near1);
+        num_.lx.push_back(l1);
+        lp_[k + 1] = static_cast<int>(li_.size());
+        // U in its own order for the refactorisations, placed apart for the solves.
+        const int column = su_starts_[k];
+        int far = column;
+        for (int e = up[k]; e < up[k + 1] - 1; e++)
+            if (ui[e] != k - 1 && ui[e] != k - 2) far++;
+        const int near_at = far;
+        far = column;
+        su_rows_.resize(static_cast<std::size_t>(near_at + 2));
+        us.resize(static_cast<std::size_t>(near_at + 2), 0.0);
+        su_rows_[near_at] = k >= 2 ? k - 2 : n;
+        su_rows_[near_at + 1] = k >= 1 ? k - 1 : n;
+        bool has1 = false;
+        bool has2 = false;
         for (int e = up[k]; e < up[k + 1] - 1; e++) {
             ui_.push_back(ui[e]);
-            num_.us.push_back(ux[e]);
+            int at = 0;
+            if (ui[e] == k - 2) {
+                at = near_at;
+                has2 = true;
+            } else if (ui[e] == k - 1) {
+                at = near_at + 1;
+                has1 = true;
+            } else {
+                at = far++;
+                su_rows_[at] = ui[e];
+            }
+            u_place_.push_back(at);
+            us[at] = ux[e];
         }
+        if (!has2) u_pads_.push_back(near_at);
+        if (!has1) u_pads_.push_back(near_at + 1);
         num_.rdiag[k] = ux[up[k + 1] - 1];
-        lp_[k + 1] = static_cast<int>(li_.size());
         up_[k + 1] = static_cast<int>(ui_.size());
+        su_starts_[k + 1] = near_at + 2;
     }
-    x_.assign(n, 0.0);
+    num_.us = std::move(us);
+    x_.assign(n + 1, 0.0);
     num_.rs.assign(rs, rs + n);
     scaled_.resize(nz);
     Divide(ax, num_.rs.data(), a_pos_.data(), scaled_.data(), nz);
@@ -136,14 +186,15 @@ void CLUFactors::ToSolveForm() {
 void CLUFactors::ColumnToSolveForm(int k, double d) {
     const double r = 1 / d;
     num_.rdiag[k] = r;
-    for (int e = up_[k]; e < up_[k + 1]; e++)
+    for (int e = su_starts_[k]; e < su_starts_[k + 1]; e++)
         num_.us[e] *= r;
 }
 
 std::size_t CLUFactors::Bytes() const {
     return sizeof(int) * (ap_.capacity() + a_pos_.capacity() + row_starts_.capacity() +
                           row_entries_.capacity() + p_.capacity() + q_.capacity() + lp_.capacity() +
-                          li_.capacity() + up_.capacity() + ui_.capacity()) +
+                          li_.capacity() + up_.capacity() + ui_.capacity() + su_starts_.capacity() +
+                          su_rows_.capacity() + u_place_.capacity() + u_pads_.capacity()) +
            sizeof(double) * (scaled_.capacity() + x_.capacity() + amax_.capacity() +
                              umax_.capacity() + ratio_.capacity()) +
            num_.Bytes();
@@ -182,7 +233,7 @@ bool CLUFactors::Refactor(const double* ax) {
     num_.rgrowth = 0;
     // Factors traded in may have been of another size.
     num_.lx.resize(static_cast<std::size_t>(lp_[n_]));
-    num_.us.resize(static_cast<std::size_t>(up_[n_]));
+    num_.us.resize(static_cast<std::size_t>(su_starts_[n_]));
     num_.rdiag.resize(static_cast<std::size_t>(n_));
     num_.rs.resize(static_cast<std::size_t>(n_));
     if (!Scale(ax)) return false;
@@ -196,7 +247,10 @@ bool CLUFactors::Refactor(const double* ax) {
     double* const lx = num_.lx.data();
     const int* const up = up_.data();
     const int* const ui = ui_.data();
+    const int* const u_place = u_place_.data();
     double* const us = num_.us.data();
+    for (const int pad : u_pads_)
+        us[pad] = 0;
     double* const amax = amax_.data();
     double* const umax = umax_.data();
     double dmin = std::numeric_limits<double>::infinity();
@@ -215,7 +269,7 @@ bool CLUFactors::Refactor(const double* ax) {
             const int j = ui[e];
             const double u = x[j];
             x[j] = 0;
-            us[e] = u;
+            us[u_place[e]] = u;
             um = std::max(um, std::fabs(u));
             for (int f = lp[j]; f < lp[j + 1]; f++)
                 x[li[f]] -= lx[f] * u;
@@ -270,7 +324,7 @@ void CLUFactors::Measure() {
         for (int e = ap_[c]; e < ap_[c + 1]; e++)
             am = std::max(am, std::fabs(scaled_[e]));
         double um = std::fabs(num_.rdiag[k]);
-        for (int e = up_[k]; e < up_[k + 1]; e++)
+        for (int e = su_starts_[k]; e < su_starts_[k + 1]; e++)
             um = std::max(um, std::fabs(num_.us[e]));
         amax_[k] = am;
         umax_[k] = um;
@@ -292,9 +346,10 @@ void CLUFactors::Solve(double* b) {
     for (int k = n - 1; k >= 0; k--) {
         const double v = x[k];
         x[k] = v * num_.rdiag[k];
-        for (int e = up_[k]; e < up_[k + 1]; e++)
-            x[ui_[e]] -= num_.us[e] * v;
+        for (int e = su_starts_[k]; e < su_starts_[k + 1]; e++)
+            x[su_rows_[e]] -= num_.us[e] * v;
     }
+    x[n] = 0;
     for (int k = 0; k < n; k++) {
         b[q_[k]] = x[k];
         x[k] = 0;
@@ -304,8 +359,8 @@ void CLUFactors::Solve(double* b) {
 void CLUFactors::SolveTransposed(double* b) {
     double* const x = x_.data();
     const int n = n_;
-    const int* const up = up_.data();
-    const int* const ui = ui_.data();
+    const int* const starts = su_starts_.data();
+    const int* const rows = su_rows_.data();
     const double* const us = num_.us.data();
     const int* const lp = lp_.data();
     const int* const li = li_.data();
@@ -313,39 +368,33 @@ void CLUFactors::SolveTransposed(double* b) {
     const double* const rdiag = num_.rdiag.data();
     for (int k = 0; k < n; k++)
         x[k] = b[q_[k]];
-    // The value just solved for stays in a register for the next unknown, which mostly needs
-    // it last (U) or first (L): the chain of unknowns waits for no store, and for nothing
-    // but one product and one difference each.
-    double last = 0;
+    // The last two values solved for stay in registers for the next unknown, which takes them
+    // last: the chain of unknowns waits for no store, and for nothing but one product and one
+    // difference each.
+    double last1 = 0;
+    double last2 = 0;
     for (int k = 0; k < n; k++) {
         double v = x[k] * rdiag[k];
-        int e = up[k];
-        const int end = up[k + 1];
-        if (end > e && ui[end - 1] == k - 1) {
-            for (; e < end - 1; e++)
-                v -= us[e] * x[ui[e]];
-            v -= us[e] * last;
-        } else {
-            for (; e < end; e++)
-                v -= us[e] * x[ui[e]];
-        }
-        last = v;
+        const int near = starts[k + 1] - 2;
+        for (int e = starts[k]; e < near; e++)
+            v -= us[e] * x[rows[e]];
+        v -= us[near] * last2;
+        v -= us[near + 1] * last1;
+        last2 = last1;
+        last1 = v;
         x[k] = v;
     }
+    last1 = 0;
+    last2 = 0;
     for (int k = n - 1; k >= 0; k--) {
         double v = x[k];
-        int f = lp[k];
-        const int end = lp[k + 1];
-        if (end > f && li[f] == k + 1) {
-            const double first = lx[f++];
-            for (; f < end; f++)
-                v -= lx[f] * x[li[f]];
-            v -= first * last;
-        } else {
-            for (; f < end; f++)
-                v -= lx[f] * x[li[f]];
-        }
-        last = v;
+        const int near = lp[k + 1] - 2;
+        for (int f = lp[k]; f < near; f++)
+            v -= lx[f] * x[li[f]];
+        v -= lx[near] * last2;
+        v -= lx[near + 1] * last1;
+        last2 = last1;
+        last1 = v;
         x[k] = v;
     }
     Divide(x, num_.rs.data(), nullptr, x, n);

@@ -72,6 +72,13 @@ private:
     std::vector<int> li_;
     std::vector<int> up_;
     std::vector<int> ui_;
+    // Where the solves find U: each column's entries from earlier pivots but the last two,
+    // then those two (zero where the column lacks them), with their rows; the place of each
+    // entry of ui_ there, and the places the column lacks.
+    std::vector<int> su_starts_;
+    std::vector<int> su_rows_;
+    std::vector<int> u_place_;
+    std::vector<int> u_pads_;
     SNumeric num_;
     // The scaled values of A, the column being eliminated (zero between columns) and the
     // right-hand side in pivot order.
