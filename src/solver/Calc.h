@@ -49,6 +49,10 @@ struct SLink {
     int level = 0;   // working field of the link order
     int back = 0;    // working field of chain reversal
     int section = 0; // working field of the floating-section search
+    // An equal link's value: that of `root`, a chain of equal links away, plus 0 where one
+    // of them adds it (a sum that turns -0 into +0), as following the chain would make it.
+    int root = 0;
+    bool plus = false;
 };
 
 // One row of B or C kept as its entries: a run of places in its matrix's entry store, with

@@ -155,12 +155,24 @@ bool CCalc::CreateYz() {
     link_order.resize(linked_.size());
     for (const int i : linked_)
         link_order[level_starts_[highest - links[i].level]++] = i;
+    // A long chain of conducting devices is followed once here, not at every solve.
+    for (const int i : link_order) {
+        SLink& l = links[i];
+        const SLink& t = links[l.target];
+        const bool chained = l.kind == 1 && l.target != 0 && t.kind == 1;
+        l.root = chained ? t.root : l.target;
+        l.plus = !l.reversed || (chained && t.plus);
+    }
     return true;
 }
 
 bool CCalc::AdjustX() {
     for (const int i : link_order) {
         const SLink& l = links[i];
+        if (l.kind == 1) {
+            x[i] = l.plus ? x[l.root] + 0.0 : x[l.root];
+            continue;
+        }
         double offset = 0;
         if (l.kind == 2) offset = l.value;
         if (l.kind == 3) offset = -y[l.signal];
