@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
+#include "solver/PlaceIndex.h"
 #include "values/Number.h"
 
 #include <algorithm>
@@ -671,6 +672,8 @@ private:
         long long used = 0;
     };
     std::vector<SHeldFactors> held_factors_;
+    CPlaceIndex held_by_hash_; // places in held_factors_
+    SHeldFactors* FindHeld(const SHeldFactors& key, const std::vector<int>& states);
     SHeldFactors held_key_; // the solve's, without id
     long long held_clock_ = 0;
     bool held_key_valid_ = false;

@@ -229,6 +229,7 @@ std::uint64_t CCalc::StatesHash(const std::vector<int>& states) {
 void CCalc::ForgetHeldFactors() {
     // A new run list or new parameters stamp other matrices for the same states.
     std::vector<SHeldFactors>().swap(held_factors_);
+    held_by_hash_.Clear();
     std::vector<STrapezoidTerms>().swap(trapezoid_terms_);
     terms_bytes_ = 0;
     terms_pass_ = -1;
@@ -240,6 +241,13 @@ bool CCalc::SameKey(const SHeldFactors& a, const SHeldFactors& b,
                     const std::vector<int>& b_states) {
     return a.hash == b.hash && a.kind == b.kind && a.modes == b.modes && a.dt == b.dt &&
            a.zero == b.zero && a.states == b_states;
+}
+
+CCalc::SHeldFactors* CCalc::FindHeld(const SHeldFactors& key, const std::vector<int>& states) {
+    const int at = held_by_hash_.Find(key.hash);
+    if (at < 0 || !SameKey(held_factors_[static_cast<std::size_t>(at)], key, states))
+        return nullptr;
+    return &held_factors_[static_cast<std::size_t>(at)];
 }
 
 bool CCalc::TakeHeldFactors(int kind) {
@@ -260,8 +268,8 @@ bool CCalc::TakeHeldFactors(int kind) {
     key.hash = (kept.hash ^ w ^ std::uint64_t(key.modes) << 3 ^ std::uint64_t(kind)) *
                0x9e3779b97f4a7c15ull;
     held_key_valid_ = true;
-    for (SHeldFactors& held : held_factors_) {
-        if (!SameKey(held, key, kept.states)) continue;
+    if (SHeldFactors* found = FindHeld(key, kept.states)) {
+        SHeldFactors& held = *found;
         const long long restored = sparse_lu_->Restored();
         const bool taken = sparse_lu_->FactorHeld(held.id, kPivotMargin * run_zero);
         sparse_refactors += sparse_lu_->Restored() - restored;
@@ -284,15 +292,20 @@ void CCalc::NoteHeldFactors() {
     const std::uint64_t id = sparse_lu_->FactorsId();
     if (id == 0) return;
     const std::vector<int>& states = kept_stamps_.states;
-    SHeldFactors* into = nullptr;
-    for (SHeldFactors& held : held_factors_)
-        if (SameKey(held, held_key_, states)) into = &held;
+    SHeldFactors* into = FindHeld(held_key_, states);
     const std::size_t most =
         std::min(kHeldFactorsKept, kHeldKeyBytes / (sizeof(int) * states.size() + 1));
-    if (!into && held_factors_.size() < most) into = &held_factors_.emplace_back();
     if (!into) {
-        if (held_factors_.empty()) return;
-        into = &held_factors_[LeastUsed(held_factors_)];
+        std::size_t k = held_factors_.size();
+        if (k < most) {
+            held_factors_.emplace_back();
+        } else {
+            if (held_factors_.empty()) return;
+            k = LeastUsed(held_factors_);
+            held_by_hash_.Erase(held_factors_[k].hash, static_cast<int>(k));
+        }
+        held_by_hash_.Set(held_key_.hash, static_cast<int>(k));
+        into = &held_factors_[k];
     }
     // The key's states are the kept ones; the entry's storage is used again.
     std::vector<int> room = std::move(into->states);

@@ -53,6 +53,8 @@ void CSparseLU::ForgetKept() {
     std::vector<std::uint64_t>().swap(kept_hashes_);
     std::vector<long long>().swap(kept_pivots_);
     std::vector<std::uint64_t>().swap(kept_ids_);
+    kept_by_id_.Clear();
+    kept_by_hash_.Clear();
     kept_bytes_ = 0;
 }
 
@@ -230,11 +232,13 @@ std::uint64_t HashValues(const double* values, std::size_t count) {
 // the same limits.
 bool CSparseLU::FromKept(SFactors& slot, std::uint64_t hash, double min_ratio) {
     const std::size_t nz = analysed_rows_.size();
-    for (std::size_t k = 0; k < kept_hashes_.size(); k++) {
+    const int at = kept_by_hash_.Find(hash);
+    if (at >= 0) {
+        const std::size_t k = static_cast<std::size_t>(at);
         SKept& kept = kept_factors_[k];
         if (kept_hashes_[k] != hash || kept_pivots_[k] != slot.pivots || kept.values.size() != nz ||
             std::memcmp(kept.values.data(), ax_, nz * sizeof(double)) != 0)
-            continue;
+            return false;
         return TradeKept(slot, k, min_ratio);
     }
     return false;
@@ -246,11 +250,13 @@ bool CSparseLU::TradeKept(SFactors& slot, std::size_t k, double min_ratio) {
         !(kept.numeric.rgrowth > kGrowthShare * slot.fresh_growth))
         return false;
     kept_bytes_ -= kept.Bytes();
+    Unlist(k);
     slot.factors.Trade(kept.numeric);
     slot.values.swap(kept.values);
     std::swap(slot.hash, kept_hashes_[k]);
     std::swap(slot.id, kept.id);
     kept_ids_[k] = kept.id;
+    List(k);
     kept.used = ++use_clock_;
     kept_bytes_ += kept.Bytes();
     slot.rcond = slot.factors.Rcond();
@@ -271,15 +277,24 @@ bool CSparseLU::FactorHeld(std::uint64_t id, double min_ratio) {
     const int target = static_cast<int>(LeastUsed(slots_));
     SFactors& slot = slots_[target];
     if (!slot.own) return false;
-    for (std::size_t k = 0; k < kept_ids_.size(); k++) {
-        if (kept_ids_[k] != id) continue;
-        if (kept_pivots_[k] != slot.pivots || !TradeKept(slot, k, min_ratio)) return false;
-        kept_++;
-        restored_++;
-        Held(target, false);
-        return true;
-    }
-    return false;
+    const int at = kept_by_id_.Find(id);
+    if (at < 0) return false;
+    const std::size_t k = static_cast<std::size_t>(at);
+    if (kept_pivots_[k] != slot.pivots || !TradeKept(slot, k, min_ratio)) return false;
+    kept_++;
+    restored_++;
+    Held(target, false);
+    return true;
+}
+
+void CSparseLU::Unlist(std::size_t k) {
+    kept_by_id_.Erase(kept_ids_[k], static_cast<int>(k));
+    kept_by_hash_.Erase(kept_hashes_[k], static_cast<int>(k));
+}
+
+void CSparseLU::List(std::size_t k) {
+    if (kept_ids_[k] != 0) kept_by_id_.Set(kept_ids_[k], static_cast<int>(k));
+    kept_by_hash_.Set(kept_hashes_[k], static_cast<int>(k));
 }
 
 // The slot's factors go to the kept ones before it is refactored, in a new place while the
@@ -291,6 +306,7 @@ void CSparseLU::Keep(SFactors& slot) {
         if (kept_factors_.empty()) return;
         k = LeastUsed(kept_factors_);
         kept_bytes_ -= kept_factors_[k].Bytes();
+        Unlist(k);
     } else {
         kept_factors_.emplace_back();
         kept_hashes_.push_back(0);
@@ -305,6 +321,7 @@ void CSparseLU::Keep(SFactors& slot) {
     slot.id = 0;
     kept_hashes_[k] = slot.hash;
     kept_pivots_[k] = slot.pivots;
+    List(k);
     kept.used = ++use_clock_;
     kept_bytes_ += kept.Bytes();
 }

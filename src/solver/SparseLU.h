@@ -15,6 +15,7 @@
 // devices' states: a new combination is a refactorisation in place.
 
 #include "solver/LUFactors.h"
+#include "solver/PlaceIndex.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -153,7 +154,12 @@ private:
     std::vector<SKept> kept_factors_;
     std::vector<std::uint64_t> kept_hashes_;
     std::vector<long long> kept_pivots_;
-    std::vector<std::uint64_t> kept_ids_; // of kept_factors_, searched apart
+    std::vector<std::uint64_t> kept_ids_;
+    // Where the kept factors of an id, and of a hash of their values, stand.
+    CPlaceIndex kept_by_id_;
+    CPlaceIndex kept_by_hash_;
+    void Unlist(std::size_t k);
+    void List(std::size_t k);
     std::size_t kept_bytes_ = 0;
     // The whole plain factors (pivot order, patterns and values) of matrices that were factored
     // with a pivot search, each with its values: a matrix equal to one of them takes them back
