@@ -204,9 +204,11 @@ bool CCalc::TakePassAside() {
            !(aside_passes_[k].hash == hash && KeptPassFits(aside_passes_[k], &states_now_)))
         k++;
     if (k == aside_passes_.size()) return false;
+    // The last pass takes its place: the passes aside are found by their states, in no order.
     SKeptStamps taken = std::move(aside_passes_[k]);
     aside_bytes_ -= taken.Bytes();
-    aside_passes_.erase(aside_passes_.begin() + static_cast<std::ptrdiff_t>(k));
+    if (k + 1 < aside_passes_.size()) aside_passes_[k] = std::move(aside_passes_.back());
+    aside_passes_.pop_back();
     PutKeptPassAside();
     std::swap(kept_stamps_, taken);
     SKeptStamps& kept = kept_stamps_;
