@@ -100,7 +100,11 @@ bool CCalc::calc_start_transient() {
     const double k = 2 / dt;
     if (sparse_rows) {
         SparseStartRows();
-        if (sparse_start_transient()) return true;
+        // The matrix factored is B + 2C/dt, as the trapezoidal step's of the same states.
+        const bool held = TakeHeldFactors(2);
+        sparse_solved_ = sparse_start_transient();
+        if (!held) NoteHeldFactors();
+        if (sparse_solved_) return true;
         if (!MakeDense()) return false;
         return dense_start_transient();
     }
