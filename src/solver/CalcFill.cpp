@@ -157,6 +157,16 @@ namespace {
 constexpr std::size_t kPassesAside = 64;
 constexpr std::size_t kPassesAsideBytes = std::size_t(16) << 20;
 
+// The values of `from` go to `to`, which gives its storage in return where it is of the same
+// size (the vectors of one circuit's unknowns are), else a copy.
+template <class T>
+void Hand(std::vector<T>& from, std::vector<T>& to) {
+    if (to.size() == from.size())
+        to.swap(from);
+    else
+        to.assign(from.begin(), from.end());
+}
+
 } // namespace
 
 // The kept pass, about to be stamped over, goes aside with the vectors that hold it: in a new
@@ -181,13 +191,14 @@ void CCalc::PutKeptPassAside() {
     std::swap(*into, kept);
     SKeptStamps& put = *into;
     put.valid = true;
-    put.excluded.assign(excluded.begin(), excluded.end());
-    put.signal_row.assign(signal_row.begin(), signal_row.end());
-    put.drivers.assign(drivers.begin(), drivers.end());
-    put.links.assign(links.begin(), links.end());
-    put.link_order.assign(link_order.begin(), link_order.end());
-    put.linked.assign(linked_.begin(), linked_.end());
-    put.level_starts.assign(level_starts_.begin(), level_starts_.end());
+    // The stamps that follow write these vectors afresh, or a pass taken back overwrites them.
+    Hand(excluded, put.excluded);
+    Hand(signal_row, put.signal_row);
+    Hand(drivers, put.drivers);
+    Hand(links, put.links);
+    Hand(link_order, put.link_order);
+    Hand(linked_, put.linked);
+    Hand(level_starts_, put.level_starts);
     aside_bytes_ += put.Bytes();
     kept.valid = false;
 }
@@ -211,14 +222,15 @@ bool CCalc::TakePassAside() {
     aside_passes_.pop_back();
     PutKeptPassAside();
     std::swap(kept_stamps_, taken);
+    // While a pass is the kept one, these vectors of it are the working ones.
     SKeptStamps& kept = kept_stamps_;
-    std::copy(kept.excluded.begin(), kept.excluded.end(), excluded.begin());
-    std::copy(kept.signal_row.begin(), kept.signal_row.end(), signal_row.begin());
-    std::copy(kept.drivers.begin(), kept.drivers.end(), drivers.begin());
-    std::copy(kept.links.begin(), kept.links.end(), links.begin());
-    link_order.assign(kept.link_order.begin(), kept.link_order.end());
-    linked_.assign(kept.linked.begin(), kept.linked.end());
-    level_starts_.assign(kept.level_starts.begin(), kept.level_starts.end());
+    Hand(kept.excluded, excluded);
+    Hand(kept.signal_row, signal_row);
+    Hand(kept.drivers, drivers);
+    Hand(kept.links, links);
+    Hand(kept.link_order, link_order);
+    Hand(kept.linked, linked_);
+    Hand(kept.level_starts, level_starts_);
     kept.pass = kept.used = ++pass_clock_;
     b_as_kept_ = c_as_kept_ = false;
     return true;
