@@ -476,6 +476,17 @@ public:
     std::vector<SDriver> drivers;
     std::vector<SLink> links;
     std::vector<int> link_order;
+    // What AdjustX does for each link, in link_order: the unknown's value from another's.
+    struct SLinkStep {
+        int unknown = 0;
+        int from = 0; // an equal link's root, else its target
+        int signal = 0;
+        char kind = 0;
+        char reversed = 0;
+        char plus = 0;
+        double value = 0;
+    };
+    std::vector<SLinkStep> link_steps_;
     std::vector<CCmp*> run_cmps;
     // The components of the run list whose model has work in a step, in list order; the
     // steps' loops go over them alone. Made by sim_init; while InitCmps or ClearCalc left it
@@ -599,6 +610,7 @@ private:
         std::vector<SDriver> drivers;
         std::vector<SLink> links;
         std::vector<int> link_order;
+        std::vector<SLinkStep> link_steps;
         std::vector<int> linked;
         std::vector<int> level_starts;
         std::size_t Bytes() const;

@@ -113,8 +113,8 @@ void CCalc::KeepStamps() {
 std::size_t CCalc::SKeptStamps::Bytes() const {
     return std::size_t(b.Bytes() + c.Bytes() + HeldBytes(states) + HeldBytes(u) + HeldBytes(y) +
                        HeldBytes(excluded) + HeldBytes(signal_row) + HeldBytes(drivers) +
-                       HeldBytes(links) + HeldBytes(link_order) + HeldBytes(linked) +
-                       HeldBytes(level_starts));
+                       HeldBytes(links) + HeldBytes(link_order) + HeldBytes(link_steps) +
+                       HeldBytes(linked) + HeldBytes(level_starts));
 }
 
 // Whether a kept pass is the system the present states and modes would stamp: its states
@@ -197,6 +197,7 @@ void CCalc::PutKeptPassAside() {
     Hand(drivers, put.drivers);
     Hand(links, put.links);
     Hand(link_order, put.link_order);
+    Hand(link_steps_, put.link_steps);
     Hand(linked_, put.linked);
     Hand(level_starts_, put.level_starts);
     aside_bytes_ += put.Bytes();
@@ -229,6 +230,7 @@ bool CCalc::TakePassAside() {
     Hand(kept.drivers, drivers);
     Hand(kept.links, links);
     Hand(kept.link_order, link_order);
+    Hand(kept.link_steps, link_steps_);
     Hand(kept.linked, linked_);
     Hand(kept.level_starts, level_starts_);
     kept.pass = kept.used = ++pass_clock_;

@@ -163,20 +163,30 @@ bool CCalc::CreateYz() {
         l.root = chained ? t.root : l.target;
         l.plus = !l.reversed || (chained && t.plus);
     }
+    link_steps_.clear();
+    for (const int i : link_order) {
+        const SLink& l = links[i];
+        link_steps_.push_back({.unknown = i,
+                               .from = l.kind == 1 ? l.root : l.target,
+                               .signal = l.signal,
+                               .kind = static_cast<char>(l.kind),
+                               .reversed = static_cast<char>(l.reversed),
+                               .plus = static_cast<char>(l.plus),
+                               .value = l.value});
+    }
     return true;
 }
 
 bool CCalc::AdjustX() {
-    for (const int i : link_order) {
-        const SLink& l = links[i];
+    for (const SLinkStep& l : link_steps_) {
         if (l.kind == 1) {
-            x[i] = l.plus ? x[l.root] + 0.0 : x[l.root];
+            x[l.unknown] = l.plus ? x[l.from] + 0.0 : x[l.from];
             continue;
         }
         double offset = 0;
         if (l.kind == 2) offset = l.value;
         if (l.kind == 3) offset = -y[l.signal];
-        x[i] = l.reversed ? x[l.target] - offset : x[l.target] + offset;
+        x[l.unknown] = l.reversed ? x[l.from] - offset : x[l.from] + offset;
     }
     if (!AllFinite(x.data(), unknown_count)) {
         error_text = "Infinite or invalid solution";

@@ -203,6 +203,7 @@ void CCalc::DeleteMatr() {
     Release(drivers);
     Release(links);
     Release(link_order);
+    Release(link_steps_);
     Release(level_starts_);
     Release(linked_);
     Release(work_cols);
@@ -482,6 +483,7 @@ void CCalc::ZeroMatr() {
     std::fill(drivers.begin(), drivers.end(), SDriver{});
     std::fill(links.begin(), links.end(), SLink{});
     link_order.clear();
+    link_steps_.clear();
 }
 
 void CSparseRows::SortRow(SSparseRow& row) {
