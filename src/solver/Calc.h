@@ -602,7 +602,10 @@ private:
         std::vector<double> y;
         std::uint64_t hash = 0; // of states
         long long pass = 0;     // a number of its own for each pass kept or taken back
-        long long used = 0;     // when last kept or taken back, for the passes put aside
+        // The stamping's own number, which it keeps while it is put aside and taken back: the
+        // factors and terms made from its matrices are found by it, not by its states.
+        std::uint64_t id = 0;
+        long long used = 0; // when last kept or taken back, for the passes put aside
         // A pass put aside also holds the vectors its stamps wrote beside the rows and what
         // CreateYz made of the links (while a pass is the kept one, the live vectors hold it).
         std::vector<char> excluded;
@@ -618,6 +621,7 @@ private:
         int Modes() const;
     };
     SKeptStamps kept_stamps_;
+    std::uint64_t stampings_ = 0;
     // Earlier passes of other states, put aside as a new pass is stamped: a switching circuit
     // comes back to a few hundred combinations of states, and a search tries them again.
     std::vector<SKeptStamps> aside_passes_;
@@ -674,7 +678,7 @@ private:
     // next sparse_gauss solve with its factors without forming, placing or comparing it, and
     // NoteHeldFactors records the factors that the last one made or found.
     struct SHeldFactors {
-        std::vector<int> states; // as SKeptStamps::states
+        std::uint64_t pass = 0; // the stamping of the kept pass (SKeptStamps::id)
         int kind = 0;
         int modes = 0; // integration, diode_leak and float_fix
         double dt = 0;
@@ -685,21 +689,20 @@ private:
     };
     std::vector<SHeldFactors> held_factors_;
     CPlaceIndex held_by_hash_; // places in held_factors_
-    SHeldFactors* FindHeld(const SHeldFactors& key, const std::vector<int>& states);
+    SHeldFactors* FindHeld(const SHeldFactors& key);
     SHeldFactors held_key_; // the solve's, without id
     long long held_clock_ = 0;
     bool held_key_valid_ = false;
     bool factors_taken_ = false;
     bool sparse_solved_ = false;
-    // The same states (b's given apart), kind, modes, step and tolerance.
-    static bool SameKey(const SHeldFactors& a, const SHeldFactors& b,
-                        const std::vector<int>& b_states);
+    // The same stamping, kind, modes, step and tolerance.
+    static bool SameKey(const SHeldFactors& a, const SHeldFactors& b);
     bool TakeHeldFactors(int kind);
     void NoteHeldFactors();
     void ForgetHeldFactors();
     // The terms of the trapezoidal right-hand sides of a stamping pass, row by row in column
     // order: B and C of each column that takes part, for (B - 2C/dt) x_prev at every step;
-    // those of the last passes, found by their states as the held factors are.
+    // those of the last passes, found by their stamping as the held factors are.
     struct STrapezoidTerms {
         SHeldFactors key;        // kind 0, dt 0
         std::vector<int> starts; // row i's terms from starts[i] on

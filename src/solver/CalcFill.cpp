@@ -98,6 +98,7 @@ void CCalc::KeepStamps() {
     StatesNow(kept.states);
     kept.hash = StatesHash(kept.states);
     kept.pass = kept.used = ++pass_clock_;
+    kept.id = ++stampings_;
     kept.integration = integration;
     kept.diode_leak = diode_leak;
     kept.float_fix = float_fix;

@@ -175,8 +175,7 @@ void CCalc::RecountMatrixBytes() {
     bytes += dense_replay_bytes_ + held(dense_replays_);
     bytes += std::int64_t(terms_bytes_);
     // The keys of the held factors are of one size.
-    bytes += placed_b_.Bytes() + held(sparse_order_) + held(held_factors_) +
-             held(kept.states) * std::int64_t(held_factors_.size());
+    bytes += placed_b_.Bytes() + held(sparse_order_) + held(held_factors_);
     bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +
              held(c_values_) + held(sparse_work_) + held(unlinked_places_) + held(sparse_pairs_) +
              held(step_rows_) + held(step_starts_) + held(step_cols_) + held(step_values_) +

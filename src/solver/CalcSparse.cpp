@@ -212,10 +212,9 @@ bool CCalc::PlaceActiveB() {
 
 namespace {
 
-// The factors of this many matrices are looked for by their states, their keys taking this
-// many bytes at most: a switching circuit comes back to a few hundred matrices.
+// The factors of this many matrices are looked for by their stamping and step: a switching
+// circuit comes back to a few hundred matrices.
 constexpr std::size_t kHeldFactorsKept = 256;
-constexpr std::size_t kHeldKeyBytes = std::size_t(4) << 20;
 
 } // namespace
 
@@ -237,16 +236,14 @@ void CCalc::ForgetHeldFactors() {
     factors_taken_ = false;
 }
 
-bool CCalc::SameKey(const SHeldFactors& a, const SHeldFactors& b,
-                    const std::vector<int>& b_states) {
-    return a.hash == b.hash && a.kind == b.kind && a.modes == b.modes && a.dt == b.dt &&
-           a.zero == b.zero && a.states == b_states;
+bool CCalc::SameKey(const SHeldFactors& a, const SHeldFactors& b) {
+    return a.hash == b.hash && a.pass == b.pass && a.kind == b.kind && a.modes == b.modes &&
+           a.dt == b.dt && a.zero == b.zero;
 }
 
-CCalc::SHeldFactors* CCalc::FindHeld(const SHeldFactors& key, const std::vector<int>& states) {
+CCalc::SHeldFactors* CCalc::FindHeld(const SHeldFactors& key) {
     const int at = held_by_hash_.Find(key.hash);
-    if (at < 0 || !SameKey(held_factors_[static_cast<std::size_t>(at)], key, states))
-        return nullptr;
+    if (at < 0 || !SameKey(held_factors_[static_cast<std::size_t>(at)], key)) return nullptr;
     return &held_factors_[static_cast<std::size_t>(at)];
 }
 
@@ -259,16 +256,18 @@ bool CCalc::TakeHeldFactors(int kind) {
         !SparseWanted())
         return false;
     SHeldFactors& key = held_key_;
+    key.pass = kept.id;
     key.kind = kind;
     key.modes = kept.Modes();
     key.dt = dt;
     key.zero = kept.zero;
     std::uint64_t w;
     std::memcpy(&w, &dt, sizeof w);
-    key.hash = (kept.hash ^ w ^ std::uint64_t(key.modes) << 3 ^ std::uint64_t(kind)) *
+    key.hash = (kept.id * 0xff51afd7ed558ccdull ^ w ^ std::uint64_t(key.modes) << 3 ^
+                std::uint64_t(kind)) *
                0x9e3779b97f4a7c15ull;
     held_key_valid_ = true;
-    if (SHeldFactors* found = FindHeld(key, kept.states)) {
+    if (SHeldFactors* found = FindHeld(key)) {
         SHeldFactors& held = *found;
         const long long restored = sparse_lu_->Restored();
         const bool taken = sparse_lu_->FactorHeld(held.id, kPivotMargin * run_zero);
@@ -291,13 +290,10 @@ void CCalc::NoteHeldFactors() {
     held_key_valid_ = false;
     const std::uint64_t id = sparse_lu_->FactorsId();
     if (id == 0) return;
-    const std::vector<int>& states = kept_stamps_.states;
-    SHeldFactors* into = FindHeld(held_key_, states);
-    const std::size_t most =
-        std::min(kHeldFactorsKept, kHeldKeyBytes / (sizeof(int) * states.size() + 1));
+    SHeldFactors* into = FindHeld(held_key_);
     if (!into) {
         std::size_t k = held_factors_.size();
-        if (k < most) {
+        if (k < kHeldFactorsKept) {
             held_factors_.emplace_back();
         } else {
             if (held_factors_.empty()) return;
@@ -307,11 +303,7 @@ void CCalc::NoteHeldFactors() {
         held_by_hash_.Set(held_key_.hash, static_cast<int>(k));
         into = &held_factors_[k];
     }
-    // The key's states are the kept ones; the entry's storage is used again.
-    std::vector<int> room = std::move(into->states);
     *into = held_key_;
-    room.assign(states.begin(), states.end());
-    into->states = std::move(room);
     into->id = id;
     into->used = ++held_clock_;
 }
@@ -456,7 +448,7 @@ void CCalc::WalkRowsBC(const SSparseRow& brow, const SSparseRow& crow, int nc, F
 }
 
 std::size_t CCalc::STrapezoidTerms::Bytes() const {
-    return sizeof(int) * (key.states.capacity() + starts.capacity() + cols.capacity()) +
+    return sizeof(int) * (starts.capacity() + cols.capacity()) +
            sizeof(double) * (b.capacity() + c.capacity());
 }
 
@@ -468,20 +460,21 @@ constexpr std::size_t kTermsBytes = std::size_t(16) << 20;
 
 } // namespace
 
-// The terms of the kept pass as SparseTrapezoidRows walks them: those made for its states
+// The terms of the kept pass as SparseTrapezoidRows walks them: those made for its stamping
 // before, else made now in the place of those used longest ago.
 const CCalc::STrapezoidTerms& CCalc::TrapezoidTerms() {
     const SKeptStamps& kept = kept_stamps_;
     if (terms_pass_ == kept.pass && terms_at_ < trapezoid_terms_.size())
         return trapezoid_terms_[terms_at_];
     SHeldFactors key;
+    key.pass = kept.id;
     key.modes = kept.Modes();
     key.zero = kept.zero;
-    key.hash = kept.hash;
+    key.hash = kept.id;
     terms_pass_ = kept.pass;
     for (std::size_t k = 0; k < trapezoid_terms_.size(); k++) {
         STrapezoidTerms& terms = trapezoid_terms_[k];
-        if (!SameKey(terms.key, key, kept.states)) continue;
+        if (!SameKey(terms.key, key)) continue;
         terms.key.used = ++held_clock_;
         terms_at_ = k;
         return terms;
@@ -496,10 +489,7 @@ const CCalc::STrapezoidTerms& CCalc::TrapezoidTerms() {
     }
     STrapezoidTerms& terms = trapezoid_terms_[terms_at_];
     terms_bytes_ -= terms.Bytes();
-    std::vector<int> room = std::move(terms.key.states);
     terms.key = key;
-    room.assign(kept.states.begin(), kept.states.end());
-    terms.key.states = std::move(room);
     terms.key.used = ++held_clock_;
     terms.starts.assign(static_cast<std::size_t>(unknown_count) + 1, 0);
     terms.cols.clear();
