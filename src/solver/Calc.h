@@ -786,6 +786,23 @@ private:
     // The places among active_ of the unknowns without a link, which the eliminated step solves.
     std::vector<int> unlinked_places_;
     bool all_plain_ = false; // all of them: active_ and unlinked_places_ count from 1 and 0 on
+    // The eliminated C' of the starts made for a stamping pass and step (its number and dt),
+    // which a start with the same pass, step and held factors takes back instead of forming
+    // the rows again.
+    struct SStartTerms {
+        std::uint64_t pass = 0;
+        double dt = 0;
+        std::vector<int> starts;
+        std::vector<int> cols;
+        std::vector<double> values;
+        long long used = 0;
+        std::size_t Bytes() const;
+    };
+    std::vector<SStartTerms> start_terms_;
+    std::size_t start_terms_bytes_ = 0;
+    bool TakeStartTerms();
+    void KeepStartTerms();
+    void EliminatedStepPlaces();
 
     // The dense eliminated trapezoidal step: the rows it solves (neither excluded nor linked)
     // and their entries of the eliminated C, by rows in column order, with the working

@@ -99,10 +99,15 @@ bool CCalc::calc_start_transient() {
     const int n = unknown_count;
     const double k = 2 / dt;
     if (sparse_rows) {
-        SparseStartRows();
         // The matrix factored is B + 2C/dt, as the trapezoidal step's of the same states.
         const bool held = TakeHeldFactors(2);
+        if (held && TakeStartTerms()) {
+            sparse_solved_ = true;
+            return true;
+        }
+        SparseStartRows();
         sparse_solved_ = sparse_start_transient();
+        if (sparse_solved_) KeepStartTerms();
         if (!held) NoteHeldFactors();
         if (sparse_solved_) return true;
         if (!MakeDense()) return false;

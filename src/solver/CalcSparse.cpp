@@ -229,6 +229,8 @@ void CCalc::ForgetHeldFactors() {
     // A new run list or new parameters stamp other matrices for the same states.
     std::vector<SHeldFactors>().swap(held_factors_);
     held_by_hash_.Clear();
+    std::vector<SStartTerms>().swap(start_terms_);
+    start_terms_bytes_ = 0;
     std::vector<STrapezoidTerms>().swap(trapezoid_terms_);
     terms_bytes_ = 0;
     terms_pass_ = -1;
@@ -356,8 +358,13 @@ bool CCalc::sparse_start_transient() {
         }
         c_starts_.push_back(static_cast<int>(c_cols_.size()));
     }
-    // The links and the excluded unknowns stay as this stamping made them until the next one,
-    // which comes before another eliminated step.
+    EliminatedStepPlaces();
+    return true;
+}
+
+// The links and the excluded unknowns stay as this stamping made them until the next one,
+// which comes before another eliminated step.
+void CCalc::EliminatedStepPlaces() {
     unlinked_places_.clear();
     for (int a = 0; a < static_cast<int>(active_.size()); a++)
         if (links[active_[a]].kind == 0 && !excluded[active_[a]]) unlinked_places_.push_back(a);
@@ -365,7 +372,58 @@ bool CCalc::sparse_start_transient() {
     tran_sparse_ = true;
     sparse_solves++;
     RecountMatrixBytes();
-    return true;
+}
+
+namespace {
+
+// The eliminated C' of this many starts are kept, taking this many bytes at most.
+constexpr std::size_t kStartTermsKept = 64;
+constexpr std::size_t kStartTermsBytes = std::size_t(8) << 20;
+
+} // namespace
+
+std::size_t CCalc::SStartTerms::Bytes() const {
+    return sizeof(int) * (starts.capacity() + cols.capacity()) + sizeof(double) * values.capacity();
+}
+
+// After TakeHeldFactors: the start of the kept pass and step made before, its rows left as the
+// pass stamped them and u doubled as SparseStartRows doubles it.
+bool CCalc::TakeStartTerms() {
+    if (!factors_taken_ || !kept_stamps_.valid ||
+        static_cast<int>(active_.size()) != unknown_count - 1)
+        return false;
+    const std::uint64_t pass = kept_stamps_.id;
+    for (SStartTerms& terms : start_terms_) {
+        if (terms.pass != pass || terms.dt != dt) continue;
+        for (int i = 1; i < unknown_count; i++)
+            if (!excluded[i]) u[i] = 2 * u[i];
+        c_starts_.assign(terms.starts.begin(), terms.starts.end());
+        c_cols_.assign(terms.cols.begin(), terms.cols.end());
+        c_values_.assign(terms.values.begin(), terms.values.end());
+        terms.used = ++held_clock_;
+        factors_taken_ = false;
+        EliminatedStepPlaces();
+        return true;
+    }
+    return false;
+}
+
+void CCalc::KeepStartTerms() {
+    if (!kept_stamps_.valid || !MayKeepStamps()) return;
+    SStartTerms* into = nullptr;
+    if (start_terms_.size() < kStartTermsKept && start_terms_bytes_ <= kStartTermsBytes)
+        into = &start_terms_.emplace_back();
+    else if (!start_terms_.empty())
+        into = &start_terms_[LeastUsed(start_terms_)];
+    if (!into) return;
+    start_terms_bytes_ -= into->Bytes();
+    into->pass = kept_stamps_.id;
+    into->dt = dt;
+    into->starts.assign(c_starts_.begin(), c_starts_.end());
+    into->cols.assign(c_cols_.begin(), c_cols_.end());
+    into->values.assign(c_values_.begin(), c_values_.end());
+    into->used = ++held_clock_;
+    start_terms_bytes_ += into->Bytes();
 }
 
 void CCalc::sparse_transient() {
