@@ -173,7 +173,7 @@ void CCalc::RecountMatrixBytes() {
     bytes += std::int64_t(kept.Bytes() + aside_bytes_);
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
     bytes += dense_replay_bytes_ + held(dense_replays_);
-    bytes += std::int64_t(terms_bytes_);
+    bytes += std::int64_t(terms_bytes_ + start_terms_bytes_);
     // The keys of the held factors are of one size.
     bytes += placed_b_.Bytes() + held(sparse_order_) + held(held_factors_);
     bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +

@@ -424,6 +424,7 @@ void CCalc::KeepStartTerms() {
     into->values.assign(c_values_.begin(), c_values_.end());
     into->used = ++held_clock_;
     start_terms_bytes_ += into->Bytes();
+    RecountMatrixBytes();
 }
 
 void CCalc::sparse_transient() {
