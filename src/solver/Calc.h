@@ -622,6 +622,7 @@ private:
     };
     SKeptStamps kept_stamps_;
     std::uint64_t stampings_ = 0;
+    void HandSideVectors(SKeptStamps& pass, bool aside);
     // Earlier passes of other states, put aside as a new pass is stamped: a switching circuit
     // comes back to a few hundred combinations of states, and a search tries them again.
     std::vector<SKeptStamps> aside_passes_;

@@ -170,6 +170,24 @@ void Hand(std::vector<T>& from, std::vector<T>& to) {
 
 } // namespace
 
+// The vectors beside the rows go from the working ones to the pass (aside) or back.
+void CCalc::HandSideVectors(SKeptStamps& pass, bool aside) {
+    const auto hand = [aside](auto& working, auto& held) {
+        if (aside)
+            Hand(working, held);
+        else
+            Hand(held, working);
+    };
+    hand(excluded, pass.excluded);
+    hand(signal_row, pass.signal_row);
+    hand(drivers, pass.drivers);
+    hand(links, pass.links);
+    hand(link_order, pass.link_order);
+    hand(link_steps_, pass.link_steps);
+    hand(linked_, pass.linked);
+    hand(level_starts_, pass.level_starts);
+}
+
 // The kept pass, about to be stamped over, goes aside with the vectors that hold it: in a new
 // place while the bounds allow, else in the place of an equal one or the one used longest ago.
 void CCalc::PutKeptPassAside() {
@@ -193,14 +211,7 @@ void CCalc::PutKeptPassAside() {
     SKeptStamps& put = *into;
     put.valid = true;
     // The stamps that follow write these vectors afresh, or a pass taken back overwrites them.
-    Hand(excluded, put.excluded);
-    Hand(signal_row, put.signal_row);
-    Hand(drivers, put.drivers);
-    Hand(links, put.links);
-    Hand(link_order, put.link_order);
-    Hand(link_steps_, put.link_steps);
-    Hand(linked_, put.linked);
-    Hand(level_starts_, put.level_starts);
+    HandSideVectors(put, true);
     aside_bytes_ += put.Bytes();
     kept.valid = false;
 }
@@ -226,14 +237,7 @@ bool CCalc::TakePassAside() {
     std::swap(kept_stamps_, taken);
     // While a pass is the kept one, these vectors of it are the working ones.
     SKeptStamps& kept = kept_stamps_;
-    Hand(kept.excluded, excluded);
-    Hand(kept.signal_row, signal_row);
-    Hand(kept.drivers, drivers);
-    Hand(kept.links, links);
-    Hand(kept.link_order, link_order);
-    Hand(kept.link_steps, link_steps_);
-    Hand(kept.linked, linked_);
-    Hand(kept.level_starts, level_starts_);
+    HandSideVectors(kept, false);
     kept.pass = kept.used = ++pass_clock_;
     b_as_kept_ = c_as_kept_ = false;
     return true;
