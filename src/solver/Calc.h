@@ -221,12 +221,12 @@ public:
     // copies made for a dense elimination only.
     double& BAt(int i, int j) {
         CheckStamp(i, j);
-        b_as_kept_ = false;
+        LeaveKept(b_rows);
         return sparse_rows ? RowAt(b_rows, b_rows[i], j) : b_matrix[i][j];
     }
     double& CAt(int i, int j) {
         CheckStamp(i, j);
-        c_as_kept_ = false;
+        LeaveKept(c_rows);
         if (!sparse_rows) return c_matrix[i][j];
         SSparseRow& row = c_rows[i];
         if (i == j) row.diagonal = 1;
@@ -235,7 +235,7 @@ public:
     // Entry j of an entry row, appended with 0 when the row holds none; the place holds
     // until the next append to the matrix.
     double& RowAt(CSparseRows& rows, SSparseRow& row, int j) {
-        (&rows == &b_rows ? b_as_kept_ : c_as_kept_) = false;
+        LeaveKept(rows);
         const int q = rows.Find(row, j);
         if (q >= 0) [[likely]]
             return rows.Values(row)[q];
@@ -636,6 +636,28 @@ private:
     // b_rows (c_rows) hold the kept pass unchanged: every write to them clears it.
     bool b_as_kept_ = false;
     bool c_as_kept_ = false;
+    // The kept pass lent its rows to b_rows (c_rows), its own place holding the working rows
+    // they changed places with: a pass taken back for solves that only read its rows costs no
+    // copy. Only while the rows are as kept; they go back before a write or when the pass goes
+    // aside.
+    bool b_lent_ = false;
+    bool c_lent_ = false;
+    // The rows (b_rows or c_rows) are about to be written.
+    void LeaveKept(CSparseRows& rows) {
+        const bool b = &rows == &b_rows;
+        if (b ? b_lent_ : c_lent_) [[unlikely]]
+            KeepLentRows(b);
+        (b ? b_as_kept_ : c_as_kept_) = false;
+    }
+    // The kept pass takes a copy of the rows it lent, which stay the working ones.
+    void KeepLentRows(bool b);
+    // The kept pass takes back the rows it lent, unchanged; the working rows take their place.
+    void TakeBackLentRows();
+    // Both: the rows are no longer the kept pass's, and no longer lent.
+    void LeaveKeptRows() {
+        LeaveKept(b_rows);
+        LeaveKept(c_rows);
+    }
     // Every component of the run list stamps by its state alone; made with StepCmps.
     bool stamps_by_state_ = false;
     bool MayKeepStamps() const;

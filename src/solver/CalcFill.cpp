@@ -109,6 +109,7 @@ void CCalc::KeepStamps() {
     kept.y.assign(y.begin(), y.end());
     kept.valid = true;
     b_as_kept_ = c_as_kept_ = true;
+    b_lent_ = c_lent_ = false;
 }
 
 std::size_t CCalc::SKeptStamps::Bytes() const {
@@ -135,12 +136,18 @@ bool CCalc::KeptPassFits(const SKeptStamps& kept, const std::vector<int>* states
 }
 
 bool CCalc::TakeKeptStamps() {
-    const SKeptStamps& kept = kept_stamps_;
+    SKeptStamps& kept = kept_stamps_;
     if (!MayKeepStamps()) return false;
     if ((!kept.valid || !KeptPassFits(kept, nullptr)) && !TakePassAside()) return false;
-    // As ZeroMatr and the pass left them.
-    if (!b_as_kept_) b_rows = kept.b;
-    if (!c_as_kept_) c_rows = kept.c;
+    // As ZeroMatr and the pass left them, lent: most passes taken back are only read.
+    if (!b_as_kept_) {
+        std::swap(b_rows, kept.b);
+        b_lent_ = true;
+    }
+    if (!c_as_kept_) {
+        std::swap(c_rows, kept.c);
+        c_lent_ = true;
+    }
     b_as_kept_ = c_as_kept_ = true;
     std::copy(kept.u.begin(), kept.u.end(), u.begin());
     std::copy(kept.y.begin(), kept.y.end(), y.begin());
@@ -190,8 +197,30 @@ void CCalc::HandSideVectors(SKeptStamps& pass, bool aside) {
 
 // The kept pass, about to be stamped over, goes aside with the vectors that hold it: in a new
 // place while the bounds allow, else in the place of an equal one or the one used longest ago.
+void CCalc::KeepLentRows(bool b) {
+    if (b) {
+        kept_stamps_.b = b_rows;
+        b_lent_ = false;
+    } else {
+        kept_stamps_.c = c_rows;
+        c_lent_ = false;
+    }
+}
+
+void CCalc::TakeBackLentRows() {
+    if (b_lent_) {
+        std::swap(b_rows, kept_stamps_.b);
+        b_as_kept_ = b_lent_ = false;
+    }
+    if (c_lent_) {
+        std::swap(c_rows, kept_stamps_.c);
+        c_as_kept_ = c_lent_ = false;
+    }
+}
+
 void CCalc::PutKeptPassAside() {
     SKeptStamps& kept = kept_stamps_;
+    TakeBackLentRows();
     if (!kept.valid) return;
     kept.valid = false;
     if (kept.Bytes() > kPassesAsideBytes / 4) return;
@@ -244,6 +273,8 @@ bool CCalc::TakePassAside() {
 }
 
 void CCalc::ForgetKeptPasses() {
+    // Lent rows stay the working ones.
+    b_lent_ = c_lent_ = false;
     kept_stamps_.valid = false;
     std::vector<SKeptStamps>().swap(aside_passes_);
     aside_bytes_ = 0;

@@ -219,6 +219,7 @@ void CCalc::DeleteMatr() {
     terms_bytes_ = 0;
     terms_pass_ = -1;
     b_as_kept_ = c_as_kept_ = false;
+    b_lent_ = c_lent_ = false;
     sparse_rows = false;
     sparse_lu_.reset();
     ForgetHeldFactors();
@@ -291,6 +292,7 @@ bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
     // mostly zeros, and clearing them would cost more than its solves.
     sparse_rows = entry_rows;
     b_as_kept_ = c_as_kept_ = false;
+    b_lent_ = c_lent_ = false;
     if (sparse_rows) {
         try {
             b_rows.Resize(nn);

@@ -463,7 +463,7 @@ void CCalc::sparse_transient() {
 
 // calc_back's rows: B += C / dt, the right-hand side less C / dt times the last solution.
 void CCalc::SparseBackRows(bool with_b) {
-    if (with_b) b_as_kept_ = false;
+    if (with_b) LeaveKept(b_rows);
     for (int i = 1; i < unknown_count; i++) {
         if (excluded[i]) continue;
         double r = add_rule(y[i], u[i]);
@@ -600,7 +600,7 @@ void CCalc::SparseTrapezoidRows(bool with_b) {
         }
         return;
     }
-    if (with_b) b_as_kept_ = false;
+    if (with_b) LeaveKept(b_rows);
     for (int i = 1; i < unknown_count; i++) {
         double pos = 0;
         double neg = 0;
@@ -658,7 +658,7 @@ void CCalc::SparseTrapezoidRows(bool with_b) {
 
 // calc_start_transient's rows: B + 2C/dt, C := -4C/dt, u := 2u, 1 on the signal diagonals.
 void CCalc::SparseStartRows() {
-    b_as_kept_ = c_as_kept_ = false;
+    LeaveKeptRows();
     const double k = 2 / dt;
     for (int i = 1; i < unknown_count; i++) {
         if (excluded[i]) continue;

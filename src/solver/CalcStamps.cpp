@@ -35,7 +35,7 @@ void HoldAtZero(CCalc& c, int k) {
 } // namespace
 
 void CCalc::ClearB(int i) {
-    b_as_kept_ = false;
+    LeaveKept(b_rows);
     if (sparse_rows) {
         b_rows.Zero(b_rows[i]);
     } else {
