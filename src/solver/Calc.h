@@ -616,6 +616,10 @@ private:
         std::vector<SLinkStep> link_steps;
         std::vector<int> linked;
         std::vector<int> level_starts;
+        // The eliminated step's places, once a start found them for this stamping.
+        std::vector<int> unlinked_places;
+        bool all_plain = false;
+        bool places_made = false;
         std::size_t Bytes() const;
         // integration, diode_leak and float_fix in one number, as the held factors' keys.
         int Modes() const;
@@ -809,6 +813,8 @@ private:
     // The places among active_ of the unknowns without a link, which the eliminated step solves.
     std::vector<int> unlinked_places_;
     bool all_plain_ = false; // all of them: active_ and unlinked_places_ count from 1 and 0 on
+    // The kept stamping (its number) whose links and excluded unknowns made them; 0: none.
+    std::uint64_t places_stamping_ = 0;
     // The eliminated C' of the starts made for a stamping pass and step (its number and dt),
     // which a start with the same pass, step and held factors takes back instead of forming
     // the rows again.

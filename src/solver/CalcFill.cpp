@@ -116,7 +116,7 @@ std::size_t CCalc::SKeptStamps::Bytes() const {
     return std::size_t(b.Bytes() + c.Bytes() + HeldBytes(states) + HeldBytes(u) + HeldBytes(y) +
                        HeldBytes(excluded) + HeldBytes(signal_row) + HeldBytes(drivers) +
                        HeldBytes(links) + HeldBytes(link_order) + HeldBytes(link_steps) +
-                       HeldBytes(linked) + HeldBytes(level_starts));
+                       HeldBytes(linked) + HeldBytes(level_starts) + HeldBytes(unlinked_places));
 }
 
 // Whether a kept pass is the system the present states and modes would stamp: its states
@@ -193,6 +193,14 @@ void CCalc::HandSideVectors(SKeptStamps& pass, bool aside) {
     hand(link_steps_, pass.link_steps);
     hand(linked_, pass.linked);
     hand(level_starts_, pass.level_starts);
+    hand(unlinked_places_, pass.unlinked_places);
+    if (aside) {
+        pass.all_plain = all_plain_;
+        pass.places_made = places_stamping_ == pass.id;
+    } else {
+        all_plain_ = pass.all_plain;
+        places_stamping_ = pass.places_made ? pass.id : 0;
+    }
 }
 
 // The kept pass, about to be stamped over, goes aside with the vectors that hold it: in a new

@@ -236,6 +236,7 @@ void CCalc::DeleteMatr() {
     Release(c_values_);
     Release(sparse_work_);
     Release(unlinked_places_);
+    places_stamping_ = 0;
     dense_step_ = false;
     Release(step_rows_);
     Release(step_starts_);

@@ -365,10 +365,17 @@ bool CCalc::sparse_start_transient() {
 // The links and the excluded unknowns stay as this stamping made them until the next one,
 // which comes before another eliminated step.
 void CCalc::EliminatedStepPlaces() {
-    unlinked_places_.clear();
-    for (int a = 0; a < static_cast<int>(active_.size()); a++)
-        if (links[active_[a]].kind == 0 && !excluded[active_[a]]) unlinked_places_.push_back(a);
-    all_plain_ = static_cast<int>(unlinked_places_.size()) == unknown_count - 1;
+    // A kept stamping's links and excluded unknowns stay with it, and its number is not given
+    // again: the places found for it serve each of its starts, also after it was put aside.
+    const std::uint64_t stamping = kept_stamps_.valid ? kept_stamps_.id : 0;
+    if (stamping == 0 || stamping != places_stamping_) {
+        unlinked_places_.clear();
+        for (int a = 0; a < static_cast<int>(active_.size()); a++)
+            if (links[active_[a]].kind == 0 && !excluded[active_[a]])
+                unlinked_places_.push_back(a);
+        all_plain_ = static_cast<int>(unlinked_places_.size()) == unknown_count - 1;
+        places_stamping_ = stamping;
+    }
     tran_sparse_ = true;
     sparse_solves++;
     RecountMatrixBytes();
