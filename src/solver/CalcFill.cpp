@@ -175,6 +175,13 @@ void Hand(std::vector<T>& from, std::vector<T>& to) {
         to.assign(from.begin(), from.end());
 }
 
+// A list that CreateYz or a start makes afresh before it is read (from the links, the excluded
+// unknowns), whatever its length: the two change places.
+template <class T>
+void HandList(std::vector<T>& from, std::vector<T>& to) {
+    to.swap(from);
+}
+
 } // namespace
 
 // The vectors beside the rows go from the working ones to the pass (aside) or back.
@@ -189,11 +196,11 @@ void CCalc::HandSideVectors(SKeptStamps& pass, bool aside) {
     hand(signal_row, pass.signal_row);
     hand(drivers, pass.drivers);
     hand(links, pass.links);
-    hand(link_order, pass.link_order);
-    hand(link_steps_, pass.link_steps);
-    hand(linked_, pass.linked);
-    hand(level_starts_, pass.level_starts);
-    hand(unlinked_places_, pass.unlinked_places);
+    HandList(link_order, pass.link_order);
+    HandList(link_steps_, pass.link_steps);
+    HandList(linked_, pass.linked);
+    HandList(level_starts_, pass.level_starts);
+    HandList(unlinked_places_, pass.unlinked_places);
     if (aside) {
         pass.all_plain = all_plain_;
         pass.places_made = places_stamping_ == pass.id;
