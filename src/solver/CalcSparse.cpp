@@ -312,15 +312,17 @@ void CCalc::NoteHeldFactors() {
 
 bool CCalc::sparse_gauss() {
     if (!SparseWanted() || !FactorActiveB()) return false;
+    // FactorActiveB placed unknown i at i - 1, every one from 1 on.
     const int m = static_cast<int>(active_.size());
-    sparse_work_.resize(m);
-    for (int a = 0; a < m; a++)
-        sparse_work_[a] = x[active_[a]];
+    sparse_work_.assign(x.begin() + 1, x.begin() + 1 + m);
     sparse_lu_->SolveTransposed(sparse_work_.data());
     std::fill(singular.begin(), singular.end(), 0);
-    std::fill(x.begin(), x.begin() + unknown_count, 0.0);
+    const double* const work = sparse_work_.data();
+    const char* const left_out = excluded.data() + 1;
+    double* const next = x.data() + 1;
+    x[0] = 0;
     for (int a = 0; a < m; a++)
-        if (!excluded[active_[a]]) x[active_[a]] = -sparse_work_[a];
+        next[a] = left_out[a] ? 0.0 : -work[a];
     sparse_solves++;
     return true;
 }
