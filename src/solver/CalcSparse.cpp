@@ -373,8 +373,7 @@ void CCalc::EliminatedStepPlaces() {
     if (stamping == 0 || stamping != places_stamping_) {
         unlinked_places_.clear();
         for (int a = 0; a < static_cast<int>(active_.size()); a++)
-            if (links[active_[a]].kind == 0 && !excluded[active_[a]])
-                unlinked_places_.push_back(a);
+            if (links[active_[a]].kind == 0 && !excluded[active_[a]]) unlinked_places_.push_back(a);
         all_plain_ = static_cast<int>(unlinked_places_.size()) == unknown_count - 1;
         places_stamping_ = stamping;
     }
