@@ -221,12 +221,15 @@ public:
     // copies made for a dense elimination only.
     double& BAt(int i, int j) {
         CheckStamp(i, j);
-        LeaveKept(b_rows);
+        // A stamping finds the rows left already: the stamps stay small enough to inline.
+        if (b_as_kept_) [[unlikely]]
+            LeaveKeptOf(true);
         return sparse_rows ? RowAt(b_rows, b_rows[i], j) : b_matrix[i][j];
     }
     double& CAt(int i, int j) {
         CheckStamp(i, j);
-        LeaveKept(c_rows);
+        if (c_as_kept_) [[unlikely]]
+            LeaveKeptOf(false);
         if (!sparse_rows) return c_matrix[i][j];
         SSparseRow& row = c_rows[i];
         if (i == j) row.diagonal = 1;
@@ -235,7 +238,9 @@ public:
     // Entry j of an entry row, appended with 0 when the row holds none; the place holds
     // until the next append to the matrix.
     double& RowAt(CSparseRows& rows, SSparseRow& row, int j) {
-        LeaveKept(rows);
+        const bool b = &rows == &b_rows;
+        if (b ? b_as_kept_ : c_as_kept_) [[unlikely]]
+            LeaveKeptOf(b);
         const int q = rows.Find(row, j);
         if (q >= 0) [[likely]]
             return rows.Values(row)[q];
@@ -653,6 +658,8 @@ private:
             KeepLentRows(b);
         (b ? b_as_kept_ : c_as_kept_) = false;
     }
+    // LeaveKept(b ? b_rows : c_rows) out of line, for the stamps.
+    [[gnu::noinline, gnu::cold]] void LeaveKeptOf(bool b);
     // The kept pass takes a copy of the rows it lent, which stay the working ones.
     void KeepLentRows(bool b);
     // The kept pass takes back the rows it lent, unchanged; the working rows take their place.

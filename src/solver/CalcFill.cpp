@@ -222,6 +222,10 @@ void CCalc::KeepLentRows(bool b) {
     }
 }
 
+void CCalc::LeaveKeptOf(bool b) {
+    LeaveKept(b ? b_rows : c_rows);
+}
+
 void CCalc::TakeBackLentRows() {
     if (b_lent_) {
         std::swap(b_rows, kept_stamps_.b);
