@@ -223,13 +223,13 @@ public:
         CheckStamp(i, j);
         // A stamping finds the rows left already: the stamps stay small enough to inline.
         if (b_as_kept_) [[unlikely]]
-            LeaveKeptOf(true);
+            LeaveKept(b_rows);
         return sparse_rows ? RowAt(b_rows, b_rows[i], j) : b_matrix[i][j];
     }
     double& CAt(int i, int j) {
         CheckStamp(i, j);
         if (c_as_kept_) [[unlikely]]
-            LeaveKeptOf(false);
+            LeaveKept(c_rows);
         if (!sparse_rows) return c_matrix[i][j];
         SSparseRow& row = c_rows[i];
         if (i == j) row.diagonal = 1;
@@ -238,9 +238,8 @@ public:
     // Entry j of an entry row, appended with 0 when the row holds none; the place holds
     // until the next append to the matrix.
     double& RowAt(CSparseRows& rows, SSparseRow& row, int j) {
-        const bool b = &rows == &b_rows;
-        if (b ? b_as_kept_ : c_as_kept_) [[unlikely]]
-            LeaveKeptOf(b);
+        if (&rows == &b_rows ? b_as_kept_ : c_as_kept_) [[unlikely]]
+            LeaveKept(rows);
         const int q = rows.Find(row, j);
         if (q >= 0) [[likely]]
             return rows.Values(row)[q];
@@ -651,17 +650,10 @@ private:
     // aside.
     bool b_lent_ = false;
     bool c_lent_ = false;
-    // The rows (b_rows or c_rows) are about to be written.
-    void LeaveKept(CSparseRows& rows) {
-        const bool b = &rows == &b_rows;
-        if (b ? b_lent_ : c_lent_) [[unlikely]]
-            KeepLentRows(b);
-        (b ? b_as_kept_ : c_as_kept_) = false;
-    }
-    // LeaveKept(b ? b_rows : c_rows) out of line, for the stamps.
-    [[gnu::noinline, gnu::cold]] void LeaveKeptOf(bool b);
-    // The kept pass takes a copy of the rows it lent, which stay the working ones.
-    void KeepLentRows(bool b);
+    // The rows (b_rows or c_rows) are about to be written: rows lent by the kept pass stay the
+    // working ones and the pass takes a copy. Out of line, so that the stamps that call it
+    // stay small enough to inline.
+    [[gnu::noinline, gnu::cold]] void LeaveKept(CSparseRows& rows);
     // The kept pass takes back the rows it lent, unchanged; the working rows take their place.
     void TakeBackLentRows();
     // Both: the rows are no longer the kept pass's, and no longer lent.

@@ -210,20 +210,14 @@ void CCalc::HandSideVectors(SKeptStamps& pass, bool aside) {
     }
 }
 
-// The kept pass, about to be stamped over, goes aside with the vectors that hold it: in a new
-// place while the bounds allow, else in the place of an equal one or the one used longest ago.
-void CCalc::KeepLentRows(bool b) {
-    if (b) {
-        kept_stamps_.b = b_rows;
-        b_lent_ = false;
-    } else {
-        kept_stamps_.c = c_rows;
-        c_lent_ = false;
+void CCalc::LeaveKept(CSparseRows& rows) {
+    const bool b = &rows == &b_rows;
+    bool& lent = b ? b_lent_ : c_lent_;
+    if (lent) {
+        (b ? kept_stamps_.b : kept_stamps_.c) = rows;
+        lent = false;
     }
-}
-
-void CCalc::LeaveKeptOf(bool b) {
-    LeaveKept(b ? b_rows : c_rows);
+    (b ? b_as_kept_ : c_as_kept_) = false;
 }
 
 void CCalc::TakeBackLentRows() {
@@ -237,6 +231,8 @@ void CCalc::TakeBackLentRows() {
     }
 }
 
+// The kept pass, about to be stamped over, goes aside with the vectors that hold it: in a new
+// place while the bounds allow, else in the place of an equal one or the one used longest ago.
 void CCalc::PutKeptPassAside() {
     SKeptStamps& kept = kept_stamps_;
     TakeBackLentRows();

@@ -464,10 +464,10 @@ double& CCalc::RowAppend(CSparseRows& rows, SSparseRow& row, int j) {
 
 void CCalc::ZeroMatr() {
     // Whatever stamps follow, the arrays no longer hold the kept pass: it goes aside. Rows it
-    // lent stay the working ones and it takes a copy: the stamps that follow find their places
+    // lent stay the working ones (it takes a copy): the stamps that follow find their places
     // in the columns of the last stamping, where those of an older one would append.
-    if (b_lent_) KeepLentRows(true);
-    if (c_lent_) KeepLentRows(false);
+    if (b_lent_) LeaveKept(b_rows);
+    if (c_lent_) LeaveKept(c_rows);
     PutKeptPassAside();
     b_as_kept_ = c_as_kept_ = false;
     if (sparse_rows) {
