@@ -192,6 +192,7 @@ void CData::ReleaseChunks() {
     SubMemory(own_bytes_);
     own_bytes_ = 0;
     current_chunk_ = nullptr;
+    current_blocks_ = 0;
     blocks_cut_ = 0;
 }
 
@@ -206,16 +207,25 @@ void CData::ClearData() {
 }
 
 bool CData::AllocateChunk() {
-    const std::uint64_t bytes = std::uint64_t(kDataChunkPoints) * std::uint64_t(bytes_per_point_);
-    if (bytes > memory_limit || own_bytes_ > memory_limit - bytes) return false;
-    std::unique_ptr<std::byte[]> chunk(new (std::nothrow) std::byte[bytes]);
-    if (!chunk) return false;
-    current_chunk_ = chunk.get();
-    prefaulted_blocks_ = 0;
-    chunks_.push_back(std::move(chunk));
-    own_bytes_ += bytes;
-    AddMemory(bytes);
-    return true;
+    const std::uint64_t block_bytes =
+        std::uint64_t(kDataBlockPoints) * std::uint64_t(bytes_per_point_);
+    // A whole chunk, else one block where the limit leaves no room for a chunk: a store
+    // below one chunk still keeps its newest points. A heap that refuses a chunk is not
+    // pressed for its last blocks.
+    for (const int blocks : {kDataChunkBlocks, 1}) {
+        const std::uint64_t bytes = std::uint64_t(blocks) * block_bytes;
+        if (bytes > memory_limit || own_bytes_ > memory_limit - bytes) continue;
+        std::unique_ptr<std::byte[]> chunk(new (std::nothrow) std::byte[bytes]);
+        if (!chunk) return false;
+        current_chunk_ = chunk.get();
+        current_blocks_ = blocks;
+        prefaulted_blocks_ = 0;
+        chunks_.push_back({std::move(chunk), blocks});
+        own_bytes_ += bytes;
+        AddMemory(bytes);
+        return true;
+    }
+    return false;
 }
 
 CDataBlock* CData::NewBlock() {
@@ -240,6 +250,9 @@ CDataBlock* CData::NewBlock() {
             if (blocks_.empty()) return nullptr;
             // Give up the oldest chunk and cut from it again.
             std::byte* oldest = blocks_.front()->chunk;
+            auto it = std::find_if(chunks_.begin(), chunks_.end(),
+                                   [&](const SChunk& c) { return c.bytes.get() == oldest; });
+            if (it == chunks_.end()) return nullptr;
             std::size_t k = 0;
             while (k < blocks_.size() && blocks_[k]->chunk == oldest) {
                 count_ -= blocks_[k]->count;
@@ -248,15 +261,12 @@ CDataBlock* CData::NewBlock() {
             blocks_.erase(blocks_.begin(), blocks_.begin() + std::ptrdiff_t(k));
             first_x_.erase(first_x_.begin(),
                            first_x_.begin() + std::ptrdiff_t(std::min(k, first_x_.size())));
-            auto it = std::find_if(chunks_.begin(), chunks_.end(),
-                                   [&](const auto& c) { return c.get() == oldest; });
-            if (it != chunks_.end()) {
-                auto reused = std::move(*it);
-                chunks_.erase(it);
-                chunks_.push_back(std::move(reused));
-            }
+            SChunk reused = std::move(*it);
+            chunks_.erase(it);
+            current_blocks_ = reused.blocks;
+            chunks_.push_back(std::move(reused));
             current_chunk_ = oldest;
-            prefaulted_blocks_ = kDataChunkBlocks; // its pages are in use already
+            prefaulted_blocks_ = current_blocks_; // its pages are in use already
             dropped_ = true;
             if (blocks_.empty()) last_point_ = nullptr;
             // The reading position may now lie beyond the points.
@@ -274,11 +284,11 @@ CDataBlock* CData::NewBlock() {
         // resident only once at least half of them hold points.
         const int k = block->index_in_chunk;
         const int least = std::max(1, int(16384 / block_bytes));
-        const int end = std::min(kDataChunkBlocks, k + std::max(k, least));
+        const int end = std::min(current_blocks_, k + std::max(k, least));
         kx9::PrefaultPages(block->data, std::size_t(end - k) * block_bytes);
         prefaulted_blocks_ = end;
     }
-    if (blocks_cut_ == kDataChunkBlocks) current_chunk_ = nullptr;
+    if (blocks_cut_ == current_blocks_) current_chunk_ = nullptr;
     CDataBlock* result = block.get();
     blocks_.push_back(std::move(block));
     return result;

@@ -5,6 +5,8 @@
 // written, so a point index i always lies in block i / 256 at position
 // i % 256. When no further chunk can be had, the oldest chunk is given up and
 // reused, so that a long run keeps its newest points instead of failing.
+// Where a whole chunk no longer fits, chunks of one block are taken, so that
+// a store smaller than a chunk still keeps its newest blocks.
 //
 // The store has no lock of its own: every access that can overlap a running
 // worker holds the analysis lock, readers included (lookups write the
@@ -304,8 +306,13 @@ private:
     // x of the first point of every block that holds points: Find searches
     // this compact copy instead of touching one block record per step.
     std::vector<double> first_x_;
-    std::deque<std::unique_ptr<std::byte[]>> chunks_; // oldest first
+    struct SChunk {
+        std::unique_ptr<std::byte[]> bytes;
+        int blocks = 0; // kDataChunkBlocks, or 1 where a whole chunk did not fit
+    };
+    std::deque<SChunk> chunks_; // oldest first
     std::byte* current_chunk_ = nullptr;
+    int current_blocks_ = 0; // the blocks of the current chunk
     int blocks_cut_ = 0;
     int prefaulted_blocks_ = 0; // blocks of the current chunk whose pages were asked in
     double x_zero_ = 0.0;

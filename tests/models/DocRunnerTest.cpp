@@ -93,6 +93,27 @@ TEST(DocRunner, DroppedPointsAreTold) {
     EXPECT_TRUE(r.rows.empty());
 }
 
+// A store below one chunk kept no point; now the newest blocks that fit are kept, and they
+// are the run's last points, on the discharge.
+TEST(DocRunner, PointMemoryBelowOneChunkKeepsTheNewestPoints) {
+    const RunResult full = RunDocument(kDischarge);
+    ASSERT_TRUE(full.ok) << full.error;
+    ASSERT_GT(full.rows.size(), 512u);
+    RunOptions options;
+    options.point_memory = 2 * 256 * 16; // two blocks of 256 points
+    const RunResult r = RunDocument(kDischarge, options);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.truncated);
+    // The oldest block was given up as the third began.
+    ASSERT_EQ(r.rows.size(), full.rows.size() - 256);
+    EXPECT_EQ(r.rows.back(), full.rows.back());
+    EXPECT_GT(r.rows.front()[0], 1e-3);
+    for (const std::vector<double>& row : r.rows) {
+        EXPECT_NEAR(row[1], 3.0 * std::exp(-row[0] / 1e-3), 3e-5) << row[0];
+        EXPECT_DOUBLE_EQ(row[2], 2 * row[1]) << row[0];
+    }
+}
+
 TEST(DocRunner, CsvHoldsEveryRowAsTheRowsSay) {
     const RunResult r = RunDocument(kDischarge, RunOptions{false, 5e-5});
     ASSERT_TRUE(r.ok) << r.error;

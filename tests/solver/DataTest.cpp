@@ -351,6 +351,53 @@ TEST_F(TranRun, MemoryExhaustionDropsTheOldestChunkAndKeepsTheNewestPoints) {
     EXPECT_EQ(run.Find(T(2 * 65536 + 300)), 300);
 }
 
+// A limit below one chunk made the first block fail, so the store kept no point at all.
+TEST_F(TranRun, StoreBelowOneChunkKeepsItsNewestBlocks) {
+    constexpr std::uint64_t kBlockBytes = 256 * 16;
+    run.memory_limit = 3 * kBlockBytes + 100; // room for three blocks, not four
+    run.compress = false;
+    const int n = 1000;
+    std::vector<int> refused;
+    for (int i = 0; i < n; ++i)
+        if (!run.AddDataPoint(T(i), Y(i))) refused.push_back(i);
+    // The fourth block's first point gave up the oldest block.
+    EXPECT_EQ(refused, std::vector<int>{768});
+    const int kept = n - 256;
+    ASSERT_EQ(run.GetCount(), kept);
+    EXPECT_EQ(run.GetBlockCount(), 3);
+    EXPECT_EQ(run.GetOwnBytes(), 3 * kBlockBytes);
+    EXPECT_EQ(tran.memory_in_use.load(), 3 * kBlockBytes);
+    for (int i = 0; i < kept; ++i) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(run.GetDataAt(i, &x, &y, false));
+        ASSERT_EQ(x, T(i + 256)) << i;
+        ASSERT_EQ(y, Y(i + 256)) << i;
+    }
+    EXPECT_EQ(run.Find(T(n - 1)), kept - 1);
+    run.ClearData();
+    EXPECT_EQ(tran.memory_in_use.load(), 0u);
+}
+
+// Past the last whole chunk the rest of the limit is taken block by block.
+TEST_F(TranRun, RoomBeyondTheLastChunkHoldsBlocks) {
+    constexpr std::uint64_t kBlockBytes = 256 * 16;
+    run.memory_limit = kTranChunkBytes + 2 * kBlockBytes;
+    run.compress = false;
+    const int n = 65536 + 512;
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(run.AddDataPoint(T(i), Y(i))) << i;
+    EXPECT_EQ(run.GetOwnBytes(), kTranChunkBytes + 2 * kBlockBytes);
+    // The next point gives up the whole chunk and keeps the two blocks after it.
+    EXPECT_FALSE(run.AddDataPoint(T(n), Y(n)));
+    ASSERT_EQ(run.GetCount(), 513);
+    double x = 0, y = 0;
+    ASSERT_TRUE(run.GetDataAt(0, &x, &y, false));
+    EXPECT_EQ(x, T(65536));
+    ASSERT_TRUE(run.GetDataAt(512, &x, &y, false));
+    EXPECT_EQ(x, T(n));
+    EXPECT_EQ(y, Y(n));
+}
+
 TEST_F(TranRun, NoMemoryAtAllStoresNothing) {
     run.memory_limit = 1000;
     EXPECT_FALSE(run.AddDataPoint(0.0, 1.0));

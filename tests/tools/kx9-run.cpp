@@ -4,12 +4,13 @@
 // standard output; the run's error text goes to the standard error. --dense solves with the
 // dense elimination only, for comparing the two; --stats writes the counts of the sparse
 // factorisations to the standard error. --memory gives each trace's point store at most
-// BYTES, as a memory limit would. A DLL block's native library is loaded only with
-// --allow-native: without it a document that names or attaches one stops with a message
-// naming it, as running an untrusted document would run its code. The exit code is 0 when the
-// run succeeded, 1 when it failed (also when the sweep went on past points it could not
-// solve, which the CSV leaves out), 2 for a wrong call, 3 when the run succeeded but a trace's
-// store dropped points (the CSV then lacks them).
+// BYTES, as a memory limit would: it keeps the newest blocks of 256 points that fit. A DLL
+// block's native library is loaded only with --allow-native: without it a document that
+// names or attaches one stops with a message naming it, as running an untrusted document
+// would run its code. The exit code is 0 when the run succeeded, 1 when it failed (also when
+// the sweep went on past points it could not solve, which the CSV leaves out), 2 for a wrong
+// call, 3 when the run succeeded but a trace's store dropped points (the CSV then lacks
+// them).
 
 #include "blocks/ElemDll.h"
 #include "document/Cmp.h"
