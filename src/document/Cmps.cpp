@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdint>
 #include <set>
+#include <string_view>
 
 CCmps::CCmps(CDoc* owner_doc) : CCmps(owner_doc, ElemSet) {}
 
@@ -265,11 +266,28 @@ CCmp* CCmps::GetCmpName(const AnsiString& path) const {
 }
 
 AnsiString CCmps::GetNewName(const AnsiString& prefix) const {
-    // Among n components at most n numbers are taken, so one of 1 .. n + 1 is free.
-    for (int n = 1; n <= Count() + 1; ++n) {
-        AnsiString candidate = prefix + kx9::FormatC("%i", n);
-        if (!GetCmp(candidate)) return candidate;
+    // Among n components at most n numbers are taken, so one of 1 .. n + 1 is free. One pass
+    // marks the numbers that names equal to prefix + "%i" of the number take (a name of a
+    // large document must not search the list once per number tried).
+    const std::size_t last = list.size() + 1;
+    std::vector<bool> taken(last + 1, false);
+    for (const auto& c : list) {
+        const std::string_view name = c->name;
+        if (name.size() <= prefix.size() || name.size() - prefix.size() > 10) continue;
+        if (!kx9::SameText(name.substr(0, prefix.size()), prefix)) continue;
+        const std::string_view digits = name.substr(prefix.size());
+        // "%i" writes no leading zero.
+        if (digits[0] == '0') continue;
+        std::uint64_t n = 0;
+        bool number = true;
+        for (const char d : digits) {
+            number = number && IsDecimalDigit(d);
+            n = n * 10 + std::uint64_t(d - '0');
+        }
+        if (number && n <= last) taken[std::size_t(n)] = true;
     }
+    for (std::size_t n = 1; n <= last; ++n)
+        if (!taken[n]) return prefix + kx9::FormatC("%i", int(n));
     return prefix + kx9::FormatC("%i", Count() + 1);
 }
 

@@ -3,6 +3,7 @@
 #include "document/Cmp.h"
 #include "document/ElemFixture.h"
 #include "document/ElemSet.h"
+#include "document/FailingAlloc.h"
 #include "document/Variable.h"
 #include "models/ElemLabel.h"
 #include "values/Formula.h"
@@ -10,6 +11,7 @@
 #include "values/Number.h"
 #include "values/Param.h"
 #include "values/XMLNode.h"
+#include "platform/Text.h"
 
 #include <climits>
 #include <cstdint>
@@ -139,6 +141,89 @@ TEST_F(CmpsTest, NewNamesTakeTheSmallestFreeNumber) {
     EXPECT_EQ(c->name, "R3");
     EXPECT_EQ(cmps.AddCmp("C_C")->name, "C1");
     EXPECT_EQ(cmps.AddCmp("A_A")->name, "A1");
+}
+
+// The reference: prefix + the smallest number from 1 that no name equals without regard to
+// case, found by trying the numbers in turn.
+std::string SmallestFree(const CCmps& cmps, const std::string& prefix) {
+    for (int n = 1;; ++n) {
+        const std::string name = prefix + std::to_string(n);
+        bool taken = false;
+        for (int i = 0; i < cmps.Count(); ++i)
+            taken = taken || kx9::SameText(cmps.GetAt(i)->name, name);
+        if (!taken) return name;
+    }
+}
+
+TEST_F(CmpsTest, NewNamesSkipOnlyTheNamesThatEqualPrefixAndNumber) {
+    struct Case {
+        std::vector<const char*> names;
+        const char* prefix;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {.names = {"R2", "R3"}, .prefix = "R", .expected = "R1"},
+        {.names = {"R1", "R2", "R3"}, .prefix = "R", .expected = "R4"},
+        {.names = {"R3", "R1", "R4"}, .prefix = "R", .expected = "R2"},
+        {.names = {"r1", "R2"}, .prefix = "R", .expected = "R3"},
+        // A leading zero, a sign, a blank, a letter after the number or before it is no
+        // number of the prefix.
+        {.names = {"R01", "R+1", "R 1", "R1a", "RR1", "R-1"}, .prefix = "R", .expected = "R1"},
+        {.names = {"R", "R1"}, .prefix = "R", .expected = "R2"},
+        // Numbers beyond the count, beyond 32 bits or of eleven digits take no small number.
+        {.names = {"R1", "R4294967298", "R99999999999", "R3"}, .prefix = "R", .expected = "R2"},
+        {.names = {"Label1", "label2", "LABEL4", "Lab3"}, .prefix = "Label", .expected = "Label3"},
+        {.names = {"V1", "Var1", "VAR2"}, .prefix = "Var", .expected = "Var3"},
+        // A prefix that ends in a digit: X11 is X1 and 1.
+        {.names = {"X1", "X11", "X12"}, .prefix = "X1", .expected = "X13"},
+    };
+    for (const Case& c : cases) {
+        CCmps cmps(nullptr, set);
+        int id = 0;
+        for (const char* name : c.names)
+            Make(cmps, "R_R", name, ++id);
+        EXPECT_EQ(cmps.GetNewName(AnsiString(c.prefix)), c.expected) << c.names.front();
+        EXPECT_EQ(cmps.GetNewName(AnsiString(c.prefix)), SmallestFree(cmps, c.prefix));
+    }
+}
+
+// The names AddCmp gives after components were deleted and renamed.
+TEST_F(CmpsTest, NewNamesFillTheGapsThatDeletesAndRenamesLeave) {
+    CCmps cmps(nullptr, set);
+    std::vector<CCmp*> r;
+    for (int i = 0; i < 6; ++i)
+        r.push_back(cmps.AddCmp("R_R"));
+    ASSERT_EQ(r.back()->name, "R6");
+    cmps.DeleteCmp(r[1]->id); // R2 goes
+    r[3]->name = "R10";       // R4 renamed
+    r[4]->name = "r2";        // R5 renamed onto R2's number
+    cmps.ArrangeCmps();
+    const char* const expected[] = {"R4", "R5", "R7", "R8", "R9", "R11"};
+    for (const char* name : expected) {
+        const std::string reference = SmallestFree(cmps, "R");
+        CCmp* added = cmps.AddCmp("R_R");
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->name, name);
+        EXPECT_EQ(added->name, reference);
+    }
+    EXPECT_EQ(cmps.AddCmp("C_C")->name, "C1");
+}
+
+// A new name searched the whole list once for every number it tried: n + 1 searches of n
+// names when 1 .. n are taken. Each number tried made its name, which a prefix longer than a
+// string's own buffer puts on the heap, so the allocations count the numbers tried.
+TEST_F(CmpsTest, NewNameInALargeListIsFoundInOnePassOverTheNames) {
+    const std::string prefix = "ALongNamePrefix_";
+    ASSERT_GT(prefix.size(), std::string().capacity());
+    CCmps cmps(nullptr, set);
+    const int n = 3000;
+    for (int i = 1; i <= n; ++i)
+        Make(cmps, "R_R", (prefix + std::to_string(i)).c_str(), i);
+    const std::size_t before = AllocationCount();
+    const AnsiString name = cmps.GetNewName(prefix);
+    const std::size_t made = AllocationCount() - before;
+    EXPECT_EQ(name, prefix + std::to_string(n + 1));
+    EXPECT_LE(made, 4u);
 }
 
 TEST_F(CmpsTest, NewIds) {

@@ -1,5 +1,5 @@
 // Replaces the global allocation functions of the document tests with malloc and free, with
-// one optional failure.
+// one optional failure and a count of the allocations.
 
 #include "document/FailingAlloc.h"
 
@@ -9,8 +9,10 @@
 namespace {
 
 thread_local std::size_t fail_from = 0;
+thread_local std::size_t allocations = 0;
 
 void* Allocate(std::size_t size) {
+    ++allocations;
     if (fail_from != 0 && size >= fail_from) {
         fail_from = 0;
         return nullptr;
@@ -21,6 +23,8 @@ void* Allocate(std::size_t size) {
 } // namespace
 
 void FailNextAllocationFrom(std::size_t bytes) { fail_from = bytes; }
+
+std::size_t AllocationCount() { return allocations; }
 
 void* operator new(std::size_t size) {
     if (void* p = Allocate(size))

@@ -5,3 +5,6 @@
 #include <cstddef>
 
 void FailNextAllocationFrom(std::size_t bytes);
+// The allocations this thread has made so far, for tests that bound the work of an operation
+// by the memory requests it makes.
+std::size_t AllocationCount();
