@@ -32,6 +32,52 @@ CWire* AsWire(CPct* p) {
     return p && p->GetPctType() == PCT_WIRE ? static_cast<CWire*>(p) : nullptr;
 }
 
+// What stands at one point, for the cut of the wires through it.
+struct SAt {
+    bool junction = false; // a dot, a label or a symbol's pin: every wire end here joins
+    unsigned dirs = 0;     // the grid directions of the wire ends here
+
+    void Add(const CPct& p, int k) {
+        const PCT_TYPE t = p.GetPctType();
+        const int d = p.GetPctPinDir(k);
+        if (t == PCT_WIRE) {
+            if (d >= 0 && d < 32) dirs |= 1u << d;
+        } else if (t != PCT_NONE) {
+            junction = true;
+        }
+    }
+    // Wire ends from the four grid directions and nothing else: two wires crossing, which
+    // stay apart.
+    bool IsCrossing() const { return !junction && dirs == 15; }
+};
+
+// How many pins of the list lie at each point.
+class CPinCount {
+public:
+    explicit CPinCount(const std::vector<std::unique_ptr<CPct>>& pcts) {
+        for (const auto& p : pcts)
+            Add(*p, 1);
+    }
+    void Add(const CPct& p, int n) {
+        for (int k = 0; k < p.GetPctPinCount(); ++k)
+            m_at[PointKey(p.GetPctPinPoint(k))] += n;
+    }
+    int At(TPoint pt) const {
+        const auto it = m_at.find(PointKey(pt));
+        return it == m_at.end() ? 0 : it->second;
+    }
+
+private:
+    std::unordered_map<std::uint64_t, int> m_at;
+};
+
+int PinsAt(const CPct& p, TPoint pt) {
+    int n = 0;
+    for (int k = 0; k < p.GetPctPinCount(); ++k)
+        n += p.GetPctPinPoint(k) == pt;
+    return n;
+}
+
 // The objects of one list by the points of their pins.
 class CPinIndex {
 public:
@@ -382,7 +428,13 @@ void CPcts::CompressLines() {
         else
             ++i;
     }
-    // Collinear wires.
+    // Collinear wires. Two that only touch are not joined where anything else has a pin: the
+    // pin, the third wire end or the dot there would end up on a wire's middle.
+    CPinCount pins(m_pcts);
+    auto occupied = [&pins](const CWire* w, const CWire* o) {
+        const TPoint pt = o->m_pos;
+        return pt == w->m_pos1 && pins.At(pt) > PinsAt(*w, pt) + PinsAt(*o, pt);
+    };
     for (int i = 0; i < GetSize(); ++i) {
         CWire* w = AsWire(m_pcts[i].get());
         if (!w || w->IsDiagonal()) continue;
@@ -396,22 +448,26 @@ void CPcts::CompressLines() {
                     if (!o->IsHorizontal()) continue;
                     merge = o->m_pos.y == w->m_pos.y && o->m_pos.x <= w->m_pos1.x &&
                             o->m_disabled == w->m_disabled && o->m_width == w->m_width &&
-                            o->m_wireColor == w->m_wireColor;
+                            o->m_wireColor == w->m_wireColor && !occupied(w, o);
                     if (!merge) break;
                 } else {
                     if (!o->IsVertical()) continue;
                     if (o->m_pos.y > w->m_pos1.y) break;
                     if (o->m_pos.x != w->m_pos.x) continue;
-                    merge = o->m_pos.y < w->m_pos1.y || o->m_disabled == w->m_disabled;
+                    merge = o->m_pos.y < w->m_pos1.y ||
+                            (o->m_disabled == w->m_disabled && !occupied(w, o));
                     if (!merge) break;
                 }
                 const bool horizontal = w->IsHorizontal();
                 const bool grows =
                     horizontal ? o->m_pos1.x > w->m_pos1.x : o->m_pos1.y > w->m_pos1.y;
+                pins.Add(*w, -1);
+                pins.Add(*o, -1);
                 if (grows) {
                     Undo("edit_pct", w);
                     w->m_pos1 = o->m_pos1;
                 }
+                pins.Add(*w, 1);
                 Erase(j);
                 again = true;
                 break;
@@ -426,24 +482,15 @@ void CPcts::SplitAtPins() {
     // Does what SplitLines(pt) does for every pin point in list order, without a scan of the
     // list per point. What stands at a point is gathered once: a cut adds pins only at the point
     // it cuts, and the cut piece keeps the far end's pin as it was.
-    struct SAt {
-        bool junction = false;
-        unsigned dirs = 0;
-    };
     std::vector<TPoint> points;
     std::unordered_map<std::uint64_t, SAt> at;
     std::unordered_map<std::int32_t, std::vector<CWire*>> rows, columns;
     for (const auto& p : m_pcts) {
-        const PCT_TYPE t = p->GetPctType();
         for (int k = 0; k < p->GetPctPinCount(); ++k) {
             const TPoint pt = p->GetPctPinPoint(k);
             const auto [it, added] = at.try_emplace(PointKey(pt));
             if (added) points.push_back(pt);
-            const int d = p->GetPctPinDir(k);
-            if (t == PCT_DOT || t == PCT_LABEL)
-                it->second.junction = true;
-            else if ((t == PCT_ELEMENT || t == PCT_GROUND || t == PCT_WIRE) && d >= 0 && d < 32)
-                it->second.dirs |= 1u << d;
+            it->second.Add(*p, k);
         }
         CWire* w = AsWire(p.get());
         if (!w || w->m_selected || w->IsDiagonal() || w->m_pos == w->m_pos1) continue;
@@ -454,8 +501,7 @@ void CPcts::SplitAtPins() {
     }
     std::vector<CWire*> through;
     for (const TPoint pt : points) {
-        const SAt& here = at[PointKey(pt)];
-        if (!here.junction && here.dirs == 15) continue;
+        if (at[PointKey(pt)].IsCrossing()) continue;
         through.clear();
         if (const auto r = rows.find(pt.y); r != rows.end())
             for (CWire* w : r->second)
@@ -476,22 +522,11 @@ void CPcts::SplitAtPins() {
 }
 
 void CPcts::SplitLines(TPoint pt) {
-    bool junction = false;
-    unsigned dirs = 0;
-    for (const auto& p : m_pcts) {
-        const PCT_TYPE t = p->GetPctType();
-        if ((t == PCT_DOT || t == PCT_LABEL) && p->m_pos == pt) {
-            junction = true;
-            break;
-        }
-        if (t != PCT_ELEMENT && t != PCT_GROUND && t != PCT_WIRE) continue;
-        for (int k = 0; k < p->GetPctPinCount(); ++k) {
-            const int d = p->GetPctPinDir(k);
-            if (d >= 0 && d < 32 && p->GetPctPinPoint(k) == pt) dirs |= 1u << d;
-        }
-    }
-    // Four grid directions and nothing else: two wires crossing, which stay apart.
-    if (!junction && dirs == 15) return;
+    SAt here;
+    for (const auto& p : m_pcts)
+        for (int k = 0; k < p->GetPctPinCount(); ++k)
+            if (p->GetPctPinPoint(k) == pt) here.Add(*p, k);
+    if (here.IsCrossing()) return;
     for (int i = 0; i < GetSize(); ++i) {
         CWire* w = AsWire(m_pcts[i].get());
         if (!w || w->m_selected || w->IsDiagonal()) continue;

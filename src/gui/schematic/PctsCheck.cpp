@@ -27,8 +27,10 @@ public:
         std::uint32_t dirs = 0;
         std::int32_t count = 0;
         std::vector<std::pair<int, int>> pins;
-        // Pins in each of the four grid directions and nothing else: two wires crossing.
-        bool IsCrossing() const { return dirs == 15; }
+        bool symbol = false; // a component's or ground's pin is here
+        // Wire ends in each of the four grid directions and nothing else: two wires crossing.
+        // A wire end on a symbol's pin always joins it.
+        bool IsCrossing() const { return dirs == 15 && !symbol; }
     };
     enum : std::uint32_t { kDotBit = 1u << PIN_DIR_DOT, kLabelBit = 1u << PIN_DIR_LABEL };
 
@@ -41,6 +43,8 @@ public:
                 const int d = p->GetPctPinDir(k);
                 if (d >= 0 && d < 32) n.dirs |= 1u << d;
                 if (d < PIN_DIR_DOT) ++n.count;
+                if (p->GetPctType() == PCT_ELEMENT || p->GetPctType() == PCT_GROUND)
+                    n.symbol = true;
                 n.pins.emplace_back(i, k);
             }
         }
@@ -58,7 +62,7 @@ private:
     }
     SNode& Add(TPoint p) {
         const auto [it, added] = m_where.emplace(Key(p), m_nodes.size());
-        if (added) m_nodes.push_back({p, 0, 0, {}});
+        if (added) m_nodes.push_back({.pt = p, .pins = {}});
         return m_nodes[it->second];
     }
 

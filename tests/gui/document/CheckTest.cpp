@@ -245,6 +245,24 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                {{4, 0}},
                                2},
+                      SDotCase{"a component pin and wire ends from the three other directions",
+                               [](SCircuit& s) {
+                                   s.Cmp("R_R", {0, 0}); // pin 0 at (2, 0), toward -x
+                                   s.Wire({2, -4}, {2, 0});
+                                   s.Wire({2, 0}, {2, 4});
+                                   s.Wire({2, 0}, {6, 0});
+                               },
+                               {{2, 0}},
+                               3},
+                      SDotCase{"a ground and wire ends from the three other directions",
+                               [](SCircuit& s) {
+                                   s.Ground({4, 0}, 1);
+                                   s.Wire({0, 0}, {4, 0});
+                                   s.Wire({4, 0}, {8, 0});
+                                   s.Wire({4, -4}, {4, 0});
+                               },
+                               {{4, 0}},
+                               3},
                       SDotCase{"a disabled wire does not count",
                                [](SCircuit& s) {
                                    s.Wire({0, 0}, {4, 0});

@@ -257,6 +257,44 @@ TEST(SheetMouse, CrossingWiresJoinOnlyAtADot) {
     }
 }
 
+TEST(SheetMouse, WiresDrawnToAPinFromOppositeSidesJoinThePinInEveryOrder) {
+    // R1's right pin at (6, 5); wires from 4 grid above and below down and up to it, and one
+    // from it 4 grid to the right, with a net label at each far end.
+    const std::vector<std::pair<TPoint, TPoint>> legs{
+        {{6, 1}, {6, 5}}, {{6, 9}, {6, 5}}, {{6, 5}, {10, 5}}};
+    std::vector<int> order{0, 1, 2};
+    do {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        SheetFixture f;
+        CCmp* r = f.PlaceAt("R_R", {5, 5});
+        f.UnselectAll();
+        for (const int i : order) {
+            f.Wire(legs[std::size_t(i)].first, {legs[std::size_t(i)].second});
+            f.UnselectAll();
+        }
+        CCmps& cmps = *f.doc.m_doc->cmps;
+        std::vector<CCmp*> labels;
+        for (const auto& [name, at] : {std::pair{"A", TPoint{6, 1}}, std::pair{"B", TPoint{6, 9}},
+                                       std::pair{"C", TPoint{10, 5}}}) {
+            labels.push_back(cmps.GetCmp(cmps.AddLabel(name)));
+            f.sheet->Pcts()->AddLabelDot(&cmps, labels.back()->id, at);
+        }
+        f.UnselectAll();
+        ASSERT_TRUE(f.doc.CirCheck(true));
+        Texts saved = f.Saved();
+        std::sort(saved.begin(), saved.end());
+        EXPECT_EQ(saved, (Texts{"cmp R1 4,5", "dot 6,5", "label 10,5", "label 6,1", "label 6,9",
+                                "wire 6,1 6,5", "wire 6,5 10,5", "wire 6,5 6,9"}));
+        for (const CCmp* l : labels)
+            EXPECT_EQ(l->nodes[0], r->nodes[0]) << l->name;
+        // Nothing on the sheet is reported (the circuit has no ground, which is said without
+        // a place).
+        for (int i = 0; i < f.doc.GetMessagesCount(); ++i)
+            if (const SMessage* m = f.doc.GetMessageW(i); m->located != 0)
+                ADD_FAILURE() << m->name << ": " << m->text;
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
 TEST(SheetMouse, ARectangleSelectionMovesAndCopiesWithCtrlAtTheRelease) {
     SheetFixture f;
     f.Wire({2, 2}, {{6, 2}});
