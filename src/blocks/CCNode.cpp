@@ -3,9 +3,11 @@
 #include "values/ErrStr.h"
 #include "values/NameValue.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <new>
+#include <string>
 
 thread_local std::int32_t C_error_position = 0;
 
@@ -93,22 +95,42 @@ AnsiString CCNode::RemoveCComments(const AnsiString& program) {
     return out;
 }
 
+CCNode::SSource::SSource(const AnsiString& source) : text(source) {
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '{') {
+            open.push_back(opens.size());
+            opens.push_back(static_cast<int>(i));
+            closes.push_back(-1);
+        } else if (text[i] == '}' && !open.empty()) {
+            closes[open.back()] = static_cast<int>(i);
+            open.pop_back();
+        }
+    }
+}
+
+int CCNode::SSource::Closing(int open) const {
+    const auto at = std::lower_bound(opens.begin(), opens.end(), open);
+    if (at == opens.end() || *at != open) return -1;
+    return closes[static_cast<std::size_t>(at - opens.begin())];
+}
+
 bool CCNode::CreateCCode(const AnsiString& program) {
     C_error_position = 0;
     const AnsiString text = RemoveCComments(program);
-    return ParseRange(text, 0, static_cast<int>(text.size()) - 1);
+    return ParseRange(SSource(text), 0, static_cast<int>(text.size()) - 1, 0);
 }
 
 bool CCNode::ParseC(const AnsiString& text, int from, int to) {
-    return ParseRange(text, from - 1, to - 1);
+    return ParseRange(SSource(text), from - 1, to - 1, 0);
 }
 
-bool CCNode::ParseRange(const AnsiString& text, int from, int to) {
+bool CCNode::ParseRange(const SSource& source, int from, int to, int depth) {
     int s = from;
     for (;;) {
-        s = skip_spaces(text, s, to);
+        s = skip_spaces(source.text, s, to);
         if (s > to) return true;
-        if (!ParseCStatement(text, s, to, false)) return false;
+        if (!ParseCStatement(source, s, to, false, depth)) return false;
     }
 }
 
@@ -211,27 +233,28 @@ std::vector<AnsiString> SplitTopLevelCommas(const AnsiString& text) {
     return items;
 }
 
-bool CCNode::ParseCStatement(const AnsiString& text, int& pos, int end, bool inline_block) {
+bool CCNode::ParseCStatement(const SSource& source, int& pos, int end, bool inline_block,
+                             int depth) {
+    const AnsiString& text = source.text;
     const int p = skip_spaces(text, pos, end);
     if (p > end) return true;
     C_error_position = pos + 1;
+    if (depth >= kMaxNesting) {
+        m_global_errstr =
+            "Syntax error: nested too deep (more than " + std::to_string(kMaxNesting) + " levels)";
+        return false;
+    }
     const char first = text[static_cast<std::size_t>(p)];
 
     if (first == '{') {
-        int depth = 1;
-        int close = -1;
-        for (int i = p + 1; i <= end && close < 0; i++) {
-            const char c = text[static_cast<std::size_t>(i)];
-            if (c == '{') depth++;
-            if (c == '}' && --depth == 0) close = i;
-        }
-        if (close < 0) return NotFound('}');
+        const int close = source.Closing(p);
+        if (close < 0 || close > end) return NotFound('}');
         CCNode* block = this;
         if (!inline_block) {
             block = CreateCNode(CNODE_BLOCK, p + 1);
             if (!block) return false;
         }
-        if (!block->ParseRange(text, p + 1, close - 1)) return false;
+        if (!block->ParseRange(source, p + 1, close - 1, depth + 1)) return false;
         pos = close + 1;
         return true;
     }
@@ -262,14 +285,14 @@ bool CCNode::ParseCStatement(const AnsiString& text, int& pos, int end, bool inl
     for (const SHeaded& h : kHeaded) {
         if (!StartsWith(text, p, h.word, h.next)) continue;
         const int after = p + static_cast<int>(std::strlen(h.word));
-        if (h.kind == CNODE_FOR) return ParseFor(text, after, pos, end);
+        if (h.kind == CNODE_FOR) return ParseFor(source, after, pos, end, depth);
         CCNode* node = CreateCNode(h.kind, p + 1);
         if (!node) return false;
         int from = after;
         int to = after;
         if (h.kind == CNODE_DO) {
             pos = after;
-            if (!node->ParseCStatement(text, pos, end, false)) return false;
+            if (!node->ParseCStatement(source, pos, end, false, depth + 1)) return false;
             const int w = skip_spaces(text, pos, end);
             if (w > end || !StartsWith(text, w, "while", " (")) {
                 m_global_errstr = "Syntax error: 'while' not found";
@@ -286,7 +309,8 @@ bool CCNode::ParseCStatement(const AnsiString& text, int& pos, int end, bool inl
             node->text = Part(text, from, to);
         pos = to + 2;
         if (h.kind == CNODE_CASE || h.kind == CNODE_DEFAULT) return true;
-        if (!node->ParseCStatement(text, pos, end, h.kind == CNODE_SWITCH)) return false;
+        if (!node->ParseCStatement(source, pos, end, h.kind == CNODE_SWITCH, depth + 1))
+            return false;
         if (h.kind != CNODE_IF) return true;
         const int e = skip_spaces(text, pos, end);
         pos = e;
@@ -294,7 +318,8 @@ bool CCNode::ParseCStatement(const AnsiString& text, int& pos, int end, bool inl
         CCNode* other = node->CreateCNode(CNODE_ELSE, e + 1);
         if (!other) return false;
         pos = e + 4;
-        return other->ParseCStatement(text, pos, end, false);
+        // An "else if" chain counts one level a link, as the run goes down it.
+        return other->ParseCStatement(source, pos, end, false, depth + 1);
     }
     return ParseSimple(text, p, pos, end);
 }
@@ -321,7 +346,8 @@ bool CCNode::ParseDeclaration(const AnsiString& text, int p, int& pos, int end,
     return true;
 }
 
-bool CCNode::ParseFor(const AnsiString& text, int after, int& pos, int end) {
+bool CCNode::ParseFor(const SSource& source, int after, int& pos, int end, int depth) {
+    const AnsiString& text = source.text;
     CCNode* node = CreateCNode(CNODE_FOR, after + 1);
     if (!node) return false;
     int from = after;
@@ -331,12 +357,12 @@ bool CCNode::ParseFor(const AnsiString& text, int after, int& pos, int end) {
     // The two ";" of the header, outside round brackets.
     std::size_t cuts[2] = {0, 0};
     int found = 0;
-    int depth = 0;
+    int brackets = 0;
     for (std::size_t i = 0; i < header.size() && found < 2; i++) {
         const char c = header[i];
-        if (c == '(') depth++;
-        if (c == ')' && depth > 0) depth--;
-        if (c == ';' && depth == 0) cuts[found++] = i;
+        if (c == '(') brackets++;
+        if (c == ')' && brackets > 0) brackets--;
+        if (c == ';' && brackets == 0) cuts[found++] = i;
     }
     if (found < 2) return NotFound(';');
     const std::string_view h(header);
@@ -344,7 +370,7 @@ bool CCNode::ParseFor(const AnsiString& text, int after, int& pos, int end) {
     node->condition = kx9::Trim(h.substr(cuts[0] + 1, cuts[1] - cuts[0] - 1));
     node->step = kx9::Trim(h.substr(cuts[1] + 1));
     pos = to + 2;
-    return node->ParseCStatement(text, pos, end, false);
+    return node->ParseCStatement(source, pos, end, false, depth + 1);
 }
 
 bool CCNode::ParseSimple(const AnsiString& text, int p, int& pos, int end) {

@@ -69,6 +69,10 @@ public:
     // The most elements a declared array may have (24 MB of values): far more than a
     // controller's tables need. A larger size is refused before anything is allocated.
     static constexpr int kMaxArraySize = 1000000;
+    // The most statements one may lie inside, itself included. Parsing, running, checking and
+    // freeing a tree each go down it one call a level, so a deeper program is refused as a
+    // syntax error before it can use up the stack; hand-written code stays far below.
+    static constexpr int kMaxNesting = 256;
 
     std::int32_t kind = CNODE_ROOT;
     std::vector<std::unique_ptr<CCNode>> children; // in source order
@@ -122,11 +126,23 @@ public:
     bool formula_c(AnsiString& expression, CVarList* vars, SNumber* result);
 
 private:
-    // The parser's steps; indices are 0-based into the comment-free text.
-    bool ParseRange(const AnsiString& text, int from, int to);
-    bool ParseCStatement(const AnsiString& text, int& pos, int end, bool inline_block);
+    // A comment-free text with the "}" that closes each of its "{", found in one scan, so that
+    // nested blocks do not each look for their end again.
+    struct SSource {
+        explicit SSource(const AnsiString& source);
+        // The index of the "}" that closes the "{" at index open, or -1.
+        int Closing(int open) const;
+        const AnsiString& text;
+        std::vector<int> opens;  // the index of every "{", in order
+        std::vector<int> closes; // per "{" of opens: the index of its "}", or -1
+    };
+
+    // The parser's steps; indices are 0-based into the comment-free text, depth is the number
+    // of statements around the ones parsed.
+    bool ParseRange(const SSource& source, int from, int to, int depth);
+    bool ParseCStatement(const SSource& source, int& pos, int end, bool inline_block, int depth);
     bool ParseDeclaration(const AnsiString& text, int p, int& pos, int end, std::int32_t kind);
-    bool ParseFor(const AnsiString& text, int p, int& pos, int end);
+    bool ParseFor(const SSource& source, int p, int& pos, int end, int depth);
     bool ParseSimple(const AnsiString& text, int p, int& pos, int end);
     // The part between open (0: none) and close from from on; from and to get its first and
     // last index, and to + 1 is the closing character.

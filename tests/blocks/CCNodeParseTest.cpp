@@ -2,8 +2,10 @@
 // positions, keyword rules, and every syntax message with the position it leaves.
 
 #include "blocks/CCNode.h"
+#include "blocks/NestedPrograms.h"
 #include "values/ErrStr.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace cc_node_parse_test {
@@ -199,6 +201,52 @@ TEST(CheckExpressions, LenientExpressionsAreFoundAtTheirStatement) {
         EXPECT_FALSE(root.CheckCExpressions());
         EXPECT_EQ(m_global_errstr, c.message);
         EXPECT_EQ(C_error_position, c.position);
+    }
+}
+
+// The most statements on one path from the root down, the root not counted.
+int Depth(const CCNode& node) {
+    int deepest = 0;
+    for (const auto& child : node.children)
+        deepest = std::max(deepest, 1 + Depth(*child));
+    return deepest;
+}
+
+TEST(ParseNesting, ProgramsNestedBeyondTheBoundAreRefusedWithoutACrash) {
+    using namespace nested_programs;
+    const std::string message = "Syntax error: nested too deep (more than 256 levels)";
+    for (const Shape shape : kShapes) {
+        for (const int levels : {CCNode::kMaxNesting + 1, 100000}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(shape)) + " " + std::to_string(levels));
+            CCNode root;
+            m_global_errstr.clear();
+            EXPECT_FALSE(root.CreateCCode(Nested(shape, levels)));
+            EXPECT_EQ(m_global_errstr, message);
+            EXPECT_GT(C_error_position, 0);
+        }
+    }
+    // As typed into a block: a "main" section holding the nested statements.
+    CCNode root;
+    EXPECT_FALSE(root.CreateCCode("main() { " + Nested(Shape::If, 100000) + " }"));
+    EXPECT_EQ(m_global_errstr, message);
+    // The first brace too deep is the statement reported: it starts after the bound's braces.
+    CCNode braces;
+    EXPECT_FALSE(braces.CreateCCode(Nested(Shape::Braces, 100000)));
+    EXPECT_EQ(m_global_errstr, message);
+    EXPECT_EQ(C_error_position, CCNode::kMaxNesting + 1);
+}
+
+TEST(ParseNesting, ProgramsNestedToTheBoundParse) {
+    using namespace nested_programs;
+    for (const Shape shape : kShapes) {
+        SCOPED_TRACE(static_cast<int>(shape));
+        CCNode root;
+        ASSERT_TRUE(root.CreateCCode(Nested(shape, CCNode::kMaxNesting))) << m_global_errstr;
+        // An "if" holds its "else" and the else its statement: two nodes a level.
+        const int nodes =
+            shape == Shape::ElseIf ? 2 * CCNode::kMaxNesting - 1 : CCNode::kMaxNesting;
+        EXPECT_EQ(Depth(root), nodes);
+        EXPECT_TRUE(root.CheckCExpressions()) << m_global_errstr;
     }
 }
 

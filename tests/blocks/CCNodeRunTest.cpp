@@ -2,6 +2,7 @@
 // arrays, switch fall-through, loops with their flags, sections, and every run-time message.
 
 #include "blocks/CCNode.h"
+#include "blocks/NestedPrograms.h"
 #include "document/Doc.h"
 #include "platform/Clock.h"
 #include "solver/Calc.h"
@@ -334,6 +335,16 @@ TEST_F(Interpreter, AnArrayMayHaveAsManyElementsAsTheBound) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->size, CCNode::kMaxArraySize);
     EXPECT_EQ(a->elements.size(), static_cast<std::size_t>(CCNode::kMaxArraySize));
+}
+
+TEST_F(Interpreter, ProgramsNestedToTheBoundRunToTheirInnermostStatement) {
+    using namespace nested_programs;
+    for (const Shape shape : kShapes) {
+        SCOPED_TRACE(static_cast<int>(shape));
+        vars.ClearVarList();
+        EXPECT_EQ(Run("int u; " + Nested(shape, CCNode::kMaxNesting)), CRUN_END) << Error();
+        EXPECT_EQ(Show(vars, "u"), "3:1");
+    }
 }
 
 TEST(InterpreterThreads, ErrorTextsAndPositionsArePerThread) {

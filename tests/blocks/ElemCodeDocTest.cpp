@@ -2,6 +2,7 @@
 // x dt across steps and a clocked counter, then the failures a user sees in the run's text.
 
 #include "blocks/ElemCode.h"
+#include "blocks/NestedPrograms.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
 #include "support/DocRunner.h"
@@ -62,9 +63,20 @@ TEST(CodeBlockDocument, RampGainAccumulatorAndClockedCounter) {
 }
 
 struct DocFailure {
-    const char* program;
-    const char* error; // the block's part of the run's error text
+    std::string program;
+    std::string error; // the block's part of the run's error text
 };
+
+void PrintTo(const DocFailure& c, std::ostream* os) {
+    *os << c.program.substr(0, 80);
+}
+
+// A line of 100000 statements nested in one another, setting y1.
+std::string NestedLine(nested_programs::Shape shape) {
+    std::string line = nested_programs::Nested(shape, 100000);
+    line.replace(line.find("u = 1;"), 1, "y1");
+    return line;
+}
 
 class CodeBlockDocumentFailure : public testing::TestWithParam<DocFailure> {};
 
@@ -90,7 +102,16 @@ INSTANTIATE_TEST_SUITE_P(
                     DocFailure{"main() {\r\n  y1 = x1;\r\n  y1 = y1 * 2\r\n}",
                                "X2 : Syntax error: ';' not found\nLine 3 :   y1 = y1 * 2\n"},
                     DocFailure{"main() {\n  y1 = x1;\n  y1 = y1 * 2\n}",
-                               "X2 : Syntax error: ';' not found\nLine 3 :   y1 = y1 * 2\n"}));
+                               "X2 : Syntax error: ';' not found\nLine 3 :   y1 = y1 * 2\n"},
+                    // Nested far too deep for the parser's bound: a message, not a crash.
+                    DocFailure{"main() {\n" + NestedLine(nested_programs::Shape::If) + "\n}",
+                               "X2 : Syntax error: nested too deep (more than 256 levels)\n"
+                               "Line 2 : " +
+                                   NestedLine(nested_programs::Shape::If) + "\n"},
+                    DocFailure{"main() {\n" + NestedLine(nested_programs::Shape::Braces) + "\n}",
+                               "X2 : Syntax error: nested too deep (more than 256 levels)\n"
+                               "Line 2 : " +
+                                   NestedLine(nested_programs::Shape::Braces) + "\n"}));
 
 } // namespace
 
