@@ -5,14 +5,15 @@
 #include "document/Cmps.h"
 #include "document/Doc.h"
 #include "document/ElemType.h"
-#include "gui/document/GuiDoc.h"
-#include "gui/schematic/Pcts.h"
 #include "gui/common/Preferences.h"
 #include "gui/common/VC.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/schematic/Pcts.h"
 #include "gui/schematic/Wire.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -72,7 +73,7 @@ private:
 
 namespace {
 
-enum EWarning { kWarnNotConnected = 0, kWarnOverlap = 1, kWarnFloating = 2 };
+enum EWarning { kWarnNotConnected = 0, kWarnOverlap = 1 };
 
 bool Intersect(const TRect& a, const TRect& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
@@ -89,6 +90,12 @@ bool IsSymbol(PCT_TYPE t) {
 
 AnsiString CmpName(const CPct* p) {
     return p->m_cmp ? p->m_cmp->name : AnsiString();
+}
+
+// The pin's own name, else its number from 1 as the symbols number unnamed pins.
+AnsiString PinName(const CPct* p, int k) {
+    AnsiString name = p->m_cmp ? p->m_cmp->GetPinName(k) : AnsiString();
+    return name.empty() ? std::to_string(k + 1) : name;
 }
 
 // The component list that every renumbering goes over: the document's, or without a document
@@ -170,21 +177,22 @@ void CPcts::ReportSymbols(int sheetIndex) {
             t == PCT_LABEL ? TRect{o->m_pos.x, o->m_pos.y, o->m_pos.x, o->m_pos.y} : o->GetBody();
         const AnsiString name = t == PCT_GROUND ? AnsiString("Ground") : CmpName(o);
         const int pins = o->GetPctPinCount();
-        int connected = 0;
+        std::vector<int> floating;
         for (int k = 0; k < pins; ++k) {
             const TPoint pt = o->GetPctPinPoint(k);
-            for (int j = 0; j < GetSize(); ++j)
-                if (j != i && m_pcts[j]->IsLine(pt)) {
-                    ++connected;
-                    break;
-                }
+            bool reached = false;
+            for (int j = 0; j < GetSize() && !reached; ++j)
+                reached = j != i && m_pcts[j]->IsLine(pt);
+            if (!reached) floating.push_back(k);
         }
-        if (pins > 0 && connected == 0) {
+        if (pins > 0 && int(floating.size()) == pins) {
             if (on && Preferences.CirWarning[kWarnNotConnected])
                 m_doc->AddMessage(name, "Not connected", sheetIndex, rect);
-        } else if (connected < pins) {
-            if (on && Preferences.CirWarning[kWarnFloating])
-                m_doc->AddMessage(name, "Floating pin", sheetIndex, rect);
+        } else if (on) {
+            // Each open pin of a partly wired symbol: one forgotten wire leaves a source or a
+            // diode out of the circuit without a word otherwise.
+            for (const int k : floating)
+                m_doc->AddMessage(name, "Floating pin " + PinName(o, k), sheetIndex, rect);
         }
         if (IsSymbol(t)) ReportOverlaps(i, name, rect, sheetIndex);
     }

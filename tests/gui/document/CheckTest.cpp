@@ -432,7 +432,9 @@ TEST(CheckNodes, AChainOfAHundredThousandWiresIsNumberedWithoutRecursion) {
     // Pin 0 got 1 and its ground made it 0; pin 1 got 2.
     EXPECT_EQ(Nodes(r1), (std::vector<std::int32_t>{0, 2}));
     EXPECT_TRUE(Dots(s.List()).empty());
-    EXPECT_EQ(s.doc.GetMessagesCount(), 0);
+    // Only R1's open pin 1 is reported.
+    ASSERT_EQ(s.doc.GetMessagesCount(), 1);
+    EXPECT_EQ(s.doc.GetMessageW(0)->text, "Floating pin 2");
 }
 
 TEST(CheckNodes, TheRunCheckNumbersOnTheMainThreadOnly) {
@@ -491,14 +493,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, CheckMessages,
                                                      s.Wire({-3, 0}, {0, 0});
                                                  },
                                                  false,
-                                                 {}},
+                                                 {{"R1", "Floating pin 1", {1, 0, 1, 0}}}},
                                         SMsgCase{"one pin wired, floating pins asked for",
                                                  [](SCircuit& s) {
                                                      s.Cmp("R_R", {0, 0});
                                                      s.Wire({-3, 0}, {0, 0});
                                                  },
                                                  true,
-                                                 {{"R1", "Floating pin", {1, 0, 1, 0}}}},
+                                                 {{"R1", "Floating pin 1", {1, 0, 1, 0}}}},
                                         SMsgCase{"a wire through a pin connects it",
                                                  [](SCircuit& s) {
                                                      s.Cmp("R_R", {0, 0});
@@ -630,6 +632,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, CheckMessages,
                                                  false,
                                                  {}}),
                          [](const auto& info) { return CaseName(info.param.what); });
+
+TEST(CheckMessages, EveryPinThatNothingReachesIsNamedWithItsComponent) {
+    // Every other pin is joined by a net label standing on it; the pins left open are
+    // reported one by one, by their own name or else their number from 1.
+    struct SCase {
+        const char* code;
+        std::vector<int> open;
+        std::vector<std::string> texts;
+    };
+    const std::vector<SCase> cases{
+        {"V_V", {1}, {"Floating pin 2"}}, // the source's "+"
+        {"D_D", {0}, {"Floating pin 1"}},
+        {"Y_FF", {2}, {"Floating pin Q"}},
+        {"Y_FF", {3, 2}, {"Floating pin Q", "Floating pin -Q"}},
+    };
+    SWarnings keep;
+    Preferences.CirWarnings = true;
+    std::fill(std::begin(Preferences.CirWarning), std::end(Preferences.CirWarning), false);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        SCircuit s;
+        CCmp* cmp = s.Cmp(c.code, {0, 0});
+        const CPct* pct = s.List().GetAt(0);
+        for (int k = 0; k < pct->GetPctPinCount(); ++k)
+            if (std::find(c.open.begin(), c.open.end(), k) == c.open.end())
+                s.Label(("N" + std::to_string(k)).c_str(), pct->GetPctPinPoint(k));
+        s.Check();
+        std::vector<std::string> texts;
+        for (const SMsg& m : Located(s.doc)) {
+            EXPECT_EQ(m.name, cmp->name);
+            EXPECT_EQ(m.rect, pct->GetBody());
+            texts.push_back(m.text);
+        }
+        EXPECT_EQ(texts, c.texts);
+    }
+}
 
 TEST(CheckMessages, TheMasterSwitchSilencesEverythingButTheCheckStillWorks) {
     SWarnings keep;

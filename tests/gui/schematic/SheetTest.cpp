@@ -287,11 +287,13 @@ TEST(SheetMouse, WiresDrawnToAPinFromOppositeSidesJoinThePinInEveryOrder) {
                                 "wire 6,1 6,5", "wire 6,5 10,5", "wire 6,5 6,9"}));
         for (const CCmp* l : labels)
             EXPECT_EQ(l->nodes[0], r->nodes[0]) << l->name;
-        // Nothing on the sheet is reported (the circuit has no ground, which is said without
-        // a place).
+        // Only R1's left pin, which nothing reaches, is reported (and, without a place, that
+        // the circuit has no ground).
+        Texts located;
         for (int i = 0; i < f.doc.GetMessagesCount(); ++i)
             if (const SMessage* m = f.doc.GetMessageW(i); m->located != 0)
-                ADD_FAILURE() << m->name << ": " << m->text;
+                located.push_back(m->name + ": " + m->text);
+        EXPECT_EQ(located, (Texts{"R1: Floating pin 2"}));
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
