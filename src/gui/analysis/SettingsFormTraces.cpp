@@ -640,7 +640,7 @@ bool TSettingsForm::TracesDelete(bool doIt) {
     if (!m_guiDoc || !m_traces || m_guiDoc->IsSimRunning(kTracesAllRuns)) return false;
     const int n = m_traces->Count();
     if (n < 1 || !doIt) return n > 0;
-    if (!Ask("", "Do you want to delete all traces?")) return false;
+    if (!AskBeforeLoss("", "Do you want to delete all traces?")) return false;
     {
         CTranLock lock(m_tran);
         m_traces->ClearTraces();

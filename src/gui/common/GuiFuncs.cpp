@@ -21,6 +21,11 @@ bool Ask(const AnsiString& caption, const AnsiString& text) {
     return kx9::ShowMessageBox(kx9::MessageKind::Question, caption, text);
 }
 
+bool AskBeforeLoss(const AnsiString& caption, const AnsiString& text) {
+    OutBeep();
+    return kx9::ShowMessageBox(kx9::MessageKind::QuestionNoDefault, caption, text);
+}
+
 void Err(const AnsiString& caption, const AnsiString& text) {
     OutBeep();
     kx9::ShowMessageBox(kx9::MessageKind::Warning, caption, text);

@@ -17,6 +17,8 @@ class QWidget;
 // The boxes beep first when the beep preference is on; the caption is cut to 255 bytes and
 // the text to 1023, never inside a UTF-8 sequence.
 bool Ask(const AnsiString& caption, const AnsiString& text);
+// Ask with No as the default button, for questions whose Yes gives up the user's data.
+bool AskBeforeLoss(const AnsiString& caption, const AnsiString& text);
 void Err(const AnsiString& caption, const AnsiString& text);
 void Done(const AnsiString& caption, const AnsiString& text);
 void OutBeep();

@@ -190,7 +190,8 @@ void CGuiDoc::AttachmentExecute(CCmp* cmp) {
     // The attachment is what a run reads; it never changes under a running analysis.
     if (!cmp || cmp->enciphered || IsSimRunning(3)) return;
     if (!cmp->attachment.empty()) {
-        if (!Ask(cmp->name, "Do you want to remove attachment from the component?")) return;
+        if (!AskBeforeLoss(cmp->name, "Do you want to remove attachment from the component?"))
+            return;
         cmp->attachment.clear();
     } else {
         // A model without attachment has nothing to attach: no question whose yes does nothing.

@@ -254,8 +254,8 @@ bool CGuiDoc::SaveGuiDoc(AnsiString fileName) {
     if (result == kx9::EReplaced::NoBackup) {
         // The old version is not given up without the user's word.
         wait.reset();
-        if (!Ask("Save", "No backup of the old file can be made:\n" + why + "\n\nSave " + fileName +
-                             " without a backup?"))
+        if (!AskBeforeLoss("Save", "No backup of the old file can be made:\n" + why + "\n\nSave " +
+                                       fileName + " without a backup?"))
             return false;
         wait.emplace();
         result = root->WriteToFile(fileName, AnsiString(), nullptr);

@@ -253,14 +253,15 @@ void TEditCodeForm::SaveCodeFile(const AnsiString& fileName) {
 }
 
 void TEditCodeForm::ClearBtnClick() {
-    if (!CodeMemo->toPlainText().isEmpty() && !Ask("", "Do you want to clear code?")) return;
+    if (!CodeMemo->toPlainText().isEmpty() && !AskBeforeLoss("", "Do you want to clear code?"))
+        return;
     SetMemoText("");
     CodeModified = true;
 }
 
 void TEditCodeForm::TemplateBtnClick() {
     if (!CodeMemo->toPlainText().isEmpty() &&
-        !Ask("", "Do you want to clear code and set template?"))
+        !AskBeforeLoss("", "Do you want to clear code and set template?"))
         return;
     SetMemoText(kTemplate);
     CodeModified = true;
@@ -365,7 +366,8 @@ void TEditCodeForm::CancelBtnClick() {
 
 void TEditCodeForm::reject() {
     if (CodeModified &&
-        !Ask("", "The code has been modified\nDo you want to exit without saving the code?"))
+        !AskBeforeLoss("",
+                       "The code has been modified\nDo you want to exit without saving the code?"))
         return;
     CodeModified = false;
     QDialog::reject();

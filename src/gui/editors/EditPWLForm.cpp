@@ -374,6 +374,9 @@ PwlPrompts TEditPWLForm::Prompts() const {
     PwlPrompts p;
     p.error = [](const AnsiString& caption, const AnsiString& text) { Err(caption, text); };
     p.ask = [](const AnsiString& caption, const AnsiString& text) { return Ask(caption, text); };
+    p.askBeforeLoss = [](const AnsiString& caption, const AnsiString& text) {
+        return AskBeforeLoss(caption, text);
+    };
     return p;
 }
 

@@ -53,6 +53,10 @@ bool PwlPrompts::Ask(const AnsiString& caption, const AnsiString& text) const {
     return ask ? ask(caption, text) : true;
 }
 
+bool PwlPrompts::AskBeforeLoss(const AnsiString& caption, const AnsiString& text) const {
+    return askBeforeLoss ? askBeforeLoss(caption, text) : Ask(caption, text);
+}
+
 bool CanSamplePwlRange(double xMin, double xMax, bool symmetric) {
     if (symmetric) xMin = -xMax;
     if (!(xMin <= 0.0 && 0.0 <= xMax)) return false;
@@ -479,7 +483,7 @@ void PwlTable::MakeNonSymmetric() {
 }
 
 bool PwlTable::ClearAll(const PwlPrompts& prompts) {
-    if (!prompts.Ask("", "Do you want to delete all data?")) return false;
+    if (!prompts.AskBeforeLoss("", "Do you want to delete all data?")) return false;
     negRows.clear();
     selRow = 0;
     if (symmetric)

@@ -30,12 +30,14 @@ struct PwlLabels {
 PwlLabels PwlLabelsOf(const CPWL& pwl);
 
 // The editor's message and question boxes; an unset error shows nothing, an unset question is
-// answered Yes.
+// answered Yes, and an unset question before a loss is put as the plain one.
 struct PwlPrompts {
     std::function<void(const AnsiString& caption, const AnsiString& text)> error;
     std::function<bool(const AnsiString& caption, const AnsiString& text)> ask;
+    std::function<bool(const AnsiString& caption, const AnsiString& text)> askBeforeLoss;
     void Error(const AnsiString& caption, const AnsiString& text) const;
     bool Ask(const AnsiString& caption, const AnsiString& text) const;
+    bool AskBeforeLoss(const AnsiString& caption, const AnsiString& text) const;
 };
 
 // One grid row: the cells From (not edited), value and To, as texts.

@@ -851,7 +851,7 @@ bool TEditPreferencesForm::Apply() {
 }
 
 void TEditPreferencesForm::ResetBtnClick() {
-    if (!Ask("Preferences", "Reset all preferences to default?")) return;
+    if (!AskBeforeLoss("Preferences", "Reset all preferences to default?")) return;
     SetDefaultPreferences(0);
     UpdateAllPref();
     if (MainForm) MainForm->NewPrefs(false);
@@ -861,7 +861,8 @@ void TEditPreferencesForm::SchemeBtnClick(int scheme) {
     static const char* const kNames[4] = {"", "Color with black background",
                                           "Color with white background", "Grayscale"};
     if (scheme < 1 || scheme > 3) return;
-    if (!Ask("Color scheme", AnsiString("Set color scheme to ") + kNames[scheme] + "?")) return;
+    if (!AskBeforeLoss("Color scheme", AnsiString("Set color scheme to ") + kNames[scheme] + "?"))
+        return;
     SetDefaultPreferences(scheme);
     UpdateAllPref();
     // Every trace of every open document takes the scheme's trace colours.

@@ -24,9 +24,11 @@ bool ShowMessageBox(MessageKind kind, std::string_view caption, std::string_view
     box.setTextFormat(Qt::PlainText);
     switch (kind) {
     case MessageKind::Question:
+    case MessageKind::QuestionNoDefault:
         box.setIcon(QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        // Enter alone never gives up what the user has.
+        box.setDefaultButton(kind == MessageKind::Question ? QMessageBox::Yes : QMessageBox::No);
         break;
     case MessageKind::Warning:
         box.setIcon(QMessageBox::Warning);

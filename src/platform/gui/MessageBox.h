@@ -8,9 +8,10 @@
 namespace kx9 {
 
 enum class MessageKind {
-    Question, // Yes and No, question icon
-    Warning,  // OK, exclamation icon
-    Plain,    // OK, no icon
+    Question,          // Yes and No, question icon
+    QuestionNoDefault, // the same with No as the default: Yes gives something up
+    Warning,           // OK, exclamation icon
+    Plain,             // OK, no icon
 };
 
 // Limits of a box's texts in bytes; a cut never splits a UTF-8 sequence.

@@ -48,6 +48,7 @@ struct SettingsFormTest : ::testing::Test {
     CGuiDoc doc;
     TSettingsForm form{nullptr};
     std::vector<std::string> boxes;
+    std::vector<QMessageBox::StandardButton> defaults; // each box's default button
     bool answerYes = true;
     QTimer answer;
 
@@ -63,6 +64,7 @@ struct SettingsFormTest : ::testing::Test {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
             boxes.push_back(box->windowTitle().toStdString() + "|" + box->text().toStdString());
+            defaults.push_back(box->standardButton(box->defaultButton()));
             for (QAbstractButton* b : box->buttons()) {
                 const auto role = box->buttonRole(b);
                 if ((answerYes &&
@@ -523,6 +525,15 @@ TEST_F(SettingsFormTest, MovingABlockOfSelectedTracesAndRemovingThem) {
     EXPECT_EQ(order(), "03");
     EXPECT_TRUE(Traces().GetAt(1)->selected);
     EXPECT_FALSE(Traces().GetAt(0)->selected);
+}
+
+TEST_F(SettingsFormTest, TheQuestionToDeleteAllTracesDefaultsToNo) {
+    AddTraces(3);
+    Bind(true, 2);
+    answerYes = false;
+    EXPECT_FALSE(form.TracesDelete(true));
+    EXPECT_EQ(defaults, std::vector{QMessageBox::No});
+    EXPECT_EQ(Traces().Count(), 3);
 }
 
 TEST_F(SettingsFormTest, DeleteAllAsksFirst) {

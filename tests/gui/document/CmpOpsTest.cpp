@@ -398,6 +398,18 @@ TEST(CmpOpsVariables, DeleteVariablesIsOneRecordLastFirst) {
 
 // ---- attachments
 
+TEST_F(CmpOpsFiles, EnterAtTheQuestionToRemoveAnAttachmentKeepsIt) {
+    Fixture f;
+    CCmp* x = f.Cmps()->AddCmp("R_R");
+    x->model = MODEL_SUBCIR;
+    x->attachment = "<KX9 />";
+    Boxes boxes({QMessageBox::NoButton});
+    f.doc.AttachmentExecute(x);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].byDefault, QMessageBox::No);
+    EXPECT_EQ(x->attachment, "<KX9 />");
+}
+
 TEST_F(CmpOpsFiles, SubcircuitAttachments) {
     Fixture f;
     f.doc.m_doc->file_name = Path("main.kx9");

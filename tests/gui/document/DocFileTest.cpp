@@ -307,6 +307,22 @@ TEST_F(DocFile, AFolderAtTheBackupNameAsksBeforeTheOldVersionGoes) {
     EXPECT_EQ(Entries(), 2u);
 }
 
+// Enter at the question whether to save without a backup keeps the old version: No is its
+// default.
+TEST_F(DocFile, EnterAtTheQuestionToSaveWithoutABackupKeepsTheOldVersion) {
+    const std::string file = Path("a.kx9");
+    WriteBytes(file, "the old document");
+    fs::create_directory(file + "~");
+    CGuiDoc doc;
+    doc.Modified();
+    kx9test::AnswerBoxes boxes({QMessageBox::NoButton});
+    EXPECT_FALSE(doc.SaveGuiDoc(file));
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].byDefault, QMessageBox::No);
+    EXPECT_EQ(ReadBytes(file), "the old document");
+    EXPECT_TRUE(doc.m_modified);
+}
+
 // A link at the backup name is replaced by the backup; the file it named is not written.
 TEST_F(DocFile, ALinkAtTheBackupNameIsReplacedNotWrittenThrough) {
     const std::string file = Path("a.kx9");

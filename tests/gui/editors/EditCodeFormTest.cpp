@@ -120,6 +120,27 @@ TEST_F(EditCodeFormTest, TheTemplateReplacesTheCode) {
     EXPECT_EQ(boxes.Said(), (Seen{{"", "No errors found"}}));
 }
 
+// Enter at a question that would throw the code away keeps it.
+TEST_F(EditCodeFormTest, EnterAtTheQuestionsThatDiscardCodeKeepsIt) {
+    const AnsiString code = "main() {\r\nout1 = in1;\r\n}";
+    Show(code);
+    for (QAction* button : {form.ClearBtn, form.TemplateBtn}) {
+        SCOPED_TRACE(button->text().toStdString());
+        Boxes boxes({QMessageBox::NoButton});
+        button->trigger();
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].byDefault, QMessageBox::No);
+        EXPECT_EQ(form.MemoText(), code);
+    }
+    form.CodeModified = true;
+    Boxes boxes({QMessageBox::NoButton});
+    form.reject();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].byDefault, QMessageBox::No);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.CodeModified);
+}
+
 TEST_F(EditCodeFormTest, ClearAndTemplateAskFirstAndNoLeavesTheCode) {
     const AnsiString code = "main() {\r\nout1 = in1;\r\n}";
     struct SCase {

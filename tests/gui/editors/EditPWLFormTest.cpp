@@ -260,6 +260,15 @@ TEST_F(EditPWLFormTest, DeleteAllDataAsksFirst) {
     EXPECT_EQ(Values(), std::vector<std::string>{"1"});
 }
 
+TEST_F(EditPWLFormTest, EnterAtTheQuestionToDeleteAllDataKeepsIt) {
+    Open("1,2,3");
+    Boxes boxes({QMessageBox::NoButton});
+    form.ClearBtn->trigger();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].byDefault, QMessageBox::No);
+    EXPECT_EQ(Grid()->rowCount(), 2);
+}
+
 TEST_F(EditPWLFormTest, SavedDataReopensByteIdenticalAndABadFileChangesNothing) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -398,6 +398,23 @@ TEST_F(EditPreferencesFormTest, TheFontDialogsApplyStoresAndSavesAtOnce) {
     EXPECT_EQ(Preferences.TranFont.size, 16);
 }
 
+TEST_F(EditPreferencesFormTest, EnterAtTheResetAndSchemeQuestionsKeepsThePreferences) {
+    Start();
+    TEditPreferencesForm& d = Open();
+    for (QToolButton* button : {d.ResetBtn, d.ResetWhiteBtn, d.ResetBWBtn, d.ResetBlacktBtn}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        Preferences.CirBckColor = 0x0000AA;
+        Preferences.TranVertSize = 300;
+        d.UpdateAllPref();
+        kx9test::AnswerBoxes boxes({QMessageBox::NoButton});
+        button->click();
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].byDefault, QMessageBox::No);
+        EXPECT_EQ(Preferences.CirBckColor, 0x0000AAu);
+        EXPECT_EQ(Preferences.TranVertSize, 300);
+    }
+}
+
 TEST_F(EditPreferencesFormTest, ResetAndSchemesAskFirstAndWriteNoFile) {
     Start();
     TEditPreferencesForm& d = Open();

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <string>
@@ -32,10 +33,12 @@ inline QTimer* CloseNextMessageBox(QString* title, QString* text,
 }
 
 // Answers every modal message box while it lives, with the buttons queued (then Yes where the
-// box has it, else OK), and keeps each box's caption and text in turn.
+// box has it, else OK; NoButton presses Enter), and keeps each box's caption, text and default
+// button in turn.
 struct AnswerBoxes {
     struct Seen {
         std::string title, text;
+        QMessageBox::StandardButton byDefault = QMessageBox::NoButton; // what Enter answers
     };
     std::vector<Seen> seen;
     // What the boxes said, as caption and text pairs.
@@ -53,14 +56,19 @@ struct AnswerBoxes {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible()) return;
-            seen.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
+            seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
+                            box->standardButton(box->defaultButton())});
             QMessageBox::StandardButton b = QMessageBox::Ok;
             if (box->button(QMessageBox::Yes)) b = QMessageBox::Yes;
             if (!answers.empty()) {
                 b = answers.front();
                 answers.pop_front();
             }
-            box->button(b)->click();
+            // NoButton stands for Enter, which answers with the box's default button.
+            if (b == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Return);
+            else
+                box->button(b)->click();
         });
         timer.start();
     }
