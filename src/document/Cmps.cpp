@@ -220,6 +220,32 @@ void CCmps::DeleteCmp(int id) {
     if (it != list.end()) list.erase(it);
 }
 
+void CCmps::DeleteCmps(const std::vector<std::int32_t>& ids,
+                       const std::function<void(CCmp*)>& before) {
+    if (ids.empty()) return;
+    std::unordered_map<std::int32_t, std::size_t> wanted;
+    for (const std::int32_t id : ids)
+        ++wanted[id];
+    std::vector<std::unique_ptr<CCmp>> gone;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto it = wanted.find(list[i]->id);
+        if (it != wanted.end() && it->second > 0) {
+            --it->second;
+            gone.push_back(std::move(list[i]));
+        } else {
+            if (kept != i) list[kept] = std::move(list[i]);
+            ++kept;
+        }
+    }
+    list.resize(kept);
+    // Told and deleted once the list holds none of them, in list order.
+    for (auto& c : gone) {
+        if (before) before(c.get());
+        c.reset();
+    }
+}
+
 CCmps::IdIndex::IdIndex(CCmps& cmps) : cmps_(cmps), outer_(cmps.id_index_) {
     ids_.reserve(cmps.list.size());
     // The first of repeated ids is the one found, as in the list.

@@ -64,6 +64,10 @@ public:
 
     // Deletes the first component with that id; nothing when none.
     void DeleteCmp(int id);
+    // DeleteCmp of each id in turn (a repeated id deletes the components of that id one after
+    // the other) in one pass over the list; before(c) is told of each component first.
+    void DeleteCmps(const std::vector<std::int32_t>& ids,
+                    const std::function<void(CCmp*)>& before = {});
     // The first component with that id; null for id 0 or none.
     CCmp* GetCmp(int id) const;
     // While it lives, GetCmp(id) finds the components by a table of their ids instead of

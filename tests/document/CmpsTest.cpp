@@ -6,12 +6,12 @@
 #include "document/FailingAlloc.h"
 #include "document/Variable.h"
 #include "models/ElemLabel.h"
+#include "platform/Text.h"
 #include "values/Formula.h"
 #include "values/NameValue.h"
 #include "values/Number.h"
 #include "values/Param.h"
 #include "values/XMLNode.h"
-#include "platform/Text.h"
 
 #include <climits>
 #include <cstdint>
@@ -224,6 +224,28 @@ TEST_F(CmpsTest, NewNameInALargeListIsFoundInOnePassOverTheNames) {
     const std::size_t made = AllocationCount() - before;
     EXPECT_EQ(name, prefix + std::to_string(n + 1));
     EXPECT_LE(made, 4u);
+}
+
+// Several ids at once delete what DeleteCmp of each in turn deletes: a repeated id the next
+// component of that id, an id of no component nothing; the rest keep their order.
+TEST_F(CmpsTest, DeletingSeveralIdsDeletesWhatOneAtATimeWould) {
+    CCmps cmps(nullptr, set);
+    Make(cmps, "R_R", "R1", 4);
+    Make(cmps, "R_R", "R2", 5);
+    Make(cmps, "R_R", "R3", 4);
+    Make(cmps, "C_C", "C1", 9);
+    Make(cmps, "C_C", "C2", 4);
+    Make(cmps, "C_C", "C3", 6);
+    std::vector<std::string> told;
+    cmps.DeleteCmps({9, 4, 7, 4}, [&](CCmp* c) {
+        told.push_back(c->name);
+        // Told while it still lives, and once the list no longer holds it.
+        EXPECT_NE(cmps.GetCmp(c->name), c);
+    });
+    EXPECT_EQ(Names(cmps), "R2 C2 C3");
+    EXPECT_EQ(told, (std::vector<std::string>{"R1", "R3", "C1"}));
+    cmps.DeleteCmps({});
+    EXPECT_EQ(Names(cmps), "R2 C2 C3");
 }
 
 TEST_F(CmpsTest, NewIds) {

@@ -24,7 +24,9 @@ void* Allocate(std::size_t size) {
 
 void FailNextAllocationFrom(std::size_t bytes) { fail_from = bytes; }
 
-std::size_t AllocationCount() { return allocations; }
+std::size_t AllocationCount() {
+    return allocations;
+}
 
 void* operator new(std::size_t size) {
     if (void* p = Allocate(size))

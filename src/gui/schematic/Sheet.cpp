@@ -4,10 +4,10 @@
 #include "document/Cmps.h"
 #include "document/Doc.h"
 #include "document/ElemSet.h"
-#include "gui/schematic/Element.h"
-#include "gui/document/GuiDoc.h"
-#include "gui/schematic/Pcts.h"
 #include "gui/common/Preferences.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/schematic/Element.h"
+#include "gui/schematic/Pcts.h"
 #include "gui/schematic/Wire.h"
 #include "values/Cipher.h"
 #include "values/Compare.h"
@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -36,9 +38,7 @@ CSheet::CSheet(CGuiDoc* doc, AnsiString name)
       m_pcts(std::make_unique<CPcts>(doc)), m_id(GetUniqueID()), m_name(std::move(name)) {}
 
 CSheet::~CSheet() {
-    // From the last: taking the first each time would move the whole list every time.
-    while (m_pcts && !m_pcts->IsEmpty())
-        DeletePct(m_pcts->GetSize() - 1);
+    if (m_pcts) DeletePcts([](const CPct*) { return true; });
 }
 
 std::unique_ptr<CSheet> CreateSheet(CGuiDoc* doc) {
@@ -73,6 +73,65 @@ void CSheet::DeletePct(int i) {
         }
     }
     m_pcts->RemoveAt(i);
+}
+
+void CSheet::DeletePcts(const std::function<bool(const CPct*)>& which) {
+    std::vector<char> marked(m_pcts->m_pcts.size(), 0);
+    bool any = false;
+    bool labels = false;
+    for (std::size_t i = 0; i < marked.size(); ++i) {
+        const CPct* pct = m_pcts->m_pcts[i].get();
+        if (!which(pct)) continue;
+        marked[i] = 1;
+        any = true;
+        labels = labels || (pct->m_id > 0 && pct->GetPctType() == PCT_LABEL);
+    }
+    if (!any) return;
+    if (m_cmps) {
+        // The pictures that show each component, counted once for the whole document as
+        // CountLabelsInDoc counts them, and counted down as the pictures go.
+        std::unordered_map<std::int32_t, int> shown;
+        if (labels) {
+            std::vector<const CPcts*> lists;
+            bool listed = false;
+            for (int i = 0; m_doc && i < m_doc->GetSheetCount(); ++i) {
+                listed = listed || m_doc->GetSheet(i) == this;
+                if (const CPcts* pcts = GetSheetPcts(m_doc->GetSheet(i))) lists.push_back(pcts);
+            }
+            if (!listed) lists.push_back(m_pcts.get());
+            for (const CPcts* pcts : lists)
+                for (const auto& p : pcts->m_pcts)
+                    if (p->m_id > 0) ++shown[p->m_id];
+        }
+        std::vector<std::int32_t> ids;
+        for (std::size_t i = marked.size(); i-- > 0;) {
+            const CPct* pct = m_pcts->m_pcts[i].get();
+            if (!marked[i] || pct->m_id <= 0) continue;
+            const PCT_TYPE kind = pct->GetPctType();
+            if (kind == PCT_ELEMENT || (kind == PCT_LABEL && shown[pct->m_id] < 2))
+                ids.push_back(pct->m_id);
+            if (labels) --shown[pct->m_id];
+        }
+        // The tool windows let go of the rows that point into a component first.
+        m_cmps->DeleteCmps(ids, [this](CCmp* c) {
+            if (GuiShell.drop_params) GuiShell.drop_params(m_doc, c);
+        });
+    }
+    std::vector<std::unique_ptr<CPct>>& list = m_pcts->m_pcts;
+    std::vector<std::unique_ptr<CPct>> gone;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (marked[i]) {
+            gone.push_back(std::move(list[i]));
+        } else {
+            if (kept != i) list[kept] = std::move(list[i]);
+            ++kept;
+        }
+    }
+    list.resize(kept);
+    // From the last, as one at a time.
+    while (!gone.empty())
+        gone.pop_back();
 }
 
 CPct* CSheet::GetPct(int i) const {

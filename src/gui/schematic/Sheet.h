@@ -3,13 +3,14 @@
 // controller that turns the schematic window's mouse gestures into selections, wires, moves,
 // copies and placements.
 
-#include "gui/schematic/Curs.h"
 #include "gui/common/VC.h"
+#include "gui/schematic/Curs.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 #include "platform/gui/Canvas.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CCmp;
@@ -122,6 +123,9 @@ public:
     // Removes picture i, and its component unless it is a net label that another picture of the
     // document still shows.
     void DeletePct(int i);
+    // DeletePct of every picture that which selects, from the last to the first, in one pass
+    // over the pictures and one over the components.
+    void DeletePcts(const std::function<bool(const CPct*)>& which);
     CPct* GetPct(int i) const;
     void DrawSheet(kx9::CCanvas* canvas, int index, bool show);
     void SheetIsModified(bool cmps);

@@ -631,8 +631,7 @@ void CSheet::DeleteSelected() {
         // The step holds the selection of the active sheet, which this is.
         m_doc->AddUndo("del_sel");
     }
-    for (int i = m_pcts->GetSize() - 1; i >= 0; --i)
-        if (m_pcts->GetAt(i)->m_selected) DeletePct(i);
+    DeletePcts([](const CPct* p) { return p->m_selected; });
     m_pcts->CompressLines();
     m_linesChanged = false;
     EndRectSelection();

@@ -3,12 +3,14 @@
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
-#include "gui/schematic/Curs.h"
-#include "gui/schematic/Element.h"
-#include "gui/document/GuiDoc.h"
-#include "gui/schematic/Pcts.h"
 #include "gui/common/Preferences.h"
 #include "gui/common/VC.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/schematic/Curs.h"
+#include "gui/schematic/Element.h"
+#include "gui/schematic/LabelDot.h"
+#include "gui/schematic/Pcts.h"
+#include "gui/schematic/Sheets.h"
 #include "gui/schematic/Wire.h"
 #include "platform/gui/DrawSurface.h"
 #include "support/gui/PrintTypes.h"
@@ -926,6 +928,109 @@ TEST(SheetPlace, RemovingTheSheetDeletesItsComponentsButSharedNetLabels) {
     EXPECT_NE(cmps->GetCmp("OUT"), nullptr);
     second->DeletePct(0);
     EXPECT_EQ(cmps->GetCmp("OUT"), nullptr);
+}
+
+// Six resistors R1 .. R6 with a wire below each on the first sheet, the net label N1 shown
+// twice there, N2 shown there and on a second sheet. The tool windows' hook records the
+// components it is told of.
+struct DeleteFixture {
+    CGuiDoc doc;
+    CSheet* first = doc.GetSheet(0);
+    CSheet* second = doc.m_sheets->NewSheet();
+    CCmps* cmps = doc.m_doc->cmps.get();
+    std::vector<AnsiString> dropped;
+
+    DeleteFixture() {
+        for (int i = 0; i < 6; ++i) {
+            auto e = std::make_unique<CElement>();
+            e->m_pos = {20 * i, 0};
+            e->SetCmp(cmps->AddCmp("R_R"));
+            first->Pcts()->AddPct(std::move(e));
+            first->Pcts()->AddPct(
+                std::make_unique<CWire>(TPoint{20 * i, 100}, TPoint{20 * i + 4, 100}));
+        }
+        const int n1 = cmps->AddLabel("N1");
+        const int n2 = cmps->AddLabel("N2");
+        first->Pcts()->AddPct(std::make_unique<CLabelDot>(cmps, n1, TPoint{0, 200}));
+        first->Pcts()->AddPct(std::make_unique<CLabelDot>(cmps, n1, TPoint{20, 200}));
+        first->Pcts()->AddPct(std::make_unique<CLabelDot>(cmps, n2, TPoint{40, 200}));
+        second->Pcts()->AddPct(std::make_unique<CLabelDot>(cmps, n2, TPoint{0, 0}));
+        first->Pcts()->ArrangePcts();
+        GuiShell.drop_params = [this](CGuiDoc* d, CCmp* c) {
+            if (d == &doc) dropped.push_back(c ? c->name : AnsiString("(document)"));
+        };
+    }
+    ~DeleteFixture() { GuiShell.drop_params = nullptr; }
+
+    std::vector<CPct*> Pictures(CSheet* sheet) const {
+        std::vector<CPct*> out;
+        for (const auto& p : sheet->Pcts()->m_pcts)
+            out.push_back(p.get());
+        return out;
+    }
+    std::vector<AnsiString> Names() const {
+        std::vector<AnsiString> out;
+        for (const auto& c : cmps->list)
+            out.push_back(c->name);
+        return out;
+    }
+};
+
+using Names = std::vector<AnsiString>;
+
+TEST(SheetDelete, DeletingTheSelectionTakesItsPicturesAndTheirComponentsInOrder) {
+    DeleteFixture f;
+    std::vector<CPct*> kept;
+    for (CPct* p : f.Pictures(f.first)) {
+        const AnsiString name = p->m_cmp ? p->m_cmp->name : AnsiString();
+        // R2, R4, R5, the wire of every third resistor and every label picture of the sheet.
+        p->m_selected = name == "R2" || name == "R4" || name == "R5" || name == "N1" ||
+                        name == "N2" || (p->GetPctType() == PCT_WIRE && p->m_pos.x % 60 == 0);
+        if (!p->m_selected) kept.push_back(p);
+    }
+    ASSERT_EQ(kept.size(), 3u + 4u);
+    f.first->DeleteSelected();
+    EXPECT_EQ(f.Pictures(f.first), kept);
+    // N1 goes with its last picture; N2 stays while the second sheet shows it.
+    EXPECT_EQ(f.Names(), (Names{"R1", "R3", "R6", "N2"}));
+    std::sort(f.dropped.begin(), f.dropped.end());
+    EXPECT_EQ(f.dropped, (Names{"N1", "R2", "R4", "R5"}));
+    ASSERT_EQ(f.second->Pcts()->GetSize(), 1);
+    EXPECT_EQ(f.second->Pcts()->GetAt(0)->m_cmp, f.cmps->GetCmp("N2"));
+}
+
+// A picture whose component had gone already (a second picture of one id, as a damaged file
+// gives) told the tool windows of no component, which they take as the document closing: the
+// Components window let go of a document that stays open.
+TEST(SheetDelete, APictureWithoutItsComponentTellsTheToolWindowsNothing) {
+    DeleteFixture f;
+    auto twin = std::make_unique<CElement>();
+    twin->m_pos = {0, 300};
+    twin->SetCmp(f.cmps->GetCmp("R1"));
+    f.first->Pcts()->AddPct(std::move(twin));
+    f.first->Pcts()->ArrangePcts();
+    for (const auto& p : f.first->Pcts()->m_pcts)
+        p->m_selected = p->m_cmp && p->m_cmp->name == "R1";
+    f.first->DeleteSelected();
+    EXPECT_EQ(f.dropped, (Names{"R1"}));
+    EXPECT_EQ(f.cmps->GetCmp("R1"), nullptr);
+    EXPECT_EQ(f.Names(), (Names{"R2", "R3", "R4", "R5", "R6", "N1", "N2"}));
+}
+
+TEST(SheetDelete, ClosingASheetDeletesTheComponentsOnlyItShows) {
+    DeleteFixture f;
+    const std::vector<CPct*> others = f.Pictures(f.second);
+    f.doc.m_sheets->SetActiveSheetIndex(0);
+    f.doc.m_sheets->DeleteSheet();
+    ASSERT_EQ(f.doc.GetSheetCount(), 1);
+    EXPECT_EQ(f.doc.GetSheet(0), f.second);
+    EXPECT_EQ(f.Pictures(f.second), others);
+    EXPECT_EQ(f.Names(), (Names{"N2"}));
+    EXPECT_EQ(f.dropped.size(), 7u);
+    // The last sheet takes N2 with it, as the document closes.
+    f.doc.m_sheets->DeleteSheet();
+    EXPECT_TRUE(f.cmps->IsEmpty());
+    EXPECT_EQ(f.dropped.back(), "N2");
 }
 
 } // namespace
