@@ -388,7 +388,8 @@ public:
     bool calc_add_tran_data();
     void calc_update_inputs();
     // The step settings of the document are usable: "step" and, outside the
-    // constant step mode, both factors of the mode are positive and finite.
+    // constant step mode, both factors of the mode are positive and finite, and one step does
+    // not span more than kMaxStepScreens screens.
     bool CheckStepSettings();
 
     // The solves of the transient run.
@@ -437,6 +438,16 @@ public:
     bool sparse_start_transient();
     void sparse_transient();
     bool SparseWanted() const;
+
+    // The shortest interval that a transient run tells apart at the end of its first screen,
+    // kResolvedFraction of that time: a hundred times the tolerance within which two times
+    // count as one, so that a quarter of the interval, the step a source asks for, still
+    // stands clear of it. The edges of a source that come closer leave no step between them
+    // that the run's time could take. 0 outside a transient run.
+    double ShortestInterval() const;
+    static constexpr double kResolvedFraction = 1e-10;
+    // Beyond this many screens one step would pass the window's screens by without a point.
+    static constexpr double kMaxStepScreens = 1e6;
 
     // The document's "zero" as the run uses it (raised during a switching search).
     double Zero() const { return run_zero; }

@@ -67,6 +67,10 @@ bool CCalc::CheckStepSettings() {
         SetError("Step too small: the steps of one screen cannot be counted");
         return false;
     }
+    if (tran_step > kMaxStepScreens * tran_screen) {
+        SetError("Step too large: one step spans more than a million screens");
+        return false;
+    }
     const int m = StepMode();
     if (m == 0) return true;
     const double a = MinStepFactor();
@@ -76,6 +80,12 @@ bool CCalc::CheckStepSettings() {
         return false;
     }
     return true;
+}
+
+double CCalc::ShortestInterval() const {
+    // The operating point of an AC run steps through no time.
+    if (!transient || steady_state) return 0;
+    return kResolvedFraction * (std::fabs(tran_start) + tran_screen);
 }
 
 bool CCalc::sim_execute() {

@@ -41,6 +41,28 @@ bool AtOrAfter(double a, double b) {
     return CompareValues(a, b) >= 0;
 }
 
+// The start of the period that holds t, from a period start at or before it: the start moves on
+// by whole periods while t lies at or past the next one. A period that does not move the start
+// on (not positive, NaN, or lost against the start's magnitude) leaves it where it is.
+double PeriodStart(double start, double p, double t) {
+    const auto ahead = [p, t](double s) { return AtOrAfter(t, s + p) && s + p > s; };
+    // A step crosses a period or two at most: those are added one by one, as they always were.
+    constexpr int kAdded = 4;
+    for (int i = 0; i < kAdded; ++i) {
+        if (!ahead(start)) return start;
+        start += p;
+    }
+    if (!ahead(start)) return start;
+    // Many periods (a long step, a tiny period): all of them at once, to the start of the
+    // period that holds t. The remainder of two doubles is exact.
+    const double jumped = t - std::fmod(t - start, p);
+    if (jumped > start) start = jumped;
+    // t within the comparison's tolerance before the next start counts as past it.
+    for (int i = 0; i < kAdded && ahead(start); ++i)
+        start += p;
+    return start;
+}
+
 // The number of whole cycles N above a count n that is not whole; false when n is whole or
 // beyond a 32-bit count.
 bool NextWholeCount(double n, double& next) {
@@ -516,10 +538,7 @@ void CSignal::SingleStep(double t, double& next_event, double& max_step) {
 void CSignal::PulseStep(double t, double& next_event, double& max_step) {
     if (!PulseStarted(t, next_event)) return;
     const double p = m_p.value;
-    // A period that does not advance the start (NaN, or lost against the start's magnitude)
-    // must not hold the run in this loop.
-    while (AtOrAfter(t, m_start_t + p) && m_start_t + p > m_start_t)
-        m_start_t += p;
+    m_start_t = PeriodStart(m_start_t, p, t);
     const double o = m_origin_t;
     const double t0 = m_start_t;
     const double w = m_w.value;

@@ -442,8 +442,9 @@ TEST_P(BadStep, IsRefusedAtInitialisation) {
 
 // A stored start, screen or step that would make a run without end (one screen of infinite
 // width, more steps to a screen than can be counted, a step lost in the rounding at the
-// screen's end) is refused before anything runs, as the settings window refuses it when typed;
-// a long screen of small steps is run.
+// screen's end) or that no screen could show (one step across more than a million screens) is
+// refused before anything runs; a long screen of small steps is run, and so is a step of a
+// million screens.
 TEST_F(TranCalc, RunSettingsWithoutEndAreRefusedAtInitialisation) {
     const struct {
         double start, screen, step;
@@ -458,6 +459,9 @@ TEST_F(TranCalc, RunSettingsWithoutEndAreRefusedAtInitialisation) {
         {0.0, 5e-3, 1e-300, "Step too small: the steps of one screen cannot be counted"},
         {0.0, 1.0, 1e-16, "Step too small: the steps of one screen cannot be counted"},
         {1e20, 1e-3, 1e-6, "Step too small: the steps of one screen cannot be counted"},
+        {0.0, 0.2, 1e308, "Step too large: one step spans more than a million screens"},
+        {0.0, 1e-3, 1.001e3, "Step too large: one step spans more than a million screens"},
+        {0.0, 1e-3, 1e3, nullptr},
         {0.0, 10.0, 1e-9, nullptr},
         {1.0, 1e-3, 1e-6, nullptr},
     };

@@ -475,6 +475,122 @@ TEST_F(SignalTest, PulseStartedInsideAPeriodTakesTheStateOfItsOffset) {
     EXPECT_NEAR(next, 2.1, 1e-12);
 }
 
+// The pulse's start after many periods at once (a long step, a period far below the step) is
+// the start of the period that holds t, found without adding one period at a time.
+TEST_F(SignalTest, PulseManyPeriodsAheadTakesThePhaseOfItsOffsetAtOnce) {
+    // 2^36 periods of 2^-20 s: t's offset in its period is exact to 1e-5 of a period.
+    const double p = 0x1p-20;
+    const double whole = 0x1p16;
+    sig.m_p.SetVal(p);
+    sig.m_w.SetVal(0.5 * p);
+    const struct {
+        double phase;
+        int state;
+        double next_event; // in periods after the start
+    } cases[] = {{.phase = 0.3, .state = 2, .next_event = 0.5},
+                 {.phase = 0.7, .state = 4, .next_event = 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phase);
+        Prepare(MODEL_PULSE);
+        double next = kNaN, max_step = 1, cap = 0;
+        sig.CalcSignalNewStep(&calc, whole + c.phase * p, next, max_step, cap);
+        EXPECT_EQ(sig.m_start_t, whole);
+        EXPECT_EQ(sig.m_state, c.state);
+        EXPECT_NEAR(next, whole + c.next_event * p, 1e-9 * p);
+    }
+}
+
+// Periods far below the time's resolution (down to a denormal one) end at once, at most one
+// period before t, where no phase is left to tell.
+TEST_F(SignalTest, PulseWithATinyPeriodFindsItsPeriodAtOnce) {
+    for (const double p : {2e-34, 1e-320}) {
+        for (const double t : {1e-6, 1e-3, 1.0}) {
+            SCOPED_TRACE(std::to_string(t) + " " + std::to_string(p));
+            sig.m_p.SetVal(p);
+            sig.m_w.SetVal(0.5 * p);
+            Prepare(MODEL_PULSE);
+            double next = kNaN, max_step = 1, cap = 0;
+            sig.CalcSignalNewStep(&calc, t, next, max_step, cap);
+            EXPECT_LE(sig.m_start_t, t);
+            EXPECT_LE(t - sig.m_start_t, p);
+        }
+    }
+}
+
+// Where adding one period at a time ends in reasonable time, the start is the one it reaches
+// (up to the rounding that the additions gather), t within the comparison tolerance before a
+// start included; with a binary period the additions are exact and so is the start.
+TEST_F(SignalTest, PulseStartAfterManyPeriodsIsTheOnePeriodAtATimeStart) {
+    const auto added_one_by_one = [](double t, double p) {
+        double s = 0;
+        while (CompareValues(t, s + p) >= 0 && s + p > s)
+            s += p;
+        return s;
+    };
+    const double binary = 0x1p-10;
+    const double boundary = 12346 * binary;
+    const struct {
+        double p, t;
+    } cases[] = {{.p = 1e-3, .t = 0.0035},
+                 {.p = 1e-3, .t = 0.0123},
+                 {.p = 1e-3, .t = 12.3456},
+                 {.p = 1e-3, .t = 97.0001},
+                 {.p = binary, .t = 12.3456},
+                 {.p = binary, .t = boundary * (1 - 5e-13)},
+                 {.p = binary, .t = boundary * (1 - 2e-12)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.p) + " " + std::to_string(c.t));
+        const double w = 0.4 * c.p;
+        sig.m_p.SetVal(c.p);
+        sig.m_w.SetVal(w);
+        Prepare(MODEL_PULSE);
+        double next = kNaN, max_step = 1, cap = 0;
+        sig.CalcSignalNewStep(&calc, c.t, next, max_step, cap);
+        const double want = added_one_by_one(c.t, c.p);
+        if (c.p == binary)
+            EXPECT_EQ(sig.m_start_t, want);
+        else
+            EXPECT_NEAR(sig.m_start_t, want, c.t / c.p * c.t * 0x1p-52);
+        EXPECT_EQ(sig.m_state, CompareValues(c.t, want + w) >= 0 ? 4 : 2);
+    }
+}
+
+// A transient run refuses a period or width it cannot step through: below 1e-10 of the end of
+// its first screen; a width of 0 is a pulse of no width, and an AC run steps through no time.
+TEST_F(SignalTest, IntervalsTooShortForTheRunAreRefusedNamingTheParameter) {
+    const std::string tail =
+        " too short: below 100e-15 s, the shortest interval the run resolves\n";
+    const std::string period = "V1 : Period" + tail;
+    const std::string width = "V1 : Width" + tail;
+    const struct {
+        std::int32_t model;
+        double p, w;
+        bool transient;
+        std::string error;
+    } cases[] = {
+        {.model = MODEL_PULSE, .p = 1e-320, .w = 0.5, .transient = true, .error = period},
+        {.model = MODEL_PULSE, .p = 1, .w = 1e-14, .transient = true, .error = width},
+        {.model = MODEL_PULSE, .p = 2e-34, .w = 1e-34, .transient = true, .error = period + width},
+        {.model = MODEL_SINGLE, .p = 1, .w = 1e-14, .transient = true, .error = width},
+        {.model = MODEL_SIN, .p = 2e-34, .w = 0.5, .transient = true, .error = period},
+        {.model = MODEL_CLOCK, .p = 2e-34, .w = 0.5, .transient = true, .error = period},
+        {.model = MODEL_PULSE, .p = 1e-13, .w = 0, .transient = true, .error = ""},
+        {.model = MODEL_PULSE, .p = 1e-320, .w = 1e-321, .transient = false, .error = ""},
+    };
+    calc.tran_start = 0;
+    calc.tran_screen = 1e-3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.model) + " " + std::to_string(c.p));
+        calc.transient = c.transient;
+        calc.ClearError();
+        owner.model = c.model;
+        sig.m_p.SetVal(c.p);
+        sig.m_w.SetVal(c.w);
+        EXPECT_EQ(sig.CheckSignalParams(&calc), c.error.empty());
+        EXPECT_EQ(calc.GetError(), c.error);
+    }
+}
+
 TEST_F(SignalTest, ExpEdgesReachTheirLevelsExactly) {
     sig.m_s.index = 2;
     sig.m_w.SetVal(1);
