@@ -408,10 +408,14 @@ bool EndsWithoutOperand(const AnsiString& expression) {
 
 namespace {
 
-bool Lenient(const AnsiString& message, std::int32_t position) {
+bool Faulty(const AnsiString& message, std::int32_t position) {
     m_global_errstr = message;
     C_error_position = position;
     return false;
+}
+
+bool NoValue(const AnsiString& name, std::int32_t position) {
+    return Faulty("Syntax error: no value assigned to '" + name + "'", position);
 }
 
 // One expression as a statement runs it: assignments are taken apart as the run does.
@@ -420,11 +424,11 @@ bool CheckExpression(const AnsiString& expression, std::int32_t position) {
     AnsiString right;
     AnsiString index;
     const int op = find_equal_sign(expression, name, right, index);
-    if (op != ASSIGN_NONE && right.empty())
-        return Lenient("Warning: no value assigned to '" + name + "'", position);
+    if (op != ASSIGN_NONE && right.empty()) return NoValue(name, position);
     if (EndsWithoutOperand(expression))
-        return Lenient("Warning: operand expected at the end of '" + kx9::Trim(expression) + "'",
-                       position);
+        return Faulty("Syntax error: operand expected at the end of '" + kx9::Trim(expression) +
+                          "'",
+                      position);
     return true;
 }
 
@@ -435,7 +439,7 @@ bool CheckDeclarator(const AnsiString& declarator, std::int32_t position) {
     const int op = find_equal_sign(declarator, name, init, size);
     if (!size.empty() && !CheckExpression(size, position)) return false;
     if (op == ASSIGN_NONE) return true;
-    if (init.empty()) return Lenient("Warning: no value assigned to '" + name + "'", position);
+    if (init.empty()) return NoValue(name, position);
     if (init.front() != '{') return CheckExpression(init, position);
     const std::size_t inner = init.size() >= 2 ? init.size() - 2 : 0;
     for (const AnsiString& item : SplitTopLevelCommas(init.substr(1, inner)))
@@ -472,4 +476,8 @@ bool CCNode::CheckCExpressions() const {
         if (!ok || !c.CheckCExpressions()) return false;
     }
     return true;
+}
+
+bool CCNode::CompileCCode(const AnsiString& program) {
+    return CreateCCode(program) && CheckCExpressions();
 }

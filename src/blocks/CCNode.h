@@ -104,11 +104,14 @@ public:
     // Parses the statements of text[from..to] (1-based, inclusive) into this node; the text is
     // already free of comments.
     bool ParseC(const AnsiString& text, int from, int to);
-    // Looks over a parsed tree for the expressions that a run reads leniently: one that ends
-    // where an operand is expected ("sum +" runs as sum) and an assignment without a value
-    // ("u =" runs as 0). False at the first, with the message in m_global_errstr and
-    // C_error_position at its statement; the tree is left as it is.
+    // Looks over a parsed tree for the expressions that the evaluator would read leniently:
+    // one that ends where an operand is expected ("sum +" would run as sum) and an assignment
+    // without a value ("u =" would run as 0). Blocks refuse such a program before it runs.
+    // False at the first, with a syntax error in m_global_errstr and C_error_position at its
+    // statement; the tree is left as it is.
     bool CheckCExpressions() const;
+    // CreateCCode, then CheckCExpressions: a program as the blocks and the editor take it.
+    bool CompileCCode(const AnsiString& program);
 
     // The text with every comment and every tab, line feed and carriage return outside strings
     // turned into blanks, followed by three blanks; each character keeps its position.

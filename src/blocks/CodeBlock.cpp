@@ -174,7 +174,7 @@ bool CCodeBlock::RunIC(CCalc* calc, AnsiString& message) {
     CCNode tree;
     tree.cmps = owner;
     tree.calc = calc;
-    if (!tree.CreateCCode(program)) {
+    if (!tree.CompileCCode(program)) {
         message = m_global_errstr;
         return false;
     }

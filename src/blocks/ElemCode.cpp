@@ -204,7 +204,7 @@ bool CElemCode::Init(CCalc* calc, double /*t*/) {
         m_tree.reset();
         return false;
     }
-    if (!m_tree->CreateCCode(m_code)) return ReportCode(calc, m_global_errstr, false);
+    if (!m_tree->CompileCCode(m_code)) return ReportCode(calc, m_global_errstr, false);
     m_run_mode = m_tree->GetCNodeType(CNODE_MAIN) ? CMODE_MAIN : CMODE_ALL;
     // A continued run keeps its variables and bindings; only the program is new.
     if (run_model != 0 && m_pins.size() == static_cast<std::size_t>(m_inputs + m_outputs))

@@ -164,7 +164,8 @@ TEST(ParseNodes, ParseCTakesAOneBasedRangeWithoutCommentRemoval) {
     EXPECT_EQ(DumpChildren(root), "21:a = 1|21:b = 2");
 }
 
-// The check after a parse: what a run reads leniently is pointed out at its statement.
+// The check after a parse: what the evaluator would read leniently is a syntax error at its
+// statement.
 TEST(CheckExpressions, LenientExpressionsAreFoundAtTheirStatement) {
     struct SCase {
         const char* program;
@@ -172,18 +173,20 @@ TEST(CheckExpressions, LenientExpressionsAreFoundAtTheirStatement) {
         int position = 0;
     };
     const SCase cases[] = {
-        {"u = sum +;", "Warning: operand expected at the end of 'u = sum +'", 1},
-        {"x = 1;\r\nu = ;", "Warning: no value assigned to 'u'", 9},
-        {"u += ;", "Warning: no value assigned to 'u'", 1},
-        {"main() { if (a >) b = 1; }", "Warning: operand expected at the end of 'a >'", 10},
-        {"main() { while (1) { x = -; } }", "Warning: operand expected at the end of 'x = -'", 22},
-        {"for (i = 0; i <; i++) x = 1;", "Warning: operand expected at the end of 'i <'", 4},
-        {"int a = 2 *, b;", "Warning: operand expected at the end of '2 *'", 5},
-        {"int a, b = ;", "Warning: no value assigned to 'b'", 8},
-        {"int c[2] = {1, 2 +};", "Warning: operand expected at the end of '2 +'", 5},
-        {"do { i++; } while (i <=);", "Warning: operand expected at the end of 'i <='", 1},
-        {"switch (k) { case 1 +: x = 1; }", "Warning: operand expected at the end of '1 +'", 14},
-        {"x = a + ++;", "Warning: operand expected at the end of 'x = a + ++'", 1},
+        {"u = sum +;", "Syntax error: operand expected at the end of 'u = sum +'", 1},
+        {"x = 1;\r\nu = ;", "Syntax error: no value assigned to 'u'", 9},
+        {"u += ;", "Syntax error: no value assigned to 'u'", 1},
+        {"main() { if (a >) b = 1; }", "Syntax error: operand expected at the end of 'a >'", 10},
+        {"main() { while (1) { x = -; } }", "Syntax error: operand expected at the end of 'x = -'",
+         22},
+        {"for (i = 0; i <; i++) x = 1;", "Syntax error: operand expected at the end of 'i <'", 4},
+        {"int a = 2 *, b;", "Syntax error: operand expected at the end of '2 *'", 5},
+        {"int a, b = ;", "Syntax error: no value assigned to 'b'", 8},
+        {"int c[2] = {1, 2 +};", "Syntax error: operand expected at the end of '2 +'", 5},
+        {"do { i++; } while (i <=);", "Syntax error: operand expected at the end of 'i <='", 1},
+        {"switch (k) { case 1 +: x = 1; }", "Syntax error: operand expected at the end of '1 +'",
+         14},
+        {"x = a + ++;", "Syntax error: operand expected at the end of 'x = a + ++'", 1},
         // Complete expressions, postfix increments and comparisons included.
         {"i++; j--; a[1]++; x = (a + b)--; y = a == b; z = !c; s = \"+\"; u = -x;", nullptr},
         {"int a = 1, b[3] = {1, 2, 3}; for (;;) { break; } while (a != 0) a--;", nullptr},

@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Integer operations stay integers; a double target takes the integer result.
         RunCase{"int x; x = 7 / 2;", "", {{"x", "3:3"}}},
-        // Read leniently, as stored documents may rely on: a trailing operator is dropped and
-        // a missing value is 0 (the editor's check warns of both).
+        // The evaluator alone reads these leniently, a trailing operator dropped and a missing
+        // value 0; the blocks' compile step refuses both before a run.
         RunCase{"int s = 5, u = 9; u = s +;", "", {{"u", "3:5"}}},
         RunCase{"int u = 9; u = ;", "", {{"u", "3:0"}}},
         RunCase{"double y; y = 7 / 2;", "", {{"y", "1:3"}}},

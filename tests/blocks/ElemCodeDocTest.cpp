@@ -62,6 +62,16 @@ TEST(CodeBlockDocument, RampGainAccumulatorAndClockedCounter) {
     EXPECT_EQ(held, 10.0);
 }
 
+// A clocked block whose line "u = 2*e + ;" lacks an operand: the run refuses to start,
+// naming the block, the line and its text, where it used to run "u = 2*e" without a word.
+TEST(CodeBlockDocument, CodeWithAMissingOperandRefusesToRun) {
+    const RunResult r = RunDocument(KX9_TEST_DATA_DIR "/CodeMissingOperand.kx9");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "Transient error:\nt=0\n"
+                       "X2 : Syntax error: operand expected at the end of 'u = 2*e +'\n"
+                       "Line 4 :   u = 2*e + ;\n");
+}
+
 struct DocFailure {
     std::string program;
     std::string error; // the block's part of the run's error text

@@ -237,7 +237,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "X1 : Division by zero\nLine 2 :   y1 = 1 / d;\n"},
         FailureCase{"main() { y1 = inf; }", "", "X1 : infinite output 'y1'\n"},
         FailureCase{"main() { }", "y1=1, z=2", "X1 : Variable 'z' not found\nIC : y1=1, z=2\n"},
-        FailureCase{"main() { }", "{y1=1", "X1 : Syntax error: '}' not found\nIC : {y1=1\n"}));
+        FailureCase{"main() { }", "{y1=1", "X1 : Syntax error: '}' not found\nIC : {y1=1\n"},
+        // What the evaluator would read leniently does not run: "y2 = 2*y1 +" as 2*y1,
+        // "y1 = " as 0.
+        FailureCase{"main() {\r\n  y1 = x1;\r\n  y2 = 2*y1 + ;\r\n}", "",
+                    "X1 : Syntax error: operand expected at the end of 'y2 = 2*y1 +'\n"
+                    "Line 3 :   y2 = 2*y1 + ;\n"},
+        FailureCase{"y1 = ;", "",
+                    "X1 : Syntax error: no value assigned to 'y1'\nLine 1 : y1 = ;\n"},
+        FailureCase{"main() { }", "y1=2, y2=",
+                    "X1 : Syntax error: no value assigned to 'y2'\nIC : y1=2, y2=\n"}));
 
 struct StopCase {
     const char* program;

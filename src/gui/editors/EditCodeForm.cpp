@@ -6,6 +6,7 @@
 #include "gui/common/Preferences.h"
 #include "platform/FileReplace.h"
 #include "platform/StringList.h"
+#include "platform/Utf8.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/QtText.h"
 #include "values/ErrStr.h"
@@ -267,23 +268,14 @@ void TEditCodeForm::TemplateBtnClick() {
     CodeModified = true;
 }
 
-void TEditCodeForm::CheckBtnClick() {
-    const AnsiString text = MemoText();
+AnsiString TEditCodeForm::CodeFault(const AnsiString& text) {
     AnsiString message;
-    AnsiString caption = "Error";
     try {
         CCNode root;
-        if (root.CreateCCode(text)) {
-            // The run reads these without a word; the check still points them out.
-            if (root.CheckCExpressions()) {
-                Done("", "No errors found");
-                return;
-            }
-            caption = "Warning";
-        }
+        if (root.CompileCCode(text)) return {};
         message = m_global_errstr;
     } catch (...) {
-        return;
+        return "No enough memory";
     }
     // The parser counts positions from 1, each line end as two characters.
     int line = 0;
@@ -291,7 +283,15 @@ void TEditCodeForm::CheckBtnClick() {
         C_error_position >= 1 ? get_line_number(text, C_error_position, line) : AnsiString();
     if (line >= 1 && !lineText.empty())
         message += "\r\nline " + std::to_string(line) + " : " + lineText;
-    Err(caption, message);
+    return message;
+}
+
+void TEditCodeForm::CheckBtnClick() {
+    const AnsiString fault = CodeFault(MemoText());
+    if (fault.empty())
+        Done("", "No errors found");
+    else
+        Err("Error", fault);
 }
 
 void TEditCodeForm::LineNumbersBtnClick() {
@@ -355,6 +355,16 @@ int TEditCodeForm::ScriptHelpExecute() {
 }
 
 void TEditCodeForm::OkBtnClick() {
+    // A block does not run with a fault the check finds: say so before the code is kept.
+    AnsiString fault = CodeFault(MemoText());
+    if (!fault.empty()) {
+        // A long line is cut so that the box still shows the question.
+        constexpr std::size_t kShown = 800;
+        if (fault.size() > kShown) fault = AnsiString(kx9::Utf8Prefix(fault, kShown)) + "...";
+        if (!AskBeforeLoss("Error", fault + "\r\n\r\nA run will not start with this error.\r\n"
+                                            "Keep the code as it is?"))
+            return;
+    }
     CodeModified = false;
     accept();
 }

@@ -74,6 +74,9 @@ public:
     void SaveCodeFile(const AnsiString& fileName);
     void ClearBtnClick();
     void TemplateBtnClick();
+    // The first fault that keeps a block from running the code (a syntax error, an operand or
+    // a value missing), with its line; empty when there is none.
+    static AnsiString CodeFault(const AnsiString& text);
     // The check through the blocks' parser, reported in a message box.
     void CheckBtnClick();
     void LineNumbersBtnClick();
@@ -84,6 +87,7 @@ public:
     // help file is reported and nothing else opens.
     int ScriptHelpExecute();
     int HelpContextNow() override { return ScriptHelpExecute(); }
+    // Takes the code; code with a fault only after the user says Yes to keeping it.
     void OkBtnClick();
     void CancelBtnClick();
 

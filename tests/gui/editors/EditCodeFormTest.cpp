@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
+#include "platform/gui/MessageBox.h"
 #include "support/TempFolder.h"
 #include "support/gui/MessageBoxes.h"
 #include "values/Param.h"
@@ -15,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -80,26 +82,104 @@ TEST_F(EditCodeFormTest, AnErrorIsReportedWithItsLine) {
     }
 }
 
-// The check said "No errors found" for code whose run reads "sum +" as sum and "u = " as 0.
-TEST_F(EditCodeFormTest, CheckWarnsOfAnOperandOrValueMissing) {
+// The check said "No errors found" for code whose run read "sum +" as sum and "u = " as 0, and
+// then only warned of it; a block now refuses such code, and the check calls it an error.
+TEST_F(EditCodeFormTest, CheckReportsAnOperandOrValueMissingAsAnError) {
     struct SCase {
         const char* code;
         const char* message;
     };
     const SCase cases[] = {
         {"double sum, u;\r\nmain() {\r\n  u = sum +;\r\n}\r\n",
-         "Warning: operand expected at the end of 'u = sum +'\r\nline 3 :   u = sum +;"},
+         "Syntax error: operand expected at the end of 'u = sum +'\r\nline 3 :   u = sum +;"},
         {"double u;\r\nmain() {\r\n  u = ;\r\n}\r\n",
-         "Warning: no value assigned to 'u'\r\nline 3 :   u = ;"},
+         "Syntax error: no value assigned to 'u'\r\nline 3 :   u = ;"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.code);
         form.SetMemoText(c.code);
         Boxes boxes;
         form.CheckBtn->trigger();
-        EXPECT_EQ(boxes.Said(), (Seen{{"Warning", c.message}}));
+        EXPECT_EQ(boxes.Said(), (Seen{{"Error", c.message}}));
         EXPECT_EQ(form.MemoText(), c.code);
     }
+}
+
+// Presses Enter in the next message box, keeping its text: the box's default button answers.
+struct EnterInNextBox {
+    std::string text;
+    QTimer timer;
+    EnterInNextBox() {
+        timer.setInterval(2);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            timer.stop();
+            text = box->text().toStdString();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        timer.start();
+    }
+};
+
+// OK took "u = 2*e + ;" without a word, and the run read it as "u = 2*e". Now OK shows the
+// check's message and keeps such code only after Yes; No, and Enter, go back to the code.
+TEST_F(EditCodeFormTest, OkAsksBeforeItKeepsCodeThatTheCheckFindsFaulty) {
+    const AnsiString faulty = "double i;\r\nmain() {\r\n  i = i + e;\r\n  u = 2*e + ;\r\n}";
+    const std::string question =
+        "Syntax error: operand expected at the end of 'u = 2*e +'\r\nline 4 :   u = 2*e + ;"
+        "\r\n\r\nA run will not start with this error.\r\nKeep the code as it is?";
+    Show(faulty);
+    QTest::keyClicks(form.CodeMemo, " ");
+    {
+        Boxes boxes({QMessageBox::No});
+        QTest::mouseClick(form.OkBtn, Qt::LeftButton);
+        EXPECT_EQ(boxes.Said(), (Seen{{"Error", question}}));
+    }
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.CodeModified);
+    {
+        EnterInNextBox enter;
+        QTest::mouseClick(form.OkBtn, Qt::LeftButton);
+        EXPECT_EQ(enter.text, question);
+    }
+    EXPECT_TRUE(form.isVisible());
+    // A syntax error of the parser asks the same way.
+    form.SetMemoText("main() {\r\n  u = 1\r\n}");
+    {
+        Boxes boxes({QMessageBox::No});
+        QTest::mouseClick(form.OkBtn, Qt::LeftButton);
+        EXPECT_EQ(boxes.Said(), (Seen{{"Error", "Syntax error: ';' not found\r\nline 2 :   u = 1"
+                                                "\r\n\r\nA run will not start with this "
+                                                "error.\r\nKeep the code as it is?"}}));
+    }
+    EXPECT_TRUE(form.isVisible());
+    // A line too long for the box is cut before the question, which the box shows whole.
+    form.SetMemoText("u = " + std::string(2000, '1') + " +;");
+    {
+        Boxes boxes({QMessageBox::No});
+        QTest::mouseClick(form.OkBtn, Qt::LeftButton);
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        const std::string& said = boxes.seen[0].text;
+        EXPECT_LE(said.size(), kx9::kMessageTextLimit);
+        EXPECT_EQ(said.substr(0, 50), "Syntax error: operand expected at the end of 'u = ");
+        EXPECT_TRUE(said.ends_with("...\r\n\r\nA run will not start with this error.\r\n"
+                                   "Keep the code as it is?"))
+            << said;
+    }
+    EXPECT_TRUE(form.isVisible());
+    form.hide();
+
+    // Yes keeps the faulty code as typed.
+    QTimer::singleShot(0, [] {
+        auto* f = qobject_cast<TEditCodeForm*>(QApplication::activeModalWidget());
+        if (f) QTest::mouseClick(f->OkBtn, Qt::LeftButton);
+    });
+    AnsiString code = faulty;
+    Boxes boxes({QMessageBox::Yes});
+    EXPECT_TRUE(TEditCodeForm::Execute(nullptr, "X2.Code", code));
+    EXPECT_EQ(boxes.Said(), (Seen{{"Error", question}}));
+    EXPECT_EQ(code, faulty);
 }
 
 TEST_F(EditCodeFormTest, TheTemplateReplacesTheCode) {
