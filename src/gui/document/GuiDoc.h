@@ -10,12 +10,14 @@
 #include "gui/analysis/WinSettings.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
+#include "platform/FileIdentity.h"
 #include "platform/Text.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CCmp;
@@ -71,6 +73,9 @@ public:
     std::unique_ptr<CWinSettings> m_freqSettings;
     std::unique_ptr<CGuiTran> m_guiFreq;
     bool m_backup = true;
+    // The document's file as this document last read or wrote it: a save over a file that has
+    // changed since (another window or program saved it) asks first.
+    std::optional<kx9::SFileIdentity> m_fileIdentity;
     AnsiString m_title, m_revision, m_author, m_project, m_organization, m_comments;
     AnsiString m_created, m_modifiedDate;
     bool m_modified = false;

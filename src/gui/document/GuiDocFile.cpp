@@ -11,6 +11,7 @@
 #include "gui/schematic/Sheet.h"
 #include "gui/shell/Prefs.h"
 #include "platform/FileExists.h"
+#include "platform/FileIdentity.h"
 #include "platform/gui/MessageBox.h"
 #include "values/XMLNode.h"
 
@@ -22,6 +23,10 @@
 namespace {
 
 constexpr int kDocFormatVersion = 3;
+
+constexpr const char* kChangedElsewhere =
+    " has been changed by another program or window since it was opened or saved here.\n\n"
+    "Overwrite it and lose those changes?";
 
 constexpr std::array<const char*, 4> kCaution = {
     "======================================",
@@ -79,6 +84,8 @@ bool CGuiDoc::OpenGuiDoc(const AnsiString& fileName) {
         Err("Open", "No enough memory");
         return false;
     }
+    // Taken before the read: a change made meanwhile makes the next save ask, never pass.
+    const std::optional<kx9::SFileIdentity> identity = kx9::FileIdentityOf(fileName);
     bool ok = false;
     if (root->ReadFromFile(fileName)) {
         bool converted = false;
@@ -90,6 +97,7 @@ bool CGuiDoc::OpenGuiDoc(const AnsiString& fileName) {
             if (OpenDocNode(root.get(), fileName)) {
                 UpdateAllTraces();
                 m_doc->cmps->CalculateFormulas();
+                m_fileIdentity = identity;
                 ok = true;
             } else {
                 m_doc->file_name.clear();
@@ -223,6 +231,15 @@ bool CGuiDoc::SaveDocNode(CXMLNode* root) {
 
 bool CGuiDoc::SaveGuiDoc(AnsiString fileName) {
     if (!m_doc) return false;
+    if (!HasExtension(fileName)) fileName += ".kx9";
+    // Another window or program saved the document's file since this one read or wrote it:
+    // its work is not written over without the user's word. A file that has gone is written.
+    if (m_fileIdentity && ExpandFileName(fileName) == m_doc->file_name) {
+        const std::optional<kx9::SFileIdentity> onDisk = kx9::FileIdentityOf(fileName);
+        if (onDisk && *onDisk != *m_fileIdentity &&
+            !AskBeforeLoss("Save", fileName + kChangedElsewhere))
+            return false;
+    }
     std::optional<kx9::CWaitCursor> wait(std::in_place);
     SetTranContMode(4);
     StartUndo(); // a save ends the redo of what was undone
@@ -230,7 +247,6 @@ bool CGuiDoc::SaveGuiDoc(AnsiString fileName) {
     CleanUndo();
     if (m_cirWin) m_cirWin->DrawCir();
     if (Preferences.DocClearUndo) ClearUndo();
-    if (!HasExtension(fileName)) fileName += ".kx9";
 
     // The first save after the document was made or opened keeps the old file, and so does
     // any later one when its backup has gone.
@@ -266,6 +282,7 @@ bool CGuiDoc::SaveGuiDoc(AnsiString fileName) {
         return false;
     }
     m_modified = false;
+    m_fileIdentity = kx9::FileIdentityOf(fileName);
     m_doc->file_name = ExpandFileName(fileName);
     m_doc->doc_name = DocNameOf(fileName);
     SetCaptions();

@@ -15,6 +15,7 @@
 #include "gui/shell/VarWinForm.h"
 #include "gui/shell/MainForm.h"
 #include "platform/FileExists.h"
+#include "platform/FileIdentity.h"
 #include "platform/gui/FileDialog.h"
 
 #include <QAction>
@@ -194,6 +195,15 @@ int TMainForm::OpenGuiDocMain(AnsiString fileName) {
         UpdateDocActions();
         return 0;
     }
+    // A file open here already is brought forward, not opened twice: two windows on one file
+    // would each lose the other's edits at their saves.
+    for (CGuiDoc* open : GuiDocList)
+        if (open->m_doc && !open->m_doc->file_name.empty() && open->m_cirWin &&
+            kx9::IsSameFile(open->m_doc->file_name, fileName)) {
+            ShowDocWindow(open->m_cirWin->Form(), true);
+            activateWindow();
+            return 1;
+        }
     if (!CreateNewDoc()) {
         Err("Open", "Cannot create new document");
         DocsChanged();

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -631,6 +632,81 @@ TEST_F(DocFile, AttachmentHoldsTheDocumentWithoutTheComments) {
     CGuiDoc back;
     ASSERT_TRUE(back.OpenGuiDoc(file)) << back.m_error;
     EXPECT_EQ(back.GetSheet(0)->Name(), "Inner");
+}
+
+// Two windows on one file, or another program writing it: a save over a file that has changed
+// since this document read or wrote it asks first, No (also Enter) keeping the other's version;
+// Yes writes over it, and the saves after this document's own save ask no more. The file is
+// replaced by a rename each time, so its inode differs whatever the clock's resolution.
+TEST_F(DocFile, ASaveOverAFileChangedElsewhereAsksFirst) {
+    const std::string file = Path("shared.kx9");
+    struct SCase {
+        const char* what;
+        std::function<void()> change;
+        const char* left; // what the change wrote
+    };
+    const SCase cases[] = {
+        {"another window's save",
+         [&] {
+             CGuiDoc other;
+             ASSERT_TRUE(other.OpenGuiDoc(file)) << other.m_error;
+             other.m_title = "TheOtherWindow";
+             other.Modified();
+             kx9test::AnswerBoxes none;
+             ASSERT_TRUE(other.SaveGuiDoc(file)) << other.m_error;
+             EXPECT_TRUE(none.seen.empty());
+         },
+         "TheOtherWindow"},
+        {"another program's rename",
+         [&] {
+             WriteBytes(Path("new"), "AnotherProgram");
+             fs::rename(Path("new"), file);
+         },
+         "AnotherProgram"},
+    };
+    const std::string question = file + " has been changed by another program or window since "
+                                        "it was opened or saved here.\n\nOverwrite it and "
+                                        "lose those changes?";
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            CGuiDoc first;
+            ASSERT_TRUE(first.SaveGuiDoc(file));
+        }
+        CGuiDoc doc;
+        ASSERT_TRUE(doc.OpenGuiDoc(file)) << doc.m_error;
+        c.change();
+        doc.m_title = "ThisWindow";
+        doc.Modified();
+        for (QMessageBox::StandardButton refusal : {QMessageBox::No, QMessageBox::NoButton}) {
+            kx9test::AnswerBoxes boxes({refusal});
+            EXPECT_FALSE(doc.SaveGuiDoc(file));
+            ASSERT_EQ(boxes.seen.size(), 1u);
+            EXPECT_EQ(boxes.seen[0].title, "Save");
+            EXPECT_EQ(boxes.seen[0].text, question);
+            EXPECT_EQ(boxes.seen[0].byDefault, QMessageBox::No);
+            EXPECT_NE(ReadBytes(file).find(c.left), std::string::npos);
+            EXPECT_TRUE(doc.m_modified);
+            EXPECT_TRUE(doc.m_error.empty());
+        }
+        {
+            kx9test::AnswerBoxes boxes({QMessageBox::Yes});
+            EXPECT_TRUE(doc.SaveGuiDoc(file)) << doc.m_error;
+            EXPECT_EQ(boxes.seen.size(), 1u);
+        }
+        EXPECT_NE(ReadBytes(file).find("ThisWindow"), std::string::npos);
+        EXPECT_EQ(ReadBytes(file).find(c.left), std::string::npos);
+        EXPECT_FALSE(doc.m_modified);
+        // Its own saves, and one over a file that has gone since, ask nothing.
+        kx9test::AnswerBoxes none;
+        doc.Modified();
+        EXPECT_TRUE(doc.SaveGuiDoc(file)) << doc.m_error;
+        fs::remove(file);
+        doc.Modified();
+        EXPECT_TRUE(doc.SaveGuiDoc(file)) << doc.m_error;
+        EXPECT_NE(ReadBytes(file).find("ThisWindow"), std::string::npos);
+        EXPECT_TRUE(none.seen.empty());
+    }
 }
 
 } // namespace

@@ -231,6 +231,41 @@ TEST_F(MainFormDocsTest, EveryCommandLineDocumentIsOpenedAtStart) {
     EXPECT_EQ(boxes.seen[0].text, "File not found:\n" + Path("missing.kx9"));
 }
 
+// A file open here already is brought forward, not opened a second time: named twice on the
+// command line, again by File > Open, or by another name of the same file.
+TEST_F(MainFormDocsTest, OpeningAnOpenFileAgainBringsItsWindowForward) {
+    const std::string file = WriteTwoSheetDocument("twice.kx9");
+    const std::string other = WriteTwoSheetDocument("other.kx9");
+    fs::create_symlink(file, Path("link.kx9"));
+    fs::create_hard_link(file, Path("hard.kx9"));
+    Start(std::vector<AnsiString>{file, file});
+    ASSERT_TRUE(Until([&] { return form->GetGuiDocCount() == 1; }));
+    Settle();
+    ASSERT_EQ(form->GetGuiDocCount(), 1);
+    CGuiDoc* const doc = form->ActiveGuiDoc;
+    ASSERT_NE(doc, nullptr);
+    const auto sameName = Path("twice");
+    const auto dotted = fs::path(file).parent_path().string() + "/./twice.kx9";
+    for (const AnsiString& name :
+         {AnsiString(file), sameName, dotted, Path("link.kx9"), Path("hard.kx9")}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(form->OpenGuiDocMain(other), 1);
+        Settle();
+        ASSERT_NE(form->ActiveGuiDoc, doc);
+        if (name == file) {
+            dialogAnswer = name;
+            EXPECT_TRUE(form->FileOpenDoc());
+        } else {
+            EXPECT_EQ(form->OpenGuiDocMain(name), 1);
+        }
+        Settle();
+        EXPECT_EQ(form->GetGuiDocCount(), 2);
+        EXPECT_EQ(form->ActiveGuiDoc, doc);
+        EXPECT_EQ(form->MdiArea->activeSubWindow(), doc->m_cirWin->Form());
+        EXPECT_EQ(doc->m_doc->file_name, file);
+    }
+}
+
 TEST_F(MainFormDocsTest, SaveAsWritesTheFileAndRenamesTheDocument) {
     Start();
     form->FileNewDoc();
