@@ -805,7 +805,7 @@ namespace {
 // fails or is not a finite number shows its message and stops the page.
 class CPageValues {
 public:
-    explicit CPageValues(CDoc* doc) : doc_(doc) {}
+    CPageValues(CDoc* doc, kx9::CEntryCheck& entries) : doc_(doc), entries_(entries) {}
     bool failed() const { return failed_; }
     double Get(const QString& text) {
         if (failed_) return 0.0;
@@ -815,16 +815,24 @@ public:
         if (std::isinf(v)) infinite_ = true;
         return v;
     }
+    int GetWhole(const QString& text) {
+        if (failed_) return 0;
+        const std::optional<int> v = kx9::ReadWholeNumber(text.toStdString());
+        if (!v) return int(Fail(AnsiString("Invalid value\n") + kx9::kNotWholeNumber));
+        return *v;
+    }
     // Infinite values are refused after all fields were read.
     bool Finite() { return failed_ || !infinite_ || !Fail("Infinite value not allowed"); }
     double Fail(const AnsiString& message) {
-        if (!failed_) Err("", message);
+        // The page's refresh after the acceptance shows the stored values again.
+        if (!failed_) entries_.Refuse(message);
         failed_ = true;
         return 0.0;
     }
 
 private:
     CDoc* doc_;
+    kx9::CEntryCheck& entries_;
     bool failed_ = false;
     bool infinite_ = false;
 };
@@ -850,8 +858,9 @@ void TSettingsForm::AcceptActive() {
 }
 
 void TSettingsForm::AcceptTran() {
+    if (m_entries.Busy()) return;
     if (!CanAccept()) return UpdateTran();
-    CPageValues values(m_doc);
+    CPageValues values(m_doc, m_entries);
     const double start = values.Get(TranStartEdit->text());
     const double screen = values.Get(TranScreenEdit->text());
     const double step = values.Get(TranStepEdit->text());
@@ -874,11 +883,12 @@ void TSettingsForm::AcceptTran() {
 }
 
 void TSettingsForm::AcceptFreq() {
+    if (m_entries.Busy()) return;
     if (!CanAccept()) return UpdateFreq();
-    CPageValues values(m_doc);
+    CPageValues values(m_doc, m_entries);
     const double from = values.Get(FreqFromEdit->text());
     const double to = values.Get(FreqToEdit->text());
-    int points = kx9::ToIntDef(FreqPointsComboBox->currentText().toStdString(), 100);
+    const int points = values.GetWhole(FreqPointsComboBox->currentText());
     const bool linear = FreqScaleComboBox->currentIndex() != 0;
     if (values.Finite() && !values.failed()) {
         if (from > to)
@@ -887,9 +897,10 @@ void TSettingsForm::AcceptFreq() {
             values.Fail("From <= 0");
         else if (!linear && to <= 0.0)
             values.Fail("To <= 0");
+        else if (points <= 0)
+            values.Fail("Points <= 0");
     }
     if (!values.failed()) {
-        if (points < 1) points = 1;
         m_doc->ac_from = from;
         m_doc->ac_to = to;
         m_doc->ac_points = points;
@@ -901,8 +912,9 @@ void TSettingsForm::AcceptFreq() {
 }
 
 void TSettingsForm::AcceptTranScreen() {
+    if (m_entries.Busy()) return;
     if (!CanAccept() || !m_scale) return UpdateTranScreen();
-    CPageValues values(m_doc);
+    CPageValues values(m_doc, m_entries);
     const double start = values.Get(StartEdit->text());
     const double screen = values.Get(ScreenEdit->text());
     if (values.Finite() && !values.failed() && screen <= 0.0) values.Fail("Screen <= 0");
@@ -919,12 +931,13 @@ void TSettingsForm::AcceptTranScreen() {
 }
 
 void TSettingsForm::AcceptFreqScreen() {
+    if (m_entries.Busy()) return;
     if (!CanAccept() || !m_scale) return UpdateFreqScreen();
     CScale& s = *m_scale;
     const bool hlog = FreqHorLogCheckBox->isChecked();
     const bool vlog = FreqVertLogCheckBox->isChecked();
     bool db = FreqVertdBCheckBox->isChecked();
-    CPageValues values(m_doc);
+    CPageValues values(m_doc, m_entries);
     double left = values.Get(FreqLeftEdit->text());
     const double right = values.Get(FreqRightEdit->text());
     double top = values.Get(FreqTopEdit->text());

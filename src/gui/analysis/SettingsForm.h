@@ -10,6 +10,7 @@
 // reverts. Esc reverts without storing. Everything runs on the main thread, under the bound
 // analysis' lock wherever traces or scales are read or written.
 
+#include "gui/common/EntryCheck.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
@@ -263,6 +264,9 @@ private:
     void PaintColorBox(QWidget* box);
     bool m_keepEdits = false;
     bool m_disabled = false;
+    // The box of a refused entry: while it is open, the focus and activation it takes check
+    // nothing again.
+    kx9::CEntryCheck m_entries;
     bool hooked_ = false;
     // The window has a place of its own: read from the preferences or given at a showing.
     bool placed_ = false;

@@ -716,10 +716,10 @@ Qt::CheckState CheckOf(bool shared, bool value) {
     return !shared ? Qt::PartiallyChecked : value ? Qt::Checked : Qt::Unchecked;
 }
 
-// A width text: its integer (1 when it is not one); 0 when empty.
+// A width text: its integer (-1 when it is not one); 0 when empty.
 int WidthOf(const QString& text) {
     if (text.trimmed().isEmpty()) return 0;
-    return kx9::ToIntDef(text.trimmed().toStdString(), 1);
+    return kx9::ReadWholeNumber(text.toStdString()).value_or(-1);
 }
 
 } // namespace
@@ -759,6 +759,7 @@ void TSettingsForm::UpdateTranTraces() {
 }
 
 void TSettingsForm::AcceptTranTraces() {
+    if (m_entries.Busy()) return;
     if (!m_guiDoc || !m_traces) return;
     const auto finish = [this] {
         UpdateTraceNames();
@@ -769,25 +770,25 @@ void TSettingsForm::AcceptTranTraces() {
     double scale = 0.0, mid = 0.0;
     const auto eval = [this](QComboBox* box, double& v) {
         if (!formula(box->currentText().toStdString(), v, m_doc)) {
-            Err("", "Invalid value\n" + m_global_errstr);
+            m_entries.Refuse("Invalid value\n" + m_global_errstr);
             return false;
         }
         if (std::isnan(v)) {
-            Err("", "Invalid value\nNot a number");
+            m_entries.Refuse("Invalid value\nNot a number");
             return false;
         }
         return true;
     };
     if (!TranTraceScaleComboBox->currentText().trimmed().isEmpty()) {
         if (!eval(TranTraceScaleComboBox, scale)) return finish();
-        if (std::isinf(scale)) return Err("", "Scale = infinite"), finish();
-        if (scale == 0.0) return Err("", "Scale = 0"), finish();
+        if (std::isinf(scale)) return m_entries.Refuse("Scale = infinite"), finish();
+        if (scale == 0.0) return m_entries.Refuse("Scale = 0"), finish();
         TranTraceScaleComboBox->setEditText(TrText(sprintf3(scale, 12)));
         haveScale = true;
     }
     if (!TranTraceMidComboBox->currentText().trimmed().isEmpty()) {
         if (!eval(TranTraceMidComboBox, mid)) return finish();
-        if (std::isinf(mid)) return Err("", "Mid = infinite"), finish();
+        if (std::isinf(mid)) return m_entries.Refuse("Mid = infinite"), finish();
         TranTraceMidComboBox->setEditText(TrText(sprintf3(mid, 12)));
         haveMid = true;
     }
@@ -795,7 +796,7 @@ void TSettingsForm::AcceptTranTraces() {
     const bool dp = TranTraceSimpleDPCheckBox->checkState() != Qt::Unchecked;
     const int width = WidthOf(TranTraceWidthComboBox->currentText());
     if (!TranTraceWidthComboBox->currentText().trimmed().isEmpty() && (width < 1 || width > 20))
-        return Err("", "Invalid width"), finish();
+        return m_entries.Refuse("Invalid width"), finish();
     {
         CTranLock lock(m_tran);
         for (CTrace* t : SelectedTraces(m_traces)) {
@@ -850,6 +851,7 @@ void TSettingsForm::UpdateFreqTraces() {
 }
 
 void TSettingsForm::AcceptFreqTraces() {
+    if (m_entries.Busy()) return;
     if (!m_guiDoc || !m_traces) return;
     const auto finish = [this] {
         UpdateTraceNames();
@@ -860,11 +862,11 @@ void TSettingsForm::AcceptFreqTraces() {
     const QString widthText = FreqTraceWidthComboBox->currentText().trimmed();
     const int width = WidthOf(widthText);
     if (!widthText.isEmpty() && (width < 1 || width > 20))
-        return Err("", "Invalid width"), finish();
+        return m_entries.Refuse("Invalid width"), finish();
     const QString phaseText = FreqTracePhaseWidthComboBox->currentText().trimmed();
     const int phaseWidth = WidthOf(phaseText);
     if (!phaseText.isEmpty() && (phaseWidth < 1 || phaseWidth > 20))
-        return Err("", "Invalid phase width"), finish();
+        return m_entries.Refuse("Invalid phase width"), finish();
     const bool line = FreqTraceSimpleLineCheckBox->checkState() != Qt::Unchecked;
     const bool dp = FreqTraceSimpleDPCheckBox->checkState() != Qt::Unchecked;
     {

@@ -34,6 +34,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -289,13 +290,21 @@ TEST_F(SettingsFormTest, PointsAndTheSourceListOfTheACPage) {
     EXPECT_EQ(doc.m_doc->ac_source, source->id);
     EXPECT_TRUE(doc.m_modified);
 
+    // Points that are no whole number, or none, are refused with the reason.
+    doc.m_doc->ac_points = 200;
     form.FreqPointsComboBox->setEditText("abc");
     form.ApplyBtnClick();
-    EXPECT_EQ(doc.m_doc->ac_points, 100);
+    EXPECT_EQ(LastBox(), "|Invalid value\nNot a whole number");
+    EXPECT_EQ(doc.m_doc->ac_points, 200);
     form.FreqPointsComboBox->setEditText("0");
     form.ApplyBtnClick();
+    EXPECT_EQ(LastBox(), "|Points <= 0");
+    EXPECT_EQ(doc.m_doc->ac_points, 200);
+    EXPECT_EQ(form.FreqPointsComboBox->currentText(), "200");
+    form.FreqPointsComboBox->setEditText(" 1 ");
+    form.ApplyBtnClick();
     EXPECT_EQ(doc.m_doc->ac_points, 1);
-    EXPECT_EQ(form.FreqPointsComboBox->currentText(), "1");
+    boxes.clear();
     // Equal bounds pass; a linear sweep takes From = 0.
     form.FreqScaleComboBox->setCurrentIndex(1);
     EXPECT_EQ(doc.m_doc->ac_scale, 1);
@@ -416,7 +425,7 @@ TEST_F(SettingsFormTest, EnterInAnEditableListAcceptsThePage) {
         const char* shown;   // the list's text afterwards
     };
     const Row rows[] = {
-        {false, 0, "FreqPointsComboBox", "abc", "", "100"},
+        {false, 0, "FreqPointsComboBox", "abc", "Invalid value\nNot a whole number", "500"},
         {false, 0, "FreqPointsComboBox", "250", "", "250"},
         {true, 2, "TranTraceWidthComboBox", "0", "Invalid width", "1"},
         {true, 2, "TranTraceWidthComboBox", "21", "Invalid width", "1"},
@@ -841,6 +850,87 @@ TEST_F(SettingsFormTest, AddingNeedsTheActiveWindowAndAComponentOfTheKind) {
     EXPECT_FALSE(form.AddTraceBtn->isVisible());
     EXPECT_FALSE(form.TracesAdd(false));
     form.InitTranData(nullptr, nullptr, nullptr);
+}
+
+} // namespace
+} // namespace settings_form_test
+
+namespace settings_form_test {
+namespace {
+
+// A refused entry lost the user's value: Points "abc" became 100 without a word, a width
+// that was no number became 1, and an equal phase bound brought its box back again and again,
+// each box's focus change choosing the typed item anew, while the field kept the refused text.
+TEST_F(SettingsFormTest, ARefusedEntrySaysWhyOnceAndShowsTheStoredValueAgain) {
+    AddTraces(1);
+    AddTraces(1, false);
+    Traces().GetAt(0)->selected = true;
+    Traces().GetAt(0)->width = 3;
+    Traces(false).GetAt(0)->selected = true;
+    double unused = 0.0;
+    ASSERT_FALSE(formula("abc", unused, doc.m_doc.get()));
+    const std::string unknown = m_global_errstr;
+    CScale& ac = *doc.m_freqSettings->scale;
+    struct Row {
+        bool transient;
+        int page;
+        const char* field; // an edit or an editable list
+        const char* text;
+        std::string message;
+        const char* shown; // the stored value, shown again
+        std::function<double()> stored;
+        double value;
+    };
+    const Row rows[] = {
+        {false, 0, "FreqPointsComboBox", "abc", "Invalid value\nNot a whole number", "500",
+         [&] { return double(doc.m_doc->ac_points); }, 500.0},
+        {false, 0, "FreqPointsComboBox", "0", "Points <= 0", "500",
+         [&] { return double(doc.m_doc->ac_points); }, 500.0},
+        {false, 0, "FreqPointsComboBox", "1e99", "Invalid value\nNot a whole number", "500",
+         [&] { return double(doc.m_doc->ac_points); }, 500.0},
+        {false, 3, "FreqPhaseTopComboBox", "-180", "Phase Top = Phase Bottom", "180",
+         [&] { return ac.pht; }, 180.0},
+        {false, 3, "FreqPhaseBotComboBox", "180", "Phase Top = Phase Bottom", "-180",
+         [&] { return ac.phb; }, -180.0},
+        {false, 3, "FreqPhaseTopComboBox", "abc", "Invalid value\n" + unknown, "180",
+         [&] { return ac.pht; }, 180.0},
+        {true, 0, "TranStepEdit", "abc", "Invalid value\n" + unknown, nullptr,
+         [&] { return doc.m_doc->step; }, doc.m_doc->step},
+        {true, 2, "TranTraceWidthComboBox", "abc", "Invalid width", "3",
+         [&] { return double(Traces().GetAt(0)->width); }, 3.0},
+    };
+    doc.m_doc->ac_points = 500;
+    QWidget other;
+    other.show();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.field) + " " + r.text);
+        Bind(r.transient, r.page);
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 30000));
+        auto* list = form.findChild<QComboBox*>(r.field);
+        QLineEdit* line = list ? list->lineEdit() : form.findChild<QLineEdit*>(r.field);
+        ASSERT_NE(line, nullptr);
+        QWidget* field = list ? static_cast<QWidget*>(list) : line;
+        const QString before = line->text();
+        boxes.clear();
+        field->setFocus();
+        line->selectAll();
+        QTest::keyClicks(field, r.text);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 30000);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], "|" + r.message);
+        EXPECT_EQ(line->text().toStdString(), r.shown ? r.shown : before.toStdString());
+        EXPECT_EQ(r.stored(), r.value);
+        // Leaving the window and coming back checks nothing again.
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 30000));
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 30000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(r.stored(), r.value);
+    }
 }
 
 } // namespace
