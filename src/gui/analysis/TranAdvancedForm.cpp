@@ -194,37 +194,46 @@ void TTranAdvancedForm::UpdateTranSteps() {
 }
 
 void TTranAdvancedForm::OkBtnClick() {
-    if (!m_guiDoc || !m_doc || m_guiDoc->IsSimRunning(-1)) return;
+    if (!m_guiDoc || !m_doc || m_guiDoc->IsSimRunning(-1) || m_entries.Busy()) return;
     AnsiString message;
-    const auto fail = [&] { Err("", message); };
+    // The field that failed shows its stored value again, ready for the next entry.
+    const auto fail = [&](QLineEdit* edit, const AnsiString& stored) {
+        m_entries.Refuse(message, [&] {
+            edit->setText(Text(stored));
+            edit->setFocus();
+            edit->selectAll();
+        });
+    };
 
     // Every field is checked before any is stored: a rejected field leaves the document as
     // it was, so that Cancel after a message still means no change.
     const std::optional<double> zero = Evaluate(ZeroEdit, m_doc, "Zero", true, &message);
-    if (!zero) return fail();
-    const int timeout = kx9::ToIntDef(TranTimeoutEdit->text().toStdString(), 0);
-    if (timeout < 0) {
-        message = "Time-out < 0";
-        return fail();
+    if (!zero) return fail(ZeroEdit, sprintf3(m_doc->zero, 12));
+    const std::optional<int> timeout = kx9::ReadWholeNumber(TranTimeoutEdit->text().toStdString());
+    if (!timeout || *timeout < 0) {
+        message =
+            timeout ? AnsiString("Time-out < 0") : AnsiString("Time-out:\n") + kx9::kNotWholeNumber;
+        return fail(TranTimeoutEdit, std::to_string(m_doc->timeout));
     }
     const int mode = m_stepMode;
     std::optional<double> detection, switching;
     if (mode == STEP_CUSTOM) {
         detection =
             Evaluate(TranSwitchStepEdit, m_doc, "Switching point detection", true, &message);
-        if (!detection) return fail();
+        if (!detection) return fail(TranSwitchStepEdit, sprintf3(m_doc->step_min_factor[mode], 6));
         switching = Evaluate(TranFirstStepEdit, m_doc, "Switching", true, &message);
-        if (!switching) return fail();
+        if (!switching)
+            return fail(TranFirstStepEdit, sprintf3(m_doc->step_restart_factor[mode], 6));
     }
     const std::optional<double> z0re = Evaluate(Z0ReEdit, m_doc, "Re(Z0)", false, &message);
-    if (!z0re) return fail();
+    if (!z0re) return fail(Z0ReEdit, sprintf3(m_doc->z0.real(), 6));
     const std::optional<double> z0im = Evaluate(Z0ImEdit, m_doc, "Im(Z0)", false, &message);
-    if (!z0im) return fail();
+    if (!z0im) return fail(Z0ImEdit, sprintf3(m_doc->z0.imag(), 6));
 
     m_doc->zero = *zero;
     m_doc->dc = TranCompressCheckBox->isChecked();
     m_doc->sbs = false;
-    m_doc->timeout = timeout;
+    m_doc->timeout = *timeout;
     m_doc->ise = TranIgnoreSwitchingErrorCheckBox->isChecked();
     m_doc->step_mode = mode;
     if (mode == STEP_CUSTOM) {

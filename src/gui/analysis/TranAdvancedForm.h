@@ -4,6 +4,7 @@
 // parameter of z-domain blocks, all fields of the document core. The caller sets the document,
 // shows the dialog modally and finds the settings stored when it closes with result 1.
 
+#include "gui/common/EntryCheck.h"
 #include "platform/Text.h"
 
 #include <QDialog>
@@ -61,11 +62,14 @@ public:
     void UpdateTranSteps();
     // Checks every field; only when all pass are they stored, the document marked modified, a
     // paused run told to set itself up again, and the dialog closed with result 1. The first
-    // field that fails shows its message and nothing is stored.
+    // field that fails shows its message, shows its stored value again and nothing is stored.
     void OkBtnClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    kx9::CEntryCheck m_entries;
 };
 
 // The one dialog, made at start-up.

@@ -178,6 +178,44 @@ TEST_F(AdvancedFormTest, ARejectedFieldShowsItsMessageAndStoresNothing) {
     }
 }
 
+// A time-out that was no whole number became 0, no time-out, without a word; a refused field
+// kept the refused text instead of the stored value.
+TEST_F(AdvancedFormTest, ARefusedFieldSaysWhyOnceAndShowsItsStoredValueAgain) {
+    double unused = 0.0;
+    ASSERT_FALSE(formula("abc", unused, doc.m_doc.get()));
+    const std::string unknown = m_global_errstr;
+    doc.m_doc->timeout = 7;
+    doc.m_doc->step_min_factor[STEP_CUSTOM] = 0.375;
+    doc.m_doc->z0 = {75.0, 0.0};
+    const struct {
+        QLineEdit* edit;
+        const char* text;
+        std::string message;
+        const char* stored;
+    } rows[] = {
+        {form.TranTimeoutEdit, "abc", "Time-out:\nNot a whole number", "7"},
+        {form.TranTimeoutEdit, "2.5", "Time-out:\nNot a whole number", "7"},
+        {form.TranTimeoutEdit, "-1", "Time-out < 0", "7"},
+        {form.ZeroEdit, "0", "Zero <= 0", "1e-12"},
+        {form.TranSwitchStepEdit, "abc", "Switching point detection:\n" + unknown, "0.375"},
+        {form.Z0ReEdit, "abc", "Re(Z0):\n" + unknown, "75"},
+    };
+    const Settings before = Of(*doc.m_doc);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        form.FormShow();
+        ChooseMode(STEP_CUSTOM);
+        Type(r.edit, r.text);
+        boxes = 0;
+        ClickOk();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(boxText.toStdString(), r.message);
+        EXPECT_EQ(ValueOf(r.edit->text()), ValueOf(r.stored));
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(Of(*doc.m_doc) == before);
+    }
+}
+
 TEST_F(AdvancedFormTest, OkStoresEveryFieldMarksTheDocumentAndTellsAPausedRun) {
     // A paused run: the worker exists but does not run, so OK is allowed.
     int worker = 0;
@@ -188,7 +226,7 @@ TEST_F(AdvancedFormTest, OkStoresEveryFieldMarksTheDocumentAndTellsAPausedRun) {
     ASSERT_TRUE(form.OkBtn->isEnabled());
     Type(form.ZeroEdit, "1e-15");
     QTest::mouseClick(form.TranCompressCheckBox, Qt::LeftButton);
-    Type(form.TranTimeoutEdit, "abc"); // no number: no time-out
+    Type(form.TranTimeoutEdit, "0"); // no time-out
     QTest::mouseClick(form.TranIgnoreSwitchingErrorCheckBox, Qt::LeftButton);
     ChooseMode(STEP_CUSTOM);
     Type(form.TranSwitchStepEdit, "1/4");
