@@ -2,6 +2,7 @@
 
 #include "document/CustomElemType.h"
 #include "values/NameValue.h"
+#include "values/NumText.h"
 #include "values/Number.h"
 #include "values/XMLNode.h"
 
@@ -61,6 +62,14 @@ bool CParamChecks::AtMostOne(const char* name, const CFormula& f) {
 
 bool CParamChecks::AtLeastMinusOne(const char* name, const CFormula& f) {
     return !(f.value < -1.0) || Report(name, " < -1");
+}
+
+bool CParamChecks::Resolved(const char* name, const CFormula& f) {
+    const double shortest = m_calc->ShortestInterval();
+    if (f.invalid || !(f.value > 0) || !(f.value < shortest)) return true;
+    return Report(name, (" too short: below " + sprintf3(shortest, 3) +
+                         " s, the shortest interval the run resolves")
+                            .c_str());
 }
 
 bool CParamChecks::Fail(const char* text) {

@@ -51,6 +51,10 @@ public:
     bool Positive(const char* name, const CFormula& f);        // " <= 0"
     bool AtMostOne(const char* name, const CFormula& f);       // " > 1"
     bool AtLeastMinusOne(const char* name, const CFormula& f); // " < -1"
+    // " too short: below ... s, the shortest interval the run resolves": an interval of time
+    // above 0 that the transient run cannot step through; 0 and what a run without time
+    // takes pass.
+    bool Resolved(const char* name, const CFormula& f);
     // A fault with a text of its own ("zero denominator").
     bool Fail(const char* text);
     bool Ok() const { return m_ok; }

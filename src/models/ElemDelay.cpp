@@ -73,7 +73,7 @@ CParam* CElemDelay::GetParams() {
 
 bool CElemDelay::CheckParams(CCalc* calc) {
     elem::CParamChecks check(calc, this);
-    check.Formula("t", m_t0) && check.NotNegative("t", m_t0);
+    check.Formula("t", m_t0) && check.NotNegative("t", m_t0) && check.Resolved("t", m_t0);
     check.Formula("IC", m_ic) && check.FiniteEq("IC", m_ic);
     return check.Ok();
 }

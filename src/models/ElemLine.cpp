@@ -111,14 +111,14 @@ CParam* CElemLine::GetParams() {
 bool CElemLine::CheckParams(CCalc* calc) {
     elem::CParamChecks check(calc, this);
     if (model == MODEL_LOSSY) {
-        check.Formula("t", m_t0) && check.Positive("t", m_t0);
+        check.Formula("t", m_t0) && check.Positive("t", m_t0) && check.Resolved("t", m_t0);
         check.Formula("z0", m_z0) && check.NotNegative("z0", m_z0);
         check.Formula("r", m_r) && check.NotNegative("r", m_r);
         check.Formula("fr", m_fr) && check.Positive("fr", m_fr);
         check.Formula("G", m_G) && check.NotNegative("G", m_G);
         check.Formula("fG", m_fG) && check.Positive("fG", m_fG);
     } else {
-        check.Formula("t", m_t0) && check.NotNegative("t", m_t0);
+        check.Formula("t", m_t0) && check.NotNegative("t", m_t0) && check.Resolved("t", m_t0);
         check.Formula("z0", m_z0) && check.NotNegative("z0", m_z0);
     }
     return check.Ok();

@@ -13,7 +13,6 @@
 #include "solver/Data.h"
 #include "values/ErrStr.h"
 #include "values/Eval.h"
-#include "values/NumText.h"
 #include "values/TextFile.h"
 #include "values/XMLNode.h"
 
@@ -96,13 +95,6 @@ public:
     bool FiniteNotNegative(const char* name, const CFormula& f) {
         return Formula(name, f) && FiniteEq(name, f) && NotNegative(name, f);
     }
-    // An edge interval that the transient run cannot step through (0 is a pulse of no width).
-    bool Resolved(const char* name, const CFormula& f, double shortest) {
-        if (f.invalid || !(f.value > 0) || !(f.value < shortest)) return true;
-        const AnsiString text = AnsiString(name) + " too short: below " + sprintf3(shortest, 3) +
-                                " s, the shortest interval the run resolves";
-        return Fail(text.c_str());
-    }
 };
 
 bool Positive(const CFormula& f) {
@@ -126,10 +118,9 @@ bool CSignal::CheckSignalParams(CCalc* calc) {
     bool ok = true;
     if (IsLevelKind(kind)) ok = CheckLevels(calc);
     CSignalChecks check(calc, m_owner);
-    const double shortest = calc->ShortestInterval();
     const auto width_fall_delay = [&] {
         check.Formula("Width", m_w) && check.NotNegative("Width", m_w) &&
-            check.Resolved("Width", m_w, shortest);
+            check.Resolved("Width", m_w);
         check.FiniteNotNegative("Rise", m_r);
         check.FiniteNotNegative("Fall", m_f);
         check.Formula("Delay", m_d);
@@ -140,7 +131,7 @@ bool CSignal::CheckSignalParams(CCalc* calc) {
         break;
     case MODEL_PULSE:
         check.Formula("Period", m_p) && check.Test(Positive(m_p), "Period <= 0") &&
-            check.Resolved("Period", m_p, shortest);
+            check.Resolved("Period", m_p);
         width_fall_delay();
         break;
     case MODEL_STEP:
@@ -149,7 +140,7 @@ bool CSignal::CheckSignalParams(CCalc* calc) {
         break;
     case MODEL_SIN:
         check.Formula("Period", m_p) && check.FiniteEq("Period", m_p) &&
-            check.Test(Positive(m_p), "Period <= 0") && check.Resolved("Period", m_p, shortest);
+            check.Test(Positive(m_p), "Period <= 0") && check.Resolved("Period", m_p);
         check.Formula("Delay", m_d);
         check.Formula("Phase", m_ph) && check.Test(!std::isinf(m_ph.value), "Phase = infinite ");
         check.Formula("Decay", m_dec) && check.NotNegative("Decay", m_dec) &&
@@ -163,7 +154,7 @@ bool CSignal::CheckSignalParams(CCalc* calc) {
     case MODEL_CLOCK:
         // The period's value is tested even when its formula failed: the stale value counts.
         check.Formula("Period", m_p);
-        check.Test(Positive(m_p), "Period <= 0") && check.Resolved("Period", m_p, shortest);
+        check.Test(Positive(m_p), "Period <= 0") && check.Resolved("Period", m_p);
         check.Formula("Delay", m_d);
         check.Formula("Step", m_cw) && check.NotNegative("Step", m_cw);
         break;
