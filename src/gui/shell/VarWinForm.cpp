@@ -213,7 +213,7 @@ bool TVarWinForm::VarMinus(bool execute) {
     if (!execute) return true;
     CCmp* v = Variable(index);
     if (!v) return false;
-    if (!Ask("", "Do you want to remove variable '" + v->name + "' ?")) return false;
+    if (!AskBeforeLoss("", "Do you want to remove variable '" + v->name + "' ?")) return false;
     GuiDoc->RemoveVariable(v);
     ParamFrame->SkipAccept = true;
     UpdateVarList();
@@ -226,7 +226,7 @@ bool TVarWinForm::VarMinus(bool execute) {
 bool TVarWinForm::VarDelete(bool execute) {
     if (!GuiDoc || GuiDoc->IsSimRunning(kVarWinRuns) || VarCount < 1) return false;
     if (!execute) return true;
-    if (!Ask("", "Do you want to delete all variables?")) return false;
+    if (!AskBeforeLoss("", "Do you want to delete all variables?")) return false;
     GuiDoc->DeleteVariables();
     ParamFrame->SkipAccept = true;
     UpdateVarList();

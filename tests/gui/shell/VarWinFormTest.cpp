@@ -125,6 +125,18 @@ TEST(VarWinForm, DeleteAllIsOneRecordOfAStepPerVariable) {
     EXPECT_FALSE(f.form.VarDelete(false));
 }
 
+TEST(VarWinForm, EnterAtTheQuestionsToRemoveVariablesKeepsThem) {
+    Fixture f({"A", "B"});
+    f.form.ParamFrame->SetIndex(1);
+    kx9test::AnswerBoxes boxes({QMessageBox::NoButton, QMessageBox::NoButton});
+    EXPECT_FALSE(f.form.VarMinus(true));
+    EXPECT_FALSE(f.form.VarDelete(true));
+    ASSERT_EQ(boxes.seen.size(), 2u);
+    for (const auto& seen : boxes.seen)
+        EXPECT_EQ(seen.byDefault, QMessageBox::No) << seen.text;
+    EXPECT_EQ(f.RowNames(), (std::vector<std::string>{"A", "B"}));
+}
+
 TEST(VarWinForm, AValueChangeIsOneStepAndItsUndoSelectsThatVariable) {
     Fixture f({"A", "B", "C"});
     f.form.ParamFrame->SetIndex(1);
