@@ -38,6 +38,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -161,7 +164,7 @@ void SetNumber(QComboBox* box, int value) {
 }
 
 int WholeNumber(const QComboBox* box, int def) {
-    return kx9::ToIntDef(kx9::StdText(box->currentText()), def);
+    return kx9::ReadWholeNumber(kx9::StdText(box->currentText())).value_or(def);
 }
 
 QFont ToDialogFont(const kx9::CFont& f) {
@@ -230,6 +233,8 @@ TEditPreferencesForm::TEditPreferencesForm(QWidget* owner) : QDialog(owner) {
     connect(TreeView, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* node) { ShowNode(node); });
     connect(OkBtn, &QPushButton::clicked, this, [this] {
+        // A refused entry keeps the dialog open; a failed save does not.
+        if (!CheckEntries()) return;
         Apply();
         accept();
     });
@@ -754,7 +759,74 @@ void TEditPreferencesForm::UpdateAllPref() {
     ApplyBtn->setEnabled(false);
 }
 
+bool TEditPreferencesForm::CheckEntries() {
+    if (m_entries.Busy()) return false;
+    const SPreferences& p = Preferences;
+    // The typed whole numbers with their ranges, as the preferences keep them.
+    const struct {
+        QComboBox* box;
+        const char* name;
+        int lo, hi, stored;
+    } wholes[] = {
+        {CirFontSizeComboBox, "Schematic font size", 1, 100, p.CirFont.size},
+        {CirElemFontSizeComboBox, "Components font size", 1, 100, p.CirElemFont.size},
+        {TranFontSizeComboBox, "Graphs font size", 1, 100, p.TranFont.size},
+        {TranVertSizeComboBox, "Vertical gridlines interval", 20, 10000, p.TranVertSize},
+        {TranHorSizeComboBox, "Horizontal gridlines interval", 25, 10000, p.TranHorSize},
+        {LegendFontSizeComboBox, "Legend font size", 1, 100, p.LegendFontSize},
+        {LegendFrameWidthComboBox, "Legend frame width", 1, 10, p.LegendFrameWidth},
+        {TranStatusUpdateComboBox, "Status update interval", 100, 1000, p.TranUpdateStatusTimer},
+    };
+    // The values of new components: finite, above 0 (Vd from 0 on).
+    const struct {
+        QLineEdit* edit;
+        const char* name;
+        bool zeroTaken;
+        double stored;
+    } values[] = {
+        {CirElemREdit, "R", false, p.CirElemR},
+        {CirElemCEdit, "C", false, p.CirElemC},
+        {CirElemLEdit, "L", false, p.CirElemL},
+        {CirElemVdEdit, "Vd", true, p.CirElemVd},
+    };
+    // Shows the field on its page, says why and puts the stored value back.
+    const auto refuse = [this](QWidget* field, const AnsiString& message,
+                               const std::function<void()>& restore) {
+        for (QWidget* w = field; w; w = w->parentWidget())
+            if (PageControl->indexOf(w) >= 0) {
+                SelectPageNode(TreeView, w);
+                ShowNode(TreeView->currentItem());
+                break;
+            }
+        return m_entries.Refuse(message, [&] {
+            restore();
+            field->setFocus();
+        });
+    };
+    for (const auto& w : wholes) {
+        const std::optional<int> v = kx9::ReadWholeNumber(kx9::StdText(w.box->currentText()));
+        if (v && *v >= w.lo && *v <= w.hi) continue;
+        const AnsiString why = v ? std::to_string(w.lo) + " to " + std::to_string(w.hi)
+                                 : AnsiString(kx9::kNotWholeNumber);
+        return refuse(w.box, AnsiString(w.name) + ":\n" + why, [&] { SetNumber(w.box, w.stored); });
+    }
+    for (const auto& e : values) {
+        double v = std::nan("");
+        indig(kx9::StdText(e.edit->text()), v);
+        if (v > 0.0 && std::isfinite(v)) continue;
+        if (v == 0.0 && e.zeroTaken) continue;
+        const AnsiString why = std::isnan(v)   ? AnsiString(":\nNot a number")
+                               : std::isinf(v) ? AnsiString(":\nInfinite value not allowed")
+                               : e.zeroTaken   ? AnsiString(" < 0")
+                                               : AnsiString(" <= 0");
+        return refuse(e.edit, e.name + why,
+                      [&] { e.edit->setText(kx9::QText(sprintf3(e.stored, 6))); });
+    }
+    return true;
+}
+
 bool TEditPreferencesForm::Apply() {
+    if (!CheckEntries()) return false;
     SPreferences& p = Preferences;
     // 1: the application and the document.
     p.AppBeep = AppBeepCheckBox->isChecked();
@@ -784,8 +856,7 @@ bool TEditPreferencesForm::Apply() {
         for (int i = 0; i < int(std::size(colours)) && i < CirColorsListBox->count(); ++i)
             *colours[i] = ColorAt(CirColorsListBox, i);
     }
-    // 5 and 6: the Components window and the values of new components; a value that is no
-    // number is left as it was.
+    // 5 and 6: the Components window and the values of new components, checked above.
     p.CirElemFont = font(1);
     p.CirElemUnits = CirElemUnitsComboBox->currentIndex();
     {
@@ -793,10 +864,8 @@ bool TEditPreferencesForm::Apply() {
                                                          {CirElemCEdit, &p.CirElemC},
                                                          {CirElemLEdit, &p.CirElemL},
                                                          {CirElemVdEdit, &p.CirElemVd}};
-        for (const auto& [edit, value] : values) {
-            double v = 0.0;
-            if (indig(kx9::StdText(edit->text()), v)) *value = v;
-        }
+        for (const auto& [edit, value] : values)
+            indig(kx9::StdText(edit->text()), *value);
     }
     // 7: warnings and the schematic wheel.
     p.CirWarnings = CirWarningsCheckBox->isChecked();

@@ -5,6 +5,7 @@
 // button of a font dialog), which tells every open window and saves the preferences file, and
 // on the reset and colour-scheme buttons, which tell the windows at once.
 
+#include "gui/common/EntryCheck.h"
 #include "gui/shell/LibraryListEditor.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
@@ -46,9 +47,13 @@ public:
 
     // Fills every control from the preferences and disables Apply.
     void UpdateAllPref();
-    // Writes every control back to the preferences, puts back what is out of range, tells the
-    // open windows and saves the file; the save's result.
+    // Checks the typed numbers first: the first that is no number or out of range says why,
+    // shows its stored value again on its page, and nothing is stored (false). Then writes
+    // every control back to the preferences, tells the open windows and saves the file; the
+    // save's result.
     bool Apply();
+    // The check of the typed numbers alone, as Apply makes it.
+    bool CheckEntries();
     // The reset and colour-scheme buttons: each asks first.
     void ResetBtnClick();
     void SchemeBtnClick(int scheme);
@@ -171,6 +176,7 @@ private:
     int TypedFontSize(int which) const;
     bool m_updating = false;
     bool m_hooked = false;
+    kx9::CEntryCheck m_entries;
 };
 
 // The one dialog, made at start-up.

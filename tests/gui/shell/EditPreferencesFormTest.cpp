@@ -196,90 +196,104 @@ TEST_F(EditPreferencesFormTest, TheDefaultValuesAreShown) {
     EXPECT_TRUE(d.ApplyBtn->isEnabled());
 }
 
-TEST_F(EditPreferencesFormTest, AGridlineIntervalIsReadThroughApplyAndRangeChecked) {
+TEST_F(EditPreferencesFormTest, AGridlineIntervalIsReadThroughApply) {
     Start();
     TEditPreferencesForm& d = Open();
-    struct SCase {
-        const char* typed;
-        int stored;
-        const char* shown; // a value the range check corrected is shown corrected
-    };
-    // No whole number gives 100; below 20 gives 20; above 10000 gives 150.
-    const SCase cases[] = {{"abc", 100, "abc"},
-                           {"5", 20, "20"},
-                           {"20000", 150, "150"},
-                           {"175", 175, "175"},
-                           {"1.5", 100, "1.5"}};
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.typed);
-        d.TranVertSizeComboBox->setEditText(c.typed);
-        EXPECT_TRUE(d.ApplyBtn->isEnabled());
-        d.ApplyBtn->click();
-        EXPECT_EQ(Preferences.TranVertSize, c.stored);
-        EXPECT_EQ(d.TranVertSizeComboBox->currentText(), c.shown);
-        EXPECT_FALSE(d.ApplyBtn->isEnabled());
-    }
+    d.TranVertSizeComboBox->setEditText(" 175 ");
+    EXPECT_TRUE(d.ApplyBtn->isEnabled());
+    d.ApplyBtn->click();
+    EXPECT_EQ(Preferences.TranVertSize, 175);
+    EXPECT_FALSE(d.ApplyBtn->isEnabled());
 }
 
-TEST_F(EditPreferencesFormTest, OtherTextsFallBackAndWidthsOutsideTheListAreCorrected) {
+TEST_F(EditPreferencesFormTest, WidthsOutsideTheListAreCorrectedAndValuesReadWithScaleLetters) {
     Start();
     Preferences.CirWireWidth = 9; // the list offers 1 to 8
     TEditPreferencesForm& d = Open();
     EXPECT_EQ(d.CirLineWidthComboBox->currentIndex(), -1);
-    d.CirFontSizeComboBox->setEditText("big");
-    d.LegendFontSizeComboBox->setEditText("x");
-    d.LegendFrameWidthComboBox->setEditText("x");
-    d.TranStatusUpdateComboBox->setEditText("soon");
-    d.TranHorSizeComboBox->setEditText("");
     d.CirElemREdit->setText("2.2k");
-    d.CirElemCEdit->setText("lots");
+    d.CirElemCEdit->setText("2.2n");
+    d.CirElemLEdit->setText("10m");
+    d.CirElemVdEdit->setText("0");
     d.Apply();
     EXPECT_EQ(Preferences.CirWireWidth, 1);
     EXPECT_EQ(d.CirLineWidthComboBox->currentText(), "1");
-    EXPECT_EQ(Preferences.CirFont.size, 8);
-    EXPECT_EQ(Preferences.LegendFontSize, 8);
-    EXPECT_EQ(Preferences.LegendFrameWidth, 1);
-    EXPECT_EQ(Preferences.TranUpdateStatusTimer, 500);
-    EXPECT_EQ(Preferences.TranHorSize, 100);
-    EXPECT_EQ(Preferences.CirElemR, 2200.0);
-    EXPECT_EQ(Preferences.CirElemC, 1e-9); // no number: left as it was
+    EXPECT_DOUBLE_EQ(Preferences.CirElemR, 2200.0);
+    EXPECT_DOUBLE_EQ(Preferences.CirElemC, 2.2e-9);
+    EXPECT_DOUBLE_EQ(Preferences.CirElemL, 0.01);
+    EXPECT_EQ(Preferences.CirElemVd, 0.0);
 }
 
-// The values of new components are range checked as the other preferences are: a resistance,
-// capacitance or inductance must be above 0 and a diode's forward voltage not below; anything
-// else, or no finite number, gives the default, and the dialog shows what was stored.
-TEST_F(EditPreferencesFormTest, NewComponentValuesOutOfRangeAreCorrected) {
+// A typed number that was no number, or out of range, was stored as a default or a bound
+// without a word ("abc" as 100, 5 as 20, a resistance of 0 as 1000, a text as nothing).
+TEST_F(EditPreferencesFormTest, ARefusedEntrySaysWhyOnceOnItsPageAndShowsTheStoredValue) {
     Start();
+    Preferences.TranVertSize = 175;
+    Preferences.CirElemR = 4700.0;
     TEditPreferencesForm& d = Open();
+    const SPreferences before = Preferences;
     struct SCase {
-        const char* r;
-        const char* c;
-        const char* l;
-        const char* vd;
-        double storedR, storedC, storedL, storedVd;
+        QWidget* field; // an editable list or an edit
+        const char* typed;
+        std::string message;
+        QWidget* page;
+        std::function<bool()> unchanged;
+    };
+    const auto same = [&before] {
+        return Preferences.TranVertSize == before.TranVertSize &&
+               Preferences.TranHorSize == before.TranHorSize &&
+               Preferences.CirFont.size == before.CirFont.size &&
+               Preferences.LegendFrameWidth == before.LegendFrameWidth &&
+               Preferences.TranUpdateStatusTimer == before.TranUpdateStatusTimer &&
+               Preferences.CirElemR == before.CirElemR && Preferences.CirElemC == before.CirElemC &&
+               Preferences.CirElemVd == before.CirElemVd;
     };
     const SCase cases[] = {
-        {"-1k", "0", "-2u", "-0.7", 1000.0, 1e-9, 1e-6, 0.0},
-        {"4.7k", "2.2n", "10m", "0.6", 4700.0, 2.2e-9, 0.01, 0.6},
-        {"0", "-1p", "0", "0", 1000.0, 1e-9, 1e-6, 0.0},
-        {"1e999", "1e999", "1e999", "1e999", 1000.0, 1e-9, 1e-6, 0.0},
+        {d.TranVertSizeComboBox, "abc", "Vertical gridlines interval:\nNot a whole number",
+         d.TranViewTabSheet, same},
+        {d.TranVertSizeComboBox, "5", "Vertical gridlines interval:\n20 to 10000",
+         d.TranViewTabSheet, same},
+        {d.TranHorSizeComboBox, "20000", "Horizontal gridlines interval:\n25 to 10000",
+         d.TranViewTabSheet, same},
+        {d.TranHorSizeComboBox, "1.5", "Horizontal gridlines interval:\nNot a whole number",
+         d.TranViewTabSheet, same},
+        {d.CirFontSizeComboBox, "big", "Schematic font size:\nNot a whole number",
+         d.CirViewTabSheet, same},
+        {d.LegendFrameWidthComboBox, "", "Legend frame width:\nNot a whole number",
+         d.LegendTabSheet, same},
+        {d.TranStatusUpdateComboBox, "soon", "Status update interval:\nNot a whole number",
+         d.TranTabSheet, same},
+        {d.CirElemREdit, "0", "R <= 0", d.CirElemTabSheet, same},
+        {d.CirElemREdit, "-1k", "R <= 0", d.CirElemTabSheet, same},
+        {d.CirElemCEdit, "lots", "C:\nNot a number", d.CirElemTabSheet, same},
+        {d.CirElemCEdit, "1e999", "C:\nInfinite value not allowed", d.CirElemTabSheet, same},
+        {d.CirElemVdEdit, "-0.7", "Vd < 0", d.CirElemTabSheet, same},
     };
     for (const SCase& c : cases) {
-        SCOPED_TRACE(c.r);
-        d.CirElemREdit->setText(c.r);
-        d.CirElemCEdit->setText(c.c);
-        d.CirElemLEdit->setText(c.l);
-        d.CirElemVdEdit->setText(c.vd);
-        d.Apply();
-        EXPECT_DOUBLE_EQ(Preferences.CirElemR, c.storedR);
-        EXPECT_DOUBLE_EQ(Preferences.CirElemC, c.storedC);
-        EXPECT_DOUBLE_EQ(Preferences.CirElemL, c.storedL);
-        EXPECT_DOUBLE_EQ(Preferences.CirElemVd, c.storedVd);
-        double shown = -1.0;
-        ASSERT_TRUE(indig(d.CirElemREdit->text().toStdString(), shown));
-        EXPECT_DOUBLE_EQ(shown, c.storedR);
-        ASSERT_TRUE(indig(d.CirElemVdEdit->text().toStdString(), shown));
-        EXPECT_DOUBLE_EQ(shown, c.storedVd);
+        SCOPED_TRACE(c.typed);
+        auto* list = qobject_cast<QComboBox*>(c.field);
+        auto* edit = list ? list->lineEdit() : qobject_cast<QLineEdit*>(c.field);
+        ASSERT_NE(edit, nullptr);
+        const QString stored = edit->text();
+        // Another page is shown: the refusal shows the field's own.
+        d.TreeView->setCurrentItem(d.TreeView->topLevelItem(0));
+        ASSERT_EQ(d.PageControl->currentWidget(), d.PrefTabSheet);
+        edit->setText(c.typed);
+        kx9test::AnswerBoxes boxes;
+        d.OkBtn->click();
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].title, "");
+        EXPECT_EQ(boxes.seen[0].text, c.message);
+        EXPECT_EQ(edit->text(), stored);
+        EXPECT_TRUE(c.unchanged());
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.PageControl->currentWidget(), c.page);
+        // The font dialog's Apply checks the same way, and once.
+        edit->setText(c.typed);
+        EXPECT_FALSE(d.Apply());
+        EXPECT_EQ(boxes.seen.size(), 2u);
+        EXPECT_EQ(edit->text(), stored);
+        EXPECT_TRUE(c.unchanged());
     }
 }
 
