@@ -39,16 +39,17 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name) {
     return edit;
 }
 
-// A level typed into an edit, evaluated with the document's variables; empty, after the
+// A level typed into an edit, evaluated with the document's variables; empty, with the
 // message, when it is no finite number.
-std::optional<double> Level(const QLineEdit* edit, CDoc* doc, const char* name) {
+std::optional<double> Level(const QLineEdit* edit, CDoc* doc, const char* name,
+                            AnsiString& message) {
     double v = 0.0;
     if (!formula(kx9::StdText(edit->text()), v, doc)) {
-        Err("", AnsiString(name) + ":\n" + m_global_errstr);
+        message = AnsiString(name) + ":\n" + m_global_errstr;
         return std::nullopt;
     }
     if (!std::isfinite(v)) {
-        Err("", AnsiString(name) + ":\nInfinite value not allowed");
+        message = AnsiString(name) + ":\nInfinite value not allowed";
         return std::nullopt;
     }
     return v;
@@ -264,25 +265,22 @@ bool TCirSettingsForm::ApplySummary() {
 // Every level is checked before any is stored, so the document never holds a threshold at or
 // outside the levels. The logic models read the levels, so a paused run sets itself up again.
 bool TCirSettingsForm::ApplyLevels() {
+    if (m_entries.Busy()) return false;
     CDoc* doc = GuiDoc->m_doc.get();
-    const std::optional<double> low = Level(LogicalLowEdit, doc, "Low level");
-    if (!low) return false;
-    const std::optional<double> high = Level(LogicalHighEdit, doc, "High level");
-    if (!high) return false;
-    if (*low >= *high) {
-        Err("", "High level <= Low level");
-        return false;
-    }
-    const std::optional<double> threshold = Level(LogicalThresholdEdit, doc, "Threshold");
-    if (!threshold) return false;
-    if (*low >= *threshold) {
-        Err("", "Threshold <= Low level");
-        return false;
-    }
-    if (*threshold >= *high) {
-        Err("", "Threshold >= High level");
-        return false;
-    }
+    AnsiString message;
+    // A refused level shows the stored levels again.
+    const auto refuse = [this, &message] {
+        return m_entries.Refuse(message, [this] { UpdateActive(); });
+    };
+    const std::optional<double> low = Level(LogicalLowEdit, doc, "Low level", message);
+    if (!low) return refuse();
+    const std::optional<double> high = Level(LogicalHighEdit, doc, "High level", message);
+    if (!high) return refuse();
+    if (*low >= *high) return message = "High level <= Low level", refuse();
+    const std::optional<double> threshold = Level(LogicalThresholdEdit, doc, "Threshold", message);
+    if (!threshold) return refuse();
+    if (*low >= *threshold) return message = "Threshold <= Low level", refuse();
+    if (*threshold >= *high) return message = "Threshold >= High level", refuse();
     if (doc->logic_low == *low && doc->logic_high == *high && doc->logic_threshold == *threshold)
         return true;
     doc->logic_low = *low;

@@ -5,6 +5,7 @@
 // an edit) writes back only the page on show, after every field of it has passed its check.
 // Esc in an edit shows the document's values again.
 
+#include "gui/common/EntryCheck.h"
 #include "gui/shell/LibraryListEditor.h"
 #include "platform/Text.h"
 
@@ -88,6 +89,7 @@ private:
     bool ApplyLibraries();
     bool m_updating = false;
     bool m_hooked = false;
+    kx9::CEntryCheck m_entries;
 };
 
 // The one dialog, made at start-up.

@@ -128,12 +128,14 @@ TEST(CirSettingsForm, TheLevelsAreStoredOnlyWhenAllThreePass) {
             ASSERT_EQ(boxes.seen.size(), 1u);
             EXPECT_EQ(boxes.seen[0].title, "");
             EXPECT_EQ(boxes.seen[0].text, c.message);
-            // Nothing stored, the typed texts kept for correcting.
+            // Nothing stored, and the fields show the stored levels again.
             EXPECT_EQ(d.logic_low, 0.25);
             EXPECT_EQ(d.logic_high, 4.5);
             EXPECT_EQ(d.logic_threshold, 2.0);
-            EXPECT_EQ(b.form.LogicalLowEdit->text(), c.low);
-            EXPECT_TRUE(b.form.ApplyBtn->isEnabled());
+            EXPECT_EQ(b.form.LogicalLowEdit->text(), "250e-3");
+            EXPECT_EQ(b.form.LogicalHighEdit->text(), "4.5");
+            EXPECT_EQ(b.form.LogicalThresholdEdit->text(), "2");
+            EXPECT_FALSE(b.form.ApplyBtn->isEnabled());
         }
         EXPECT_EQ(b.doc.m_modified, accepted);
         EXPECT_EQ((d.calc->commands & 4) != 0, accepted);
@@ -189,15 +191,16 @@ TEST(CirSettingsForm, EscRevertsAndEnterApplies) {
     EXPECT_EQ(b.doc.m_comments, "first\nsecond");
     EXPECT_EQ(b.form.CommentsMemo->toPlainText(), "first\nsecond");
 
-    // A failed check keeps the dialog and the typed texts.
+    // A failed check says why once, keeps the dialog and shows the stored level again.
     b.form.ShowPage(b.form.ComponentsTabSheet);
+    const QString stored = b.form.LogicalThresholdEdit->text();
     b.form.LogicalThresholdEdit->setText("9");
     {
         kx9test::AnswerBoxes boxes;
         QTest::keyClick(b.form.LogicalThresholdEdit, Qt::Key_Enter);
         EXPECT_EQ(boxes.seen.size(), 1u);
     }
-    EXPECT_EQ(b.form.LogicalThresholdEdit->text(), "9");
+    EXPECT_EQ(b.form.LogicalThresholdEdit->text(), stored);
     EXPECT_TRUE(b.form.isVisible());
 }
 
