@@ -888,5 +888,192 @@ TEST(CheckShowMessage, LeadsToTheComponentAFindingNames) {
     EXPECT_EQ(s.doc.GetSheet(0)->Curs()->m_pos, (TPoint{7, 2}));
 }
 
+// ---- the wire normal form and the check together
+
+struct SSeg {
+    TPoint a, b;
+    friend bool operator==(const SSeg&, const SSeg&) = default;
+};
+
+void PrintTo(const SSeg& s, std::ostream* os) {
+    *os << "(" << s.a.x << "," << s.a.y << ")-(" << s.b.x << "," << s.b.y << ")";
+}
+
+bool SegBefore(const SSeg& l, const SSeg& r) {
+    return std::tie(l.a.y, l.a.x, l.b.y, l.b.x) < std::tie(r.a.y, r.a.x, r.b.y, r.b.x);
+}
+
+std::vector<SSeg> Segs(const CPcts& list) {
+    std::vector<SSeg> segs;
+    for (int i = 0; i < list.GetSize(); ++i)
+        if (const auto* w = dynamic_cast<const CWire*>(list.GetAt(i)))
+            segs.push_back({w->m_pos, w->m_pos1});
+    std::sort(segs.begin(), segs.end(), SegBefore);
+    return segs;
+}
+
+struct SSheetCase {
+    const char* what;
+    // Draws the sheet; returns the components whose node numbers are checked, in order.
+    std::function<std::vector<CCmp*>(SCircuit&)> build;
+    std::vector<SSeg> wires;
+    std::vector<TPoint> dots;
+    std::vector<std::vector<std::int32_t>> nodes;
+};
+
+class CheckSheets : public ::testing::TestWithParam<SSheetCase> {};
+
+TEST_P(CheckSheets, GiveTheWiresDotsAndNodesOfTheDrawing) {
+    const SSheetCase& c = GetParam();
+    SCircuit s;
+    const std::vector<CCmp*> watched = c.build(s);
+    // As after drawing: the wires in their normal form, then the check of a save.
+    s.Arrange();
+    s.List().CompressLines();
+    s.Check();
+    std::vector<SSeg> wires = c.wires;
+    std::sort(wires.begin(), wires.end(), SegBefore);
+    EXPECT_EQ(Segs(s.List()), wires);
+    EXPECT_EQ(Dots(s.List()), c.dots);
+    std::vector<std::vector<std::int32_t>> nodes;
+    for (const CCmp* w : watched)
+        nodes.push_back(Nodes(w));
+    EXPECT_EQ(nodes, c.nodes);
+    for (int i = 1; i < s.List().GetSize(); ++i)
+        EXPECT_LE(CPcts::ComparePct(s.List().GetAt(i - 1), s.List().GetAt(i)), 0);
+    // What a save writes is what the next check keeps.
+    s.List().CompressLines();
+    s.doc.DoDotsVerifyNodes(0, true);
+    EXPECT_EQ(Segs(s.List()), wires);
+    EXPECT_EQ(Dots(s.List()), c.dots);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckSheets,
+    ::testing::
+        Values(SSheetCase{"a T junction splits the wire it ends on",
+                          [](SCircuit& s) {
+                              s.Wire({0, 0}, {8, 0});
+                              s.Wire({4, 0}, {4, 4});
+                              return std::vector<CCmp*>{s.Label("A", {0, 0}), s.Label("B", {8, 0}),
+                                                        s.Label("C", {4, 4})};
+                          },
+                          {{{0, 0}, {4, 0}}, {{4, 0}, {8, 0}}, {{4, 0}, {4, 4}}},
+                          {{4, 0}},
+                          {{1}, {1}, {1}}},
+               SSheetCase{"wires crossing without a dot stay apart",
+                          [](SCircuit& s) {
+                              s.Wire({0, 2}, {8, 2});
+                              s.Wire({4, -2}, {4, 6});
+                              return std::vector<CCmp*>{s.Label("A", {0, 2}), s.Label("B", {8, 2}),
+                                                        s.Label("C", {4, -2}),
+                                                        s.Label("D", {4, 6})};
+                          },
+                          {{{0, 2}, {8, 2}}, {{4, -2}, {4, 6}}},
+                          {},
+                          {{2}, {2}, {1}, {1}}},
+               SSheetCase{"four wire ends at one point are a crossing",
+                          [](SCircuit& s) {
+                              s.Wire({0, 2}, {4, 2});
+                              s.Wire({4, 2}, {8, 2});
+                              s.Wire({4, -2}, {4, 2});
+                              s.Wire({4, 2}, {4, 6});
+                              return std::vector<CCmp*>{s.Label("A", {0, 2}), s.Label("B", {8, 2}),
+                                                        s.Label("C", {4, -2}),
+                                                        s.Label("D", {4, 6})};
+                          },
+                          {{{0, 2}, {4, 2}}, {{4, 2}, {8, 2}}, {{4, -2}, {4, 2}}, {{4, 2}, {4, 6}}},
+                          {},
+                          {{2}, {2}, {1}, {1}}},
+               SSheetCase{"a ground's pin on a wire's middle cuts it",
+                          [](SCircuit& s) {
+                              s.Ground({4, 0}, 1);
+                              s.Wire({0, 0}, {8, 0});
+                              return std::vector<CCmp*>{s.Label("A", {0, 0}), s.Label("B", {8, 0})};
+                          },
+                          {{{0, 0}, {4, 0}}, {{4, 0}, {8, 0}}},
+                          {{4, 0}},
+                          {{0}, {0}}},
+               SSheetCase{
+                   "a component's pins on a wire's middle cut it",
+                   [](SCircuit& s) {
+                       CCmp* r = s.Cmp("R_R", {2, -4}, 1); // pin 1 at (2, -4), pin 0 at (2, -2)
+                       s.Wire({2, -6}, {2, 2});
+                       return std::vector<CCmp*>{r, s.Label("A", {2, -6}), s.Label("B", {2, 2})};
+                   },
+                   {{{2, -6}, {2, -4}}, {{2, -4}, {2, -2}}, {{2, -2}, {2, 2}}},
+                   {{2, -4}, {2, -2}},
+                   {{1, 1}, {1}, {1}}},
+               SSheetCase{"collinear overlapping wires merge",
+                          [](SCircuit& s) {
+                              s.Wire({0, 0}, {6, 0});
+                              s.Wire({3, 0}, {9, 0});
+                              s.Wire({5, 3}, {5, 9});
+                              s.Wire({5, 1}, {5, 4});
+                              return std::vector<CCmp*>{s.Label("A", {0, 0}), s.Label("B", {9, 0})};
+                          },
+                          {{{0, 0}, {9, 0}}, {{5, 1}, {5, 9}}},
+                          {},
+                          {{1}, {1}}},
+               SSheetCase{"collinear overlapping wires of two colours are cut at each other's ends",
+                          [](SCircuit& s) {
+                              s.Wire({0, 0}, {6, 0});
+                              s.Wire({3, 0}, {9, 0})->m_wireColor ^= 0xff;
+                              return std::vector<CCmp*>{s.Label("A", {0, 0}), s.Label("B", {9, 0})};
+                          },
+                          {{{0, 0}, {3, 0}}, {{3, 0}, {6, 0}}, {{3, 0}, {6, 0}}, {{6, 0}, {9, 0}}},
+                          {{3, 0}, {6, 0}},
+                          {{1}, {1}}},
+               SSheetCase{
+                   "wires from opposite sides of a pin are not merged through it",
+                   [](SCircuit& s) {
+                       CCmp* r = s.Cmp("R_R", {0, 0}); // pin 0 at (2, 0)
+                       s.Wire({2, -4}, {2, 0});
+                       s.Wire({2, 0}, {2, 4});
+                       return std::vector<CCmp*>{r, s.Label("A", {2, -4}), s.Label("B", {2, 4})};
+                   },
+                   {{{2, -4}, {2, 0}}, {{2, 0}, {2, 4}}},
+                   {{2, 0}},
+                   {{1, 2}, {1}, {1}}},
+               SSheetCase{"a chain of touching wires merges up to a third wire end",
+                          [](SCircuit& s) {
+                              s.Wire({0, 0}, {2, 0});
+                              s.Wire({2, 0}, {4, 0});
+                              s.Wire({4, 0}, {6, 0});
+                              s.Wire({4, 0}, {4, 3});
+                              return std::vector<CCmp*>{s.Label("A", {0, 0}), s.Label("B", {6, 0}),
+                                                        s.Label("C", {4, 3})};
+                          },
+                          {{{0, 0}, {4, 0}}, {{4, 0}, {6, 0}}, {{4, 0}, {4, 3}}},
+                          {{4, 0}},
+                          {{1}, {1}, {1}}},
+               SSheetCase{"a diagonal wire's end cuts the wire it ends on",
+                          [](SCircuit& s) {
+                              s.Wire({0, 0}, {8, 0});
+                              s.Wire({4, 0}, {6, 2});
+                              return std::vector<CCmp*>{s.Label("A", {0, 0}), s.Label("B", {8, 0}),
+                                                        s.Label("C", {6, 2})};
+                          },
+                          {{{0, 0}, {4, 0}}, {{4, 0}, {8, 0}}, {{4, 0}, {6, 2}}},
+                          {{4, 0}},
+                          {{1}, {1}, {1}}},
+               SSheetCase{"a label joins two nets to the lower number and a ground to 0",
+                          [](SCircuit& s) {
+                              s.Wire({0, 0}, {4, 0});
+                              s.Wire({0, 6}, {4, 6});
+                              s.Wire({10, 6}, {14, 6});
+                              s.Ground({14, 6}, 1);
+                              CCmp* a = s.Label("A", {0, 0});
+                              CCmp* b = s.Label("B", {0, 6});
+                              s.Label("A", {4, 6});
+                              CCmp* c = s.Label("C", {4, 0});
+                              s.Label("C", {10, 6});
+                              return std::vector<CCmp*>{a, b, c};
+                          },
+                          {{{0, 0}, {4, 0}}, {{0, 6}, {4, 6}}, {{10, 6}, {14, 6}}},
+                          {},
+                          {{0}, {0}, {0}}}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
 } // namespace
 } // namespace check_test
