@@ -16,17 +16,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <list>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace {
-
-std::uint64_t PointKey(TPoint p) {
-    return (std::uint64_t(std::uint32_t(p.x)) << 32) | std::uint32_t(p.y);
-}
 
 CWire* AsWire(CPct* p) {
     return p && p->GetPctType() == PCT_WIRE ? static_cast<CWire*>(p) : nullptr;
@@ -158,6 +158,45 @@ int CPcts::AddOnePct(std::unique_ptr<CPct> pct, bool startUndo) {
     if (startUndo) StartUndo();
     Undo("new_pct", added);
     return k;
+}
+
+void CPcts::InsertInListOrder(std::vector<std::unique_ptr<CPct>> added) {
+    // Each goes where AddOnePct, called for them one after the other, puts it: before the
+    // first object of the list that is not below it. That is where the running maximum of the
+    // list first is not below it, found by bisection. Objects bound for one place come in key
+    // order there, the later of two equal ones first.
+    std::erase(added, nullptr);
+    if (added.empty()) return;
+    std::vector<const CPct*> top(m_pcts.size());
+    for (std::size_t i = 0; i < m_pcts.size(); ++i)
+        top[i] =
+            i == 0 || ComparePct(m_pcts[i].get(), top[i - 1]) > 0 ? m_pcts[i].get() : top[i - 1];
+    struct SPlace {
+        std::size_t at, order;
+    };
+    std::vector<SPlace> places;
+    for (std::size_t k = 0; k < added.size(); ++k) {
+        const CPct* a = added[k].get();
+        const auto at = std::partition_point(top.begin(), top.end(),
+                                             [a](const CPct* t) { return ComparePct(a, t) > 0; });
+        places.push_back({std::size_t(at - top.begin()), k});
+    }
+    std::sort(places.begin(), places.end(), [&added](const SPlace& a, const SPlace& b) {
+        if (a.at != b.at) return a.at < b.at;
+        const int c = ComparePct(added[a.order].get(), added[b.order].get());
+        return c != 0 ? c < 0 : a.order > b.order;
+    });
+    std::vector<std::unique_ptr<CPct>> merged;
+    merged.reserve(m_pcts.size() + added.size());
+    std::size_t next = 0;
+    for (const SPlace& p : places) {
+        while (next < p.at)
+            merged.push_back(std::move(m_pcts[next++]));
+        merged.push_back(std::move(added[p.order]));
+    }
+    while (next < m_pcts.size())
+        merged.push_back(std::move(m_pcts[next++]));
+    m_pcts = std::move(merged);
 }
 
 int CPcts::ComparePct(const CPct* a, const CPct* b) {
@@ -406,28 +445,33 @@ bool CPcts::InsertElements() {
 
 void CPcts::CompressLines() {
     ArrangePcts();
-    // Duplicate dots and grounds lie next to each other once the list is sorted.
-    for (int i = 0; i + 1 < GetSize();) {
-        CPct* p = m_pcts[i].get();
-        CPct* q = m_pcts[i + 1].get();
+    // Duplicate dots and grounds lie next to each other once the list is sorted. What goes is
+    // recorded where it stands and taken out of the list at the end, which keeps this linear.
+    for (std::size_t kept = 0, j = 1; j < m_pcts.size(); ++j) {
+        const CPct* p = m_pcts[kept].get();
+        const CPct* q = m_pcts[j].get();
         const PCT_TYPE t = p->GetPctType();
         const bool same = t == q->GetPctType() && p->m_pos == q->m_pos &&
                           (t == PCT_DOT || (t == PCT_GROUND && p->m_dir == q->m_dir));
         if (same)
-            Erase(i + 1);
+            Drop(m_pcts[j]);
         else
-            ++i;
+            kept = j;
     }
+    EraseDropped();
     // A label point needs no dot.
-    std::set<std::uint64_t> labels;
+    std::unordered_set<std::uint64_t> labels;
     for (const auto& q : m_pcts)
         if (q->GetPctType() == PCT_LABEL) labels.insert(PointKey(q->m_pos));
-    for (int i = 0; i < GetSize();) {
-        if (m_pcts[i]->GetPctType() == PCT_DOT && labels.count(PointKey(m_pcts[i]->m_pos)))
-            Erase(i);
-        else
-            ++i;
-    }
+    for (auto& q : m_pcts)
+        if (q->GetPctType() == PCT_DOT && labels.count(PointKey(q->m_pos))) Drop(q);
+    EraseDropped();
+    MergeLines();
+    SplitAtPins();
+    ArrangePcts();
+}
+
+void CPcts::MergeLines() {
     // Collinear wires. Two that only touch are not joined where anything else has a pin: the
     // pin, the third wire end or the dot there would end up on a wire's middle.
     CPinCount pins(m_pcts);
@@ -435,90 +479,146 @@ void CPcts::CompressLines() {
         const TPoint pt = o->m_pos;
         return pt == w->m_pos1 && pins.At(pt) > PinsAt(*w, pt) + PinsAt(*o, pt);
     };
+    // The list is in (kind, y, x) order of the first ends and a merge changes only a second
+    // end, so a horizontal wire meets its candidate first among the horizontal wires after it,
+    // and a vertical one among the vertical wires after it in its own column: each of those
+    // runs is walked once, the wires merged away left as gaps until the end.
+    std::vector<int> rows;
+    std::unordered_map<std::int32_t, std::vector<int>> columns;
+    std::vector<std::pair<std::vector<int>*, std::size_t>> where(m_pcts.size(), {nullptr, 0});
+    for (int i = 0; i < GetSize(); ++i) {
+        const CWire* w = AsWire(m_pcts[i].get());
+        if (!w) continue;
+        std::vector<int>* run = w->IsHorizontal() ? &rows
+                                : w->IsVertical() ? &columns[w->m_pos.x]
+                                                  : nullptr;
+        if (!run) continue;
+        run->push_back(i);
+        where[std::size_t(i)] = {run, run->size() - 1};
+    }
+    // The runs' vectors stay where they are: the map no longer grows.
     for (int i = 0; i < GetSize(); ++i) {
         CWire* w = AsWire(m_pcts[i].get());
         if (!w || w->IsDiagonal()) continue;
-        for (bool again = true; again;) {
-            again = false;
-            for (int j = i + 1; j < GetSize(); ++j) {
-                CWire* o = AsWire(m_pcts[j].get());
-                if (!o) continue;
-                bool merge = false;
-                if (w->IsHorizontal()) {
-                    if (!o->IsHorizontal()) continue;
-                    merge = o->m_pos.y == w->m_pos.y && o->m_pos.x <= w->m_pos1.x &&
-                            o->m_disabled == w->m_disabled && o->m_width == w->m_width &&
-                            o->m_wireColor == w->m_wireColor && !occupied(w, o);
-                    if (!merge) break;
-                } else {
-                    if (!o->IsVertical()) continue;
-                    if (o->m_pos.y > w->m_pos1.y) break;
-                    if (o->m_pos.x != w->m_pos.x) continue;
-                    merge = o->m_pos.y < w->m_pos1.y ||
-                            (o->m_disabled == w->m_disabled && !occupied(w, o));
-                    if (!merge) break;
-                }
-                const bool horizontal = w->IsHorizontal();
-                const bool grows =
-                    horizontal ? o->m_pos1.x > w->m_pos1.x : o->m_pos1.y > w->m_pos1.y;
-                pins.Add(*w, -1);
-                pins.Add(*o, -1);
-                if (grows) {
-                    Undo("edit_pct", w);
-                    w->m_pos1 = o->m_pos1;
-                }
-                pins.Add(*w, 1);
-                Erase(j);
-                again = true;
-                break;
+        const auto [run, at] = where[std::size_t(i)];
+        for (std::size_t k = at + 1; k < run->size(); ++k) {
+            const int j = (*run)[k];
+            CWire* o = AsWire(m_pcts[std::size_t(j)].get());
+            if (!o) continue; // merged away already
+            bool merge = false;
+            if (w->IsHorizontal()) {
+                merge = o->m_pos.y == w->m_pos.y && o->m_pos.x <= w->m_pos1.x &&
+                        o->m_disabled == w->m_disabled && o->m_width == w->m_width &&
+                        o->m_wireColor == w->m_wireColor && !occupied(w, o);
+            } else {
+                if (o->m_pos.y > w->m_pos1.y) break;
+                merge =
+                    o->m_pos.y < w->m_pos1.y || (o->m_disabled == w->m_disabled && !occupied(w, o));
             }
+            if (!merge) break;
+            const bool grows =
+                w->IsHorizontal() ? o->m_pos1.x > w->m_pos1.x : o->m_pos1.y > w->m_pos1.y;
+            pins.Add(*w, -1);
+            pins.Add(*o, -1);
+            if (grows) {
+                Undo("edit_pct", w);
+                w->m_pos1 = o->m_pos1;
+            }
+            pins.Add(*w, 1);
+            Drop(m_pcts[std::size_t(j)]);
         }
     }
-    SplitAtPins();
-    ArrangePcts();
+    EraseDropped();
 }
 
 void CPcts::SplitAtPins() {
     // Does what SplitLines(pt) does for every pin point in list order, without a scan of the
     // list per point. What stands at a point is gathered once: a cut adds pins only at the point
-    // it cuts, and the cut piece keeps the far end's pin as it was.
+    // it cuts, and the cut piece keeps the far end's pin as it was. So every wire is cut at each
+    // point strictly inside it that is not a crossing, the points in the order of their first
+    // pin and the wires of one point in list order; each piece cut off follows the piece it
+    // came from.
     std::vector<TPoint> points;
     std::unordered_map<std::uint64_t, SAt> at;
-    std::unordered_map<std::int32_t, std::vector<CWire*>> rows, columns;
-    for (const auto& p : m_pcts) {
+    for (const auto& p : m_pcts)
         for (int k = 0; k < p->GetPctPinCount(); ++k) {
             const TPoint pt = p->GetPctPinPoint(k);
             const auto [it, added] = at.try_emplace(PointKey(pt));
             if (added) points.push_back(pt);
             it->second.Add(*p, k);
         }
-        CWire* w = AsWire(p.get());
-        if (!w || w->m_selected || w->IsDiagonal() || w->m_pos == w->m_pos1) continue;
-        if (w->IsHorizontal())
-            rows[w->m_pos.y].push_back(w);
-        else
-            columns[w->m_pos.x].push_back(w);
-    }
-    std::vector<CWire*> through;
-    for (const TPoint pt : points) {
+    // The points that cut, by row and by column, each with its place in the order of the
+    // points, sorted along the row or column.
+    using SAlong = std::pair<std::int32_t, int>;
+    std::unordered_map<std::int32_t, std::vector<SAlong>> rowPoints, columnPoints;
+    for (int r = 0; r < int(points.size()); ++r) {
+        const TPoint pt = points[std::size_t(r)];
         if (at[PointKey(pt)].IsCrossing()) continue;
-        through.clear();
-        if (const auto r = rows.find(pt.y); r != rows.end())
-            for (CWire* w : r->second)
-                if (w->m_pos.x < pt.x && pt.x < w->m_pos1.x) through.push_back(w);
-        if (const auto c = columns.find(pt.x); c != columns.end())
-            for (CWire* w : c->second)
-                if (w->m_pos.y < pt.y && pt.y < w->m_pos1.y) through.push_back(w);
-        if (through.empty()) continue;
-        for (int i = 0; i < GetSize(); ++i) {
-            CWire* w = AsWire(m_pcts[i].get());
-            if (!w || std::find(through.begin(), through.end(), w) == through.end()) continue;
-            SplitLine(i + 1, w, pt);
-            CWire* piece = AsWire(m_pcts[i + 1].get());
-            (w->IsHorizontal() ? rows[pt.y] : columns[pt.x]).push_back(piece);
-            ++i;
-        }
+        rowPoints[pt.y].emplace_back(pt.x, r);
+        columnPoints[pt.x].emplace_back(pt.y, r);
     }
+    for (auto* lines : {&rowPoints, &columnPoints})
+        for (auto& [line, along] : *lines)
+            std::sort(along.begin(), along.end());
+    struct SCut {
+        int rank, wire;
+        std::int32_t along;
+    };
+    std::vector<SCut> cuts;
+    for (int i = 0; i < GetSize(); ++i) {
+        const CWire* w = AsWire(m_pcts[std::size_t(i)].get());
+        if (!w || w->m_selected || w->IsDiagonal() || w->m_pos == w->m_pos1) continue;
+        const bool horizontal = w->IsHorizontal();
+        const auto& lines = horizontal ? rowPoints : columnPoints;
+        const auto line = lines.find(horizontal ? w->m_pos.y : w->m_pos.x);
+        if (line == lines.end()) continue;
+        const std::int32_t from = horizontal ? w->m_pos.x : w->m_pos.y;
+        const std::int32_t to = horizontal ? w->m_pos1.x : w->m_pos1.y;
+        const std::vector<SAlong>& along = line->second;
+        auto it = std::upper_bound(along.begin(), along.end(),
+                                   SAlong{from, std::numeric_limits<int>::max()});
+        for (; it != along.end() && it->first < to; ++it)
+            cuts.push_back({it->second, i, it->first});
+    }
+    if (cuts.empty()) return;
+    std::sort(cuts.begin(), cuts.end(), [](const SCut& a, const SCut& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.wire < b.wire;
+    });
+    // The pieces of each wire cut, in list order after it, and by where they start.
+    struct SPieces {
+        std::list<std::unique_ptr<CPct>> after;
+        std::map<std::int32_t, std::list<std::unique_ptr<CPct>>::iterator> byStart;
+    };
+    std::unordered_map<int, SPieces> pieces;
+    for (const SCut& c : cuts) {
+        CWire* whole = AsWire(m_pcts[std::size_t(c.wire)].get());
+        const TPoint pt = points[std::size_t(c.rank)];
+        SPieces& own = pieces[c.wire];
+        auto next = own.after.begin();
+        CWire* w = whole;
+        if (auto s = own.byStart.lower_bound(c.along); s != own.byStart.begin()) {
+            --s;
+            w = static_cast<CWire*>(s->second->get());
+            next = std::next(s->second);
+        }
+        Undo("edit_pct", w);
+        auto copy = std::make_unique<CWire>(*w);
+        w->m_pos1 = pt;
+        copy->m_pos = pt;
+        copy->m_undoId = NewUndoId();
+        CWire* added = copy.get();
+        own.byStart[c.along] = own.after.insert(next, std::move(copy));
+        Undo("new_pct", added);
+    }
+    std::vector<std::unique_ptr<CPct>> cut;
+    cut.reserve(m_pcts.size() + cuts.size());
+    for (int i = 0; i < GetSize(); ++i) {
+        cut.push_back(std::move(m_pcts[std::size_t(i)]));
+        if (const auto own = pieces.find(i); own != pieces.end())
+            for (auto& piece : own->second.after)
+                cut.push_back(std::move(piece));
+    }
+    m_pcts = std::move(cut);
 }
 
 void CPcts::SplitLines(TPoint pt) {
@@ -574,13 +674,9 @@ void CPcts::SplitLines(TRect r) {
 }
 
 void CPcts::RemoveZeroLines() {
-    for (int i = 0; i < GetSize();) {
-        const CWire* w = AsWire(m_pcts[i].get());
-        if (w && w->m_pos == w->m_pos1)
-            Erase(i);
-        else
-            ++i;
-    }
+    for (auto& p : m_pcts)
+        if (const CWire* w = AsWire(p.get()); w && w->m_pos == w->m_pos1) Drop(p);
+    EraseDropped();
 }
 
 void CPcts::Select(kx9::CCanvas* canvas, CVC* vc, bool select, int index) {
@@ -837,7 +933,11 @@ void CPcts::StartUndo() {
     if (m_doc) m_doc->StartUndo();
 }
 
-void CPcts::Erase(int i) {
-    Undo("del_pct", m_pcts[i].get());
-    m_pcts.erase(m_pcts.begin() + i);
+void CPcts::Drop(std::unique_ptr<CPct>& slot) {
+    Undo("del_pct", slot.get());
+    slot.reset();
+}
+
+void CPcts::EraseDropped() {
+    std::erase(m_pcts, nullptr);
 }

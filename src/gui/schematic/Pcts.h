@@ -19,7 +19,9 @@
 class CCmps;
 class CElement;
 class CGuiDoc;
+class CNetJoins;
 class CNodeTable;
+class CSheetIndex;
 class CSheet;
 class CVC;
 class CWire;
@@ -57,6 +59,9 @@ public:
     // the object, opens an undo record when startUndo is true and records "new_pct". Returns
     // the index, -1 for null.
     int AddOnePct(std::unique_ptr<CPct> pct, bool startUndo);
+    // Puts the objects into the list where AddOnePct would put them one after the other, in
+    // one pass; ids, selection and undo steps are the caller's.
+    void InsertInListOrder(std::vector<std::unique_ptr<CPct>> added);
     // -1, 0 or 1 by (kind, y, x).
     static int ComparePct(const CPct* a, const CPct* b);
     // Sorts in list order; objects of equal keys keep their order.
@@ -172,12 +177,17 @@ private:
     void Undo(const char* op, CPct* pct);
     void StartUndo();
     int NewUndoId() { return ++m_undoCounter; }
-    void Erase(int i);
+    // Records that the object goes and empties its slot; EraseDropped takes the empty slots
+    // out of the list in one pass.
+    void Drop(std::unique_ptr<CPct>& slot);
+    void EraseDropped();
     // w ends at end; a copy of it from start to its old second end is inserted at index.
     void CutWire(int index, CWire* w, TPoint end, TPoint start);
     int FindPct(PCT_TYPE kind, bool skipSelected,
                 const std::function<bool(const CPct*)>& hit) const;
-    // The last step of CompressLines: the wires through every pin point are cut there.
+    // The steps of CompressLines after the duplicates go: collinear wires merged, then the
+    // wires through every pin point cut there.
+    void MergeLines();
     void SplitAtPins();
     // The lists of the document's sheets, this one among them.
     std::vector<CPcts*> SheetLists();
@@ -187,10 +197,16 @@ private:
     bool RemoveSurplusDots(CNodeTable& table);
     void AddMissingDots(CNodeTable& table);
     void ReportSymbols(int sheetIndex);
-    void ReportOverlaps(int i, const AnsiString& name, TRect rect, int sheetIndex);
+    void ReportOverlaps(const CSheetIndex& index, int i, const AnsiString& name, TRect rect,
+                        int sheetIndex);
     void NumberNodes(const CNodeTable& table, int& next);
-    int FollowNet(const CNodeTable& table, TPoint pt, int dir, int node);
+    int FollowNet(const CNodeTable& table, CNetJoins& joins, TPoint pt, int dir, int node);
 };
+
+// A grid point as one key of the lists' hash tables.
+inline std::uint64_t PointKey(TPoint p) {
+    return (std::uint64_t(std::uint32_t(p.x)) << 32) | std::uint32_t(p.y);
+}
 
 // The object list of a sheet; null for a null sheet.
 CPcts* GetSheetPcts(CSheet* sheet);

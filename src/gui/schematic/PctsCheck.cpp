@@ -8,13 +8,20 @@
 #include "gui/common/Preferences.h"
 #include "gui/common/VC.h"
 #include "gui/document/GuiDoc.h"
+#include "gui/schematic/Dot.h"
 #include "gui/schematic/Pcts.h"
 #include "gui/schematic/Wire.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <memory>
+#include <new>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -52,17 +59,14 @@ public:
     }
     std::vector<SNode>& Nodes() { return m_nodes; }
     SNode* At(TPoint p) {
-        const auto it = m_where.find(Key(p));
+        const auto it = m_where.find(PointKey(p));
         return it == m_where.end() ? nullptr : &m_nodes[it->second];
     }
     const SNode* At(TPoint p) const { return const_cast<CNodeTable*>(this)->At(p); }
 
 private:
-    static std::uint64_t Key(TPoint p) {
-        return (std::uint64_t(std::uint32_t(p.x)) << 32) | std::uint32_t(p.y);
-    }
     SNode& Add(TPoint p) {
-        const auto [it, added] = m_where.emplace(Key(p), m_nodes.size());
+        const auto [it, added] = m_where.emplace(PointKey(p), m_nodes.size());
         if (added) m_nodes.push_back({.pt = p, .pins = {}});
         return m_nodes[it->second];
     }
@@ -107,11 +111,190 @@ CCmps* NetCmps(CGuiDoc* doc, const std::vector<std::unique_ptr<CPct>>& pcts) {
     return nullptr;
 }
 
-void Renumber(CCmps* cmps, int from, int to) {
-    if (cmps) cmps->ChangeCmpNode(from, to);
-}
-
 } // namespace
+
+// Where the objects of a list lie, for the check's questions about one point or one symbol's
+// rectangle without a scan of the whole list: the points of the pins (and of a diagonal wire's
+// ends), the symbols' bodies in square cells of the grid, and the straight wires by row and
+// column, sorted by where they start.
+class CSheetIndex {
+public:
+    explicit CSheetIndex(const std::vector<std::unique_ptr<CPct>>& pcts) : m_pcts(pcts) {
+        for (int j = 0; j < int(pcts.size()); ++j) {
+            const CPct* p = pcts[std::size_t(j)].get();
+            const PCT_TYPE t = p->GetPctType();
+            if (t == PCT_WIRE) {
+                const auto* w = static_cast<const CWire*>(p);
+                if (w->IsHorizontal())
+                    m_rows[w->m_pos.y].push_back(Span(w->m_pos.x, w->m_pos1.x, j));
+                else if (w->IsVertical())
+                    m_columns[w->m_pos.x].push_back(Span(w->m_pos.y, w->m_pos1.y, j));
+                else
+                    for (const TPoint e : {w->m_pos, w->m_pos1})
+                        AddPoint(e, j);
+                continue;
+            }
+            for (int k = 0; k < p->GetPctPinCount(); ++k)
+                AddPoint(p->GetPctPinPoint(k), j);
+            if (IsSymbol(t)) AddArea(p->GetBody(), j);
+        }
+        for (auto* lines : {&m_rows, &m_columns})
+            for (auto& [line, spans] : *lines) {
+                std::sort(spans.begin(), spans.end(), [](const SSpan& a, const SSpan& b) {
+                    return a.from != b.from ? a.from < b.from : a.object < b.object;
+                });
+                std::int32_t reach = std::numeric_limits<std::int32_t>::min();
+                for (SSpan& sp : spans)
+                    sp.reach = reach = std::max(reach, sp.to);
+            }
+    }
+
+    // Some object of the list other than except lies on pt (its IsLine).
+    bool Reached(TPoint pt, int except) const {
+        bool found = false;
+        auto test = [&](int j) {
+            if (!found && j != except && m_pcts[std::size_t(j)]->IsLine(pt)) found = true;
+            return found;
+        };
+        if (const auto it = m_points.find(PointKey(pt)); it != m_points.end())
+            for (const int j : it->second)
+                if (test(j)) return true;
+        for (const auto& [lines, line, along] :
+             {std::tuple{&m_rows, pt.y, pt.x}, std::tuple{&m_columns, pt.x, pt.y}})
+            if (const auto it = lines->find(line); it != lines->end())
+                if (Spans(it->second, along, along, test)) return true;
+        return false;
+    }
+
+    // Every object that may lie on r or have a point in it, in list order: a wire meeting
+    // it, a pin or a label point in it, a symbol's body meeting it (and possibly more).
+    std::vector<int> Near(TRect r) const {
+        r = NormalRect({r.left, r.top}, {r.right, r.bottom});
+        std::vector<int> found = m_large;
+        if (Cells(r) > kMaxCells) {
+            // A rectangle over most of the sheet: every object, as a scan would.
+            found.resize(m_pcts.size());
+            for (std::size_t j = 0; j < found.size(); ++j)
+                found[j] = int(j);
+            return found;
+        }
+        ForCells(r, [&](std::uint64_t cell) {
+            if (const auto it = m_cells.find(cell); it != m_cells.end())
+                found.insert(found.end(), it->second.begin(), it->second.end());
+        });
+        auto take = [&found](int j) {
+            found.push_back(j);
+            return false;
+        };
+        for (const auto& [lines, lo, hi, from, to] :
+             {std::tuple{&m_rows, r.top, r.bottom, r.left, r.right},
+              std::tuple{&m_columns, r.left, r.right, r.top, r.bottom}})
+            for (auto it = lines->lower_bound(lo); it != lines->end() && it->first <= hi; ++it)
+                Spans(it->second, from, to, take);
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return found;
+    }
+
+private:
+    struct SSpan {
+        std::int32_t from, to, reach; // reach: the furthest end of this span and those before
+        int object;
+    };
+    static constexpr int kCellShift = 3;
+    static constexpr std::int64_t kMaxCells = 4096;
+
+    static SSpan Span(std::int32_t a, std::int32_t b, int j) {
+        return {std::min(a, b), std::max(a, b), 0, j};
+    }
+    static std::uint64_t CellKey(std::int32_t cx, std::int32_t cy) { return PointKey({cx, cy}); }
+    static std::int64_t Cells(TRect r) {
+        return (std::int64_t(r.right >> kCellShift) - (r.left >> kCellShift) + 1) *
+               (std::int64_t(r.bottom >> kCellShift) - (r.top >> kCellShift) + 1);
+    }
+    template <class F>
+    static void ForCells(TRect r, F f) {
+        for (std::int32_t cy = r.top >> kCellShift; cy <= r.bottom >> kCellShift; ++cy)
+            for (std::int32_t cx = r.left >> kCellShift; cx <= r.right >> kCellShift; ++cx)
+                f(CellKey(cx, cy));
+    }
+    // Calls f with every span of the line that meets from to to, until f returns true.
+    template <class F>
+    static bool Spans(const std::vector<SSpan>& spans, std::int32_t from, std::int32_t to, F f) {
+        auto it = std::upper_bound(spans.begin(), spans.end(), to,
+                                   [](std::int32_t v, const SSpan& sp) { return v < sp.from; });
+        while (it != spans.begin()) {
+            --it;
+            if (it->reach < from) break;
+            if (it->to >= from && f(it->object)) return true;
+        }
+        return false;
+    }
+    void AddPoint(TPoint p, int j) {
+        std::vector<int>& at = m_points[PointKey(p)];
+        if (at.empty() || at.back() != j) at.push_back(j);
+        std::vector<int>& cell = m_cells[CellKey(p.x >> kCellShift, p.y >> kCellShift)];
+        if (cell.empty() || cell.back() != j) cell.push_back(j);
+    }
+    void AddArea(TRect r, int j) {
+        r = NormalRect({r.left, r.top}, {r.right, r.bottom});
+        if (Cells(r) > kMaxCells) {
+            m_large.push_back(j);
+            return;
+        }
+        ForCells(r, [&](std::uint64_t cell) {
+            std::vector<int>& at = m_cells[cell];
+            if (at.empty() || at.back() != j) at.push_back(j);
+        });
+    }
+
+    const std::vector<std::unique_ptr<CPct>>& m_pcts;
+    std::unordered_map<std::uint64_t, std::vector<int>> m_points, m_cells;
+    std::map<std::int32_t, std::vector<SSpan>> m_rows, m_columns;
+    std::vector<int> m_large; // the symbols too large for the cells
+};
+
+// The joins of nets that the numbering makes, as CCmps::ChangeCmpNode would make them on the
+// pins of the list's components, without a pass over every pin at every join: a number joined
+// to another leads to it, a pin's number is looked up when it is read, and every pin is
+// written once at the end.
+class CNetJoins {
+public:
+    explicit CNetJoins(CCmps* cmps) : m_cmps(cmps) {}
+
+    // The number a pin of c holding n has now; the joins change only the list's components.
+    std::int32_t Now(const CCmp* c, std::int32_t n) {
+        return m_cmps && c->owner == m_cmps ? Find(n) : n;
+    }
+    // Every pin numbered from goes to to.
+    void Join(std::int32_t from, std::int32_t to) {
+        if (!m_cmps || from == to || m_to.count(from)) return;
+        m_to.emplace(from, to);
+    }
+    void Apply() {
+        if (!m_cmps || m_to.empty()) return;
+        for (const auto& c : m_cmps->list)
+            for (std::int32_t i = 0; i < c->node_count && std::size_t(i) < c->nodes.size(); ++i)
+                c->nodes[std::size_t(i)] = Find(c->nodes[std::size_t(i)]);
+        m_to.clear();
+    }
+
+private:
+    std::int32_t Find(std::int32_t n) {
+        std::int32_t root = n;
+        for (auto it = m_to.find(root); it != m_to.end(); it = m_to.find(root))
+            root = it->second;
+        // The chain walked leads straight to its end from now on.
+        while (n != root) {
+            auto it = m_to.find(n);
+            n = std::exchange(it->second, root);
+        }
+        return root;
+    }
+
+    CCmps* m_cmps;
+    std::unordered_map<std::int32_t, std::int32_t> m_to;
+};
 
 void CPcts::VerifyDots() {
     // Compressing the wires can leave a kept dot with fewer connections (a duplicate ground
@@ -141,34 +324,48 @@ int CPcts::DotsVerifyNodes(int /*mode*/, int firstNode, int sheetIndex, bool num
 
 bool CPcts::RemoveSurplusDots(CNodeTable& table) {
     bool removed = false;
-    for (int i = 0; i < GetSize();) {
-        CNodeTable::SNode* n = nullptr;
-        if (m_pcts[i]->GetPctType() == PCT_DOT) n = table.At(m_pcts[i]->m_pos);
-        if (n && n->count < 3) {
-            n->dirs &= ~std::uint32_t(CNodeTable::kDotBit);
-            Erase(i);
-            removed = true;
-        } else {
-            ++i;
-        }
+    for (auto& p : m_pcts) {
+        if (p->GetPctType() != PCT_DOT) continue;
+        CNodeTable::SNode* n = table.At(p->m_pos);
+        if (!n || n->count >= 3) continue;
+        n->dirs &= ~std::uint32_t(CNodeTable::kDotBit);
+        Drop(p);
+        removed = true;
     }
+    EraseDropped();
     return removed;
 }
 
 void CPcts::AddMissingDots(CNodeTable& table) {
+    // A dot or a label already there is kept instead, a disabled one too (which the table
+    // leaves out). The new dots are made, numbered and recorded in the table's order and then
+    // put into the list together.
+    std::unordered_set<std::uint64_t> taken;
+    for (const auto& p : m_pcts)
+        if (p->GetPctType() == PCT_DOT || p->GetPctType() == PCT_LABEL)
+            taken.insert(PointKey(p->m_pos));
+    std::vector<std::unique_ptr<CPct>> dots;
     for (CNodeTable::SNode& n : table.Nodes()) {
         if (n.count <= 2 || n.IsCrossing()) continue;
         if (n.dirs & (CNodeTable::kDotBit | CNodeTable::kLabelBit)) continue;
         // A symbol's pins may reach past the sheet's edge, where no dot could be stored.
         if (!InSheet(n.pt)) continue;
-        AddDot(n.pt);
         n.dirs |= CNodeTable::kDotBit;
+        if (!taken.insert(PointKey(n.pt)).second) continue;
+        std::unique_ptr<CPct> dot(new (std::nothrow) CDot(n.pt));
+        if (!dot) continue;
+        dot->m_selected = true;
+        dot->m_undoId = NewUndoId();
+        Undo("new_pct", dot.get());
+        dots.push_back(std::move(dot));
     }
+    InsertInListOrder(std::move(dots));
 }
 
 void CPcts::ReportSymbols(int sheetIndex) {
     if (!m_doc) return;
     const bool on = Preferences.CirWarnings;
+    const CSheetIndex index(m_pcts);
     for (int i = 0; i < GetSize(); ++i) {
         const CPct* o = m_pcts[i].get();
         const PCT_TYPE t = o->GetPctType();
@@ -178,13 +375,8 @@ void CPcts::ReportSymbols(int sheetIndex) {
         const AnsiString name = t == PCT_GROUND ? AnsiString("Ground") : CmpName(o);
         const int pins = o->GetPctPinCount();
         std::vector<int> floating;
-        for (int k = 0; k < pins; ++k) {
-            const TPoint pt = o->GetPctPinPoint(k);
-            bool reached = false;
-            for (int j = 0; j < GetSize() && !reached; ++j)
-                reached = j != i && m_pcts[j]->IsLine(pt);
-            if (!reached) floating.push_back(k);
-        }
+        for (int k = 0; k < pins; ++k)
+            if (!index.Reached(o->GetPctPinPoint(k), i)) floating.push_back(k);
         if (pins > 0 && int(floating.size()) == pins) {
             if (on && Preferences.CirWarning[kWarnNotConnected])
                 m_doc->AddMessage(name, "Not connected", sheetIndex, rect);
@@ -194,11 +386,12 @@ void CPcts::ReportSymbols(int sheetIndex) {
             for (const int k : floating)
                 m_doc->AddMessage(name, "Floating pin " + PinName(o, k), sheetIndex, rect);
         }
-        if (IsSymbol(t)) ReportOverlaps(i, name, rect, sheetIndex);
+        if (IsSymbol(t)) ReportOverlaps(index, i, name, rect, sheetIndex);
     }
 }
 
-void CPcts::ReportOverlaps(int i, const AnsiString& name, TRect rect, int sheetIndex) {
+void CPcts::ReportOverlaps(const CSheetIndex& index, int i, const AnsiString& name, TRect rect,
+                           int sheetIndex) {
     if (!Preferences.CirWarnings || !Preferences.CirWarning[kWarnOverlap]) return;
     const CPct* o = m_pcts[i].get();
     const bool ground = o->GetPctType() == PCT_GROUND;
@@ -216,7 +409,8 @@ void CPcts::ReportOverlaps(int i, const AnsiString& name, TRect rect, int sheetI
         else
             report("Ground", "Overlapping grounds");
     };
-    for (int j = 0; j < GetSize(); ++j) {
+    // The objects that cannot meet the rectangle would be passed over.
+    for (const int j : index.Near(rect)) {
         if (j == i) continue;
         const CPct* k = m_pcts[j].get();
         const PCT_TYPE t = k->GetPctType();
@@ -265,6 +459,7 @@ bool CPcts::HasReference() const {
 void CPcts::NumberNodes(const CNodeTable& table, int& next) {
     for (const auto& p : m_pcts)
         p->m_visited = 0;
+    CNetJoins joins(NetCmps(m_doc, m_pcts));
     for (const auto& ptr : m_pcts) {
         CPct* p = ptr.get();
         const PCT_TYPE t = p->GetPctType();
@@ -273,25 +468,29 @@ void CPcts::NumberNodes(const CNodeTable& table, int& next) {
         for (int u = 0; u < p->GetPctPinCount() && u < c->node_count; ++u) {
             const TPoint pt = p->GetPctPinPoint(u);
             const int dir = p->GetPctPinDir(u);
-            const int n = c->nodes[std::size_t(u)];
+            const int n = joins.Now(c, c->nodes[std::size_t(u)]);
             if (n < 0) {
                 c->nodes[std::size_t(u)] = next;
-                FollowNet(table, pt, dir, next);
+                FollowNet(table, joins, pt, dir, next);
                 ++next;
             } else {
-                FollowNet(table, pt, dir, n);
+                FollowNet(table, joins, pt, dir, n);
             }
         }
     }
+    joins.Apply();
 }
 
 int CPcts::FindNextNode(TPoint pt, int dir, int node) {
     const CNodeTable table(*this);
-    return FollowNet(table, pt, dir, node);
+    CNetJoins joins(NetCmps(m_doc, m_pcts));
+    node = FollowNet(table, joins, pt, dir, node);
+    joins.Apply();
+    return node;
 }
 
-int CPcts::FollowNet(const CNodeTable& table, TPoint start, int startDir, int node) {
-    CCmps* cmps = NetCmps(m_doc, m_pcts);
+int CPcts::FollowNet(const CNodeTable& table, CNetJoins& joins, TPoint start, int startDir,
+                     int node) {
     // The net is walked with a stack of its own, one frame per wire end reached, so that a
     // long chain of wires does not deepen the call stack. The frames visit the pins at their
     // point in list order, and the one number carried along is what each step hands on.
@@ -321,18 +520,19 @@ int CPcts::FollowNet(const CNodeTable& table, TPoint start, int startDir, int no
             p->m_visited = 1;
             enter(p->GetPctPinPoint(1 - k), p->GetPctPinDir(1 - k));
         } else if (t == PCT_GROUND) {
-            if (node != 0) Renumber(cmps, node, 0);
+            if (node != 0) joins.Join(node, 0);
             node = 0;
         } else if ((t == PCT_ELEMENT || t == PCT_LABEL) && p->m_cmp && k < p->m_cmp->node_count) {
             std::int32_t& n = p->m_cmp->nodes[std::size_t(k)];
+            n = joins.Now(p->m_cmp, n);
             if (n < 0) {
                 n = node;
             } else if (n > node) {
-                Renumber(cmps, n, node);
+                joins.Join(n, node);
                 n = node;
             } else if (n < node) {
                 const int lower = n;
-                Renumber(cmps, node, lower);
+                joins.Join(node, lower);
                 node = lower;
             }
         }

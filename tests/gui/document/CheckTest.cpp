@@ -1075,5 +1075,55 @@ INSTANTIATE_TEST_SUITE_P(
                           {{0}, {0}, {0}}}),
     [](const auto& info) { return CaseName(info.param.what); });
 
+// ---- the work of the check grows with the sheet, not with its square
+
+// A ground that counts every question the passes ask it.
+class CCountingGround : public CGround {
+public:
+    CCountingGround(TPoint p, int dir, std::int64_t& asked) : CGround(p, dir), m_asked(&asked) {}
+    PCT_TYPE GetPctType() const override { return ++*m_asked, CGround::GetPctType(); }
+    int GetPctPinCount() const override { return ++*m_asked, CGround::GetPctPinCount(); }
+    TPoint GetPctPinPoint(int i) const override { return ++*m_asked, CGround::GetPctPinPoint(i); }
+    int GetPctPinDir(int i) const override { return ++*m_asked, CGround::GetPctPinDir(i); }
+    bool IsLine(TPoint p) const override { return ++*m_asked, CGround::IsLine(p); }
+    TRect GetBody() const override { return ++*m_asked, CGround::GetBody(); }
+
+private:
+    std::int64_t* m_asked;
+};
+
+// The questions that opening (the dots added) and then saving (the check) ask the grounds of
+// a row of n cells: a ground under a T of three wires, which needs its dot.
+std::int64_t QuestionsForCells(int n) {
+    std::int64_t asked = 0;
+    SCircuit s;
+    for (int k = 0; k < n; ++k) {
+        const int x = 8 * k;
+        s.List().AddPct(std::make_unique<CCountingGround>(TPoint{x, 0}, 1, asked));
+        s.Wire({x, -4}, {x, 0});
+        s.Wire({x - 2, -4}, {x, -4});
+        s.Wire({x, -4}, {x + 2, -4});
+    }
+    s.Arrange();
+    asked = 0;
+    s.List().VerifyDots();
+    s.doc.DoDotsVerifyNodes(0, true);
+    EXPECT_EQ(int(Dots(s.List()).size()), n);
+    for (int i = 0; i < s.List().GetSize(); ++i)
+        if (const CCmp* c = s.List().GetAt(i)->m_cmp) {
+            EXPECT_EQ(c->nodes[0], 0) << c->name;
+        }
+    return asked;
+}
+
+TEST(CheckScale, OpeningAndSavingALargeSheetAskEachObjectAboutAsOftenAsASmallOne) {
+    // Four times the cells: about four times the questions (a sort adds a little), where a
+    // search of the whole list for every pin or dot asks sixteen times as many.
+    const std::int64_t small = QuestionsForCells(400);
+    const std::int64_t large = QuestionsForCells(1600);
+    EXPECT_GT(small, 0);
+    EXPECT_LT(double(large) / double(small), 6.0) << small << " then " << large;
+}
+
 } // namespace
 } // namespace check_test
