@@ -1,14 +1,15 @@
-// The four steps a user takes with a large drawn schematic, timed at 10^3, 10^4 and 10^5
-// components against the goal that the window answers within 2 s: open (the file read, its
-// junction dots added), place one resistor, save (the schematic check before it included),
-// close. The drawn schematic is an RC ladder: one cell (a resistor, the wire on to the next
-// cell's resistor, a wire from its middle down to a capacitor, a ground at the capacitor) is
-// drawn on a sheet with the sheet's own mouse and key handlers, as a user draws it, and saved
-// as the program saves it; the document of n components repeats that cell n / 2 times, 100
-// cells to a row, each with its own names and ids, and is stored without its junction dots, so
-// that opening adds them. Every step goes through the document and sheet operations that the
-// schematic window calls (no window is shown: its drawing is not timed). Run one size with
-// --benchmark_filter=UserSteps/100000/.
+// The steps a user takes with a large drawn schematic, timed at 10^3, 10^4 and 10^5
+// components against the goal that the window answers within 2 s: open (the file read), place
+// one resistor, save (the schematic check before it included), close, and open the same
+// document stored without its junction dots (the file read and every dot added). The drawn
+// schematic is an RC ladder: one cell (a resistor, the wire on to the next cell's resistor, a wire
+// from its middle down to a capacitor, a ground at the capacitor) is drawn on a sheet with the
+// sheet's own mouse and key handlers, as a user draws it, and saved as the program saves it; the
+// document of n components repeats that cell n / 2 times, 100 cells to a row, each with its own
+// names and ids, and is stored with its junction dots as the program writes them, and once more
+// without them, so that opening adds them. Every step goes through the document and sheet
+// operations that the schematic window calls (no window is shown: its drawing is not timed).
+// Run one size with --benchmark_filter=UserSteps/100000/.
 
 #include "document/Cmp.h"
 #include "document/Cmps.h"
@@ -198,9 +199,9 @@ void CopyMoved(CXMLNode& from, CXMLNode& to, TPoint by, const std::map<int, int>
     }
 }
 
-// A document of the cell repeated until it holds n components, written to path without its
-// junction dots.
-bool WriteLadder(SCell& cell, int n, const std::string& path) {
+// A document of the cell repeated until it holds n components, written to path with its
+// junction dots as the program saves it, or without them.
+bool WriteLadder(SCell& cell, int n, const std::string& path, bool dots) {
     CGuiDoc doc;
     CXMLNode root("KX9");
     root.write = true;
@@ -223,7 +224,7 @@ bool WriteLadder(SCell& cell, int n, const std::string& path) {
             CopyMoved(*cell.cmps.GetNode(j), *cmps->CreateNode("Cmp"), by, ids, k + 1);
         for (int j = 0; j < cell.pcts.ChildCount(); ++j) {
             CXMLNode* pct = cell.pcts.GetNode(j);
-            if (pct->GetAttribute("type", "") == "dot") continue;
+            if (!dots && pct->GetAttribute("type", "") == "dot") continue;
             CopyMoved(*pct, *pcts->CreateNode("Pct"), by, ids, k + 1);
         }
     }
@@ -241,6 +242,11 @@ std::string Verdict(const char* step, double seconds) {
     return text;
 }
 
+// Each step's time as soon as it is known: a step that never ends still leaves the others.
+void Tell(int n, const char* step, double seconds) {
+    std::fprintf(stderr, "%d components: %s\n", n, Verdict(step, seconds).c_str());
+}
+
 void BM_UserSteps(benchmark::State& state) {
     App();
     const int n = int(state.range(0));
@@ -249,12 +255,13 @@ void BM_UserSteps(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("kx9_user_steps_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string stored = (folder / "Ladder.kx9").string();
+    const std::string bare = (folder / "LadderWithoutDots.kx9").string();
     const std::string saved = (folder / "Saved.kx9").string();
-    if (!WriteLadder(cell, n, stored)) {
+    if (!WriteLadder(cell, n, stored, true) || !WriteLadder(cell, n, bare, false)) {
         state.SkipWithError("the ladder could not be written");
         return;
     }
-    double open = 0, place = 0, save = 0, close = 0;
+    double open = 0, place = 0, save = 0, close = 0, openBare = 0;
     int components = 0;
     for (auto _ : state) {
         auto t = std::chrono::steady_clock::now();
@@ -265,6 +272,7 @@ void BM_UserSteps(benchmark::State& state) {
             state.SkipWithError("the ladder did not open");
             break;
         }
+        Tell(n, "open", open);
         components = doc->m_doc->cmps->Count();
 
         // Below the last row, scrolled into view, as the user places a part there.
@@ -279,6 +287,7 @@ void BM_UserSteps(benchmark::State& state) {
             state.SkipWithError("no component was placed");
             break;
         }
+        Tell(n, "place", place);
 
         t = std::chrono::steady_clock::now();
         const bool written = doc->SaveGuiDoc(saved);
@@ -287,11 +296,25 @@ void BM_UserSteps(benchmark::State& state) {
             state.SkipWithError("the document was not saved");
             break;
         }
+        Tell(n, "save", save);
 
         t = std::chrono::steady_clock::now();
         if (doc->GuiDocMainCloseQuery()) doc.reset();
         close = Seconds(t);
-        state.SetIterationTime(open + place + save + close);
+        Tell(n, "close", close);
+
+        // The same ladder stored without its dots: opening adds every one.
+        t = std::chrono::steady_clock::now();
+        auto again = std::make_unique<CGuiDoc>();
+        const bool reopened = again->OpenGuiDoc(bare);
+        openBare = Seconds(t);
+        if (!reopened || again->m_doc->cmps->Count() != components) {
+            state.SkipWithError("the ladder without dots did not open");
+            break;
+        }
+        Tell(n, "open without dots", openBare);
+        if (again->GuiDocMainCloseQuery()) again.reset();
+        state.SetIterationTime(open + place + save + close + openBare);
     }
     std::filesystem::remove_all(folder);
     state.counters["components"] = components;
@@ -299,8 +322,10 @@ void BM_UserSteps(benchmark::State& state) {
     state.counters["place_s"] = place;
     state.counters["save_s"] = save;
     state.counters["close_s"] = close;
+    state.counters["open_without_dots_s"] = openBare;
     state.SetLabel(Verdict("open", open) + ", " + Verdict("place", place) + ", " +
-                   Verdict("save", save) + ", " + Verdict("close", close));
+                   Verdict("save", save) + ", " + Verdict("close", close) + ", " +
+                   Verdict("open without dots", openBare));
 }
 
 } // namespace
