@@ -1,6 +1,7 @@
 #include "platform/FileReplace.h"
 
 #include "platform/CLocale.h"
+#include "platform/ErrnoText.h"
 #include "platform/StaleFiles.h"
 
 #include <cerrno>
@@ -10,13 +11,35 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 
 namespace kx9 {
 
 namespace {
+
+// The hook of one write, asked before each call that changes the disk.
+class CCalls {
+public:
+    explicit CCalls(const FileCallHook& hook) : hook_(hook) {}
+    // False with errno set when the hook fails the call.
+    bool Allowed(EFileCall call, const std::string& name) const {
+        const int code = hook_ ? hook_(call, name) : 0;
+        if (code != 0) errno = code;
+        return code == 0;
+    }
+    bool Rename(const std::string& from, const std::string& to) const {
+        return Allowed(EFileCall::Rename, to) && ::rename(from.c_str(), to.c_str()) == 0;
+    }
+    void Unlink(const std::string& name) const {
+        const int code = errno; // the reason of the failure that this clears up after
+        if (Allowed(EFileCall::Unlink, name)) ::unlink(name.c_str());
+        errno = code;
+    }
+
+private:
+    const FileCallHook& hook_;
+};
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -66,14 +89,37 @@ bool MakeUnique(const std::string& folder, std::string& name, Make&& make) {
 }
 
 // Opens a new temporary file in the folder; what killed saves left there goes first.
-int CreateTemporary(const std::string& folder, std::string& tempName) {
+int CreateTemporary(const std::string& folder, std::string& tempName, const CCalls& calls) {
     RemoveStaleTemporaries(folder);
     int fd = -1;
-    MakeUnique(folder, tempName, [&fd](const std::string& name) {
+    MakeUnique(folder, tempName, [&fd, &calls](const std::string& name) {
+        if (!calls.Allowed(EFileCall::Create, name)) return false;
         fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         return fd >= 0;
     });
     return fd;
+}
+
+// Writes bytes to the open file fd of that name and flushes them to the disk, then closes it.
+// False with errno set on failure.
+bool WriteFlushClose(int fd, const std::string& name, std::string_view bytes, const CCalls& calls) {
+    bool ok = calls.Allowed(EFileCall::Write, name) && WriteAll(fd, bytes) &&
+              calls.Allowed(EFileCall::Sync, name) && ::fsync(fd) == 0;
+    int code = errno;
+    // The file is closed in any case; a failed close (where a write error shows only then)
+    // fails the write.
+    const bool mayClose = calls.Allowed(EFileCall::Close, name);
+    if (!mayClose) {
+        const int refused = errno;
+        ::close(fd);
+        errno = refused;
+    }
+    if ((!mayClose || ::close(fd) != 0) && ok) {
+        ok = false;
+        code = errno;
+    }
+    errno = code;
+    return ok;
 }
 
 // The process id of a temporary file's name, or 0 when the name is not of that form.
@@ -105,27 +151,16 @@ bool ReadAll(const std::string& fileName, std::string& bytes) {
     return ok;
 }
 
-std::string ErrnoText(int code) {
-    return std::generic_category().message(code);
-}
-
 // Writes bytes, flushed, with the mode as the new file at name, which replaces whatever entry
 // stands there (a link is replaced, not followed). False with errno set on failure.
-bool WriteAsEntry(const std::string& name, std::string_view bytes, mode_t mode) {
+bool WriteAsEntry(const std::string& name, std::string_view bytes, mode_t mode,
+                  const CCalls& calls) {
     std::string tempName;
-    const int fd = CreateTemporary(FolderOf(name), tempName);
+    const int fd = CreateTemporary(FolderOf(name), tempName, calls);
     if (fd < 0) return false;
     ::fchmod(fd, mode);
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    int code = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        code = errno;
-    }
-    if (ok && ::rename(tempName.c_str(), name.c_str()) == 0) return true;
-    if (ok) code = errno;
-    ::unlink(tempName.c_str());
-    errno = code;
+    if (WriteFlushClose(fd, tempName, bytes, calls) && calls.Rename(tempName, name)) return true;
+    calls.Unlink(tempName);
     return false;
 }
 
@@ -135,7 +170,7 @@ enum class EKept { No, Beside, Moved };
 // its place. Beside: the backup is a second name of the old file (or a copy of it), and target
 // still names it; Moved: the old file has gone to the backup name and target names nothing.
 EKept KeepAsBackup(const std::string& target, const struct stat& old, const std::string& backupName,
-                   std::string* why) {
+                   std::string* why, const CCalls& calls) {
     const auto fail = [&](const std::string& reason) {
         if (why) *why = backupName + reason;
         return EKept::No;
@@ -154,21 +189,21 @@ EKept KeepAsBackup(const std::string& target, const struct stat& old, const std:
     }
     // A second name needs no room, and the document keeps its name throughout.
     std::string linkName;
-    if (MakeUnique(FolderOf(backupName), linkName, [&target](const std::string& name) {
-            return ::link(target.c_str(), name.c_str()) == 0;
+    if (MakeUnique(FolderOf(backupName), linkName, [&target, &calls](const std::string& name) {
+            return calls.Allowed(EFileCall::Link, name) &&
+                   ::link(target.c_str(), name.c_str()) == 0;
         })) {
-        if (::rename(linkName.c_str(), backupName.c_str()) == 0) return EKept::Beside;
-        const int code = errno;
-        ::unlink(linkName.c_str());
-        return fail(": " + ErrnoText(code));
+        if (calls.Rename(linkName, backupName)) return EKept::Beside;
+        calls.Unlink(linkName);
+        return fail(": " + ErrnoText(errno));
     }
     // A file system without second names can still move the file.
-    if (errno != EXDEV && ::rename(target.c_str(), backupName.c_str()) == 0) return EKept::Moved;
+    if (errno != EXDEV && calls.Rename(target, backupName)) return EKept::Moved;
     if (errno != EXDEV) return fail(": " + ErrnoText(errno));
     // Only across file systems (a document linked from another one) is a copy needed.
     std::string oldBytes;
     if (!ReadAll(target, oldBytes)) return fail(": " + ErrnoText(errno));
-    if (!WriteAsEntry(backupName, oldBytes, old.st_mode & 07777))
+    if (!WriteAsEntry(backupName, oldBytes, old.st_mode & 07777, calls))
         return fail(": " + ErrnoText(errno));
     return EKept::Beside;
 }
@@ -180,8 +215,14 @@ bool WriteFileReplacing(const std::string& fileName, std::string_view bytes) {
 }
 
 EReplaced WriteFileReplacing(const std::string& fileName, std::string_view bytes,
-                             const std::string& backupName, std::string* why) {
-    if (fileName.empty()) return EReplaced::Failed;
+                             const std::string& backupName, std::string* why,
+                             const FileCallHook& hook) {
+    const auto failed = [why](const std::string& reason) {
+        if (why) *why = reason;
+        return EReplaced::Failed;
+    };
+    if (fileName.empty()) return failed("No file name");
+    const CCalls calls(hook);
     std::string target = fileName;
     struct stat linkInfo {};
     if (::lstat(target.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
@@ -193,37 +234,39 @@ EReplaced WriteFileReplacing(const std::string& fileName, std::string_view bytes
     }
     struct stat old {};
     const bool haveOld = ::stat(target.c_str(), &old) == 0;
-    if (haveOld && !S_ISREG(old.st_mode)) return EReplaced::Failed;
+    if (haveOld && S_ISDIR(old.st_mode)) return failed(ErrnoText(EISDIR));
+    if (haveOld && !S_ISREG(old.st_mode)) return failed("Not a regular file");
     // A file the user made read-only is not replaced behind their back.
-    if (haveOld && ::access(target.c_str(), W_OK) != 0) return EReplaced::Failed;
+    if (haveOld && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return failed(ErrnoText(errno));
 
+    const std::string folder = FolderOf(target);
     std::string tempName;
-    const int fd = CreateTemporary(FolderOf(target), tempName);
-    if (fd < 0) return EReplaced::Failed;
+    const int fd = CreateTemporary(folder, tempName, calls);
+    if (fd < 0) return failed(folder + ": " + ErrnoText(errno));
     if (haveOld) ::fchmod(fd, old.st_mode & 07777);
-
-    bool ok = WriteAll(fd, bytes);
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
-        ::unlink(tempName.c_str());
-        return EReplaced::Failed;
+    if (!WriteFlushClose(fd, tempName, bytes, calls)) {
+        const std::string reason = ErrnoText(errno);
+        calls.Unlink(tempName);
+        return failed(reason);
     }
-    const EKept kept =
-        haveOld && !backupName.empty() ? KeepAsBackup(target, old, backupName, why) : EKept::No;
+    const EKept kept = haveOld && !backupName.empty()
+                           ? KeepAsBackup(target, old, backupName, why, calls)
+                           : EKept::No;
     if (haveOld && !backupName.empty() && kept == EKept::No) {
-        ::unlink(tempName.c_str());
+        calls.Unlink(tempName);
         return EReplaced::NoBackup;
     }
-    if (::rename(tempName.c_str(), target.c_str()) != 0) {
+    if (!calls.Rename(tempName, target)) {
+        const std::string reason = ErrnoText(errno);
         // A moved old file goes back to its name.
-        if (kept == EKept::Moved) ::rename(backupName.c_str(), target.c_str());
-        ::unlink(tempName.c_str());
-        return EReplaced::Failed;
+        if (kept == EKept::Moved) calls.Rename(backupName, target);
+        calls.Unlink(tempName);
+        return failed(reason);
     }
-    SyncFolder(FolderOf(target));
+    SyncFolder(folder);
     if (kept == EKept::No) return EReplaced::Written;
-    if (FolderOf(backupName) != FolderOf(target)) SyncFolder(FolderOf(backupName));
+    if (FolderOf(backupName) != folder) SyncFolder(FolderOf(backupName));
     return EReplaced::BackedUp;
 }
 

@@ -4,10 +4,19 @@
 // the target, so a full disk, a crash or a failed write leaves the old file
 // whole.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace kx9 {
+
+// The calls of a replacing write that change what is on the disk.
+enum class EFileCall { Create, Write, Sync, Close, Link, Rename, Unlink };
+
+// Sees each such call before it is made, with the name it is made on; an answer other than 0
+// fails the call with that errno instead. Tests use it to see what a failure there, or a kill
+// just before it, leaves under each name.
+using FileCallHook = std::function<int(EFileCall call, const std::string& name)>;
 
 // Writes bytes as the new content of fileName (created when absent). A
 // symbolic link is followed and the file it names replaced; an existing
@@ -18,7 +27,7 @@ namespace kx9 {
 bool WriteFileReplacing(const std::string& fileName, std::string_view bytes);
 
 enum class EReplaced {
-    Failed,   // nothing changed
+    Failed,   // nothing changed; why says why
     Written,  // the new content is in place; there was no old file to keep
     BackedUp, // the new content is in place and the old file has the backup name
     NoBackup, // nothing changed: the old file could not be kept under the backup name
@@ -28,9 +37,11 @@ enum class EReplaced {
 // takes a second name there (or moves there), which needs no room on the disk; only across
 // file systems is it copied. A link at backupName is replaced, never written through; a folder
 // there, or any other failure to keep the old file, gives NoBackup with the reason in why (may
-// be null), and the save is then not made.
+// be null), and the save is then not made. A failed save gives its reason there too: the
+// errno's text, after the folder's name when it is the folder that takes no new file.
 EReplaced WriteFileReplacing(const std::string& fileName, std::string_view bytes,
-                             const std::string& backupName, std::string* why);
+                             const std::string& backupName, std::string* why,
+                             const FileCallHook& hook = {});
 
 // Removes the temporary files that saves of processes no longer running left in folder when
 // they were killed: only regular files of this user that carry the exact temporary naming.

@@ -4,12 +4,14 @@
 // one exception we guard here: the four characters that would corrupt a file
 // (double quote, "<", ">", "&") are written as entities and read back.
 
+#include "platform/ErrnoText.h"
 #include "platform/FileReplace.h"
 #include "values/ErrStr.h"
 #include "values/TextFile.h"
 #include "values/XMLEscape.h"
 #include "values/XMLNode.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +158,7 @@ kx9::EReplaced CXMLNode::WriteToFile(const AnsiString& fileName, const AnsiStrin
         WriteToList(&lines, 0);
         text = lines.Text();
     } catch (const std::bad_alloc&) {
+        if (why) *why = kx9::ErrnoText(ENOMEM);
         return kx9::EReplaced::Failed;
     }
     return kx9::WriteFileReplacing(fileName, text, backupName, why);

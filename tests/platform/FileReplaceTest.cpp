@@ -173,6 +173,47 @@ TEST_F(FileReplace, NoBackupLeavesEverythingAsItWas) {
     }
 }
 
+// A failed save says why: the text of the call's errno, after the folder's name when it is
+// the folder that takes no new file; the old file stays and no temporary is left.
+TEST_F(FileReplace, AFailedSaveSaysWhy) {
+    using kx9::EFileCall;
+    const std::string file = Path("doc.kx9");
+    WriteBytes(file, "old");
+    fs::create_directory(Path("folder"));
+    WriteBytes(Path("plain"), "x");
+    struct Case {
+        const char* what;
+        std::string saved;
+        EFileCall call; // the call that fails with code (none when code is 0)
+        int code;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a full disk", file, EFileCall::Write, ENOSPC, "No space left on device"},
+        {"a quota met at the close", file, EFileCall::Close, EDQUOT, "Disk quota exceeded"},
+        {"an I/O error at the flush", file, EFileCall::Sync, EIO, "Input/output error"},
+        {"an I/O error at the rename", file, EFileCall::Rename, EIO, "Input/output error"},
+        {"a read-only mount", Path("new.kx9"), EFileCall::Create, EROFS,
+         dir_.string() + ": Read-only file system"},
+        {"a folder in the document's place", Path("folder"), EFileCall::Write, 0, "Is a folder"},
+        {"a file in the folder's place", Path("plain") + "/doc.kx9", EFileCall::Write, 0,
+         Path("plain") + ": Not a folder"},
+        {"no folder", Path("missing") + "/doc.kx9", EFileCall::Write, 0,
+         Path("missing") + ": No such file or folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        const auto hook = [&c](EFileCall call, const std::string&) {
+            return call == c.call ? c.code : 0;
+        };
+        EXPECT_EQ(kx9::WriteFileReplacing(c.saved, "new", {}, &why, hook), kx9::EReplaced::Failed);
+        EXPECT_EQ(why, c.reason);
+        EXPECT_EQ(ReadBytes(file), "old");
+        EXPECT_EQ(Entries(), 3u);
+    }
+}
+
 // A document linked from another file system cannot give its old file a second name beside
 // the link: it is copied there, and without room for the copy nothing is written.
 TEST_F(FileReplace, ABackupAcrossFileSystemsIsACopy) {

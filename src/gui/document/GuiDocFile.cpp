@@ -10,6 +10,7 @@
 #include "gui/schematic/Pcts.h"
 #include "gui/schematic/Sheet.h"
 #include "gui/shell/Prefs.h"
+#include "platform/ErrnoText.h"
 #include "platform/FileExists.h"
 #include "platform/FileIdentity.h"
 #include "platform/gui/MessageBox.h"
@@ -87,7 +88,8 @@ bool CGuiDoc::OpenGuiDoc(const AnsiString& fileName) {
     // Taken before the read: a change made meanwhile makes the next save ask, never pass.
     const std::optional<kx9::SFileIdentity> identity = kx9::FileIdentityOf(fileName);
     bool ok = false;
-    if (root->ReadFromFile(fileName)) {
+    const bool read = root->ReadFromFile(fileName);
+    if (read) {
         bool converted = false;
         if (!ConvertToVer3(root.get(), converted)) {
             Err("Open", ConvertToVer3_str);
@@ -105,7 +107,13 @@ bool CGuiDoc::OpenGuiDoc(const AnsiString& fileName) {
             }
         }
     }
-    const AnsiString errors = root->GetNodeError();
+    AnsiString errors = root->GetNodeError();
+    // The reader's "Cannot open file" names neither the file nor the reason.
+    if (!read && !errors.empty() && errors.find(fileName) == AnsiString::npos) {
+        errors += ":\n" + fileName;
+        const std::string reason = kx9::UnreadableReason(fileName);
+        if (!reason.empty()) errors += "\n" + reason;
+    }
     if (!errors.empty()) SetGuiDocError(errors);
     return ok;
 }
@@ -274,11 +282,12 @@ bool CGuiDoc::SaveGuiDoc(AnsiString fileName) {
                                        fileName + " without a backup?"))
             return false;
         wait.emplace();
-        result = root->WriteToFile(fileName, AnsiString(), nullptr);
+        why.clear();
+        result = root->WriteToFile(fileName, AnsiString(), &why);
     }
     if (result == kx9::EReplaced::BackedUp) m_backup = false;
     if (result != kx9::EReplaced::Written && result != kx9::EReplaced::BackedUp) {
-        SetGuiDocError(fileName + " : error saving file");
+        SetGuiDocError(fileName + " : error saving file" + (why.empty() ? "" : "\n" + why));
         return false;
     }
     m_modified = false;

@@ -187,9 +187,17 @@ bool TMainForm::FileOpenDoc() {
 }
 
 int TMainForm::OpenGuiDocMain(AnsiString fileName) {
+    const AnsiString given = fileName;
     if (!std::filesystem::path(fileName).has_extension()) fileName += ".kx9";
     if (!kx9::FileExists(fileName)) {
-        Err("Open", "File not found:\n" + fileName);
+        // A folder is there, but is no document.
+        std::error_code ec;
+        if (std::filesystem::is_directory(fileName, ec))
+            Err("Open", fileName + " is a folder");
+        else if (std::filesystem::is_directory(given, ec))
+            Err("Open", given + " is a folder");
+        else
+            Err("Open", "File not found:\n" + fileName);
         // No document changed: the Messages window stays as it is.
         NavigationChanged(false);
         UpdateDocActions();

@@ -7,6 +7,7 @@
 #include "gui/common/Preferences.h"
 #include "gui/schematic/Sheet.h"
 #include "gui/common/VC.h"
+#include "support/AsUser.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 #include "support/gui/FormlessGraph.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,19 +228,22 @@ TEST_F(DocFile, FailedSaveKeepsTheFileAndItsBackupAndReportsIt) {
     CGuiDoc doc;
     doc.Modified();
     bool written = true;
+    std::string reason;
     if (::geteuid() != 0) {
         // A folder that cannot be written.
         ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
         written = doc.SaveGuiDoc(file);
         ::chmod(folder.c_str(), 0755);
+        reason = folder + ": Permission denied";
     } else {
         // Permissions do not stop root: a full disk does (the file size limit stands in).
         kx9test::CFileSizeLimit limit(64);
         ASSERT_TRUE(limit.Active());
         written = doc.SaveGuiDoc(file);
+        reason = "File too large";
     }
     EXPECT_FALSE(written);
-    EXPECT_EQ(doc.m_error, file + " : error saving file");
+    EXPECT_EQ(doc.m_error, file + " : error saving file\n" + reason);
     EXPECT_EQ(ReadBytes(file), "the old document");
     EXPECT_EQ(ReadBytes(file + "~"), "the old backup");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
@@ -250,8 +255,49 @@ TEST_F(DocFile, FailedSaveKeepsTheFileAndItsBackupAndReportsIt) {
     WriteBytes(Path("plain"), "x");
     doc.m_error.clear();
     EXPECT_FALSE(doc.SaveGuiDoc(Path("plain") + "/a.kx9"));
-    EXPECT_EQ(doc.m_error, Path("plain") + "/a.kx9 : error saving file");
+    EXPECT_EQ(doc.m_error,
+              Path("plain") + "/a.kx9 : error saving file\n" + Path("plain") + ": Not a folder");
     EXPECT_EQ(ReadBytes(Path("plain")), "x");
+
+    // A folder in the document's place.
+    const std::string inPlace = Path("b.kx9");
+    fs::create_directory(inPlace);
+    doc.m_error.clear();
+    EXPECT_FALSE(doc.SaveGuiDoc(inPlace));
+    EXPECT_EQ(doc.m_error, inPlace + " : error saving file\nIs a folder");
+    EXPECT_TRUE(fs::is_empty(inPlace));
+}
+
+// A document that cannot be read names the file and says why, where its entry tells.
+TEST_F(DocFile, OpenSaysWhichFileCannotBeOpenedAndWhy) {
+    const std::string folder = Path("folder.kx9");
+    fs::create_directory(folder);
+    const std::string locked = Path("locked.kx9");
+    WriteBytes(locked, "<KX9></KX9>");
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    struct Case {
+        const char* what;
+        std::string file;
+        bool asUser; // where only an ordinary user is stopped
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a folder", folder, false, "Is a folder"},
+        {"a file the user may not read", locked, true, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGuiDoc doc;
+        bool opened = true;
+        {
+            std::optional<kx9test::CAsUser> user;
+            if (c.asUser) user.emplace();
+            ASSERT_TRUE(!c.asUser || user->Active());
+            opened = doc.OpenGuiDoc(c.file);
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(doc.m_error, "Cannot open file:\n" + c.file + "\n" + c.reason);
+    }
 }
 
 // Room on the disk for the new file but not for a copy of the old one (the file size limit

@@ -174,6 +174,22 @@ TEST_F(MainFormDocsTest, OpeningAMissingFileReportsItAndLeavesNoDocument) {
     EXPECT_EQ(form->ActiveGuiDoc, kept);
 }
 
+// A folder named to open, with its extension or without, says it is a folder.
+TEST_F(MainFormDocsTest, OpeningAFolderSaysItIsAFolder) {
+    Start();
+    fs::create_directory(Path("somefolder"));
+    fs::create_directory(Path("folder.kx9"));
+    for (const char* name : {"somefolder", "folder", "folder.kx9"}) {
+        SCOPED_TRACE(name);
+        kx9test::AnswerBoxes boxes;
+        EXPECT_EQ(form->OpenGuiDocMain(Path(name)), 0);
+        const std::string shown = std::string(name) == "somefolder" ? name : "folder.kx9";
+        EXPECT_EQ(boxes.Said(), (std::vector<std::pair<std::string, std::string>>{
+                                    {"Open", Path(shown.c_str()) + " is a folder"}}));
+        EXPECT_EQ(form->GetGuiDocCount(), 0);
+    }
+}
+
 TEST_F(MainFormDocsTest, OpenShowsTheStoredDocumentWithItsSheets) {
     const std::string file = WriteTwoSheetDocument("two.kx9");
     Start();
@@ -301,6 +317,22 @@ TEST_F(MainFormDocsTest, SaveAsWritesTheFileAndRenamesTheDocument) {
     EXPECT_FALSE(form->SaveGuiDocMain(doc, false));
     EXPECT_EQ(dialogTitles.size(), 1);
     EXPECT_EQ(fs::last_write_time(Path("circuit.kx9~")), before);
+}
+
+// The box of a failed save says why.
+TEST_F(MainFormDocsTest, AFailedSaveShowsWhy) {
+    Start();
+    form->FileNewDoc();
+    CGuiDoc* doc = form->ActiveGuiDoc;
+    std::ofstream(Path("plain")) << "x";
+    doc->m_doc->file_name = Path("plain") + "/a.kx9";
+    doc->Modified();
+    kx9test::AnswerBoxes boxes;
+    EXPECT_FALSE(form->SaveGuiDocMain(doc, false));
+    EXPECT_EQ(boxes.Said(), (std::vector<std::pair<std::string, std::string>>{
+                                {"Save", Path("plain") + "/a.kx9 : error saving file\n" +
+                                             Path("plain") + ": Not a folder"}}));
+    EXPECT_TRUE(doc->m_modified);
 }
 
 // A save the user calls off at the question whether to save without a backup says no more.
