@@ -267,15 +267,15 @@ bool TEditRootsForm::AcceptList(bool poles) {
     };
     SRootList fresh;
     AnsiString message;
-    if (!AcceptRootCells(List(poles), cell, grid->rowCount(), fresh, message)) {
-        Err("", message);
-        return false;
-    }
+    // The table shows the stored roots again after the message (UpdateRoots).
+    if (!AcceptRootCells(List(poles), cell, grid->rowCount(), fresh, message))
+        return m_entries.Refuse(message);
     List(poles) = fresh;
     return true;
 }
 
 void TEditRootsForm::UpdateRoots(bool poles) {
+    if (m_entries.Busy()) return;
     AcceptList(poles);
     UpdateList(poles);
     DrawRoots();

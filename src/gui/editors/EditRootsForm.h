@@ -14,6 +14,7 @@
 //
 // where AcceptText is the list's acceptance of a new row text.
 
+#include "gui/common/EntryCheck.h"
 #include "gui/editors/RootsText.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
@@ -93,4 +94,6 @@ private:
 
     QImage m_plot;
     bool m_filling = false; // the tables are being filled: their cell changes are no choice
+    // The box of a refused table: while it is open, what its focus change ends reads nothing.
+    kx9::CEntryCheck m_entries;
 };
