@@ -327,6 +327,16 @@ TEditPWLForm::TEditPWLForm(QWidget* owner) : QDialog(owner) {
         connect(box, &QCheckBox::clicked, this, [this] { UpdateGraphs(); });
     connect(FunctionCheckBox, &QCheckBox::clicked, this, [this] { UpdateBtnClick(); });
     connect(ErrScaleEdit, &QLineEdit::returnPressed, this, [this] {
+        if (entries_.Busy()) return;
+        double factor = std::nan("");
+        indig(AText(ErrScaleEdit->text()), factor);
+        if (!std::isfinite(factor)) {
+            entries_.Refuse(std::isnan(factor) ? "Invalid value\nNot a number"
+                                               : "Infinite value not allowed",
+                            [this] { ErrScaleEdit->setText(QText(sprintf3(errScale_, 6))); });
+            return;
+        }
+        errScale_ = factor;
         ErrorCheckBox->setChecked(true);
         UpdateGraphs();
     });
@@ -606,8 +616,12 @@ void TEditPWLForm::DrawPlotPWL(kx9::CCanvas* canvas) {
         }
     }
     if (ErrorCheckBox->isChecked()) {
-        double factor = 1.0;
-        if (!indig(AText(ErrScaleEdit->text()), factor)) factor = 1.0;
+        double factor = std::nan("");
+        indig(AText(ErrScaleEdit->text()), factor);
+        if (std::isfinite(factor))
+            errScale_ = factor;
+        else
+            factor = errScale_;
         // The table's integral at x: the chord of the interval that holds x.
         const auto integral = [&](double x) {
             if (x == 0.0) return 0.0;

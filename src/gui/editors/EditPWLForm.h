@@ -17,6 +17,7 @@
 // document, whose document gives the names that cell formulas may use. On true the text is the
 // edited table, checked; after Cancel nothing of the caller's has changed.
 
+#include "gui/common/EntryCheck.h"
 #include "gui/editors/PwlApprox.h"
 #include "gui/editors/PwlTable.h"
 #include "platform/Text.h"
@@ -196,6 +197,9 @@ private:
     void SelectCell(int row);
     bool filling_ = false;
     QImage m_plot;
+    // The error factor last drawn: the curve keeps it while the edit holds no number.
+    double errScale_ = 1.0;
+    kx9::CEntryCheck entries_;
 };
 
 // The one dialog, when the program made it at start-up; null otherwise.

@@ -7,6 +7,7 @@
 #include "solver/PWL.h"
 #include "support/gui/DialogLayout.h"
 #include "support/gui/MessageBoxes.h"
+#include "values/NumText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -474,6 +475,34 @@ TEST_F(EditPWLFormTest, TheStaircaseAndTheIntegralOfASymmetricTableMeetInTheMidd
     EXPECT_FALSE(form.DataPointsCheckBox->isEnabled());
     EXPECT_TRUE(RowsOf(form.PlotImage(), middle, left.top(), left.bottom(), kBlue).empty());
     EXPECT_TRUE(RowsOf(form.PlotImage(), cx, right.top(), right.bottom(), kGreen).empty());
+}
+
+// An error factor that was no number was drawn as 1 without a word.
+TEST_F(EditPWLFormTest, AnErrorFactorThatIsNoNumberSaysWhyAndShowsTheFactorInUse) {
+    form.resize(600, 520);
+    capacitor->pwl.m_editor_function = "1";
+    capacitor->pwl.m_editor_mode = 0;
+    Open("1,1,2");
+    form.FunctionCheckBox->setChecked(false);
+    form.ErrScaleEdit->setText("1000");
+    QTest::keyClick(form.ErrScaleEdit, Qt::Key_Return);
+    const QImage drawn = form.PlotImage();
+    const struct {
+        const char* typed;
+        const char* message;
+    } cases[] = {{"abc", "Invalid value\nNot a number"}, {"1e999", "Infinite value not allowed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        form.ErrScaleEdit->setText(c.typed);
+        Boxes boxes;
+        QTest::keyClick(form.ErrScaleEdit, Qt::Key_Return);
+        EXPECT_EQ(SeenOf(boxes), (Seen{{"", c.message}}));
+        double shown = 0.0;
+        EXPECT_TRUE(indig(form.ErrScaleEdit->text().toStdString(), shown));
+        EXPECT_EQ(shown, 1000.0);
+        form.UpdateGraphs();
+        EXPECT_EQ(form.PlotImage(), drawn);
+    }
 }
 
 TEST_F(EditPWLFormTest, TheErrorCurveIsTheTablesIntegralLessTheSampledOneTimesTheFactor) {
