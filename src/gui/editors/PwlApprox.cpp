@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -302,23 +304,26 @@ bool ReadApproxRange(const PwlTable& table, PwlFunction& function, const AnsiStr
     return true;
 }
 
-} // namespace
+// The count typed: 10 when it is no integer, and above the bound when it is a whole number too
+// large for an int.
+int IntervalsCount(const AnsiString& text) {
+    const AnsiString t = kx9::Trim(text);
+    const int n = kx9::ToIntDef(t, 10);
+    if (n == kx9::ToIntDef(t, 11)) return n;
+    const size_t digits = !t.empty() && t[0] == '+' ? 1 : 0;
+    if (t.size() > digits && t.find_first_not_of("0123456789", digits) == AnsiString::npos)
+        return kMaxPwlIntervals + 1;
+    return n;
+}
 
-bool ApproximateInRange(PwlTable& table, PwlFunction& function, const AnsiString& fromText,
-                        const AnsiString& toText, const AnsiString& intervalsText,
-                        const PwlPrompts& prompts) {
-    if (function.expression.empty()) return false;
-    if (!ReadApproxRange(table, function, fromText, toText, prompts)) return false;
+// The table of n intervals in the range read; kept is the function as it was before.
+bool ApproximateIntervals(PwlTable& table, PwlFunction& function, const PwlFunction& kept, int n,
+                          const PwlPrompts& prompts) {
     const double from = function.rangeFrom, to = function.rangeTo;
-    int n = kx9::ToIntDef(kx9::Trim(intervalsText), 10);
-    if (n < 4) n = 4;
-    if (n > 100 && !prompts.Ask("", "Number of intervals > 100\nContinue?")) return false;
-
     function.symmetric = table.symmetric;
     // Points placed too close for the samples (many intervals in a short range) can end in a
     // range without width: refused, the table as it was.
     enum class Sampled { kYes, kFailed, kRefused };
-    const PwlFunction kept = function;
     const auto sample = [&](double xMin, double xMax) {
         if (!CanSamplePwlRange(xMin, xMax, table.symmetric)) {
             function = kept;
@@ -432,4 +437,31 @@ bool ApproximateInRange(PwlTable& table, PwlFunction& function, const AnsiString
     rows[count - 1].to = "inf";
     table.rows = std::move(rows);
     return true;
+}
+
+} // namespace
+
+bool ApproximateInRange(PwlTable& table, PwlFunction& function, const AnsiString& fromText,
+                        const AnsiString& toText, const AnsiString& intervalsText,
+                        const PwlPrompts& prompts) {
+    if (function.expression.empty()) return false;
+    if (!ReadApproxRange(table, function, fromText, toText, prompts)) return false;
+    int n = IntervalsCount(intervalsText);
+    if (n < 4) n = 4;
+    // Every interval's points are held in memory: a count far beyond what the samples can
+    // place is refused before any is asked for.
+    if (n > kMaxPwlIntervals) {
+        prompts.Error("", kTooManyIntervalsMessage);
+        return false;
+    }
+    if (n > 100 && !prompts.Ask("", "Number of intervals > 100\nContinue?")) return false;
+    PwlFunction kept = function;
+    try {
+        return ApproximateIntervals(table, function, kept, n, prompts);
+    } catch (const std::bad_alloc&) {
+        // The table is replaced only at the end: it stays as it was.
+        function = std::move(kept);
+        prompts.Error("", "No enough memory");
+        return false;
+    }
 }

@@ -54,11 +54,17 @@ public:
 // inverse table, stops at that interval.
 void ApproximateFunction(PwlTable& table, PwlFunction& function, const PwlPrompts& prompts);
 
+// The largest count of intervals of the approximation in a range, and the message that refuses
+// more.
+constexpr int kMaxPwlIntervals = 100000;
+constexpr const char* kTooManyIntervalsMessage = "Number of intervals > 100000 not allowed";
+
 // Builds a new table of the count of intervals given (at least 4) between From and To with equal
 // largest errors, balancing the count between the two sides of a non-symmetric table. False when
-// it was refused (an empty expression, a faulty or empty range, No to the question for more
-// than 100 intervals, points placed so close that their range cannot be sampled); true when the
-// caller should check the table again.
+// it was refused (an empty expression, a faulty or empty range, more than kMaxPwlIntervals, No to
+// the question for more than 100 intervals, points placed so close that their range cannot be
+// sampled, memory that cannot be had: the table as it was); true when the caller should check
+// the table again.
 bool ApproximateInRange(PwlTable& table, PwlFunction& function, const AnsiString& fromText,
                         const AnsiString& toText, const AnsiString& intervalsText,
                         const PwlPrompts& prompts);

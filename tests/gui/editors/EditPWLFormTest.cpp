@@ -400,6 +400,31 @@ TEST_F(EditPWLFormTest, ApproximationInTheRangeWithItsQuestionAndMessages) {
     EXPECT_EQ(Grid()->rowCount(), 6); // 3 counts as 4
 }
 
+// A billion intervals once asked "Continue?" and then took gigabytes for their points: a count
+// above the bound is refused where it is typed, before the question, with the table as it was.
+TEST_F(EditPWLFormTest, AHugeCountOfIntervalsIsRefusedWithoutTheQuestionAndTheTableStays) {
+    Open("1,0,1");
+    form.PageControl->setCurrentWidget(form.ApproxTabSheet);
+    form.FunctionComboBox->setCurrentIndex(0);
+    form.FunctionEdit->setText("x*x");
+    form.ApprFromEdit->setText("-1");
+    form.ApprToEdit->setText("8");
+    const std::vector<std::string> froms = Froms(), values = Values(), tos = Tos();
+    const std::string text = form.Table.Text();
+    for (const char* count : {"1111115113", "100001", "99999999999999999999"}) {
+        // Should Continue? come, the No queued answers it: nothing is allocated then either.
+        Boxes boxes({QMessageBox::No});
+        form.ApprIntervalsComboBox->lineEdit()->clear();
+        QTest::keyClicks(form.ApprIntervalsComboBox->lineEdit(), count);
+        form.ApprIntervalBtn->click();
+        EXPECT_EQ(SeenOf(boxes), (Seen{{"", "Number of intervals > 100000 not allowed"}})) << count;
+        EXPECT_EQ(Froms(), froms);
+        EXPECT_EQ(Values(), values);
+        EXPECT_EQ(Tos(), tos);
+        EXPECT_EQ(form.Table.Text(), text);
+    }
+}
+
 // The plot: the right rectangle (the integral) and the left one (the table) of a box w x h.
 struct PlotRects {
     int w, h;

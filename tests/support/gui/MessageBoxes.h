@@ -33,8 +33,8 @@ inline QTimer* CloseNextMessageBox(QString* title, QString* text,
 }
 
 // Answers every modal message box while it lives, with the buttons queued (then Yes where the
-// box has it, else OK; NoButton presses Enter), and keeps each box's caption, text and default
-// button in turn.
+// box has it, else OK; NoButton presses Enter, a button the box lacks Escape), and keeps each
+// box's caption, text and default button in turn.
 struct AnswerBoxes {
     struct Seen {
         std::string title, text;
@@ -64,11 +64,15 @@ struct AnswerBoxes {
                 b = answers.front();
                 answers.pop_front();
             }
-            // NoButton stands for Enter, which answers with the box's default button.
+            // NoButton stands for Enter, which answers with the box's default button; a box
+            // without the button queued (a message where a question was expected) is closed
+            // with Escape.
             if (b == QMessageBox::NoButton)
                 QTest::keyClick(box, Qt::Key_Return);
+            else if (QAbstractButton* button = box->button(b))
+                button->click();
             else
-                box->button(b)->click();
+                QTest::keyClick(box, Qt::Key_Escape);
         });
         timer.start();
     }
