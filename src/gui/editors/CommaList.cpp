@@ -11,11 +11,60 @@ std::vector<AnsiString> CommaListItems(const AnsiString& text) {
     return items;
 }
 
+namespace {
+
+// A field on one line: the memo would split it at a break.
+AnsiString EscapedLine(const AnsiString& item) {
+    AnsiString line;
+    line.reserve(item.size());
+    for (size_t i = 0; i < item.size(); ++i) {
+        const char c = item[i];
+        if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (c == '\\') {
+            const char next = i + 1 < item.size() ? item[i + 1] : '\0';
+            const bool escape =
+                next == 'n' || next == 'r' || next == '\\' || next == '\n' || next == '\r';
+            line += escape ? "\\\\" : "\\";
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
+// The field of a line: \n, \r and \\ read, any other backslash kept as it stands.
+AnsiString UnescapedLine(const AnsiString& line) {
+    AnsiString item;
+    item.reserve(line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+        if (line[i] == '\\' && (next == 'n' || next == 'r' || next == '\\')) {
+            item += next == 'n' ? '\n' : next == 'r' ? '\r' : '\\';
+            ++i;
+        } else {
+            item += line[i];
+        }
+    }
+    return item;
+}
+
+} // namespace
+
+std::vector<AnsiString> CommaListLines(const AnsiString& text) {
+    std::vector<AnsiString> lines = CommaListItems(text);
+    for (AnsiString& line : lines)
+        line = EscapedLine(line);
+    return lines;
+}
+
 AnsiString JoinCommaList(const std::vector<AnsiString>& lines) {
     AnsiString joined;
     std::vector<AnsiString> kept;
     for (const AnsiString& line : lines) {
-        AnsiString item = kx9::Trim(line);
+        AnsiString item = UnescapedLine(kx9::Trim(line));
         if (item.empty()) continue;
         kept.push_back(item);
         if (joined.empty()) {

@@ -74,7 +74,7 @@ bool EditStringsCommaList(const AnsiString& caption, AnsiString& commaText) {
     return WithEditor([&](TEditStringsForm& form) {
         form.setWindowTitle(QText(caption));
         form.PlusBtn->setVisible(false);
-        form.SetLines(CommaListItems(commaText));
+        form.SetLines(CommaListLines(commaText));
         if (form.ShowModal() != QDialog::Accepted) return false;
         commaText = JoinCommaList(form.Lines());
         return true;

@@ -36,9 +36,9 @@ class QToolBar;
 bool EditStringsText(const AnsiString& caption, AnsiString& text, bool plusButton);
 
 // Shows the editor captioned caption with one line for each item of the comma-separated
-// commaText (each item as get_csv gives it, blanks kept), without the folder button. True when
-// it closed with OK; commaText is then the non-empty lines, trimmed of blanks, joined with
-// commas, and unchanged otherwise.
+// commaText (each item as get_csv gives it, blanks kept, a line break in it as \n), without the
+// folder button. True when it closed with OK; commaText is then the non-empty lines, trimmed of
+// blanks and their escapes read, joined with commas, and unchanged otherwise.
 bool EditStringsCommaList(const AnsiString& caption, AnsiString& commaText);
 
 // Shows the editor captioned caption with lines as its lines, without the folder button and

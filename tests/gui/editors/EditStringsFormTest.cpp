@@ -76,6 +76,38 @@ TEST(EditStringsForm, CommaListOkWithoutEditKeepsAFieldAfterAnOpenBracket) {
         EXPECT_EQ(JoinCommaList(c.lines), c.joined) << c.joined;
 }
 
+// An item holding a line break (a document's "%0a") came back as two items after OK without an
+// edit: it is shown on one line with its break as \n, and every item comes back byte for byte.
+TEST(EditStringsForm, CommaListOkWithoutEditGivesAnItemWithALineBreakBackWhole) {
+    const struct {
+        const char* value;
+        Lines shown;
+    } cases[] = {
+        {"a\nb,c", {"a\\nb", "c"}},
+        {"a\r\nb", {"a\\r\\nb"}},
+        {"x\n", {"x\\n"}},
+        // A backslash is doubled only where it would read as an escape.
+        {"C:\\new,C:\\tmp", {"C:\\\\new", "C:\\tmp"}},
+        {"\\\\\n,\\", {"\\\\\\\\\\n", "\\"}},
+        {"{a\nb,c},(d\ne,f", {"{a\\nb,c}", "(d\\ne,f"}},
+    };
+    for (const auto& c : cases) {
+        AnsiString value = c.value;
+        Seen seen;
+        Answer(seen, true);
+        EXPECT_TRUE(EditStringsCommaList("V1.List", value));
+        EXPECT_EQ(seen.lines, c.shown) << c.value;
+        EXPECT_EQ(value, c.value);
+    }
+    // Typed escapes are read the same way.
+    AnsiString value = "a";
+    Seen seen;
+    Answer(seen, true,
+           [](TEditStringsForm& f) { f.EditStringsMemo->setPlainText("p\\nq\nr\\\\n\ns\\t"); });
+    EXPECT_TRUE(EditStringsCommaList("V1.List", value));
+    EXPECT_EQ(value, "p\nq,r\\n,s\\t");
+}
+
 TEST(EditStringsForm, ClearThenCancelLeavesTheCallersDataAlone) {
     AnsiString value = "a,b";
     Seen seen;
