@@ -164,16 +164,15 @@ bool WriteAsEntry(const std::string& name, std::string_view bytes, mode_t mode,
     return false;
 }
 
-enum class EKept { No, Beside, Moved };
-
 // Keeps the old file target (of the mode given) under backupName before the new content takes
-// its place. Beside: the backup is a second name of the old file (or a copy of it), and target
-// still names it; Moved: the old file has gone to the backup name and target names nothing.
-EKept KeepAsBackup(const std::string& target, const struct stat& old, const std::string& backupName,
-                   std::string* why, const CCalls& calls) {
+// its place: as a second name of the old file, or as a copy of it. The document's name keeps
+// the old file throughout, so that a save killed at any point leaves a version there. False
+// with the reason in why when the old file cannot be kept.
+bool KeepAsBackup(const std::string& target, const struct stat& old, const std::string& backupName,
+                  std::string* why, const CCalls& calls) {
     const auto fail = [&](const std::string& reason) {
         if (why) *why = backupName + reason;
-        return EKept::No;
+        return false;
     };
     struct stat there {};
     if (::lstat(backupName.c_str(), &there) == 0) {
@@ -184,28 +183,26 @@ EKept KeepAsBackup(const std::string& target, const struct stat& old, const std:
             const bool same = resolved && target == resolved;
             std::free(resolved);
             if (same) return fail(" is the document itself");
-            return EKept::Beside;
+            return true;
         }
     }
-    // A second name needs no room, and the document keeps its name throughout.
+    // A second name needs no room.
     std::string linkName;
     if (MakeUnique(FolderOf(backupName), linkName, [&target, &calls](const std::string& name) {
             return calls.Allowed(EFileCall::Link, name) &&
                    ::link(target.c_str(), name.c_str()) == 0;
         })) {
-        if (calls.Rename(linkName, backupName)) return EKept::Beside;
+        if (calls.Rename(linkName, backupName)) return true;
         calls.Unlink(linkName);
         return fail(": " + ErrnoText(errno));
     }
-    // A file system without second names can still move the file.
-    if (errno != EXDEV && calls.Rename(target, backupName)) return EKept::Moved;
-    if (errno != EXDEV) return fail(": " + ErrnoText(errno));
-    // Only across file systems (a document linked from another one) is a copy needed.
+    // A file system without second names (FAT), or a backup on another file system than the
+    // document that a link names, takes a copy; the old file is never moved away.
     std::string oldBytes;
     if (!ReadAll(target, oldBytes)) return fail(": " + ErrnoText(errno));
     if (!WriteAsEntry(backupName, oldBytes, old.st_mode & 07777, calls))
         return fail(": " + ErrnoText(errno));
-    return EKept::Beside;
+    return true;
 }
 
 } // namespace
@@ -250,22 +247,18 @@ EReplaced WriteFileReplacing(const std::string& fileName, std::string_view bytes
         calls.Unlink(tempName);
         return failed(reason);
     }
-    const EKept kept = haveOld && !backupName.empty()
-                           ? KeepAsBackup(target, old, backupName, why, calls)
-                           : EKept::No;
-    if (haveOld && !backupName.empty() && kept == EKept::No) {
+    const bool backUp = haveOld && !backupName.empty();
+    if (backUp && !KeepAsBackup(target, old, backupName, why, calls)) {
         calls.Unlink(tempName);
         return EReplaced::NoBackup;
     }
     if (!calls.Rename(tempName, target)) {
         const std::string reason = ErrnoText(errno);
-        // A moved old file goes back to its name.
-        if (kept == EKept::Moved) calls.Rename(backupName, target);
         calls.Unlink(tempName);
         return failed(reason);
     }
     SyncFolder(folder);
-    if (kept == EKept::No) return EReplaced::Written;
+    if (!backUp) return EReplaced::Written;
     if (FolderOf(backupName) != folder) SyncFolder(FolderOf(backupName));
     return EReplaced::BackedUp;
 }

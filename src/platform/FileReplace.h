@@ -34,10 +34,11 @@ enum class EReplaced {
 };
 
 // The same, keeping an existing old file under backupName once the new content is on disk: it
-// takes a second name there (or moves there), which needs no room on the disk; only across
-// file systems is it copied. A link at backupName is replaced, never written through; a folder
-// there, or any other failure to keep the old file, gives NoBackup with the reason in why (may
-// be null), and the save is then not made. A failed save gives its reason there too: the
+// takes a second name there, which needs no room on the disk; where the file system has no
+// second names (FAT), or across file systems, it is copied. The document's name holds the old
+// or the new file at every moment. A link at backupName is replaced, never written through; a
+// folder there, or any other failure to keep the old file, gives NoBackup with the reason in why
+// (may be null), and the save is then not made. A failed save gives its reason there too: the
 // errno's text, after the folder's name when it is the folder that takes no new file.
 EReplaced WriteFileReplacing(const std::string& fileName, std::string_view bytes,
                              const std::string& backupName, std::string* why,

@@ -214,6 +214,73 @@ TEST_F(FileReplace, AFailedSaveSaysWhy) {
     }
 }
 
+// A save killed at any point, or one whose calls fail from any point on (once, or for good as
+// on a disk gone bad), leaves the old or the new file under the document's name, also where the
+// file system has no second names (FAT), and the backup, when one is made, holds the old file.
+TEST_F(FileReplace, EveryStepOfASaveLeavesTheOldOrTheNewFile) {
+    using kx9::EFileCall;
+    using kx9::EReplaced;
+    const std::string file = Path("doc.kx9");
+    const std::string backup = file + "~";
+    const auto holdsAVersion = [&] {
+        if (!fs::is_regular_file(file)) return false;
+        const std::string bytes = ReadBytes(file);
+        return bytes == "old" || bytes == "new";
+    };
+    struct Case {
+        const char* what;
+        bool links;      // whether the file system makes second names
+        bool failsAfter; // whether the calls after the failed one fail too
+    };
+    const Case cases[] = {
+        {"second names, one call fails", true, false},
+        {"second names, the disk fails from one call on", true, true},
+        {"no second names, one call fails", false, false},
+        {"no second names, the disk fails from one call on", false, true},
+    };
+    for (const Case& c : cases) {
+        // The calls of a save that succeeds, then that save failed at each of them in turn.
+        int calls = 0;
+        for (int failAt = -1; failAt < 0 || failAt < calls; ++failAt) {
+            SCOPED_TRACE(std::string(c.what) + ", failed at call " + std::to_string(failAt));
+            for (const auto& entry : fs::directory_iterator(dir_))
+                fs::remove(entry.path());
+            WriteBytes(file, "old");
+            WriteBytes(backup, "older");
+            int call = 0;
+            bool failedUnlink = false;
+            const auto hook = [&](EFileCall what, const std::string&) {
+                // A kill here leaves what is there now.
+                EXPECT_TRUE(holdsAVersion()) << "before call " << call;
+                const bool fails =
+                    failAt >= 0 && (call == failAt || (c.failsAfter && call > failAt));
+                ++call;
+                if (fails) {
+                    failedUnlink = failedUnlink || what == EFileCall::Unlink;
+                    return EIO;
+                }
+                return what == EFileCall::Link && !c.links ? EPERM : 0;
+            };
+            std::string why;
+            const EReplaced result = kx9::WriteFileReplacing(file, "new", backup, &why, hook);
+            if (failAt < 0) {
+                calls = call;
+                EXPECT_EQ(result, EReplaced::BackedUp);
+            }
+            EXPECT_TRUE(holdsAVersion());
+            const bool written = result == EReplaced::BackedUp || result == EReplaced::Written;
+            EXPECT_EQ(ReadBytes(file), written ? "new" : "old");
+            if (result == EReplaced::BackedUp) {
+                EXPECT_EQ(ReadBytes(backup), "old");
+            }
+            if (!failedUnlink) {
+                EXPECT_EQ(Entries(), 2u);
+            }
+        }
+        EXPECT_GT(calls, 4);
+    }
+}
+
 // A document linked from another file system cannot give its old file a second name beside
 // the link: it is copied there, and without room for the copy nothing is written.
 TEST_F(FileReplace, ABackupAcrossFileSystemsIsACopy) {

@@ -301,7 +301,7 @@ TEST_F(DocFile, OpenSaysWhichFileCannotBeOpenedAndWhy) {
 }
 
 // Room on the disk for the new file but not for a copy of the old one (the file size limit
-// stands in): the old version still goes to the backup, as a move needs no room.
+// stands in): the old version still goes to the backup, as a second name needs no room.
 TEST_F(DocFile, SaveWithoutRoomForACopyKeepsTheOldVersion) {
     const std::string file = Path("a.kx9");
     const std::string old(256 * 1024, 'o');
