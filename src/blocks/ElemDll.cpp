@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "platform/DlError.h"
 #include "platform/FileExists.h"
+#include "platform/RegularFile.h"
 #include "platform/StaleFiles.h"
 #include "values/Compare.h"
 #include "values/NameValue.h"
@@ -21,6 +22,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <unistd.h>
 
@@ -63,10 +65,10 @@ std::atomic<int> temp_counter{0};
 // Class, byte order and machine of an ELF file; false when it is none.
 bool ReadElfKind(const char* file, unsigned char kind[4]) {
     unsigned char header[20];
-    FILE* f = std::fopen(file, "rb");
+    const kx9::FileHandle f =
+        kx9::OpenRegularFile(file, std::numeric_limits<std::size_t>::max()).file;
     if (!f) return false;
-    const std::size_t n = std::fread(header, 1, sizeof header, f);
-    std::fclose(f);
+    const std::size_t n = std::fread(header, 1, sizeof header, f.get());
     if (n < sizeof header || std::memcmp(header,
                                          "\x7f"
                                          "ELF",
@@ -365,6 +367,11 @@ bool CElemDll::LoadLibrary(CCalc* calc) {
             return calc->SetCmpError(this, (m_dll + " : the user refused to run the DLL").c_str());
     }
     const AnsiString what = attached ? AnsiString("Attachment") : m_dll;
+    // The loader would wait for ever on a FIFO's writer.
+    if (const auto opened = kx9::OpenRegularFile(file, std::numeric_limits<std::size_t>::max());
+        opened.refusal == kx9::EOpenRefusal::NotRegular ||
+        opened.refusal == kx9::EOpenRefusal::Folder)
+        return calc->SetCmpError(this, kx9::RefusalText(file, opened, 0).c_str());
     if (IsForeignObject(file))
         return calc->SetCmpError(this, (what + " : Wrong DLL (32 bit?)").c_str());
     kx9::DlErrorText(); // forget an earlier error of this thread

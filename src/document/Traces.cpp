@@ -8,6 +8,7 @@
 #include "document/ElemType.h"
 #include "document/Trace.h"
 #include "document/Tran.h"
+#include "platform/RegularFile.h"
 #include "solver/Data.h"
 #include "values/Compare.h"
 #include "values/XMLNode.h"
@@ -320,10 +321,6 @@ bool HasDataRuns(const CTrace& t) {
     return !(t.kind == TRACE_MATH && t.cmp_id != -1);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 } // namespace
 
 bool CTraces::SaveTracesData(std::FILE* file) const {
@@ -338,7 +335,9 @@ bool CTraces::SaveTracesData(std::FILE* file) const {
 bool CTraces::OpenTraceData(const AnsiString& fileName, long* position) {
     if (traces.empty()) return true;
     if (!position) return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
+    // The runs' sizes bound the reading, not the file's.
+    const kx9::FileHandle file =
+        kx9::OpenRegularFile(fileName, std::numeric_limits<std::size_t>::max()).file;
     if (!file) return false;
     if (*position == 0) {
         // The file opens with a zero-terminated text.

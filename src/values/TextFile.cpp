@@ -1,5 +1,6 @@
 #include "values/TextFile.h"
 
+#include "platform/RegularFile.h"
 #include "platform/Utf8.h"
 #include "values/ErrStr.h"
 
@@ -7,9 +8,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -17,40 +18,36 @@ namespace {
 constexpr std::size_t kReadChunk = 32768;
 constexpr std::size_t kDllErrorBytes = 2047;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// The open file, or null with "No file name" or "Cannot open file" in m_global_errstr; in
-// *regular whether it is a regular file (not a device, pipe or socket).
-std::unique_ptr<std::FILE, FileCloser> OpenTextFile(const char* fileName, std::size_t* bytes,
-                                                    bool* regular = nullptr) {
+// The open file, or null with the message in m_global_errstr: "No file name", "Cannot open file"
+// when the open fails, else the file's name and why it is refused (a folder, not a regular
+// file, more than maxBytes). Nothing waits: a FIFO is refused, not opened for reading.
+kx9::SOpenedFile OpenTextFile(const char* fileName, std::size_t maxBytes) {
     if (!fileName || !*fileName) {
         m_global_errstr = "No file name";
-        return nullptr;
+        return {};
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName, "rb"));
-    struct stat info {};
-    // A folder opens here but is no file.
-    if (!file || fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
+    kx9::SOpenedFile opened = kx9::OpenRegularFile(fileName, maxBytes);
+    if (opened.refusal == kx9::EOpenRefusal::CannotOpen)
         m_global_errstr = "Cannot open file";
-        return nullptr;
-    }
-    if (bytes) *bytes = info.st_size > 0 ? std::size_t(info.st_size) : 0;
-    if (regular) *regular = S_ISREG(info.st_mode);
-    return file;
+    else if (!opened.file)
+        m_global_errstr = kx9::RefusalText(fileName, opened, maxBytes);
+    return opened;
 }
 
 // Hands every line of the file to on_line. A line ends at a line feed, and a carriage return
 // right before it belongs to the line end; the last line need not end with a line end. A read
-// error ends the file like its end does.
+// error ends the file like its end does. False when the file grows beyond maxBytes while it is
+// read.
 template <class OnLine>
-void ForEachLine(std::FILE* file, OnLine&& on_line) {
+bool ForEachLine(std::FILE* file, std::size_t maxBytes, OnLine&& on_line) {
     std::vector<char> chunk(kReadChunk);
     AnsiString line; // begun in an earlier chunk
+    std::size_t total = 0;
     for (;;) {
         const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
         if (got == 0) break;
+        if (got > maxBytes - total) return false;
+        total += got;
         const char* const data = chunk.data();
         std::size_t start = 0;
         while (const void* lf = std::memchr(data + start, '\n', got - start)) {
@@ -68,6 +65,7 @@ void ForEachLine(std::FILE* file, OnLine&& on_line) {
         line.append(data + start, got - start);
     }
     if (!line.empty()) on_line(std::string_view(line));
+    return true;
 }
 
 bool IsSeparator(char c) {
@@ -84,10 +82,27 @@ void SetDllErrorLocked(AnsiString text) {
 } // namespace
 
 bool LoadFromFile(TStringList* list, const char* fileName) {
-    const auto file = OpenTextFile(fileName, nullptr);
-    if (!file) return false;
-    if (list)
-        ForEachLine(file.get(), [list](std::string_view line) { list->Add(AnsiString(line)); });
+    const auto opened = OpenTextFile(fileName, kMaxListFileBytes);
+    if (!opened.file) return false;
+    // The lines come to the list only when the whole file could be read.
+    std::vector<AnsiString> lines;
+    const int before = list ? list->Count() : 0;
+    try {
+        if (!ForEachLine(opened.file.get(), kMaxListFileBytes,
+                         [&lines](std::string_view line) { lines.emplace_back(line); })) {
+            m_global_errstr = kx9::TooBigText(fileName, kMaxListFileBytes);
+            return false;
+        }
+        if (list)
+            for (AnsiString& line : lines)
+                list->Add(std::move(line));
+    } catch (const std::bad_alloc&) {
+        if (list)
+            while (list->Count() > before)
+                list->Delete(list->Count() - 1);
+        m_global_errstr = kx9::NoMemoryText(fileName);
+        return false;
+    }
     return true;
 }
 
@@ -97,27 +112,25 @@ bool LoadFromFile(TStringList* list, const AnsiString& fileName) {
 
 bool LoadTextFromFile(AnsiString& text, const AnsiString& fileName) {
     text.clear();
-    std::size_t bytes = 0;
-    bool regular = false;
-    const auto file = OpenTextFile(fileName.c_str(), &bytes, &regular);
-    if (!file) return false;
-    // A device or pipe may never end (/dev/zero), and a file beyond the bound would take the
-    // memory before it could be read as a document.
-    if (!regular) {
-        m_global_errstr = fileName + " : not a regular file";
+    // A file beyond the bound would take the memory before it could be read as a document.
+    const auto opened = OpenTextFile(fileName.c_str(), kMaxTextFileBytes);
+    if (!opened.file) return false;
+    try {
+        // Room for a CR before every eighth byte's line feed; more lines grow the text.
+        text.reserve(opened.bytes + opened.bytes / 8 + 2);
+        if (!ForEachLine(opened.file.get(), kMaxTextFileBytes, [&text](std::string_view line) {
+                text.append(line);
+                text.append("\r\n");
+            })) {
+            m_global_errstr = kx9::TooBigText(fileName, kMaxTextFileBytes);
+            text = AnsiString();
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        text = AnsiString();
+        m_global_errstr = kx9::NoMemoryText(fileName);
         return false;
     }
-    if (bytes > kMaxTextFileBytes) {
-        m_global_errstr = fileName + " : file too large (more than " +
-                          std::to_string(kMaxTextFileBytes >> 20) + " MB)";
-        return false;
-    }
-    // Room for a CR before every eighth byte's line feed; more lines grow the text.
-    text.reserve(bytes + bytes / 8 + 2);
-    ForEachLine(file.get(), [&text](std::string_view line) {
-        text.append(line);
-        text.append("\r\n");
-    });
     return true;
 }
 

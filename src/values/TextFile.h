@@ -8,15 +8,19 @@
 #include <cstddef>
 
 // Appends the lines of a text file to list (LF or CR LF line ends, lines of any
-// length). False with "No file name" or "Cannot open file" in m_global_errstr;
-// a read error ends the file early and still gives true.
+// length). False with "No file name" or "Cannot open file" in m_global_errstr, or with the
+// file's name and the reason: "<name> is a folder", "<name> is not a regular file" (a FIFO or
+// a device: refused without waiting on it), "<name> is too big (more than 64 MB)", "No enough
+// memory to read <name>"; the list is then unchanged. A read error ends the file early and
+// still gives true.
 bool LoadFromFile(TStringList* list, const char* fileName);
 bool LoadFromFile(TStringList* list, const AnsiString& fileName);
+// The largest file that LoadFromFile reads: a table or a program far longer than any typed.
+inline constexpr std::size_t kMaxListFileBytes = std::size_t(64) << 20;
 // The largest file that LoadTextFromFile reads: far more than any document.
 inline constexpr std::size_t kMaxTextFileBytes = std::size_t(256) << 20;
 // The same file as the Text() of such a list, each line with CR LF after it, without the list.
-// Only a regular file of at most kMaxTextFileBytes is read; another gives false with
-// "<name> : not a regular file" or "<name> : file too large ..." in m_global_errstr.
+// The same refusals and messages, with the bound kMaxTextFileBytes.
 bool LoadTextFromFile(AnsiString& text, const AnsiString& fileName);
 
 void SetStringListText(TStringList* list, const AnsiString& text);

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace elem_code_test {
 
@@ -359,6 +360,25 @@ TEST_F(CodeBlock, FileModelMessages) {
         block->m_file = file;
         EXPECT_FALSE(fresh.calc->sim_start() && RunTo(*fresh.calc, 1e-4));
         EXPECT_EQ(fresh.calc->GetError(), message);
+    }
+}
+
+// A code file that is a FIFO would make the run wait for ever in its open, /dev/zero would fill
+// the memory: the run does not start, and the message names the file.
+TEST_F(CodeBlock, CodeFileThatIsAFifoOrADeviceStopsTheStartAtOnce) {
+    const std::string fifo = Path("code.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {fifo, std::string("/dev/zero")}) {
+        CDoc fresh;
+        fresh.step = 1e-5;
+        fresh.file_name = Path("circuit.kx9");
+        auto* block = static_cast<CElemCode*>(fresh.cmps->AddCmp("X_C"));
+        block->name = "X1";
+        SetNets(*block, {1, 11, 12, 2, 13, 14});
+        block->model = MODEL_CODE_FILE;
+        block->m_file = file;
+        EXPECT_FALSE(fresh.calc->sim_start() && RunTo(*fresh.calc, 1e-4)) << file;
+        EXPECT_EQ(fresh.calc->GetError(), "X1 : " + file + " is not a regular file\n");
     }
 }
 

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace signal_test {
@@ -328,6 +329,21 @@ TEST_F(SignalTest, DataFileFaults) {
     EXPECT_TRUE(fails("Empty file '" + sig.m_file + "'\n")) << calc.GetError();
     owner.attachment = "\n\n";
     EXPECT_TRUE(fails("Attachment is empty\n")) << calc.GetError();
+}
+
+// A FIFO would make the run wait for ever in its open, /dev/zero would fill the memory: both are
+// refused at once, in this thread, naming the file.
+TEST_F(SignalTest, DataFileThatIsAFifoOrADeviceIsRefusedAtOnce) {
+    owner.model = MODEL_FILE;
+    const std::string fifo = Path("wave.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {fifo, std::string("/dev/zero")}) {
+        sig.m_file = file;
+        calc.ClearError();
+        EXPECT_FALSE(sig.CreateSignal(&calc)) << file;
+        EXPECT_EQ(calc.GetError(), "V1 : " + file + " is not a regular file\n");
+        EXPECT_EQ(sig.m_point_count, 0);
+    }
 }
 
 TEST_F(SignalTest, AttachmentIsReadBeforeTheFile) {

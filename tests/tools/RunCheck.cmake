@@ -1,8 +1,19 @@
 # Runs kx9-run with ARGS (separated by "|") and checks its exit code against EXIT, its standard output
-# against the regular expression OUT and its standard error against ERR (each when given).
+# against the regular expression OUT and its standard error against ERR (each when given). With
+# FIFO, a FIFO of that name is made for the run and removed after it.
 string(REPLACE "|" ";" ARGS "${ARGS}")
+if(DEFINED FIFO)
+  file(REMOVE ${FIFO})
+  execute_process(COMMAND mkfifo ${FIFO} RESULT_VARIABLE made)
+  if(NOT made EQUAL 0)
+    message(FATAL_ERROR "cannot make the FIFO ${FIFO}")
+  endif()
+endif()
 execute_process(COMMAND ${RUNNER} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out
                 ERROR_VARIABLE err)
+if(DEFINED FIFO)
+  file(REMOVE ${FIFO})
+endif()
 if(NOT rc STREQUAL EXIT)
   message(FATAL_ERROR "exit code ${rc}, expected ${EXIT}\nstdout:\n${out}\nstderr:\n${err}")
 endif()

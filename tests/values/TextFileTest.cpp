@@ -7,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -89,14 +90,14 @@ TEST_F(TextFileLoad, Failures) {
     EXPECT_EQ(m_global_errstr, "Cannot open file");
     m_global_errstr.clear();
     EXPECT_FALSE(LoadFromFile(&list, dir_.string()));
-    EXPECT_EQ(m_global_errstr, "Cannot open file");
+    EXPECT_EQ(m_global_errstr, dir_.string() + " is a folder");
     EXPECT_EQ(list.Items(), Items{"kept"});
     AnsiString text = "old";
     EXPECT_FALSE(LoadTextFromFile(text, ""));
     EXPECT_EQ(m_global_errstr, "No file name");
     m_global_errstr.clear();
     EXPECT_FALSE(LoadTextFromFile(text, dir_.string()));
-    EXPECT_EQ(m_global_errstr, "Cannot open file");
+    EXPECT_EQ(m_global_errstr, dir_.string() + " is a folder");
     EXPECT_EQ(text, "");
 }
 
@@ -107,7 +108,7 @@ TEST_F(TextFileLoad, DevicesAndOversizedFilesAreRefusedWithTheReason) {
     for (const char* device : {"/dev/null", "/dev/zero"}) {
         m_global_errstr.clear();
         EXPECT_FALSE(LoadTextFromFile(text, device)) << device;
-        EXPECT_EQ(m_global_errstr, std::string(device) + " : not a regular file");
+        EXPECT_EQ(m_global_errstr, std::string(device) + " is not a regular file");
         EXPECT_EQ(text, "");
     }
     const std::string big = (dir_ / "big.kx9").string();
@@ -117,10 +118,48 @@ TEST_F(TextFileLoad, DevicesAndOversizedFilesAreRefusedWithTheReason) {
     }
     std::filesystem::resize_file(big, kMaxTextFileBytes + 1);
     EXPECT_FALSE(LoadTextFromFile(text, big));
-    EXPECT_EQ(m_global_errstr, big + " : file too large (more than 256 MB)");
+    EXPECT_EQ(m_global_errstr, big + " is too big (more than 256 MB)");
     std::filesystem::resize_file(big, 5);
     EXPECT_TRUE(LoadTextFromFile(text, big));
     EXPECT_EQ(text, "<KX9>\r\n");
+}
+
+// A FIFO opened for reading waits for a writer, /dev/zero never ends and a large file takes the
+// memory: a data file, a code file or a document naming one is refused at once, in this
+// thread, with its name and the reason, and the list or text is left as it was.
+TEST_F(TextFileLoad, FifosDevicesAndLargeFilesAreRefusedWithoutReadingThem) {
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string data = Path("data.txt");
+    WriteBytes(data, "1,2\n");
+    std::filesystem::resize_file(data, kMaxListFileBytes + 1);
+    const std::string document = Path("big.kx9");
+    WriteBytes(document, "<KX9>");
+    std::filesystem::resize_file(document, kMaxTextFileBytes + 1);
+    // The messages of LoadFromFile and of LoadTextFromFile; none where the file is read.
+    struct Case {
+        std::string name, list, text;
+    };
+    for (const Case& c :
+         {Case{fifo, fifo + " is not a regular file", fifo + " is not a regular file"},
+          Case{"/dev/zero", "/dev/zero is not a regular file", "/dev/zero is not a regular file"},
+          Case{"/dev/null", "/dev/null is not a regular file", "/dev/null is not a regular file"},
+          Case{data, data + " is too big (more than 64 MB)", ""},
+          Case{document, document + " is too big (more than 64 MB)",
+               document + " is too big (more than 256 MB)"}}) {
+        TStringList list;
+        list.Add("kept");
+        m_global_errstr.clear();
+        EXPECT_FALSE(LoadFromFile(&list, c.name)) << c.name;
+        EXPECT_EQ(m_global_errstr, c.list);
+        EXPECT_EQ(list.Items(), Items{"kept"});
+        if (c.text.empty()) continue;
+        AnsiString text = "old";
+        m_global_errstr.clear();
+        EXPECT_FALSE(LoadTextFromFile(text, c.name)) << c.name;
+        EXPECT_EQ(m_global_errstr, c.text);
+        EXPECT_EQ(text, "");
+    }
 }
 
 TEST_F(TextFileLoad, MessageStaysInTheCallingThread) {

@@ -7,15 +7,15 @@
 #include "gui/common/Help.h"
 #include "gui/common/KeyMaps.h"
 #include "gui/common/VC.h"
+#include "platform/RegularFile.h"
 #include "platform/gui/Canvas.h"
 #include "values/NameValue.h"
 #include "values/Param.h"
+#include "values/TextFile.h"
 #include "values/XMLEscape.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace {
 
@@ -217,10 +217,9 @@ void PutKeyRows(AnsiString& text) {
 }
 
 AnsiString ReadSource(const AnsiString& folder, const char* file) {
-    std::ifstream in(folder + "/" + file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    AnsiString text;
+    kx9::ReadRegularFile(folder + "/" + file, kMaxTextFileBytes, text, nullptr);
+    return text;
 }
 
 } // namespace

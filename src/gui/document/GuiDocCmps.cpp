@@ -19,6 +19,7 @@
 #include "gui/common/Preferences.h"
 #include "gui/schematic/Sheet.h"
 #include "platform/FileExists.h"
+#include "platform/RegularFile.h"
 #include "solver/Signal.h"
 #include "values/Compare.h"
 #include "values/ErrStr.h"
@@ -26,9 +27,9 @@
 #include "values/XMLNode.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -215,14 +216,18 @@ void CGuiDoc::AttachmentExecute(CCmp* cmp) {
                                                      : "Can't find " + kx9::Trim(stored));
                     return;
                 }
-                std::ifstream in(file, std::ios::binary);
-                if (!in) {
-                    Err("Attach DLL", "Can't open file " + file);
+                // Twice its size in the document, which must stay readable.
+                constexpr std::size_t kMaxDllBytes = kMaxTextFileBytes / 2;
+                const kx9::SOpenedFile opened = kx9::OpenRegularFile(file, kMaxDllBytes);
+                if (!opened.file) {
+                    Err("Attach DLL", opened.refusal == kx9::EOpenRefusal::CannotOpen
+                                          ? "Can't open file " + file
+                                          : kx9::RefusalText(file, opened, kMaxDllBytes));
                     break;
                 }
-                const std::string bytes{std::istreambuf_iterator<char>(in),
-                                        std::istreambuf_iterator<char>()};
-                if (in.bad()) {
+                std::string bytes(opened.bytes, '\0');
+                bytes.resize(std::fread(bytes.data(), 1, bytes.size(), opened.file.get()));
+                if (std::ferror(opened.file.get())) {
                     Err("Attach DLL", "Can't open file " + file);
                     break;
                 }

@@ -1,5 +1,7 @@
 #include "gui/shell/FileTypes.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,10 +84,11 @@ QByteArray DesktopEntry(const QString& programPath) {
 }
 
 bool HoldsAlready(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
     // A larger file cannot be ours; no need to read it whole.
-    return file.size() == content.size() && file.readAll() == content;
+    std::string bytes;
+    return kx9::ReadRegularFile(QFile::encodeName(path).toStdString(), std::size_t(content.size()),
+                                bytes, nullptr) &&
+           QByteArrayView(bytes.data(), qsizetype(bytes.size())) == content;
 }
 
 bool WriteWhole(const QString& path, const QByteArray& content) {

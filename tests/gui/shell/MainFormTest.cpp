@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace main_form_test {
 namespace {
@@ -198,6 +200,22 @@ TEST_F(MainFormTest, FirstStartAndExitWriteTheDefaults) {
         EXPECT_TRUE(n->AttributeExists(e.attribute)) << where << " " << e.attribute;
         EXPECT_EQ(n->GetAttribute(e.attribute, "?"), e.value) << where << " " << e.attribute;
     }
+}
+
+// A FIFO in the preferences file's place made the start wait for a writer for ever: the start
+// refuses it at once, in this thread, as a first start with the defaults, and the exit leaves
+// it as it is.
+TEST_F(MainFormTest, PreferencesFileThatIsAFifoStartsWithTheDefaults) {
+    ASSERT_TRUE(QDir().mkpath(config.path() + "/kx9"));
+    ASSERT_EQ(::mkfifo(prefsPath().c_str(), 0600), 0);
+    Start();
+    EXPECT_EQ(form->PrefFileName, prefsPath());
+    EXPECT_TRUE(form->FirstRun);
+    EXPECT_TRUE(form->isMaximized());
+    EXPECT_TRUE(form->close());
+    struct stat info {};
+    ASSERT_EQ(::lstat(prefsPath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(MainFormTest, PreferencesStayBesideTheProgramWhenKeptThere) {
