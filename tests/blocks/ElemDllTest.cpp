@@ -176,6 +176,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"", "", "Calc", "X1 : No dll file name\n"},
         FailCase{"nolib.dll", "", "Calc", "X1 : Can't find " KX9_TEST_PLUGIN_DIR "/nolib.dll\n"}));
 
+// The loader, and the look at the library's header before it, would wait for ever in the open
+// of a FIFO: the run refuses it at once, naming the file.
+TEST_F(DllBlock, LibraryThatIsAFifoIsRefusedBeforeLoading) {
+    const std::string fifo = Path("lib.so");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    AddBlock(fifo, "Calc");
+    Probe(2);
+    EXPECT_FALSE(Run(1e-4));
+    EXPECT_EQ(calc.GetError(), "X1 : " + fifo + " is not a regular file\n");
+}
+
 TEST_F(DllBlock, AMissingFunctionNamesItselfAndTheLoadersText) {
     AddBlock(kFaulty, "Missing");
     Probe(2);

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace cmp_ops_test {
@@ -566,6 +567,44 @@ TEST_F(CmpOpsFiles, FileAndDllAttachments) {
     }
     EXPECT_EQ(v->attachment, "");
     EXPECT_EQ(r->attachment, "");
+}
+
+// A FIFO would make the attachment's read wait for ever for a writer: a data file, a code file,
+// a subcircuit and a library that is one are refused at once with its name, nothing attached.
+TEST_F(CmpOpsFiles, AttachingAFifoIsRefusedAtOnce) {
+    Fixture f;
+    f.doc.m_doc->file_name = Path("main.kx9");
+    for (const char* name : {"wave.txt", "law.c", "stage.kx9", "filter.so"})
+        ASSERT_EQ(::mkfifo(Path(name).c_str(), 0600), 0) << name;
+    CCmp* v = f.Cmps()->AddCmp("V_V");
+    v->model = MODEL_FILE;
+    v->GetSignal()->m_file = Path("wave.txt");
+    auto* code = dynamic_cast<CElemCode*>(f.Cmps()->AddCmp("X_C"));
+    ASSERT_NE(code, nullptr);
+    code->model = MODEL_CODE_FILE;
+    code->m_file = "law.c";
+    auto* dll = dynamic_cast<CElemDll*>(f.Cmps()->AddCmp("X_DLL"));
+    ASSERT_NE(dll, nullptr);
+    dll->m_dll = "filter.dll";
+    CCmp* x = f.Cmps()->AddCmp("R_R");
+    x->model = MODEL_SUBCIR;
+    x->subcir.m_file = "stage.kx9";
+    struct Row {
+        CCmp* cmp;
+        std::string title, text;
+    };
+    for (const Row& r :
+         {Row{v, "Attach file", "Error: " + Path("wave.txt") + " is not a regular file"},
+          Row{code, "Attach file", "Error: " + Path("law.c") + " is not a regular file"},
+          Row{x, "Attach subcircuit", Path("stage.kx9") + " is not a regular file"},
+          Row{dll, "Attach DLL", Path("filter.so") + " is not a regular file"}}) {
+        Boxes boxes;
+        f.doc.AttachmentExecute(r.cmp);
+        ASSERT_EQ(boxes.seen.size(), 2u) << r.title;
+        EXPECT_EQ(boxes.seen[1].title, r.title);
+        EXPECT_EQ(boxes.seen[1].text, r.text);
+        EXPECT_EQ(r.cmp->attachment, "") << r.title;
+    }
 }
 
 // The component menu's "Edit component..." and "Attachment" run the document's commands,
