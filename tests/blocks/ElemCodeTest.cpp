@@ -347,20 +347,24 @@ TEST_F(CodeBlock, FileModelTakesAnAttachmentFirst) {
     EXPECT_DOUBLE_EQ(p->points.back().x[p->nodes[0]], 5.0);
 }
 
+// The error of a start whose only block takes its program from file, in a fresh document.
+std::string StartWithCodeFile(const std::string& folder, const std::string& file) {
+    CDoc fresh;
+    fresh.step = 1e-5;
+    fresh.file_name = folder + "/circuit.kx9";
+    auto* block = static_cast<CElemCode*>(fresh.cmps->AddCmp("X_C"));
+    block->name = "X1";
+    SetNets(*block, {1, 11, 12, 2, 13, 14});
+    block->model = MODEL_CODE_FILE;
+    block->m_file = file;
+    EXPECT_FALSE(fresh.calc->sim_start() && RunTo(*fresh.calc, 1e-4)) << file;
+    return fresh.calc->GetError();
+}
+
 TEST_F(CodeBlock, FileModelMessages) {
     for (const auto& [file, message] : std::vector<std::pair<const char*, const char*>>{
-             {"", "X1 : No file name\n"}, {"nofile.c", "X1 : Can't find nofile.c\n"}}) {
-        CDoc fresh;
-        fresh.step = 1e-5;
-        fresh.file_name = Path("circuit.kx9");
-        auto* block = static_cast<CElemCode*>(fresh.cmps->AddCmp("X_C"));
-        block->name = "X1";
-        SetNets(*block, {1, 11, 12, 2, 13, 14});
-        block->model = MODEL_CODE_FILE;
-        block->m_file = file;
-        EXPECT_FALSE(fresh.calc->sim_start() && RunTo(*fresh.calc, 1e-4));
-        EXPECT_EQ(fresh.calc->GetError(), message);
-    }
+             {"", "X1 : No file name\n"}, {"nofile.c", "X1 : Can't find nofile.c\n"}})
+        EXPECT_EQ(StartWithCodeFile(dir_.string(), file), message);
 }
 
 // A code file that is a FIFO would make the run wait for ever in its open, /dev/zero would fill
@@ -368,18 +372,9 @@ TEST_F(CodeBlock, FileModelMessages) {
 TEST_F(CodeBlock, CodeFileThatIsAFifoOrADeviceStopsTheStartAtOnce) {
     const std::string fifo = Path("code.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& file : {fifo, std::string("/dev/zero")}) {
-        CDoc fresh;
-        fresh.step = 1e-5;
-        fresh.file_name = Path("circuit.kx9");
-        auto* block = static_cast<CElemCode*>(fresh.cmps->AddCmp("X_C"));
-        block->name = "X1";
-        SetNets(*block, {1, 11, 12, 2, 13, 14});
-        block->model = MODEL_CODE_FILE;
-        block->m_file = file;
-        EXPECT_FALSE(fresh.calc->sim_start() && RunTo(*fresh.calc, 1e-4)) << file;
-        EXPECT_EQ(fresh.calc->GetError(), "X1 : " + file + " is not a regular file\n");
-    }
+    for (const std::string& file : {fifo, std::string("/dev/zero")})
+        EXPECT_EQ(StartWithCodeFile(dir_.string(), file),
+                  "X1 : " + file + " is not a regular file\n");
 }
 
 TEST_F(CodeBlock, AttributesRoundTripEscaped) {
