@@ -1,10 +1,11 @@
 #include "platform/RegularFile.h"
 
+#include "platform/ErrnoText.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace kx9 {
@@ -63,7 +64,7 @@ std::string RefusalText(const std::string& name, const SOpenedFile& opened, std:
     case EOpenRefusal::None:
         break;
     case EOpenRefusal::CannotOpen:
-        return name + " : " + std::generic_category().message(opened.error);
+        return name + " : " + ErrnoText(opened.error);
     case EOpenRefusal::Folder:
         return name + " is a folder";
     case EOpenRefusal::NotRegular:
@@ -103,7 +104,7 @@ bool ReadRegularFile(const std::string& name, std::size_t maxBytes, std::string&
         return fail(NoMemoryText(name));
     }
     if (std::ferror(opened.file.get()))
-        return fail(name + " : " + std::generic_category().message(errno));
+        return fail(name + " : " + ErrnoText(errno));
     return true;
 }
 
