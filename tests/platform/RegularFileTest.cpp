@@ -45,7 +45,7 @@ TEST_F(RegularFileTest, RefusesWhatIsNoRegularFileWithoutWaiting) {
           Case{"/dev/zero", kx9::EOpenRefusal::NotRegular, "/dev/zero is not a regular file"},
           Case{dir_.string(), kx9::EOpenRefusal::Folder, dir_.string() + " is a folder"},
           Case{Path("missing"), kx9::EOpenRefusal::CannotOpen,
-               Path("missing") + " : No such file or directory"}}) {
+               Path("missing") + " : No such file or folder"}}) {
         const kx9::SOpenedFile opened = kx9::OpenRegularFile(c.name, 1 << 20);
         EXPECT_FALSE(opened.file) << c.name;
         EXPECT_EQ(opened.refusal, c.refusal) << c.name;
