@@ -19,15 +19,17 @@ constexpr std::size_t kReadChunk = 32768;
 constexpr std::size_t kDllErrorBytes = 2047;
 
 // The open file, or null with the message in m_global_errstr: "No file name", "Cannot open file"
-// when the open fails, else the file's name and why it is refused (a folder, not a regular
-// file, more than maxBytes). Nothing waits: a FIFO is refused, not opened for reading.
+// when the open fails or names a folder, else the file's name and why it is refused (not a
+// regular file, more than maxBytes). Nothing waits: a FIFO is refused, not opened for reading.
 kx9::SOpenedFile OpenTextFile(const char* fileName, std::size_t maxBytes) {
     if (!fileName || !*fileName) {
         m_global_errstr = "No file name";
         return {};
     }
     kx9::SOpenedFile opened = kx9::OpenRegularFile(fileName, maxBytes);
-    if (opened.refusal == kx9::EOpenRefusal::CannotOpen)
+    // A folder is a file that cannot be opened, as the callers that add the reason expect.
+    if (opened.refusal == kx9::EOpenRefusal::CannotOpen ||
+        opened.refusal == kx9::EOpenRefusal::Folder)
         m_global_errstr = "Cannot open file";
     else if (!opened.file)
         m_global_errstr = kx9::RefusalText(fileName, opened, maxBytes);

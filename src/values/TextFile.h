@@ -8,10 +8,10 @@
 #include <cstddef>
 
 // Appends the lines of a text file to list (LF or CR LF line ends, lines of any
-// length). False with "No file name" or "Cannot open file" in m_global_errstr, or with the
-// file's name and the reason: "<name> is a folder", "<name> is not a regular file" (a FIFO or
-// a device: refused without waiting on it), "<name> is too big (more than 64 MB)", "No enough
-// memory to read <name>"; the list is then unchanged. A read error ends the file early and
+// length). False with "No file name" or "Cannot open file" (also for a folder) in
+// m_global_errstr, or with the file's name and the reason: "<name> is not a regular file" (a
+// FIFO or a device: refused without waiting on it), "<name> is too big (more than 64 MB)", "No
+// enough memory to read <name>"; the list is then unchanged. A read error ends the file early and
 // still gives true.
 bool LoadFromFile(TStringList* list, const char* fileName);
 bool LoadFromFile(TStringList* list, const AnsiString& fileName);

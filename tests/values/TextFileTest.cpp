@@ -90,14 +90,14 @@ TEST_F(TextFileLoad, Failures) {
     EXPECT_EQ(m_global_errstr, "Cannot open file");
     m_global_errstr.clear();
     EXPECT_FALSE(LoadFromFile(&list, dir_.string()));
-    EXPECT_EQ(m_global_errstr, dir_.string() + " is a folder");
+    EXPECT_EQ(m_global_errstr, "Cannot open file");
     EXPECT_EQ(list.Items(), Items{"kept"});
     AnsiString text = "old";
     EXPECT_FALSE(LoadTextFromFile(text, ""));
     EXPECT_EQ(m_global_errstr, "No file name");
     m_global_errstr.clear();
     EXPECT_FALSE(LoadTextFromFile(text, dir_.string()));
-    EXPECT_EQ(m_global_errstr, dir_.string() + " is a folder");
+    EXPECT_EQ(m_global_errstr, "Cannot open file");
     EXPECT_EQ(text, "");
 }
 
