@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace sub_cir_test {
@@ -179,6 +181,21 @@ TEST_F(SubCirTest, UnreadableFileGivesTheReadersMessage) {
     x1->subcir.m_file = "Broken.kx9";
     EXPECT_FALSE(Init());
     EXPECT_EQ(calc.GetError(), "X1 : " + Path("Broken.kx9") + " : wrong file format\n");
+}
+
+// A subcircuit file that is a FIFO would make the run wait for ever in its open, one that is a
+// device would be read without end: the start refuses both at once, naming the file.
+TEST_F(SubCirTest, FileThatIsAFifoOrADeviceIsRefusedAtOnce) {
+    const std::string fifo = Path("Stage.kx9");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = Path("Zero.kx9");
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    for (const std::string& file : {fifo, zero}) {
+        x1->ClearCmp();
+        x1->subcir.m_file = file;
+        EXPECT_FALSE(Init()) << file;
+        EXPECT_EQ(calc.GetError(), "X1 : " + file + " is not a regular file\n");
+    }
 }
 
 TEST_F(SubCirTest, OldSubcircuitFileIsConvertedAsItIsLoaded) {
