@@ -51,24 +51,38 @@ struct SAt {
     bool IsCrossing() const { return !junction && dirs == 15; }
 };
 
-// How many pins of the list lie at each point.
+// The pin points of a list, in the order they first appear.
+std::vector<TPoint> PinPoints(const std::vector<std::unique_ptr<CPct>>& pcts) {
+    std::vector<TPoint> points;
+    points.reserve(2 * pcts.size());
+    for (const auto& p : pcts)
+        for (int k = 0; k < p->GetPctPinCount(); ++k)
+            points.push_back(p->GetPctPinPoint(k));
+    return points;
+}
+
+// How many pins of the list lie at each point; a change moves pins only to points that some
+// pin of the list had.
 class CPinCount {
 public:
-    explicit CPinCount(const std::vector<std::unique_ptr<CPct>>& pcts) {
-        for (const auto& p : pcts)
-            Add(*p, 1);
+    explicit CPinCount(const std::vector<std::unique_ptr<CPct>>& pcts)
+        : m_groups(PinPoints(pcts)), m_at(m_groups.Count()) {
+        for (std::size_t g = 0; g < m_groups.Count(); ++g)
+            m_at[g] = int(m_groups.Places(g).size());
     }
     void Add(const CPct& p, int n) {
         for (int k = 0; k < p.GetPctPinCount(); ++k)
-            m_at[PointKey(p.GetPctPinPoint(k))] += n;
+            if (const std::size_t g = m_groups.Find(p.GetPctPinPoint(k)); g != CPointGroups::npos)
+                m_at[g] += n;
     }
     int At(TPoint pt) const {
-        const auto it = m_at.find(PointKey(pt));
-        return it == m_at.end() ? 0 : it->second;
+        const std::size_t g = m_groups.Find(pt);
+        return g == CPointGroups::npos ? 0 : m_at[g];
     }
 
 private:
-    std::unordered_map<std::uint64_t, int> m_at;
+    CPointGroups m_groups;
+    std::vector<int> m_at;
 };
 
 int PinsAt(const CPct& p, TPoint pt) {
@@ -208,8 +222,26 @@ int CPcts::ComparePct(const CPct* a, const CPct* b) {
 }
 
 void CPcts::ArrangePcts() {
-    std::stable_sort(m_pcts.begin(), m_pcts.end(),
-                     [](const auto& a, const auto& b) { return ComparePct(a.get(), b.get()) < 0; });
+    // The keys are read once, not at every comparison; the place breaks ties, which keeps
+    // the order of equal keys.
+    struct SKey {
+        std::int32_t kind, y, x;
+        std::uint32_t place;
+        auto operator<=>(const SKey&) const = default;
+    };
+    std::vector<SKey> keys(m_pcts.size());
+    bool sorted = true;
+    for (std::size_t i = 0; i < m_pcts.size(); ++i) {
+        const CPct* p = m_pcts[i].get();
+        keys[i] = {p->GetPctType(), p->m_pos.y, p->m_pos.x, std::uint32_t(i)};
+        sorted = sorted && (i == 0 || keys[i - 1] < keys[i]);
+    }
+    if (sorted) return;
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::unique_ptr<CPct>> arranged(m_pcts.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        arranged[i] = std::move(m_pcts[keys[i].place]);
+    m_pcts = std::move(arranged);
 }
 
 std::unique_ptr<CPct> CPcts::NewPct(const AnsiString& type) {
@@ -538,28 +570,35 @@ void CPcts::SplitAtPins() {
     // point strictly inside it that is not a crossing, the points in the order of their first
     // pin and the wires of one point in list order; each piece cut off follows the piece it
     // came from.
-    std::vector<TPoint> points;
-    std::unordered_map<std::uint64_t, SAt> at;
-    for (const auto& p : m_pcts)
-        for (int k = 0; k < p->GetPctPinCount(); ++k) {
-            const TPoint pt = p->GetPctPinPoint(k);
-            const auto [it, added] = at.try_emplace(PointKey(pt));
-            if (added) points.push_back(pt);
-            it->second.Add(*p, k);
-        }
-    // The points that cut, by row and by column, each with its place in the order of the
-    // points, sorted along the row or column.
-    using SAlong = std::pair<std::int32_t, int>;
-    std::unordered_map<std::int32_t, std::vector<SAlong>> rowPoints, columnPoints;
-    for (int r = 0; r < int(points.size()); ++r) {
-        const TPoint pt = points[std::size_t(r)];
-        if (at[PointKey(pt)].IsCrossing()) continue;
-        rowPoints[pt.y].emplace_back(pt.x, r);
-        columnPoints[pt.x].emplace_back(pt.y, r);
+    const std::vector<TPoint> pins = PinPoints(m_pcts);
+    const CPointGroups points(pins);
+    std::vector<SAt> at(points.Count());
+    {
+        std::vector<std::pair<const CPct*, int>> whose;
+        whose.reserve(pins.size());
+        for (const auto& p : m_pcts)
+            for (int k = 0; k < p->GetPctPinCount(); ++k)
+                whose.emplace_back(p.get(), k);
+        for (std::size_t g = 0; g < points.Count(); ++g)
+            for (const std::uint32_t place : points.Places(g))
+                at[g].Add(*whose[place].first, whose[place].second);
     }
-    for (auto* lines : {&rowPoints, &columnPoints})
-        for (auto& [line, along] : *lines)
-            std::sort(along.begin(), along.end());
+    // The points that cut, by row and by column, sorted along it, each with its place in the
+    // order of the points.
+    struct SAlong {
+        std::int32_t line, along;
+        int rank;
+        auto operator<=>(const SAlong&) const = default;
+    };
+    std::vector<SAlong> rowPoints, columnPoints;
+    for (int r = 0; r < int(points.Count()); ++r) {
+        if (at[std::size_t(r)].IsCrossing()) continue;
+        const TPoint pt = points.Point(std::size_t(r));
+        rowPoints.push_back({pt.y, pt.x, r});
+        columnPoints.push_back({pt.x, pt.y, r});
+    }
+    std::sort(rowPoints.begin(), rowPoints.end());
+    std::sort(columnPoints.begin(), columnPoints.end());
     struct SCut {
         int rank, wire;
         std::int32_t along;
@@ -569,16 +608,14 @@ void CPcts::SplitAtPins() {
         const CWire* w = AsWire(m_pcts[std::size_t(i)].get());
         if (!w || w->m_selected || w->IsDiagonal() || w->m_pos == w->m_pos1) continue;
         const bool horizontal = w->IsHorizontal();
-        const auto& lines = horizontal ? rowPoints : columnPoints;
-        const auto line = lines.find(horizontal ? w->m_pos.y : w->m_pos.x);
-        if (line == lines.end()) continue;
+        const std::vector<SAlong>& lines = horizontal ? rowPoints : columnPoints;
+        const std::int32_t line = horizontal ? w->m_pos.y : w->m_pos.x;
         const std::int32_t from = horizontal ? w->m_pos.x : w->m_pos.y;
         const std::int32_t to = horizontal ? w->m_pos1.x : w->m_pos1.y;
-        const std::vector<SAlong>& along = line->second;
-        auto it = std::upper_bound(along.begin(), along.end(),
-                                   SAlong{from, std::numeric_limits<int>::max()});
-        for (; it != along.end() && it->first < to; ++it)
-            cuts.push_back({it->second, i, it->first});
+        auto it = std::upper_bound(lines.begin(), lines.end(),
+                                   SAlong{line, from, std::numeric_limits<int>::max()});
+        for (; it != lines.end() && it->line == line && it->along < to; ++it)
+            cuts.push_back({it->rank, i, it->along});
     }
     if (cuts.empty()) return;
     std::sort(cuts.begin(), cuts.end(), [](const SCut& a, const SCut& b) {
@@ -592,7 +629,7 @@ void CPcts::SplitAtPins() {
     std::unordered_map<int, SPieces> pieces;
     for (const SCut& c : cuts) {
         CWire* whole = AsWire(m_pcts[std::size_t(c.wire)].get());
-        const TPoint pt = points[std::size_t(c.rank)];
+        const TPoint pt = points.Point(std::size_t(c.rank));
         SPieces& own = pieces[c.wire];
         auto next = own.after.begin();
         CWire* w = whole;

@@ -8,6 +8,7 @@
 // first ("new_pct", "edit_pct", "del_pct").
 
 #include "gui/schematic/Pct.h"
+#include "gui/schematic/PointGroups.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
@@ -202,11 +203,6 @@ private:
     void NumberNodes(const CNodeTable& table, int& next);
     int FollowNet(const CNodeTable& table, CNetJoins& joins, TPoint pt, int dir, int node);
 };
-
-// A grid point as one key of the lists' hash tables.
-inline std::uint64_t PointKey(TPoint p) {
-    return (std::uint64_t(std::uint32_t(p.x)) << 32) | std::uint32_t(p.y);
-}
 
 // The object list of a sheet; null for a null sheet.
 CPcts* GetSheetPcts(CSheet* sheet);

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -34,7 +35,7 @@ public:
         TPoint pt;
         std::uint32_t dirs = 0;
         std::int32_t count = 0;
-        std::vector<std::pair<int, int>> pins;
+        std::span<const std::pair<int, int>> pins;
         bool symbol = false; // a component's or ground's pin is here
         // Wire ends in each of the four grid directions and nothing else: two wires crossing.
         // A wire end on a symbol's pin always joins it.
@@ -42,37 +43,57 @@ public:
     };
     enum : std::uint32_t { kDotBit = 1u << PIN_DIR_DOT, kLabelBit = 1u << PIN_DIR_LABEL };
 
-    explicit CNodeTable(const CPcts& list) {
-        for (int i = 0; i < list.GetSize(); ++i) {
-            const CPct* p = list.GetAt(i);
-            if (p->m_disabled) continue;
-            for (int k = 0; k < p->GetPctPinCount(); ++k) {
-                SNode& n = Add(p->GetPctPinPoint(k));
-                const int d = p->GetPctPinDir(k);
-                if (d >= 0 && d < 32) n.dirs |= 1u << d;
-                if (d < PIN_DIR_DOT) ++n.count;
-                if (p->GetPctType() == PCT_ELEMENT || p->GetPctType() == PCT_GROUND)
-                    n.symbol = true;
-                n.pins.emplace_back(i, k);
+    explicit CNodeTable(const CPcts& list) : m_groups(Gather(list)) {
+        m_nodes.resize(m_groups.Count());
+        m_pinsAt.reserve(m_pins.size());
+        for (std::size_t g = 0; g < m_groups.Count(); ++g) {
+            SNode& n = m_nodes[g];
+            n.pt = m_groups.Point(g);
+            const std::size_t from = m_pinsAt.size();
+            for (const std::uint32_t place : m_groups.Places(g)) {
+                const SPin& pin = m_pins[place];
+                if (pin.dir >= 0 && pin.dir < 32) n.dirs |= 1u << pin.dir;
+                if (pin.dir < PIN_DIR_DOT) ++n.count;
+                n.symbol = n.symbol || pin.symbol;
+                m_pinsAt.emplace_back(pin.object, pin.k);
             }
+            n.pins = {m_pinsAt.data() + from, m_pinsAt.size() - from};
         }
     }
+    CNodeTable(const CNodeTable&) = delete;
+    CNodeTable& operator=(const CNodeTable&) = delete;
+
     std::vector<SNode>& Nodes() { return m_nodes; }
     SNode* At(TPoint p) {
-        const auto it = m_where.find(PointKey(p));
-        return it == m_where.end() ? nullptr : &m_nodes[it->second];
+        const std::size_t g = m_groups.Find(p);
+        return g == CPointGroups::npos ? nullptr : &m_nodes[g];
     }
     const SNode* At(TPoint p) const { return const_cast<CNodeTable*>(this)->At(p); }
 
 private:
-    SNode& Add(TPoint p) {
-        const auto [it, added] = m_where.emplace(PointKey(p), m_nodes.size());
-        if (added) m_nodes.push_back({.pt = p, .pins = {}});
-        return m_nodes[it->second];
+    struct SPin {
+        int object, k, dir;
+        bool symbol;
+    };
+    // The pins of the enabled objects in list order, and their points.
+    std::vector<TPoint> Gather(const CPcts& list) {
+        std::vector<TPoint> points;
+        for (int i = 0; i < list.GetSize(); ++i) {
+            const CPct* p = list.GetAt(i);
+            if (p->m_disabled) continue;
+            const PCT_TYPE t = p->GetPctType();
+            for (int k = 0; k < p->GetPctPinCount(); ++k) {
+                points.push_back(p->GetPctPinPoint(k));
+                m_pins.push_back({i, k, p->GetPctPinDir(k), t == PCT_ELEMENT || t == PCT_GROUND});
+            }
+        }
+        return points;
     }
 
+    std::vector<SPin> m_pins; // before m_groups, which Gather fills it for
+    CPointGroups m_groups;
     std::vector<SNode> m_nodes;
-    std::unordered_map<std::uint64_t, std::size_t> m_where;
+    std::vector<std::pair<int, int>> m_pinsAt; // the nodes' pins, node after node
 };
 
 namespace {
@@ -115,55 +136,32 @@ CCmps* NetCmps(CGuiDoc* doc, const std::vector<std::unique_ptr<CPct>>& pcts) {
 
 // Where the objects of a list lie, for the check's questions about one point or one symbol's
 // rectangle without a scan of the whole list: the points of the pins (and of a diagonal wire's
-// ends), the symbols' bodies in square cells of the grid, and the straight wires by row and
-// column, sorted by where they start.
+// ends), the cells of the grid that those points and the symbols' bodies lie in, and the
+// straight wires by row and column, sorted by where they start.
 class CSheetIndex {
 public:
-    explicit CSheetIndex(const std::vector<std::unique_ptr<CPct>>& pcts) : m_pcts(pcts) {
-        for (int j = 0; j < int(pcts.size()); ++j) {
-            const CPct* p = pcts[std::size_t(j)].get();
-            const PCT_TYPE t = p->GetPctType();
-            if (t == PCT_WIRE) {
-                const auto* w = static_cast<const CWire*>(p);
-                if (w->IsHorizontal())
-                    m_rows[w->m_pos.y].push_back(Span(w->m_pos.x, w->m_pos1.x, j));
-                else if (w->IsVertical())
-                    m_columns[w->m_pos.x].push_back(Span(w->m_pos.y, w->m_pos1.y, j));
-                else
-                    for (const TPoint e : {w->m_pos, w->m_pos1})
-                        AddPoint(e, j);
-                continue;
+    explicit CSheetIndex(const std::vector<std::unique_ptr<CPct>>& pcts)
+        : m_pcts(pcts), m_points(Gather()), m_cells(m_inCells) {
+        for (auto* lines : {&m_rows, &m_columns}) {
+            std::sort(lines->begin(), lines->end(), [](const SSpan& a, const SSpan& b) {
+                return std::tie(a.line, a.from, a.object) < std::tie(b.line, b.from, b.object);
+            });
+            for (std::size_t i = 0; i < lines->size(); ++i) {
+                SSpan& sp = (*lines)[i];
+                const bool first = i == 0 || (*lines)[i - 1].line != sp.line;
+                sp.reach = first ? sp.to : std::max(sp.to, (*lines)[i - 1].reach);
             }
-            for (int k = 0; k < p->GetPctPinCount(); ++k)
-                AddPoint(p->GetPctPinPoint(k), j);
-            if (IsSymbol(t)) AddArea(p->GetBody(), j);
         }
-        for (auto* lines : {&m_rows, &m_columns})
-            for (auto& [line, spans] : *lines) {
-                std::sort(spans.begin(), spans.end(), [](const SSpan& a, const SSpan& b) {
-                    return a.from != b.from ? a.from < b.from : a.object < b.object;
-                });
-                std::int32_t reach = std::numeric_limits<std::int32_t>::min();
-                for (SSpan& sp : spans)
-                    sp.reach = reach = std::max(reach, sp.to);
-            }
     }
 
     // Some object of the list other than except lies on pt (its IsLine).
     bool Reached(TPoint pt, int except) const {
-        bool found = false;
-        auto test = [&](int j) {
-            if (!found && j != except && m_pcts[std::size_t(j)]->IsLine(pt)) found = true;
-            return found;
-        };
-        if (const auto it = m_points.find(PointKey(pt)); it != m_points.end())
-            for (const int j : it->second)
-                if (test(j)) return true;
-        for (const auto& [lines, line, along] :
-             {std::tuple{&m_rows, pt.y, pt.x}, std::tuple{&m_columns, pt.x, pt.y}})
-            if (const auto it = lines->find(line); it != lines->end())
-                if (Spans(it->second, along, along, test)) return true;
-        return false;
+        auto test = [&](int j) { return j != except && m_pcts[std::size_t(j)]->IsLine(pt); };
+        if (const std::size_t g = m_points.Find(pt); g != CPointGroups::npos)
+            for (const std::uint32_t place : m_points.Places(g))
+                if (test(m_owners[place])) return true;
+        return Spans(m_rows, pt.y, pt.y, pt.x, pt.x, test) ||
+               Spans(m_columns, pt.x, pt.x, pt.y, pt.y, test);
     }
 
     // Every object that may lie on r or have a point in it, in list order: a wire meeting
@@ -178,19 +176,17 @@ public:
                 found[j] = int(j);
             return found;
         }
-        ForCells(r, [&](std::uint64_t cell) {
-            if (const auto it = m_cells.find(cell); it != m_cells.end())
-                found.insert(found.end(), it->second.begin(), it->second.end());
+        ForCells(r, [&](TPoint cell) {
+            if (const std::size_t g = m_cells.Find(cell); g != CPointGroups::npos)
+                for (const std::uint32_t place : m_cells.Places(g))
+                    found.push_back(m_cellOwners[place]);
         });
         auto take = [&found](int j) {
             found.push_back(j);
             return false;
         };
-        for (const auto& [lines, lo, hi, from, to] :
-             {std::tuple{&m_rows, r.top, r.bottom, r.left, r.right},
-              std::tuple{&m_columns, r.left, r.right, r.top, r.bottom}})
-            for (auto it = lines->lower_bound(lo); it != lines->end() && it->first <= hi; ++it)
-                Spans(it->second, from, to, take);
+        Spans(m_rows, r.top, r.bottom, r.left, r.right, take);
+        Spans(m_columns, r.left, r.right, r.top, r.bottom, take);
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
         return found;
@@ -198,16 +194,13 @@ public:
 
 private:
     struct SSpan {
-        std::int32_t from, to, reach; // reach: the furthest end of this span and those before
+        std::int32_t line, from, to;
+        std::int32_t reach; // the furthest end of this span and those before it on its line
         int object;
     };
     static constexpr int kCellShift = 3;
     static constexpr std::int64_t kMaxCells = 4096;
 
-    static SSpan Span(std::int32_t a, std::int32_t b, int j) {
-        return {std::min(a, b), std::max(a, b), 0, j};
-    }
-    static std::uint64_t CellKey(std::int32_t cx, std::int32_t cy) { return PointKey({cx, cy}); }
     static std::int64_t Cells(TRect r) {
         return (std::int64_t(r.right >> kCellShift) - (r.left >> kCellShift) + 1) *
                (std::int64_t(r.bottom >> kCellShift) - (r.top >> kCellShift) + 1);
@@ -216,42 +209,77 @@ private:
     static void ForCells(TRect r, F f) {
         for (std::int32_t cy = r.top >> kCellShift; cy <= r.bottom >> kCellShift; ++cy)
             for (std::int32_t cx = r.left >> kCellShift; cx <= r.right >> kCellShift; ++cx)
-                f(CellKey(cx, cy));
+                f(TPoint{cx, cy});
     }
-    // Calls f with every span of the line that meets from to to, until f returns true.
+    // Calls f with every span on the lines lo to hi that meets from to to, until f returns
+    // true; true then.
     template <class F>
-    static bool Spans(const std::vector<SSpan>& spans, std::int32_t from, std::int32_t to, F f) {
-        auto it = std::upper_bound(spans.begin(), spans.end(), to,
-                                   [](std::int32_t v, const SSpan& sp) { return v < sp.from; });
-        while (it != spans.begin()) {
-            --it;
-            if (it->reach < from) break;
-            if (it->to >= from && f(it->object)) return true;
+    static bool Spans(const std::vector<SSpan>& spans, std::int32_t lo, std::int32_t hi,
+                      std::int32_t from, std::int32_t to, F f) {
+        auto line = std::lower_bound(spans.begin(), spans.end(), lo,
+                                     [](const SSpan& sp, std::int32_t v) { return sp.line < v; });
+        while (line != spans.end() && line->line <= hi) {
+            const std::int32_t at = line->line;
+            const auto end = std::partition_point(line, spans.end(),
+                                                  [at](const SSpan& sp) { return sp.line == at; });
+            auto it =
+                std::partition_point(line, end, [to](const SSpan& sp) { return sp.from <= to; });
+            while (it != line) {
+                --it;
+                if (it->reach < from) break;
+                if (it->to >= from && f(it->object)) return true;
+            }
+            line = end;
         }
         return false;
     }
-    void AddPoint(TPoint p, int j) {
-        std::vector<int>& at = m_points[PointKey(p)];
-        if (at.empty() || at.back() != j) at.push_back(j);
-        std::vector<int>& cell = m_cells[CellKey(p.x >> kCellShift, p.y >> kCellShift)];
-        if (cell.empty() || cell.back() != j) cell.push_back(j);
-    }
-    void AddArea(TRect r, int j) {
-        r = NormalRect({r.left, r.top}, {r.right, r.bottom});
-        if (Cells(r) > kMaxCells) {
-            m_large.push_back(j);
-            return;
+    // The points of the objects, their cells and the spans of the straight wires.
+    std::vector<TPoint> Gather() {
+        std::vector<TPoint> points;
+        auto point = [&](TPoint p, int j) {
+            points.push_back(p);
+            m_owners.push_back(j);
+            Cell({p.x >> kCellShift, p.y >> kCellShift}, j);
+        };
+        for (int j = 0; j < int(m_pcts.size()); ++j) {
+            const CPct* p = m_pcts[std::size_t(j)].get();
+            const PCT_TYPE t = p->GetPctType();
+            if (t == PCT_WIRE) {
+                const auto* w = static_cast<const CWire*>(p);
+                const TPoint a = w->m_pos, b = w->m_pos1;
+                if (w->IsHorizontal())
+                    m_rows.push_back({a.y, std::min(a.x, b.x), std::max(a.x, b.x), 0, j});
+                else if (w->IsVertical())
+                    m_columns.push_back({a.x, std::min(a.y, b.y), std::max(a.y, b.y), 0, j});
+                else
+                    for (const TPoint e : {a, b})
+                        point(e, j);
+                continue;
+            }
+            for (int k = 0; k < p->GetPctPinCount(); ++k)
+                point(p->GetPctPinPoint(k), j);
+            if (!IsSymbol(t)) continue;
+            const TRect body = p->GetBody();
+            const TRect r = NormalRect({body.left, body.top}, {body.right, body.bottom});
+            if (Cells(r) > kMaxCells)
+                m_large.push_back(j);
+            else
+                ForCells(r, [&](TPoint cell) { Cell(cell, j); });
         }
-        ForCells(r, [&](std::uint64_t cell) {
-            std::vector<int>& at = m_cells[cell];
-            if (at.empty() || at.back() != j) at.push_back(j);
-        });
+        return points;
+    }
+    void Cell(TPoint cell, int j) {
+        m_inCells.push_back(cell);
+        m_cellOwners.push_back(j);
     }
 
     const std::vector<std::unique_ptr<CPct>>& m_pcts;
-    std::unordered_map<std::uint64_t, std::vector<int>> m_points, m_cells;
-    std::map<std::int32_t, std::vector<SSpan>> m_rows, m_columns;
+    // Filled by Gather, which runs before the groups are made of them.
+    std::vector<int> m_owners, m_cellOwners;
+    std::vector<TPoint> m_inCells;
+    std::vector<SSpan> m_rows, m_columns;
     std::vector<int> m_large; // the symbols too large for the cells
+    CPointGroups m_points, m_cells;
 };
 
 // The joins of nets that the numbering makes, as CCmps::ChangeCmpNode would make them on the
