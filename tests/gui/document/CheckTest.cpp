@@ -643,7 +643,8 @@ TEST(CheckMessages, EveryPinThatNothingReachesIsNamedWithItsComponent) {
     };
     const std::vector<SCase> cases{
         {"V_V", {1}, {"Floating pin 2"}}, // the source's "+"
-        {"D_D", {0}, {"Floating pin 1"}},
+        {"D_D", {0}, {"Floating pin 1"}}, // the cathode
+        {"D_D", {1}, {"Floating pin 2"}}, // the anode
         {"Y_FF", {2}, {"Floating pin Q"}},
         {"Y_FF", {3, 2}, {"Floating pin Q", "Floating pin -Q"}},
     };
