@@ -146,6 +146,7 @@ bool CProgram::Start(const std::vector<std::string>& args, std::string* error) {
     };
     for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (!Env(pass).empty()) env.push_back(std::string(pass) + "=" + Env(pass));
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     return process_.Start(KX9_PROGRAM, args, env, folder_ + "/kx9.log", -1, error);
 }
 

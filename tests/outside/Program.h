@@ -58,6 +58,8 @@ public:
     CProgram& operator=(const CProgram&) = delete;
 
     bool Start(const std::vector<std::string>& args, std::string* error);
+    // "NAME=value" entries that the next Start adds to the program's environment.
+    std::vector<std::string> extraEnv;
     CProcess& Process() { return process_; }
     const std::string& Home() const { return home_; }
     std::string LogTail() const;

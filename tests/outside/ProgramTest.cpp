@@ -10,6 +10,7 @@
 #include <QColor>
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace program_test {
 namespace {
@@ -1072,6 +1075,73 @@ TEST_F(Program, TheWindowsThatTheFunctionKeysBringUpTakeTheFocus) {
             return r.active.rfind("TSettingsForm", 0) == 0 && !r.focus.empty();
         },
         "the settings window active with the focus"));
+}
+
+// A run whose worker is held in a blocking read (a DLL block reading a FIFO that the test holds
+// open and never writes): Stop answers at once, showing the run as stopping, and the close box
+// ends the program although the worker never ends.
+TEST_F(Program, StopAndTheCloseBoxAnswerWhileTheRunIsBlockedInARead) {
+    const std::string fifo = Path("hold.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    program_->extraEnv.push_back("KX9_TEST_HOLD=" + fifo);
+    // The test document with the hold block added: its outputs go nowhere, its input is
+    // ground, and every step calls it.
+    const std::string file = CopyDocument();
+    std::string text = ReadBytes(file);
+    const std::string cmps = "<Cmps>";
+    const std::size_t at = text.find(cmps);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + cmps.size(),
+                std::string("\n        <Cmp type=\"X_DLL\" id=\"9\" name=\"X1\" descr=\"\" "
+                            "view=\"0\" node0=\"0\" node1=\"0\" node2=\"0\" node3=\"21\" "
+                            "node4=\"22\" node5=\"23\" model=\"DLL\" dll=\"") +
+                    KX9_TEST_HOLD_PLUGIN + "\" dll_code=\"Hold\" />");
+    WriteBytes(file, text);
+    ASSERT_NO_FATAL_FAILURE(Start({file}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&Transient", "Start"));
+    // The run asks before it loads the library.
+    std::optional<SReport> r = Await(
+        [&](const SReport& r) {
+            const SReportWidget* box = r.Find("QMessageBox");
+            return box && OnDesktop(*box);
+        },
+        "the question about the native code");
+    ASSERT_TRUE(r);
+    const SReportWidget* yes = nullptr;
+    for (const SReportWidget* b : r->FindAll("QPushButton", r->Find("QMessageBox")))
+        if (b->text == "&Yes") yes = b;
+    ASSERT_TRUE(yes);
+    desktop_->Click(yes->rect.center());
+    // The worker is in the block's read once the FIFO's writing end opens: only a reader
+    // lets it.
+    int writer = -1;
+    EXPECT_TRUE(WaitUntil([&] {
+        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+    })) << "the run did not reach the hold block";
+    ASSERT_GE(writer, 0);
+    struct SRelease {
+        int fd;
+        std::string path;
+        ~SRelease() {
+            ::unlink(path.c_str());
+            ::close(fd);
+        }
+    } release{writer, fifo};
+
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&Transient", "Stop"));
+    r = Await(
+        [](const SReport& r) {
+            const SReportWidget* p = ProgressPanel(r);
+            return p && p->tip == "Stopping...";
+        },
+        "the run stopping");
+    ASSERT_TRUE(r);
+    desktop_->CloseWindow(main_.id);
+    const std::optional<int> code = program_->Process().Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(code) << "the close box did not end the program";
+    EXPECT_EQ(*code, 0);
 }
 
 } // namespace

@@ -123,13 +123,18 @@ void CTranThread::Execute() {
         if (!stopped && nextScreen) Sync(&CTranThread::SyncCreateNextScreen);
     }
 
-    m_calc->sim_stop();
     pauseEvent.Reset();
-    if (Terminated()) return; // the document's StopTran deletes the thread
-    Sync(&CTranThread::SyncSetTranNotRunning);
-    Sync(&CTranThread::SyncUpdateScreen);
-    if (!m_calc->GetError().empty()) Sync(&CTranThread::SyncShowErr);
-    Sync(&CTranThread::SyncHandOver);
+    // A stopped run's solver is cleared on the main thread, in the call below, which the
+    // document may go on using meanwhile.
+    if (!Terminated()) {
+        m_calc->sim_stop();
+        m_cleared = true;
+        Sync(&CTranThread::SyncSetTranNotRunning);
+        Sync(&CTranThread::SyncUpdateScreen);
+        if (!m_calc->GetError().empty()) Sync(&CTranThread::SyncShowErr);
+    }
+    // Told to terminate or not, the end reaches the main thread through its event loop.
+    kx9::Synchronize([this] { SyncEnded(); });
 }
 
 void CTranThread::FollowScale(const CScale* scale) {
@@ -230,11 +235,10 @@ void CTranThread::SyncDisplayStatus() {
     if (m_guiDoc->m_tranWin) m_guiDoc->m_tranWin->DisplayStatus();
 }
 
-void CTranThread::SyncHandOver() {
-    // Runs on the main thread, where StopTran runs too: either StopTran has told the thread to
-    // terminate and deletes it, or the thread is handed over here and StopTran finds none.
-    if (Terminated()) return;
+void CTranThread::SyncEnded() {
+    // A document being deleted waits for its worker and deletes it itself.
+    if (m_guiDoc->m_tranThread != this || m_guiDoc->m_tranDeleting) return;
     FreeOnTerminate = true;
-    if (m_guiDoc->m_tranThread == this) m_guiDoc->m_tranThread = nullptr;
-    m_guiDoc->UpdateTranStatus();
+    // May delete the document: nothing of it is touched after this.
+    m_guiDoc->TranWorkerEnded(Terminated(), m_cleared);
 }

@@ -37,9 +37,11 @@ public:
     // The run's error: the custom dialog for a switching failure, else the plain box.
     void SyncShowErr();
     void SyncDisplayStatus();
-    // Unless told to terminate, the thread frees itself when it ends and the document forgets
-    // it.
-    void SyncHandOver();
+    // The worker's last call: the thread frees itself once it returns, and the document
+    // forgets it, finishing a stop it was told.
+    void SyncEnded();
+    // The worker has cleared the solver itself (its run ended without being told).
+    bool Cleared() const { return m_cleared; }
 
 protected:
     void Execute() override;
@@ -62,4 +64,5 @@ private:
     double m_screenWidth = 0;
     std::atomic<double> m_time{0};
     std::atomic<bool> m_waiting{false};
+    std::atomic<bool> m_cleared{false};
 };

@@ -199,7 +199,7 @@ void TTranWinForm::DoKey(int key) {
     const bool ctrl = m_ctrl, shift = m_shift;
     if (key == Qt::Key_Space) {
         // The run commands take the lock themselves where they need it.
-        if (!m_doc->IsFreqRunning() && m_doc->m_tranThread) {
+        if (!m_doc->IsFreqRunning() && m_doc->m_tranThread && !m_doc->m_tranStopping) {
             if (m_doc->m_tranRunning)
                 m_doc->PauseTran();
             else

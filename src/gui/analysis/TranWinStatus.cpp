@@ -45,6 +45,9 @@ void TTranWinForm::DisplayStatus() {
     if (!worker) {
         SetPanel(TranProgressPanel, QColor(), "", "Stopped");
         m_blink = true;
+    } else if (m_doc->m_tranStopping) {
+        SetPanel(TranProgressPanel, QColor(0xFF, 0xFF, 0x00), "Stopping...", "Stopping...");
+        m_blink = true;
     } else if (m_doc->m_tranRunning && !m_doc->m_pauseEvent->IsSet()) {
         SetPanel(TranProgressPanel, m_blink ? QColor(0x00, 0xFF, 0x00) : QColor(0xCC, 0xFF, 0xCC),
                  time, "Running");

@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "document/Traces.h"
 #include "document/Tran.h"
+#include "gui/analysis/TranThread.h"
 #include "gui/common/Preferences.h"
 #include "gui/schematic/Pct.h"
 #include "gui/schematic/Pcts.h"
@@ -56,8 +57,21 @@ CGuiDoc::CGuiDoc() {
 }
 
 CGuiDoc::~CGuiDoc() {
-    // No worker outlives the document it reads.
-    if (m_tranThread) StopTran(true);
+    // No worker outlives the document it reads. The program deletes a document whose window
+    // has gone once its worker has ended (DeleteWhenStopped); one deleted with its worker
+    // alive waits for it, serving the worker's calls, which now leave the ending to this wait.
+    if (CTranThread* worker = m_tranThread) {
+        m_tranDeleting = true;
+        m_pauseEvent->Reset();
+        m_doc->calc->terminate = true;
+        worker->Terminate();
+        worker->WaitFor();
+        if (!worker->Cleared()) m_doc->calc->sim_stop();
+        m_tranThread = nullptr;
+        delete worker;
+        m_tranRunning = m_tranStopping = false;
+        if (GuiShell.set_running_forms && !m_deleteWhenStopped) GuiShell.set_running_forms(false);
+    }
     if (m_freqThread) StopFreq();
     if (GuiShell.drop_params) GuiShell.drop_params(this, nullptr);
     if (GuiShell.doc_deleted) GuiShell.doc_deleted(this);

@@ -103,6 +103,13 @@ public:
     // Main thread: one of the transient worker's synchronous calls is running (a modal error
     // box, say); the worker waits for it, so nothing may wait for the worker meanwhile.
     bool m_tranSyncCall = false;
+    // The worker has been told to end and has not said it has: the run counts as running (the
+    // worker may still read the circuit) until its end arrives through the event loop.
+    bool m_tranStopping = false;
+    // What a start asked for while the worker it replaces was still ending.
+    std::function<void()> m_afterTranStop;
+    // The document waits for its worker in its destructor, and deletes it there.
+    bool m_tranDeleting = false;
     std::unique_ptr<kx9::CEvent> m_pauseEvent;
     std::unique_ptr<kx9::CEvent> m_continueEvent;
     std::vector<std::unique_ptr<CAW>> m_aws;
@@ -189,7 +196,7 @@ public:
     // ---- run state as the command gates see it
     // Bit 1: the transient computes; bit 2: an AC run exists.
     bool IsSimRunning(int mask);
-    // A stale running flag without a worker is cleared by the test.
+    // A stale running flag without a worker is cleared by the test; a stopping worker runs.
     bool IsTranRunning();
     bool IsFreqRunning() const { return m_freqThread != nullptr; }
 
@@ -206,8 +213,17 @@ public:
     // A transient run from time 0: window > 0 opens the transient window, < 0 closes it, 0
     // leaves it as it is. A paused or finished worker is stopped first.
     void StartTran(int window);
-    // Ends the transient worker and waits for it; false when there was none.
+    // Tells the transient worker to end and returns at once; the run shows as stopping until
+    // the worker's end arrives (TranWorkerEnded). False when there was none, or from inside one
+    // of its synchronous calls.
     bool StopTran(bool noRedraw);
+    // The worker's last synchronous call: the document forgets it and, when it was told to
+    // end, finishes the stop (cleared: the worker has cleared the solver itself). A document
+    // whose window has gone is deleted here.
+    void TranWorkerEnded(bool stopped, bool cleared);
+    // The document's window has gone: the document is deleted now, or, while its transient
+    // worker has not ended, told to stop and deleted when it has; meanwhile nothing shows it.
+    void DeleteWhenStopped();
     void PauseTran();
     // A paused or finished screen goes on; false unless a worker exists and is not running.
     bool ContinueTran(bool keepWindow);
@@ -217,10 +233,12 @@ public:
     // While the transient computes, the time since it began joins its run time.
     void AddTranRunTime();
     void UpdateTranStatus();
-    // Whether the schematic window may close: refused during an AC run, a transient run is
-    // stopped, and changes are offered for saving (Yes, No, Cancel). Once m_closeAnswered is
-    // set, the changes are not offered again.
-    bool GuiDocMainCloseQuery();
+    // Whether the schematic window may close: refused during an AC run, and changes are
+    // offered for saving (Yes, No, Cancel) while a transient run goes on. Yes stops the run
+    // before the save; otherwise, when the close goes ahead, stopRun tells the run to stop
+    // (the program's exit leaves that to the closing of the windows, once every document has
+    // answered). Once m_closeAnswered is set, the changes are not offered again.
+    bool GuiDocMainCloseQuery(bool stopRun = true);
     // Set while a close that asks every document first (the program's exit) goes on, once this
     // document's question has been answered.
     bool m_closeAnswered = false;
@@ -346,6 +364,11 @@ private:
         AnsiString param, before, after;
     };
     SCodeEdit m_codeEdit;
+    bool m_tranStopNoRedraw = false;
+    bool m_deleteWhenStopped = false;
+    // The close question, or the wait for the run's end before its save, is up.
+    bool m_closeAsking = false;
+    void TellTranToStop(bool noRedraw);
     // The code a "param_cmp" step of a code row keeps: the one StoreEditedCode replaced, when
     // the row still holds what it stored, else the row's code. Ends the pending edit.
     AnsiString CodeBefore(const CParam& row, int id);

@@ -60,7 +60,12 @@ void CGuiDoc::StartFreq(bool closeWindow) {
     if (Preferences.DocAutoSaveOnStart && m_modified && GuiShell.save_gui_doc_main)
         GuiShell.save_gui_doc_main(this, false);
     m_freqProgress = 0;
-    StopTran(false);
+    if (m_tranThread) {
+        // A paused or finished transient worker ends first; the sweep starts once it has.
+        StopTran(false);
+        if (m_tranStopping) m_afterTranStop = [this, closeWindow] { StartFreq(closeWindow); };
+        return;
+    }
     if (!AgreeToRunLibraries()) return;
     CheckForRun(true);
     OpenFreq(!closeWindow);

@@ -22,6 +22,9 @@
 
 namespace {
 
+// How long a close waits, the window answering, for a stopped run to end before its save.
+constexpr int kStopWaitMs = 1000;
+
 void SetRunningForms(bool running) {
     if (GuiShell.set_running_forms) GuiShell.set_running_forms(running);
 }
@@ -43,12 +46,13 @@ bool CGuiDoc::TransientStart(bool doIt) {
 }
 
 bool CGuiDoc::TransientStop(bool doIt) {
-    if (!m_tranThread || m_tranSyncCall || IsFreqRunning()) return false;
+    if (!m_tranThread || m_tranStopping || m_tranSyncCall || IsFreqRunning()) return false;
     return !doIt || StopTran(false);
 }
 
 bool CGuiDoc::TransientPause(bool doIt) {
-    if (!IsTranRunning() || m_pauseEvent->IsSet() || IsFreqRunning()) return false;
+    if (!IsTranRunning() || m_tranStopping || m_pauseEvent->IsSet() || IsFreqRunning())
+        return false;
     if (doIt) PauseTran();
     return true;
 }
@@ -72,8 +76,13 @@ void CGuiDoc::StartTran(int window) {
     AcceptPendingParams();
     // The worker's calls into the main thread run from the event loop.
     kx9::InstallSyncDispatcher();
-    StopTran(false);
-    if (m_tranThread) return; // its worker waits for a call that runs below this one
+    if (m_tranThread) {
+        // A paused or finished worker ends first; the run starts once it has.
+        StopTran(false);
+        if (m_tranStopping) m_afterTranStop = [this, window] { StartTran(window); };
+        // Else its worker waits for a call that runs below this one.
+        return;
+    }
     if (!AgreeToRunLibraries()) return;
     CheckForRun(false);
     if (Preferences.DocAutoSaveOnStart && m_modified && GuiShell.save_gui_doc_main)
@@ -124,34 +133,75 @@ void CGuiDoc::StartTran(int window) {
 bool CGuiDoc::StopTran(bool noRedraw) {
     if (!m_tranThread) return false;
     // Called from inside one of the worker's synchronous calls (an error box's event loop):
-    // the worker cannot end before that call returns, so waiting here would never end.
+    // the run ends with that call, which shows what the stop would hide.
     if (m_tranSyncCall) return false;
+    TellTranToStop(noRedraw);
+    return true;
+}
+
+void CGuiDoc::TellTranToStop(bool noRedraw) {
+    // A stop asked for after a start cancels that start.
+    m_afterTranStop = nullptr;
+    if (m_tranStopping) {
+        m_tranStopNoRedraw = m_tranStopNoRedraw && noRedraw;
+        return;
+    }
+    m_tranStopping = true;
+    m_tranStopNoRedraw = noRedraw;
+    // Whatever the worker is doing (a long step, a read that blocks), the window goes on
+    // answering: the worker looks at the request between its steps and at every wait.
     m_pauseEvent->Reset();
-    CCalc* calc = m_doc->calc.get();
-    calc->terminate = true;
-    {
-        // The wait serves the worker's pending synchronous calls, which see the request to
-        // terminate and do nothing.
-        std::unique_ptr<CTranThread> thread(m_tranThread);
-        thread->Terminate();
-        thread->WaitFor();
-    }
-    m_tranThread = nullptr;
-    if (!noRedraw) {
-        // The worker draws its new points once a clock tick: the last ones are drawn here.
-        CTranLock lock(m_doc->tran.get());
-        m_guiTran->DrawLastPoints();
-    }
-    m_doc->tran->truncated = false;
-    if (m_tranWin) m_tranWin->DisplayStatusText("");
-    m_guiTran->DataChanged();
-    UpdateTranStatus();
-    if (!noRedraw && m_cirWin) m_cirWin->DrawCir();
+    m_doc->calc->terminate = true;
+    m_tranThread->Terminate();
+    // The run time ends with the request; until the worker's end the run shows as stopping.
     AddTranRunTime();
     m_tranRunning = false;
     UpdateTranStatus();
+}
+
+void CGuiDoc::TranWorkerEnded(bool stopped, bool cleared) {
+    m_tranThread = nullptr;
+    if (stopped) {
+        // The worker waits in this call: the solver is cleared as its own end would have.
+        if (!cleared) m_doc->calc->sim_stop();
+        m_tranStopping = false;
+        if (!m_tranStopNoRedraw) {
+            // The worker draws its new points once a clock tick: the last ones are drawn here.
+            CTranLock lock(m_doc->tran.get());
+            m_guiTran->DrawLastPoints();
+        }
+        m_doc->tran->truncated = false;
+        if (m_tranWin) m_tranWin->DisplayStatusText("");
+        m_guiTran->DataChanged();
+        if (!m_tranStopNoRedraw && m_cirWin) m_cirWin->DrawCir();
+        if (!m_deleteWhenStopped) SetRunningForms(false);
+    }
+    UpdateTranStatus();
+    if (m_deleteWhenStopped) {
+        delete this;
+        return;
+    }
+    if (const std::function<void()> next = std::move(m_afterTranStop)) {
+        m_afterTranStop = nullptr;
+        next();
+    }
+}
+
+void CGuiDoc::DeleteWhenStopped() {
+    if (!m_tranThread) {
+        delete this;
+        return;
+    }
+    m_deleteWhenStopped = true;
+    // Told even from inside one of its synchronous calls: nothing waits for it here.
+    TellTranToStop(true);
     SetRunningForms(false);
-    return true;
+    // Nothing shows the document any more: its graph windows and the tool windows let it go.
+    if (GuiShell.drop_params) GuiShell.drop_params(this, nullptr);
+    if (GuiShell.doc_deleted) GuiShell.doc_deleted(this);
+    if (GuiShell.settings_doc_deleted) GuiShell.settings_doc_deleted(this);
+    OpenTran(false);
+    OpenFreq(false);
 }
 
 void CGuiDoc::PauseTran() {
@@ -161,7 +211,7 @@ void CGuiDoc::PauseTran() {
 }
 
 bool CGuiDoc::ContinueTran(bool keepWindow) {
-    if (!m_tranThread || m_tranRunning) return false;
+    if (!m_tranThread || m_tranRunning || m_tranStopping) return false;
     AcceptPendingParams();
     CCalc* calc = m_doc->calc.get();
     // Edited while paused: a library new to the run needs the user's agreement first (the
@@ -203,22 +253,39 @@ void CGuiDoc::UpdateTranStatus() {
 
 // ---- closing
 
-bool CGuiDoc::GuiDocMainCloseQuery() {
+bool CGuiDoc::GuiDocMainCloseQuery(bool stopRun) {
     if (IsFreqRunning()) {
         Err("Close", "Cannot close: simulation is running");
         return false;
     }
-    if (m_tranThread && !StopTran(false)) return false;
-    if (!m_modified || m_closeAnswered) return true;
-    OutBeep();
-    const AnsiString name = m_doc ? m_doc->doc_name : AnsiString();
-    const AnsiString text = "Do you want to save the changes you made to " + name + " ?";
-    QWidget* parent = m_cirWin ? m_cirWin->Form() : nullptr;
-    QMessageBox box(QMessageBox::Warning, "KX9",
-                    QString::fromStdString(std::string(kx9::CutCaption(text))),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
-    const int answer = box.exec();
-    if (answer == QMessageBox::Yes)
-        return GuiShell.save_gui_doc_main && GuiShell.save_gui_doc_main(this, false);
-    return answer == QMessageBox::No;
+    // Asked again while its question is up (a second close, the exit): the first one answers.
+    // From inside one of the worker's calls (its error box) the run ends with that call.
+    if (m_closeAsking || m_tranSyncCall) return false;
+    bool close = true;
+    if (m_modified && !m_closeAnswered) {
+        m_closeAsking = true;
+        // The run goes on while the user answers.
+        OutBeep();
+        const AnsiString name = m_doc ? m_doc->doc_name : AnsiString();
+        const AnsiString text = "Do you want to save the changes you made to " + name + " ?";
+        QWidget* parent = m_cirWin ? m_cirWin->Form() : nullptr;
+        QMessageBox box(QMessageBox::Warning, "KX9",
+                        QString::fromStdString(std::string(kx9::CutCaption(text))),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+        const int answer = box.exec();
+        close = answer == QMessageBox::No;
+        if (answer == QMessageBox::Yes) {
+            // The save renumbers the nets the worker may be reading: the run ends first. A
+            // worker that does not end in a second (a read that blocks) is left to end later;
+            // the changes are saved all the same.
+            if (m_tranThread) {
+                StopTran(false);
+                kx9::ServeEventsUntil([this] { return !m_tranThread; }, kStopWaitMs);
+            }
+            close = GuiShell.save_gui_doc_main && GuiShell.save_gui_doc_main(this, true);
+        }
+        m_closeAsking = false;
+    }
+    if (close && stopRun && m_tranThread) StopTran(false);
+    return close;
 }

@@ -35,7 +35,8 @@ bool AskSheetName(const AnsiString& upperLine, const AnsiString& label, AnsiStri
 
 bool CGuiDoc::IsTranRunning() {
     if (!m_tranThread) m_tranRunning = false;
-    return m_tranThread && m_tranRunning;
+    // A stopping worker may still read the circuit.
+    return m_tranThread && (m_tranRunning || m_tranStopping);
 }
 
 bool CGuiDoc::IsSimRunning(int mask) {

@@ -303,7 +303,7 @@ TCirWinForm::~TCirWinForm() {
     if (GuiShell.delete_gui_doc_main)
         GuiShell.delete_gui_doc_main(doc);
     else
-        delete doc;
+        doc->DeleteWhenStopped();
 }
 
 QSize TCirWinForm::sizeHint() const {

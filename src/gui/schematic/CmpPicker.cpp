@@ -329,7 +329,7 @@ void TCmpPicker::Scroll(bool right) {
 
 bool TCmpPicker::Running() const {
     if (hooks.running) return hooks.running();
-    return m_doc && (m_doc->m_tranRunning || m_doc->m_freqThread != nullptr);
+    return m_doc && (m_doc->m_tranRunning || m_doc->m_tranStopping || m_doc->m_freqThread);
 }
 
 void TCmpPicker::Warn() {

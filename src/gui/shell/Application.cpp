@@ -5,10 +5,18 @@
 #include "gui/shell/DesktopServices.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/WindowReport.h"
+#include "platform/Thread.h"
 #include "platform/gui/SyncDispatcher.h"
 
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kExitWaitMs = 1000;
+
+} // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("kx9");
@@ -54,6 +62,14 @@ int RunApplication(int argc, char** argv) {
             main.StartFileNames.emplace_back(argv[i]);
         main.show();
         app.exec();
+        // The runs of the documents closed at the exit end in a second, and their documents
+        // go with them. A worker that has not ended by then (a read that blocks) is not
+        // joined: every change has been saved or given up, the preferences are written, and
+        // the process ends without it.
+        if (!kx9::ServeEventsUntil([] { return kx9::CThread::Alive() == 0; }, kExitWaitMs)) {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kx9: %s\n", e.what());
     } catch (...) {

@@ -590,7 +590,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
                 doc->m_closeAnswered = false;
     };
     for (CGuiDoc* doc : std::vector<CGuiDoc*>(GuiDocList)) {
-        if (!doc->GuiDocMainCloseQuery()) {
+        // The runs go on until every document has answered: the windows' closing stops them.
+        if (!doc->GuiDocMainCloseQuery(false)) {
             forget();
             event->ignore();
             return;

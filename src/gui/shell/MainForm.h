@@ -116,7 +116,7 @@ public:
     // after the error box, when either is gone or its analysis computes, or when the user
     // keeps a paused transient's attachment.
     bool SaveGuiDocMainToAttachment(CGuiDoc* doc);
-    bool SaveGuiDocMainAs(CGuiDoc* doc);
+    bool SaveGuiDocMainAs(CGuiDoc* doc, bool evenIfRunning = false);
     bool FileClose(bool doIt);
     void SetAllCaptions();
     void NewDoc();

@@ -256,7 +256,7 @@ bool TMainForm::SaveGuiDocMain(CGuiDoc* doc, bool evenIfRunning) {
     doc->m_error.clear();
     if (!doc->m_parentDocName.empty()) return SaveGuiDocMainToAttachment(doc);
     const AnsiString fileName = doc->m_doc->file_name;
-    if (fileName.empty() || IsBackupName(fileName)) return SaveGuiDocMainAs(doc);
+    if (fileName.empty() || IsBackupName(fileName)) return SaveGuiDocMainAs(doc, evenIfRunning);
     return WriteGuiDoc(doc, fileName);
 }
 
@@ -293,9 +293,9 @@ bool TMainForm::SaveGuiDocMainToAttachment(CGuiDoc* doc) {
     return true;
 }
 
-bool TMainForm::SaveGuiDocMainAs(CGuiDoc* doc) {
+bool TMainForm::SaveGuiDocMainAs(CGuiDoc* doc, bool evenIfRunning) {
     if (!doc || !doc->m_doc) return false;
-    if (doc->IsSimRunning(kAllRuns)) return false;
+    if (!evenIfRunning && doc->IsSimRunning(kAllRuns)) return false;
     if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     doc->m_error.clear();
     MakeFileDialogs();
@@ -439,7 +439,8 @@ void TMainForm::DeleteGuiDocMain(CGuiDoc* doc) {
             MdiArea->setActiveSubWindow(sub);
         }
     doc->m_cirWin = nullptr;
-    delete doc;
+    // A run still ending keeps what it reads until it has ended.
+    doc->DeleteWhenStopped();
     BindToolWindows();
     DocsChanged();
 }

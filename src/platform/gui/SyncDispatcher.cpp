@@ -4,8 +4,11 @@
 #include "platform/gui/ActionUpdate.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 
 namespace kx9 {
 
@@ -40,6 +43,23 @@ void InstallSyncDispatcher() {
     if (g_dispatcher || !app || !IsMainThread()) return;
     g_dispatcher = new CSyncDispatcher(app);
     QObject::connect(g_dispatcher, &QObject::destroyed, [] { g_dispatcher = nullptr; });
+}
+
+bool ServeEventsUntil(const std::function<bool()>& done, int ms) {
+    if (done()) return true;
+    if (!QCoreApplication::instance() || !IsMainThread()) return false;
+    InstallSyncDispatcher();
+    const QDeadlineTimer deadline(ms);
+    QEventLoop loop;
+    // A worker's end shows in the state that done reads, not in an event of its own: looked
+    // at often enough for a person not to notice.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired()) loop.quit();
+    });
+    poll.start(10);
+    loop.exec();
+    return done();
 }
 
 } // namespace kx9

@@ -15,6 +15,7 @@
 #include "support/XmlText.h"
 #include "support/gui/MessageBoxes.h"
 #include "support/gui/RcSheet.h"
+#include "support/gui/RunEnd.h"
 #include "support/gui/StatusCirWin.h"
 
 #include <QTest>
@@ -113,7 +114,7 @@ TEST_F(RunConsent, NoRefusesTheStartAndIsRemembered) {
 TEST_F(RunConsent, YesStartsTheRunAndHoldsForTheSession) {
     EXPECT_NE(Answer(QMessageBox::Yes, [this] { Doc().StartTran(0); }), "");
     ASSERT_NE(Doc().m_tranThread, nullptr);
-    EXPECT_TRUE(Doc().StopTran(false));
+    EXPECT_TRUE(kx9test::StopTranAndWait(Doc()));
     EXPECT_EQ(Answer(QMessageBox::No, [this] { Doc().StartFreq(true); }), "");
     EXPECT_NE(Doc().m_freqThread, nullptr);
     Doc().StopFreq();
@@ -136,7 +137,7 @@ TEST_F(RunConsent, YesStartsTheRunAndHoldsForTheSession) {
 
 TEST_F(RunConsent, ALibraryAddedWhilePausedIsAskedAtContinue) {
     EXPECT_NE(Answer(QMessageBox::Yes, [this] { Doc().StartTran(0); }), "");
-    ASSERT_TRUE(Doc().StopTran(false));
+    ASSERT_TRUE(kx9test::StopTranAndWait(Doc()));
     // A paused run (the worker's place taken by a stand-in that is never run) edited: X1 now
     // names another file.
     static int fake;

@@ -29,6 +29,7 @@
 #include "support/gui/GraphArea.h"
 #include "support/gui/MessageBoxes.h"
 #include "support/gui/RcSheet.h"
+#include "support/gui/RunEnd.h"
 #include "values/NumText.h"
 
 #include <QApplication>
@@ -126,7 +127,11 @@ public:
         Release(false);
     }
     // Lets the worker go on for good; a held call that has not run waits for the main thread.
-    void Open() { Release(true); }
+    void Open() {
+        Release(true);
+        // A call held until now waits in the queue for the event loop.
+        if (m_dispatcher) m_dispatcher();
+    }
 
 private:
     static std::function<void()> TakeWakeUp(CSyncGate* gate) {
@@ -136,7 +141,12 @@ private:
     }
     void Hold() {
         std::unique_lock lock(m_mutex);
-        if (m_open) return;
+        if (m_open) {
+            // Open, the gate hands the calls to the event loop as the dispatcher would.
+            lock.unlock();
+            if (m_dispatcher) m_dispatcher();
+            return;
+        }
         m_held = true;
         m_changed.notify_all();
         m_changed.wait(lock, [this] { return !m_held; });
@@ -245,6 +255,7 @@ TEST_F(TranRun, GatesFollowIdleRunningPausingAndPaused) {
     EXPECT_FALSE(d.m_doc->calc->pause);
     expect({false, true, true, false, false, false, false}, "running again");
     ASSERT_TRUE(d.TransientStop(true));
+    ASSERT_TRUE(WaitUntil([&] { return !d.m_tranThread; }));
     EXPECT_EQ(d.m_tranThread, nullptr);
     EXPECT_FALSE(d.m_tranRunning);
     expect({true, false, false, false, true, true, true}, "stopped");
@@ -286,7 +297,7 @@ TEST_F(TranRun, ARunComputesOneScreenThenTheNextAfterContinue) {
 
     // The stop ends the waiting worker without a Continue (a wait that ignored it would
     // never return) and without the next screen.
-    ASSERT_TRUE(d.StopTran(false));
+    ASSERT_TRUE(kx9test::StopTranAndWait(d));
     EXPECT_EQ(ProgressHint(rc), "Stopped");
     EXPECT_EQ(Progress(rc), "");
     // The points stay after the stop.
@@ -368,7 +379,7 @@ TEST_F(TranRun, PauseShowsPausingThenPausedAndContinueRunsOn) {
     double held = 0, yHeld = 0;
     ASSERT_TRUE(rc.Last(held, yHeld));
     gate.Open();
-    ASSERT_TRUE(d.StopTran(false));
+    ASSERT_TRUE(kx9test::StopTranAndWait(d));
     EXPECT_EQ(d.m_tranThread, nullptr);
     ASSERT_TRUE(rc.Last(t3, y3));
     EXPECT_EQ(t3, held);
@@ -401,7 +412,7 @@ TEST_F(TranRun, EveryStoredPointIsDrawnWhenTheRunPausesAndWhenItIsStopped) {
     ASSERT_TRUE(rc.Last(t, y));
     ASSERT_TRUE(d.TransientContinue(true));
     ASSERT_TRUE(WaitUntil([&] { return rc.Past(t + 1e-4); }));
-    ASSERT_TRUE(d.StopTran(false));
+    ASSERT_TRUE(kx9test::StopTranAndWait(d));
     EXPECT_TRUE(drawnToTheEnd());
 }
 
@@ -428,7 +439,7 @@ TEST_F(TranRun, RunTimeAddsTheRunningStretchesOnly) {
     EXPECT_EQ(d.m_tranStartMs, 9000);
     EXPECT_EQ(d.m_tranRunMs, 40);
     now = 9025;
-    ASSERT_TRUE(d.StopTran(false));
+    ASSERT_TRUE(kx9test::StopTranAndWait(d));
     EXPECT_EQ(d.m_tranRunMs, 65);
 
     // A new run starts from nothing; a finished screen ends a stretch as a pause does, and
@@ -448,7 +459,7 @@ TEST_F(TranRun, RunTimeAddsTheRunningStretchesOnly) {
     ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
     EXPECT_EQ(d.m_tranRunMs, 5);
     now = 30000;
-    ASSERT_TRUE(d.StopTran(false));
+    ASSERT_TRUE(kx9test::StopTranAndWait(d));
     EXPECT_EQ(d.m_tranRunMs, 5);
 }
 
@@ -501,7 +512,7 @@ TEST_F(TranRun, StopWhileWaitingAtTheScreenEndIsPromptAndSilent) {
     watch.start(1);
     // Prompt: no Continue is needed (a wait that ignored the stop would never return), and
     // the next screen is never computed.
-    ASSERT_TRUE(d.StopTran(false));
+    ASSERT_TRUE(kx9test::StopTranAndWait(d));
     // The worker is gone: a box it asked for would open while the posted calls are handled.
     QCoreApplication::sendPostedEvents();
     QApplication::processEvents();
@@ -523,7 +534,7 @@ TEST_F(TranRun, AThousandStartsAndStopsNeverHang) {
         if (i % 4 == 1) QCoreApplication::processEvents();
         if (i % 4 == 2) d.UpdateTranStatus();
         if (i % 16 == 3) WaitUntil([&] { return rc.Waiting(); }, 2000);
-        ASSERT_TRUE(d.StopTran(i % 2 == 0)) << i;
+        ASSERT_TRUE(kx9test::StopTranAndWait(d, i % 2 == 0)) << i;
         ASSERT_EQ(d.m_tranThread, nullptr) << i;
     }
     EXPECT_FALSE(d.m_tranRunning);
@@ -543,7 +554,7 @@ TEST_F(TranRun, StopsDuringStatusRefreshesOfAnOpenWindowNeverHang) {
             d.UpdateTranStatus();
             QCoreApplication::processEvents();
         }
-        ASSERT_TRUE(d.StopTran(false)) << i;
+        ASSERT_TRUE(kx9test::StopTranAndWait(d)) << i;
     }
     EXPECT_EQ(ProgressHint(rc), "Stopped");
 }
@@ -635,7 +646,7 @@ TEST_F(TranRun, CloseQuestions) {
         saves++;
         return saveAnswer;
     };
-    // Unmodified, with a paused run: the run stops, no question.
+    // Unmodified, with a paused run: the run is told to stop, no question.
     d.StartTran(0);
     {
         CTranLock lock(d.m_doc->tran.get());
@@ -644,6 +655,8 @@ TEST_F(TranRun, CloseQuestions) {
     ASSERT_TRUE(WaitUntil([&] { return rc.Waiting(); }));
     d.m_modified = false;
     EXPECT_TRUE(d.GuiDocMainCloseQuery());
+    EXPECT_TRUE(d.m_tranStopping);
+    ASSERT_TRUE(WaitUntil([&] { return !d.m_tranThread; }));
     EXPECT_EQ(d.m_tranThread, nullptr);
 
     // An AC run refuses the close.

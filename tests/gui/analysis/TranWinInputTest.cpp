@@ -528,13 +528,13 @@ TEST_F(TranWinInput, AGestureThatEndsWithoutItsReleaseLetsTheRunGoOn) {
             QApplication::processEvents();
             EXPECT_EQ(doc.m_tranWin, nullptr);
             // The close stopped the run.
-            EXPECT_EQ(doc.m_tranThread, nullptr);
+            EXPECT_TRUE(WaitUntil([&] { return doc.m_tranThread == nullptr; }));
             break;
         }
         EXPECT_FALSE(win->GestureHeld());
         EXPECT_EQ(win->MouseState(), MOUSE_NONE);
         if (std::string(e.name) == "a command's key") {
-            EXPECT_EQ(doc.m_tranThread, nullptr);
+            EXPECT_TRUE(WaitUntil([&] { return doc.m_tranThread == nullptr; }));
             ASSERT_TRUE(doc.TransientStart(true));
             ASSERT_TRUE(WaitUntil([&] { return LastTime() > 1e-4; }));
             continue;
@@ -570,7 +570,7 @@ TEST_F(TranWinInput, CloseStopsATransientRunAndIsRefusedDuringAnACRun) {
     win->Form()->close();
     QApplication::processEvents();
     EXPECT_EQ(doc.m_tranWin, nullptr);
-    EXPECT_EQ(doc.m_tranThread, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return doc.m_tranThread == nullptr; }));
 }
 
 TEST_F(TranWinInput, SpacePausesAndContinuesTheRun) {

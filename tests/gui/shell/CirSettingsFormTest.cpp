@@ -405,6 +405,7 @@ TEST(CirSettingsRun, ALevelChangeTakesEffectAtTheNextRunAndOnContinue) {
         ASSERT_TRUE(WaitUntil([&] { return g.Waiting(); }));
         EXPECT_NEAR(std::fabs(g.Last()), 3.3, 1e-9);
         ASSERT_TRUE(d.TransientStop(true));
+        ASSERT_TRUE(WaitUntil([&] { return !d.m_tranThread; }));
 
         setHigh("2");
         d.StartTran(0);
