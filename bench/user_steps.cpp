@@ -165,6 +165,8 @@ SCell DrawCell() {
     const std::vector<TPoint> c = PinsOfLast(sheet, "C1");
     hand.Wire(middle, {{middle.x, c.front().y}, c.front()});
     hand.Ground(c.back(), 1);
+    // The check that every save makes first gives the cell its junction dot.
+    doc.DoDotsVerifyNodes(0, true);
 
     cell.cmps.write = true;
     doc.m_doc->cmps->SerializeCmps(&cell.cmps);
