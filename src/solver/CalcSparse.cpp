@@ -315,7 +315,7 @@ bool CCalc::sparse_gauss() {
     // FactorActiveB placed unknown i at i - 1, every one from 1 on.
     const int m = static_cast<int>(active_.size());
     sparse_work_.assign(x.begin() + 1, x.begin() + 1 + m);
-    sparse_lu_->SolveTransposed(sparse_work_.data());
+    sparse_lu_->SolveTransposed(sparse_work_.data(), run_zero);
     std::fill(singular.begin(), singular.end(), 0);
     const double* const work = sparse_work_.data();
     const char* const left_out = excluded.data() + 1;
@@ -454,7 +454,7 @@ void CCalc::sparse_transient() {
         }
         work[a] = r;
     }
-    sparse_lu_->SolveTransposed(work);
+    sparse_lu_->SolveTransposed(work, run_zero);
     if (all_plain_) {
         // Every unknown from 1 on takes part and none has a link.
         double* const next = x.data() + 1;

@@ -356,7 +356,17 @@ void CLUFactors::Solve(double* b) {
     }
 }
 
-void CLUFactors::SolveTransposed(double* b) {
+void CLUFactors::SolveTransposed(double* b, double zero) {
+    if (zero > 0)
+        SolveTransposedSweeps<true>(b, zero);
+    else
+        SolveTransposedSweeps<false>(b, 0);
+}
+
+// With the rule, an unknown whose value is within zero of the largest of the terms that made
+// it is only what a cancellation left, and is 0, as the dense elimination makes it.
+template <bool kRule>
+void CLUFactors::SolveTransposedSweeps(double* b, double zero) {
     double* const x = x_.data();
     const int n = n_;
     const int* const starts = su_starts_.data();
@@ -368,6 +378,15 @@ void CLUFactors::SolveTransposed(double* b) {
     const double* const rdiag = num_.rdiag.data();
     for (int k = 0; k < n; k++)
         x[k] = b[q_[k]];
+    const auto term = [](double& v, double& most, double t) {
+        v -= t;
+        if constexpr (kRule) most = std::max(most, std::fabs(t));
+    };
+    const auto settle = [zero](double v, double most) {
+        if constexpr (kRule)
+            if (std::isfinite(v) && std::fabs(v) <= most * zero) return 0.0;
+        return v;
+    };
     // The last two values solved for stay in registers for the next unknown, which takes them
     // last: the chain of unknowns waits for no store, and for nothing but one product and one
     // difference each.
@@ -375,11 +394,13 @@ void CLUFactors::SolveTransposed(double* b) {
     double last2 = 0;
     for (int k = 0; k < n; k++) {
         double v = x[k] * rdiag[k];
+        double most = std::fabs(v);
         const int near = starts[k + 1] - 2;
         for (int e = starts[k]; e < near; e++)
-            v -= us[e] * x[rows[e]];
-        v -= us[near] * last2;
-        v -= us[near + 1] * last1;
+            term(v, most, us[e] * x[rows[e]]);
+        term(v, most, us[near] * last2);
+        term(v, most, us[near + 1] * last1);
+        v = settle(v, most);
         last2 = last1;
         last1 = v;
         x[k] = v;
@@ -388,11 +409,13 @@ void CLUFactors::SolveTransposed(double* b) {
     last2 = 0;
     for (int k = n - 1; k >= 0; k--) {
         double v = x[k];
+        double most = std::fabs(v);
         const int near = lp[k + 1] - 2;
         for (int f = lp[k]; f < near; f++)
-            v -= lx[f] * x[li[f]];
-        v -= lx[near] * last2;
-        v -= lx[near + 1] * last1;
+            term(v, most, lx[f] * x[li[f]]);
+        term(v, most, lx[near] * last2);
+        term(v, most, lx[near + 1] * last1);
+        v = settle(v, most);
         last2 = last1;
         last1 = v;
         x[k] = v;

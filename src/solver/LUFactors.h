@@ -30,9 +30,10 @@ public:
     // U (the reciprocal pivot growth; 1 at most).
     double Rcond() const { return num_.rcond; }
     double Rgrowth() const { return num_.rgrowth; }
-    // b := A^-1 b and b := A^-T b.
+    // b := A^-1 b and b := A^-T b; with zero > 0 the transposed solve sets to 0 every value
+    // that is only the remainder of a cancellation at that tolerance.
     void Solve(double* b);
-    void SolveTransposed(double* b);
+    void SolveTransposed(double* b, double zero = 0);
     int Size() const { return n_; }
     std::size_t Bytes() const;
 
@@ -89,6 +90,8 @@ private:
     std::vector<double> umax_;
     std::vector<double> ratio_;
     bool Scale(const double* ax);
+    template <bool kRule>
+    void SolveTransposedSweeps(double* b, double zero);
     void ToSolveForm();
     void ColumnToSolveForm(int k, double d);
     void Measure();

@@ -802,12 +802,12 @@ void CSparseLU::Solve(double* b) {
     if (scaled_) Unscale(b);
 }
 
-void CSparseLU::SolveTransposed(double* b) {
+void CSparseLU::SolveTransposed(double* b, double zero) {
     if (!factored_) return;
     SFactors& slot = slots_[current_];
     if (scaled_) Unscale(b);
     if (slot.own)
-        slot.factors.SolveTransposed(b);
+        slot.factors.SolveTransposed(b, zero);
     else
         klu_tsolve(klu_->symbolic, static_cast<klu_numeric*>(slot.numeric), n_, 1, b,
                    &klu_->common);

@@ -64,8 +64,9 @@ public:
     bool Factored() const { return factored_; }
     // b := A^-1 b, b of the factored size.
     void Solve(double* b);
-    // b := A^-T b: the factors of a matrix given by rows solve with the matrix itself.
-    void SolveTransposed(double* b);
+    // b := A^-T b: the factors of a matrix given by rows solve with the matrix itself. With
+    // zero > 0 a value that is only the remainder of a cancellation at that tolerance is 0.
+    void SolveTransposed(double* b, double zero = 0);
     int Size() const { return n_; }
     // Bytes held: the matrix being built, the kept analysis and the factors.
     std::size_t Bytes() const;

@@ -134,14 +134,17 @@ TEST(CalcSparseRefactor, SwitchingRunTakesTheFactorsOfItsStatesBack) {
     ExpectSameRun(fresh, kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, CalcSparseDoc,
-                         testing::Values(SSparseDocCase{"RCLadder40.kx9", 0},
-                                         SSparseDocCase{"RectifiedLadder.kx9", 0},
-                                         SSparseDocCase{"InterleavedBuck16.kx9", 0},
-                                         SSparseDocCase{"../../models/data/HalfWave.kx9", 0},
-                                         SSparseDocCase{"../../models/data/RCPulse.kx9", 0},
-                                         SSparseDocCase{"../../models/data/LCTank.kx9", 0},
-                                         SSparseDocCase{"../../../bench/data/Rectifier.kx9", 1e-3}));
+// RcDiodesSparse: ideal diodes at zero current and zero volts, whose states a solution that
+// kept the remainders of cancellations would turn.
+INSTANTIATE_TEST_SUITE_P(
+    Documents, CalcSparseDoc,
+    testing::Values(SSparseDocCase{"RCLadder40.kx9", 0}, SSparseDocCase{"RectifiedLadder.kx9", 0},
+                    SSparseDocCase{"InterleavedBuck16.kx9", 0},
+                    SSparseDocCase{"RcDiodesSparse.kx9", 0},
+                    SSparseDocCase{"../../models/data/HalfWave.kx9", 0},
+                    SSparseDocCase{"../../models/data/RCPulse.kx9", 0},
+                    SSparseDocCase{"../../models/data/LCTank.kx9", 0},
+                    SSparseDocCase{"../../../bench/data/Rectifier.kx9", 1e-3}));
 
 // Left to its own choice the solver takes the sparse way on a circuit of many unknowns and
 // the dense one on a small circuit.
