@@ -100,11 +100,12 @@ int CreateTemporary(const std::string& folder, std::string& tempName, const CCal
     return fd;
 }
 
-// Writes bytes to the open file fd of that name and flushes them to the disk, then closes it.
-// False with errno set on failure.
+// Writes bytes from the start of the open file fd of that name, cuts it to their length and
+// flushes them to the disk, then closes it. False with errno set on failure.
 bool WriteFlushClose(int fd, const std::string& name, std::string_view bytes, const CCalls& calls) {
     bool ok = calls.Allowed(EFileCall::Write, name) && WriteAll(fd, bytes) &&
-              calls.Allowed(EFileCall::Sync, name) && ::fsync(fd) == 0;
+              ::ftruncate(fd, off_t(bytes.size())) == 0 && calls.Allowed(EFileCall::Sync, name) &&
+              ::fsync(fd) == 0;
     int code = errno;
     // The file is closed in any case; a failed close (where a write error shows only then)
     // fails the write.
@@ -205,6 +206,12 @@ bool KeepAsBackup(const std::string& target, const struct stat& old, const std::
     return true;
 }
 
+// Failed, with the reason in why.
+EReplaced Fail(std::string* why, const std::string& reason) {
+    if (why) *why = reason;
+    return EReplaced::Failed;
+}
+
 } // namespace
 
 bool WriteFileReplacing(const std::string& fileName, std::string_view bytes) {
@@ -214,11 +221,7 @@ bool WriteFileReplacing(const std::string& fileName, std::string_view bytes) {
 EReplaced WriteFileReplacing(const std::string& fileName, std::string_view bytes,
                              const std::string& backupName, std::string* why,
                              const FileCallHook& hook) {
-    const auto failed = [why](const std::string& reason) {
-        if (why) *why = reason;
-        return EReplaced::Failed;
-    };
-    if (fileName.empty()) return failed("No file name");
+    if (fileName.empty()) return Fail(why, "No file name");
     const CCalls calls(hook);
     std::string target = fileName;
     struct stat linkInfo {};
@@ -231,21 +234,28 @@ EReplaced WriteFileReplacing(const std::string& fileName, std::string_view bytes
     }
     struct stat old {};
     const bool haveOld = ::stat(target.c_str(), &old) == 0;
-    if (haveOld && S_ISDIR(old.st_mode)) return failed(ErrnoText(EISDIR));
-    if (haveOld && !S_ISREG(old.st_mode)) return failed("Not a regular file");
+    if (haveOld && S_ISDIR(old.st_mode)) return Fail(why, ErrnoText(EISDIR));
+    if (haveOld && !S_ISREG(old.st_mode)) return Fail(why, "Not a regular file");
     // A file the user made read-only is not replaced behind their back.
     if (haveOld && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return failed(ErrnoText(errno));
+        return Fail(why, ErrnoText(errno));
 
     const std::string folder = FolderOf(target);
     std::string tempName;
     const int fd = CreateTemporary(folder, tempName, calls);
-    if (fd < 0) return failed(folder + ": " + ErrnoText(errno));
+    if (fd < 0) {
+        const int code = errno;
+        const std::string reason = folder + ": " + ErrnoText(code);
+        // The file itself may still be written where its folder takes no new name.
+        if (!haveOld || (code != EACCES && code != EPERM)) return Fail(why, reason);
+        if (why) *why = reason;
+        return EReplaced::InPlaceOnly;
+    }
     if (haveOld) ::fchmod(fd, old.st_mode & 07777);
     if (!WriteFlushClose(fd, tempName, bytes, calls)) {
         const std::string reason = ErrnoText(errno);
         calls.Unlink(tempName);
-        return failed(reason);
+        return Fail(why, reason);
     }
     const bool backUp = haveOld && !backupName.empty();
     if (backUp && !KeepAsBackup(target, old, backupName, why, calls)) {
@@ -255,12 +265,40 @@ EReplaced WriteFileReplacing(const std::string& fileName, std::string_view bytes
     if (!calls.Rename(tempName, target)) {
         const std::string reason = ErrnoText(errno);
         calls.Unlink(tempName);
-        return failed(reason);
+        return Fail(why, reason);
     }
     SyncFolder(folder);
     if (!backUp) return EReplaced::Written;
     if (FolderOf(backupName) != folder) SyncFolder(FolderOf(backupName));
     return EReplaced::BackedUp;
+}
+
+EReplaced WriteFileInPlace(const std::string& fileName, std::string_view bytes, std::string* why,
+                           const FileCallHook& hook) {
+    if (fileName.empty()) return Fail(why, "No file name");
+    const CCalls calls(hook);
+    // Not blocked by a pipe without a reader.
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return Fail(why, ErrnoText(errno));
+    struct stat old {};
+    if (::fstat(fd, &old) != 0 || !S_ISREG(old.st_mode)) {
+        ::close(fd);
+        return Fail(why, S_ISDIR(old.st_mode) ? ErrnoText(EISDIR) : "Not a regular file");
+    }
+#ifdef FALLOC_FL_KEEP_SIZE
+    // The room is taken before the old content is written over, so that a full disk leaves it
+    // whole; a file system that cannot reserve room is written all the same.
+    if (bytes.size() > std::size_t(old.st_size) &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+        const std::string reason = ErrnoText(errno);
+        ::close(fd);
+        return Fail(why, reason);
+    }
+#endif
+    if (!WriteFlushClose(fd, fileName, bytes, calls))
+        return Fail(why, ErrnoText(errno) + "; the file may be incomplete");
+    return EReplaced::Written;
 }
 
 void RemoveStaleTemporaries(const std::string& folder) {

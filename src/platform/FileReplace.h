@@ -31,6 +31,9 @@ enum class EReplaced {
     Written,  // the new content is in place; there was no old file to keep
     BackedUp, // the new content is in place and the old file has the backup name
     NoBackup, // nothing changed: the old file could not be kept under the backup name
+    // Nothing changed: the folder takes no new name (why names it), though the old file may be
+    // written; only WriteFileInPlace can write it, with no backup.
+    InPlaceOnly,
 };
 
 // The same, keeping an existing old file under backupName once the new content is on disk: it
@@ -39,10 +42,17 @@ enum class EReplaced {
 // or the new file at every moment. A link at backupName is replaced, never written through; a
 // folder there, or any other failure to keep the old file, gives NoBackup with the reason in why
 // (may be null), and the save is then not made. A failed save gives its reason there too: the
-// errno's text, after the folder's name when it is the folder that takes no new file.
+// errno's text, after the folder's name when it is the folder that takes no new file. An old
+// file in a folder that the user may not write gives InPlaceOnly.
 EReplaced WriteFileReplacing(const std::string& fileName, std::string_view bytes,
                              const std::string& backupName, std::string* why,
                              const FileCallHook& hook = {});
+
+// Writes bytes over the content of the existing file fileName itself, for a folder that takes
+// no new name: Written, or Failed with the reason in why. A full disk found before the write
+// leaves the old content whole; a failure during it may leave the file incomplete.
+EReplaced WriteFileInPlace(const std::string& fileName, std::string_view bytes, std::string* why,
+                           const FileCallHook& hook = {});
 
 // Removes the temporary files that saves of processes no longer running left in folder when
 // they were killed: only regular files of this user that carry the exact temporary naming.

@@ -148,20 +148,33 @@ bool CXMLNode::WriteToFile(const AnsiString& fileName) const {
     return WriteToFile(fileName, {}, nullptr) == kx9::EReplaced::Written;
 }
 
-kx9::EReplaced CXMLNode::WriteToFile(const AnsiString& fileName, const AnsiString& backupName,
-                                     std::string* why) const {
-    if (fileName.empty()) return kx9::EReplaced::Failed;
+// The file form of the tree: the declaration and the lines. False, with the reason in why,
+// when there is no memory for it.
+static bool FileText(const CXMLNode& node, AnsiString& text, std::string* why) {
     TStringList lines;
-    AnsiString text;
     try {
         lines.Add("<?xml version=\"1.0\"?>");
-        WriteToList(&lines, 0);
+        node.WriteToList(&lines, 0);
         text = lines.Text();
     } catch (const std::bad_alloc&) {
         if (why) *why = kx9::ErrnoText(ENOMEM);
-        return kx9::EReplaced::Failed;
+        return false;
     }
+    return true;
+}
+
+kx9::EReplaced CXMLNode::WriteToFile(const AnsiString& fileName, const AnsiString& backupName,
+                                     std::string* why) const {
+    if (fileName.empty()) return kx9::EReplaced::Failed;
+    AnsiString text;
+    if (!FileText(*this, text, why)) return kx9::EReplaced::Failed;
     return kx9::WriteFileReplacing(fileName, text, backupName, why);
+}
+
+kx9::EReplaced CXMLNode::WriteToFileInPlace(const AnsiString& fileName, std::string* why) const {
+    AnsiString text;
+    if (!FileText(*this, text, why)) return kx9::EReplaced::Failed;
+    return kx9::WriteFileInPlace(fileName, text, why);
 }
 
 static constexpr int kCharReserve = 128;

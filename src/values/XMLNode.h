@@ -169,6 +169,9 @@ public:
     // written (kx9::WriteFileReplacing, which gives the reason in why).
     kx9::EReplaced WriteToFile(const AnsiString& fileName, const AnsiString& backupName,
                                std::string* why) const;
+    // The same written over the existing file itself, with no backup, for a folder that takes
+    // no new name (kx9::WriteFileInPlace).
+    kx9::EReplaced WriteToFileInPlace(const AnsiString& fileName, std::string* why) const;
     // Appends the lines of the subtree, this node indented by `indent` spaces.
     void WriteToList(TStringList* list, int indent) const;
     // Appends the one-line form of the subtree.

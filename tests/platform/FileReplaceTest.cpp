@@ -1,5 +1,6 @@
 #include "platform/FileReplace.h"
 
+#include "support/AsUser.h"
 #include "support/FileSizeLimit.h"
 #include "support/GoneProcess.h"
 #include "support/TempFolder.h"
@@ -279,6 +280,53 @@ TEST_F(FileReplace, EveryStepOfASaveLeavesTheOldOrTheNewFile) {
         }
         EXPECT_GT(calls, 4);
     }
+}
+
+// Every replacing save needs a new name in the document's folder: where the user may not write
+// the folder but may write the file, the save says so, naming the folder, and changes nothing;
+// the file can then be written in place.
+TEST_F(FileReplace, AFolderThatCannotBeWrittenLeavesTheFileToBeWrittenInPlace) {
+    const std::string file = Path("doc.kx9");
+    const std::string locked = Path("locked.kx9");
+    WriteBytes(file, "the old document");
+    WriteBytes(locked, "locked");
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    {
+        kx9test::CAsUser user;
+        ASSERT_TRUE(user.Active());
+        std::string why;
+        EXPECT_EQ(kx9::WriteFileReplacing(file, "new", file + "~", &why),
+                  kx9::EReplaced::InPlaceOnly);
+        EXPECT_EQ(why, dir_.string() + ": Permission denied");
+        EXPECT_EQ(ReadBytes(file), "the old document");
+        // A new file or one the user may not write cannot be saved at all.
+        EXPECT_EQ(kx9::WriteFileReplacing(Path("new.kx9"), "new", {}, &why),
+                  kx9::EReplaced::Failed);
+        EXPECT_EQ(why, dir_.string() + ": Permission denied");
+        EXPECT_EQ(kx9::WriteFileReplacing(locked, "new", {}, &why), kx9::EReplaced::Failed);
+        EXPECT_EQ(why, "Permission denied");
+        EXPECT_EQ(kx9::WriteFileInPlace(locked, "new", &why), kx9::EReplaced::Failed);
+        EXPECT_EQ(ReadBytes(locked), "locked");
+
+        // In place: longer, then shorter than the old content.
+        EXPECT_EQ(kx9::WriteFileInPlace(file, "the new, longer document", &why),
+                  kx9::EReplaced::Written);
+        EXPECT_EQ(ReadBytes(file), "the new, longer document");
+        EXPECT_EQ(kx9::WriteFileInPlace(file, "new", &why), kx9::EReplaced::Written);
+        EXPECT_EQ(ReadBytes(file), "new");
+        const auto fullDisk = [](kx9::EFileCall call, const std::string&) {
+            return call == kx9::EFileCall::Write ? ENOSPC : 0;
+        };
+        EXPECT_EQ(kx9::WriteFileInPlace(file, "x", &why, fullDisk), kx9::EReplaced::Failed);
+        EXPECT_EQ(why, "No space left on device; the file may be incomplete");
+    }
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    EXPECT_EQ(Entries(), 2u);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
 }
 
 // A document linked from another file system cannot give its old file a second name beside

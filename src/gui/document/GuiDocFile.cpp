@@ -275,16 +275,25 @@ bool CGuiDoc::SaveGuiDoc(AnsiString fileName) {
     std::string why;
     kx9::EReplaced result =
         root->WriteToFile(fileName, backupDue ? backupName : AnsiString(), &why);
-    if (result == kx9::EReplaced::NoBackup) {
-        // The old version is not given up without the user's word.
+    // The old version is not given up without the user's word: without a backup, or written
+    // over in place where the folder takes no new name (which every other save needs).
+    const auto askAgain = [&](const AnsiString& question, bool inPlace) {
         wait.reset();
-        if (!AskBeforeLoss("Save", "No backup of the old file can be made:\n" + why + "\n\nSave " +
-                                       fileName + " without a backup?"))
+        if (!AskBeforeLoss("Save", question + "\n\nSave " + fileName +
+                                       (inPlace ? " in place," : "") + " without a backup?"))
             return false;
         wait.emplace();
         why.clear();
-        result = root->WriteToFile(fileName, AnsiString(), &why);
-    }
+        result = inPlace ? root->WriteToFileInPlace(fileName, &why)
+                         : root->WriteToFile(fileName, AnsiString(), &why);
+        return true;
+    };
+    if (result == kx9::EReplaced::NoBackup &&
+        !askAgain("No backup of the old file can be made:\n" + why, false))
+        return false;
+    if (result == kx9::EReplaced::InPlaceOnly &&
+        !askAgain("The folder cannot be written:\n" + why, true))
+        return false;
     if (result == kx9::EReplaced::BackedUp) m_backup = false;
     if (result != kx9::EReplaced::Written && result != kx9::EReplaced::BackedUp) {
         SetGuiDocError(fileName + " : error saving file" + (why.empty() ? "" : "\n" + why));

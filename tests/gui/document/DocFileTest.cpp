@@ -228,22 +228,14 @@ TEST_F(DocFile, FailedSaveKeepsTheFileAndItsBackupAndReportsIt) {
     CGuiDoc doc;
     doc.Modified();
     bool written = true;
-    std::string reason;
-    if (::geteuid() != 0) {
-        // A folder that cannot be written.
-        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
-        written = doc.SaveGuiDoc(file);
-        ::chmod(folder.c_str(), 0755);
-        reason = folder + ": Permission denied";
-    } else {
-        // Permissions do not stop root: a full disk does (the file size limit stands in).
+    {
+        // A full disk (the file size limit stands in).
         kx9test::CFileSizeLimit limit(64);
         ASSERT_TRUE(limit.Active());
         written = doc.SaveGuiDoc(file);
-        reason = "File too large";
     }
     EXPECT_FALSE(written);
-    EXPECT_EQ(doc.m_error, file + " : error saving file\n" + reason);
+    EXPECT_EQ(doc.m_error, file + " : error saving file\nFile too large");
     EXPECT_EQ(ReadBytes(file), "the old document");
     EXPECT_EQ(ReadBytes(file + "~"), "the old backup");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
@@ -266,6 +258,50 @@ TEST_F(DocFile, FailedSaveKeepsTheFileAndItsBackupAndReportsIt) {
     EXPECT_FALSE(doc.SaveGuiDoc(inPlace));
     EXPECT_EQ(doc.m_error, inPlace + " : error saving file\nIs a folder");
     EXPECT_TRUE(fs::is_empty(inPlace));
+}
+
+// A document whose folder the user may not write, though the file can be: every save needs a
+// new name there, so the user is asked, the folder named, No the default; Yes writes the file
+// in place without a backup, and the backup stays due.
+TEST_F(DocFile, AFolderThatCannotBeWrittenAsksToSaveInPlace) {
+    const std::string folder = Path("docs");
+    fs::create_directory(folder);
+    const std::string file = folder + "/a.kx9";
+    WriteBytes(file, "the old document");
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    CGuiDoc doc;
+    doc.Modified();
+    const std::string question = "The folder cannot be written:\n" + folder +
+                                 ": Permission denied\n\nSave " + file +
+                                 " in place, without a backup?";
+    {
+        kx9test::CAsUser user;
+        ASSERT_TRUE(user.Active());
+        {
+            kx9test::AnswerBoxes boxes({QMessageBox::NoButton});
+            EXPECT_FALSE(doc.SaveGuiDoc(file));
+            ASSERT_EQ(boxes.seen.size(), 1u);
+            EXPECT_EQ(boxes.seen[0].title, "Save");
+            EXPECT_EQ(boxes.seen[0].text, question);
+            EXPECT_EQ(boxes.seen[0].byDefault, QMessageBox::No);
+        }
+        EXPECT_EQ(ReadBytes(file), "the old document");
+        EXPECT_TRUE(doc.m_error.empty());
+        EXPECT_TRUE(doc.m_modified);
+        {
+            kx9test::AnswerBoxes boxes({QMessageBox::Yes});
+            EXPECT_TRUE(doc.SaveGuiDoc(file)) << doc.m_error;
+            EXPECT_EQ(boxes.Said(),
+                      (std::vector<std::pair<std::string, std::string>>{{"Save", question}}));
+        }
+    }
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_NE(ReadBytes(file).find("<KX9>"), std::string::npos);
+    EXPECT_FALSE(doc.m_modified);
+    EXPECT_EQ(doc.m_doc->file_name, file);
+    EXPECT_TRUE(doc.m_backup);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 // A document that cannot be read names the file and says why, where its entry tells.
