@@ -64,12 +64,22 @@ bool CParamChecks::AtLeastMinusOne(const char* name, const CFormula& f) {
     return !(f.value < -1.0) || Report(name, " < -1");
 }
 
+bool CParamChecks::Unresolved(const char* name, const char* what, double shortest) {
+    return Report(name, (AnsiString(what) + sprintf3(shortest, 3) +
+                         " s, the shortest interval the run resolves")
+                            .c_str());
+}
+
 bool CParamChecks::Resolved(const char* name, const CFormula& f) {
     const double shortest = m_calc->ShortestInterval();
     if (f.invalid || !(f.value > 0) || !(f.value < shortest)) return true;
-    return Report(name, (" too short: below " + sprintf3(shortest, 3) +
-                         " s, the shortest interval the run resolves")
-                            .c_str());
+    return Unresolved(name, " too short: below ", shortest);
+}
+
+bool CParamChecks::ResolvedFrequency(const char* name, const CFormula& f) {
+    const double shortest = m_calc->ShortestInterval();
+    if (f.invalid || !(f.value > 0) || !(1 / f.value < shortest)) return true;
+    return Unresolved(name, " too high: a period below ", shortest);
 }
 
 bool CParamChecks::Fail(const char* text) {

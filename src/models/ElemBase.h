@@ -55,12 +55,16 @@ public:
     // above 0 that the transient run cannot step through; 0 and what a run without time
     // takes pass.
     bool Resolved(const char* name, const CFormula& f);
+    // " too high: a period below ... s, the shortest interval the run resolves": a frequency
+    // whose period the transient run cannot step through; 0 passes.
+    bool ResolvedFrequency(const char* name, const CFormula& f);
     // A fault with a text of its own ("zero denominator").
     bool Fail(const char* text);
     bool Ok() const { return m_ok; }
 
 private:
     bool Report(const char* name, const char* tail);
+    bool Unresolved(const char* name, const char* what, double shortest);
     CCalc* m_calc;
     CCmp* m_cmp;
     bool m_ok = true;

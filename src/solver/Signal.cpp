@@ -161,8 +161,8 @@ bool CSignal::CheckSignalParams(CCalc* calc) {
     case MODEL_SWEEP:
         check.Formula("Width", m_w) && check.FiniteEq("Width", m_w) &&
             check.Test(Positive(m_w), "Width <= 0");
-        check.FiniteNotNegative("F0", m_f0);
-        check.FiniteNotNegative("F1", m_f1);
+        check.FiniteNotNegative("F0", m_f0) && check.ResolvedFrequency("F0", m_f0);
+        check.FiniteNotNegative("F1", m_f1) && check.ResolvedFrequency("F1", m_f1);
         check.Formula("Delay", m_d);
         break;
     default:
