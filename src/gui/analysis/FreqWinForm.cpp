@@ -8,6 +8,7 @@
 #include "gui/analysis/Scale.h"
 #include "gui/analysis/WinSettings.h"
 #include "gui/common/GuiFuncs.h"
+#include "gui/common/Pixel.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
 #include "platform/gui/Canvas.h"
@@ -172,7 +173,7 @@ void TFreqWinForm::DrawFreqPlot(CCanvas* canvas, TRect rect) {
     const int panelHeight = VertPanel->height();
     if (phase == 2) {
         const double ratio = m_doc->m_phaseRatio;
-        m_divider = int(rect.bottom * ratio);
+        m_divider = kx9::BoundedPixel(rect.bottom * ratio, rect.bottom / 2);
         m_magRect.bottom = m_divider - 1;
         m_phaseRect.top = m_divider + 1;
         DrawSplitter(canvas, rect, m_divider);
@@ -307,8 +308,8 @@ void TFreqWinForm::DrawCurve(CCanvas* canvas, CTrace* trace, CData* data, int fr
         const double y = phase ? v * m_phaseScale + m_phaseOffset
                                : v * trace->map_y_factor + trace->map_y_offset;
         if (!std::isfinite(x) || !std::isfinite(y)) continue;
-        const int xi = int(std::clamp(x, double(m_limits.left), double(m_limits.right)));
-        const int yi = int(std::clamp(y, double(m_limits.top), double(m_limits.bottom)));
+        const int xi = kx9::BoundedPixel(x, m_limits.left, m_limits.left, m_limits.right);
+        const int yi = kx9::BoundedPixel(y, m_limits.top, m_limits.top, m_limits.bottom);
         if (first) {
             DrawStyleMoveTo(&style, canvas, xi, yi);
             if (markers) DrawStyleMarker(&style, canvas, xi, yi);
@@ -357,7 +358,7 @@ void TFreqWinForm::SetScrollBars() {
         pos = (std::log(s.right) - std::log(lo)) * 1000 /
               ((std::log(hi) - std::log(lo)) + (std::log(s.right) - std::log(s.left)));
     }
-    if (std::isfinite(pos)) HorScrollBar->setValue(int(std::clamp(pos, -1.0, 1001.0)));
+    if (std::isfinite(pos)) HorScrollBar->setValue(kx9::BoundedPixel(pos, 0, -1, 1001));
     if (!m_tracking) {
         VertScrollBar->setValue(500);
         PhaseScrollBar->setValue(500);

@@ -6,6 +6,7 @@
 // to the drawing bounds before it is truncated, so that no coordinate overflows.
 
 #include "document/Trace.h"
+#include "gui/common/Pixel.h"
 #include "platform/Types.h"
 #include "solver/Data.h"
 #include "solver/DataValues.h"
@@ -74,9 +75,7 @@ struct STraceTransform {
 
 // A finite pixel position limited to [lo, hi] and truncated toward zero.
 inline int LimitPixel(double v, int lo, int hi) {
-    if (v <= lo) return lo;
-    if (v >= hi) return hi;
-    return int(v);
+    return kx9::BoundedPixel(v, lo, lo, hi);
 }
 
 // LimitPixel with bounds that are whole numbers held as doubles, for a loop over many points.

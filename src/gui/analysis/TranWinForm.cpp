@@ -8,6 +8,7 @@
 #include "gui/analysis/Scale.h"
 #include "gui/analysis/WinSettings.h"
 #include "gui/common/GuiFuncs.h"
+#include "gui/common/Pixel.h"
 #include "gui/common/Preferences.h"
 #include "gui/document/GuiDoc.h"
 #include "platform/gui/Canvas.h"
@@ -38,9 +39,7 @@ int TextWidth(CCanvas* canvas, const AnsiString& text) {
 
 // The pixel column of time x, truncated toward zero like the grid's own arithmetic.
 int TimePixel(double x, double start, double screen, int width) {
-    const double px = (x - start) * width / screen;
-    if (!(px > -1e7)) return -10000000;
-    return px > 1e7 ? 10000000 : int(px);
+    return kx9::BoundedPixel((x - start) * width / screen, -kx9::kPixelLimit);
 }
 
 } // namespace
@@ -387,7 +386,7 @@ void TTranWinForm::SetScrollBars() {
     const double screen = m_scale ? m_scale->screen : 1.0;
     double pos = ((start - min) + screen) * 1000 / ((max - min) + screen);
     if (!std::isfinite(pos)) pos = 500;
-    HorScrollBar->setValue(pos > 1000 ? 1000 : pos < 0 ? 0 : int(pos));
+    HorScrollBar->setValue(kx9::BoundedPixel(pos, 0, 0, 1000));
     if (AnalogScrollBar->isEnabled() && !m_tracking) AnalogScrollBar->setValue(500);
 }
 
@@ -478,8 +477,8 @@ void TTranWinForm::DisplayTraceLastDataPoint(CLiveCanvas& live, CTrace* trace, d
     const double x = t * trace->map_x_factor + trace->map_x_offset;
     const double yy = y * trace->map_y_factor + trace->map_y_offset;
     if (!std::isfinite(x) || !std::isfinite(yy)) return;
-    const int xi = int(std::clamp(x, double(m_limits.left), double(m_limits.right)));
-    const int yi = int(std::clamp(yy, double(m_limits.top), double(m_limits.bottom)));
+    const int xi = kx9::BoundedPixel(x, m_limits.left, m_limits.left, m_limits.right);
+    const int yi = kx9::BoundedPixel(yy, m_limits.top, m_limits.top, m_limits.bottom);
     if (!AddFastDisplayPoint(&trace->current_run->fast_display, xi, yi, false, true, m_limits))
         return;
     CCanvas* canvas = live.Canvas();

@@ -1,5 +1,6 @@
 #include "gui/common/GuiFuncs.h"
 
+#include "gui/common/Pixel.h"
 #include "gui/common/Preferences.h"
 #include "platform/FileExists.h"
 #include "platform/gui/Color.h"
@@ -285,7 +286,7 @@ void ChooseAxisStep(double q, int& mantissa, double& power) {
 }
 
 int RoundPixel(double v) {
-    return int(std::clamp(std::floor(v + 0.5), -1e9, 1e9));
+    return kx9::BoundedPixel(std::floor(v + 0.5));
 }
 
 } // namespace
@@ -300,7 +301,7 @@ void DrawPWLAxes(CCanvas* canvas, TRect r, double x0, double x1, double y0, doub
     canvas->SetPenWidth(1);
     canvas->SetPenStyle(kx9::PenStyle::Solid);
     const int axis_y = RoundPixel(r.bottom + double(height) * y0 / (y1 - y0));
-    const int axis_x = int(std::clamp(r.left - double(width) * x0 / (x1 - x0), -1e9, 1e9));
+    const int axis_x = kx9::BoundedPixel(r.left - double(width) * x0 / (x1 - x0), r.left);
     canvas->MoveTo(r.left, axis_y);
     canvas->LineTo(r.right, axis_y);
     canvas->MoveTo(axis_x, r.top);
@@ -322,7 +323,9 @@ void DrawPWLAxes(CCanvas* canvas, TRect r, double x0, double x1, double y0, doub
         double power = 1.0;
         ChooseAxisStep(ySpacing * (y1 - y0) / height, m, power);
         step = m * power;
-        while (step > (y1 - y0) / 2) {
+        // A range near the largest double gives an infinite step, and so would every smaller
+        // one tried: no values then.
+        while (std::isfinite(step) && step > (y1 - y0) / 2) {
             int next_m = m == 2 ? 10 : m == 4 ? 2 : m == 5 ? 4 : 5;
             const double next_power = m == 2 ? power / 10 : power;
             const double smaller = next_m * next_power;

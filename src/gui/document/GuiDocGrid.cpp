@@ -10,6 +10,7 @@
 #include "gui/analysis/GraphFuncs.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/common/GuiFuncs.h"
+#include "gui/common/Pixel.h"
 #include "gui/common/Preferences.h"
 #include "platform/gui/Canvas.h"
 #include "values/Compare.h"
@@ -31,9 +32,7 @@ constexpr int kMaxVertLines = 100;
 // Truncation toward zero of a computed pixel coordinate, held to a range that the int and the
 // canvas both take.
 int Pixel(double v) {
-    if (!(v > -1e7)) return -10000000;
-    if (v > 1e7) return 10000000;
-    return int(v);
+    return kx9::BoundedPixel(v, -kx9::kPixelLimit);
 }
 
 int FontHeight(CCanvas* canvas) {
@@ -263,9 +262,13 @@ void CGuiDoc::DrawACPhaseGrid(CCanvas* canvas, TRect rect, CWinSettings* setting
     kx9::CFont italic = font;
     italic.italic = true;
     canvas->SetFont(italic, fontHeight);
-    const long long last = (long long)std::trunc(pht / step) + dir;
-    // The step keeps the count near n; the cap guards the arithmetic of extreme ranges.
-    long long k = (long long)std::trunc(phb / step) - dir;
+    // The step keeps the count near n; the bounds of the lines' numbers and the cap guard the
+    // arithmetic of extreme ranges.
+    const auto line = [step](double v) {
+        return kx9::BoundedPixel(std::trunc(v / step), 0, -2000000000, 2000000000);
+    };
+    const long long last = line(pht) + dir;
+    long long k = line(phb) - dir;
     for (int count = 0; k != last && count < 1000; k += dir, ++count) {
         const int y = Pixel((rect.bottom - e) - (k * step - phb) * h / (pht - phb));
         if (y < rect.top + e || y > rect.bottom - e) continue;
@@ -276,8 +279,8 @@ void CGuiDoc::DrawACPhaseGrid(CCanvas* canvas, TRect rect, CWinSettings* setting
             DrawDotLine(canvas, 0, y, rect.right, y);
         }
         if (settings->numbers) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%i", int(std::trunc(k * step)));
+            char text[320]; // room for the largest double written whole
+            std::snprintf(text, sizeof text, "%.0f", std::trunc(k * step));
             const int x =
                 Preferences.TranLeftRight == 0 ? rect.right - 10 - TextWidth(canvas, text) : 10;
             canvas->TextOut(x, y - e, text);

@@ -2,6 +2,7 @@
 
 #include "document/Doc.h"
 #include "gui/common/GuiFuncs.h"
+#include "gui/common/Pixel.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/editors/EditorTools.h"
 #include "platform/Clock.h"
@@ -54,11 +55,7 @@ constexpr TColor kIntegralColor = 0x008000; // green
 constexpr TColor kErrorColor = 0xFF00FF;    // magenta
 constexpr TColor kFunctionColor = 0x0000FF; // red
 
-// The pixel of a value in a plot rectangle: a range lo..hi over the pixels a..b (b below a for
-// the y axis).
-int PlotPixel(double v, double lo, double hi, int a, int b) {
-    return int(std::clamp((v - lo) * (b - a) / (hi - lo) + a + 0.5, -1e9, 1e9));
-}
+using kx9::PlotPixel;
 
 // The y range of values that always holds 0 (or start): a tenth of the spread on each side,
 // [-1, 1] without spread.
@@ -98,7 +95,7 @@ void DrawSamples(kx9::CCanvas* canvas, const TRect& r, double ymin, double ymax,
             y = r.bottom;
             inside = false;
         } else {
-            y = int(fy);
+            y = kx9::BoundedPixel(fy, r.bottom);
         }
         if (first) {
             canvas->MoveTo(x, y);

@@ -1,6 +1,7 @@
 #include "gui/editors/EditPWLStringsForm.h"
 
 #include "gui/common/GuiFuncs.h"
+#include "gui/common/Pixel.h"
 #include "gui/editors/EditorTools.h"
 #include "gui/editors/PwlDataText.h"
 #include "platform/FileReplace.h"
@@ -395,10 +396,10 @@ void TEditPWLStringsForm::DrawGraph(kx9::CCanvas* canvas, TColor colour, const T
     canvas->SetPenColor(colour);
     canvas->SetPenWidth(2);
     const auto px = [&](double x) {
-        return int(rect.left + (x - m_xMin) * (rect.right - rect.left) / (m_xMax - m_xMin) + 0.5);
+        return kx9::PlotPixel(x, m_xMin, m_xMax, rect.left, rect.right);
     };
     const auto py = [&](double y) {
-        return int(rect.bottom - (y - m_yMin) * (rect.bottom - rect.top) / (m_yMax - m_yMin) + 0.5);
+        return kx9::PlotPixel(y, m_yMin, m_yMax, rect.bottom, rect.top);
     };
     const bool logic = Kind == 5 || Kind == 6;
     const bool extended = Kind == 7 || Kind == 8;

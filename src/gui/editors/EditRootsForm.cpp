@@ -2,6 +2,7 @@
 
 #include "gui/common/ActionIcons.h"
 #include "gui/common/GuiFuncs.h"
+#include "gui/common/Pixel.h"
 #include "platform/StringList.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/QtText.h"
@@ -66,7 +67,7 @@ protected:
 
 // A pixel of a root, kept far inside what the painter can take.
 int RootPixel(double v) {
-    return int(std::trunc(std::clamp(v, -1.0e6, 1.0e6)));
+    return kx9::BoundedPixel(v, 0, -1000000, 1000000);
 }
 
 } // namespace

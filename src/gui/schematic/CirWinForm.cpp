@@ -10,6 +10,7 @@
 #include "gui/schematic/Element.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/common/GuiFuncs.h"
+#include "gui/common/Pixel.h"
 #include "gui/schematic/LabelNameForm.h"
 #include "gui/schematic/Pct.h"
 #include "gui/schematic/Pcts.h"
@@ -477,8 +478,8 @@ void TCirWinForm::DrawCirPlot(kx9::CCanvas* canvas, TRect rect) {
 void TCirWinForm::DrawGrid(kx9::CCanvas* canvas, int width, int height) {
     const CVC* vc = GetSheet()->VC();
     const int s = vc->m_size;
-    const int x0 = width / 2 - int(std::fmod(vc->m_centerX, 1.0) * s);
-    const int y0 = height / 2 - int(std::fmod(vc->m_centerY, 1.0) * s);
+    const int x0 = width / 2 - kx9::BoundedPixel(std::fmod(vc->m_centerX, 1.0) * s);
+    const int y0 = height / 2 - kx9::BoundedPixel(std::fmod(vc->m_centerY, 1.0) * s);
     const int nx = x0 / s + 2, ny = y0 / s + 2;
     const TColor colour = Preferences.CirGridColor;
     for (int x = x0 - nx * s; x <= x0 + nx * s; x += s) {

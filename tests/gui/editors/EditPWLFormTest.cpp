@@ -530,6 +530,37 @@ TEST_F(EditPWLFormTest, AnErrorFactorThatIsNoNumberSaysWhyAndShowsTheFactorInUse
     }
 }
 
+// Values of 1e308 in a table, and a function whose samples overflow, made the plot convert
+// infinite and NaN pixels to ints, undefined (the sanitizers report it): both plots are drawn
+// from bounded pixels.
+TEST_F(EditPWLFormTest, HugeValuesAndOverflowingSamplesAreDrawnFromBoundedPixels) {
+    form.resize(600, 520);
+    capacitor->pwl.m_editor_function = "";
+    const struct {
+        const char* table;
+        const char* function;
+    } cases[] = {
+        {"1e308,0,-1e308", ""},       // an integral that overflows between the breakpoints
+        {"-1e308,1e-300,1e308", ""},  // a y range of 2e308, infinite
+        {"1,0,1", "1e308*x*x"},       // samples beyond the y range, and their integral infinite
+        {"1,0,1", "1e308/(x-0.5)"},   // samples up to infinity and back
+    };
+    for (const auto& c : cases) {
+        Boxes boxes; // a table the check refuses says so
+        Open(c.table);
+        form.FunctionEdit->setText(c.function);
+        form.ErrorCheckBox->setChecked(true);
+        form.UpdateAllPWL();
+        const QImage& image = form.PlotImage();
+        ASSERT_FALSE(image.isNull());
+        int blue = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                blue += image.pixelColor(x, y) == kBlue;
+        EXPECT_GT(blue, 0) << c.table << " " << c.function;
+    }
+}
+
 TEST_F(EditPWLFormTest, TheErrorCurveIsTheTablesIntegralLessTheSampledOneTimesTheFactor) {
     form.resize(600, 520);
     capacitor->pwl.m_editor_function = "1"; // C = 1: the sampled charge is x

@@ -1,5 +1,6 @@
 #include "gui/editors/EditPWLStringsForm.h"
 
+#include "gui/common/Pixel.h"
 #include "gui/common/Preferences.h"
 #include "gui/editors/PwlDataText.h"
 #include "support/gui/DialogLayout.h"
@@ -15,6 +16,7 @@
 #include <QToolButton>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ namespace edit_pwl_strings_form_test {
 namespace {
 
 const QColor kBlue(0, 0, 255), kGrey(128, 128, 128);
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct EditPWLStringsFormTest : ::testing::Test {
     TEditPWLStringsForm form;
@@ -220,6 +223,28 @@ TEST_F(EditPWLStringsFormTest, ALogicListIsDrawnAsLevelsZeroAndOne) {
     EXPECT_TRUE(Near(RowsOf(Plot().left() + w / 4, kBlue), zero));
     EXPECT_FALSE(Near(RowsOf(Plot().left() + w / 4, kBlue), one));
     EXPECT_TRUE(Near(RowsOf(Plot().left() + 3 * w / 4, kBlue), one));
+}
+
+// Data whose range is infinite (or 1e308 wide) made the plot convert NaN and infinite pixels
+// to ints, undefined (the sanitizers report it): the curve is drawn, from bounded pixels.
+TEST_F(EditPWLStringsFormTest, DataOfAnInfiniteOrHugeRangeIsDrawnFromBoundedPixels) {
+    const struct {
+        int kind;
+        const char* text;
+    } cases[] = {
+        {4, "0,0,1e308,1"},       // one x of 1e308
+        {7, "-1e308,0,1e308,1"},  // an infinite width
+        {4, "0,-1e308,1,1e308"},  // an infinite height
+        {7, "0,-1e308,1,1e308"},  // both, with the lines extended to the edges
+        {5, "-1e308,0,1e308,1"},  // a logic list
+        {4, "0,1e-320,1e-310,0"}, // a width that is subnormal
+    };
+    for (const auto& c : cases) {
+        Open(c.kind, c.text);
+        EXPECT_GT(Count(kBlue), 0) << c.text;
+    }
+    // Its mapping of the infinite width: every x at the left edge, no undefined pixel.
+    EXPECT_EQ(kx9::PlotPixel(1e308, -kInf, kInf, Plot().left(), Plot().right()), Plot().left());
 }
 
 TEST_F(EditPWLStringsFormTest, AnUnreadableValueIsReportedOnceForItsDataAndOnlyTheFrameIsDrawn) {
