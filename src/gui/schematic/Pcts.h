@@ -155,8 +155,9 @@ public:
     // ---- the schematic check
     // Removes the junction dots that join fewer than three connections (compressing the wires
     // when one goes) and adds them where three or more meet inside the sheet, not at a
-    // crossing: the normal form of a sheet, which a second call keeps.
-    void VerifyDots();
+    // crossing: the normal form of a sheet, which a second call keeps. True when a dot came or
+    // went.
+    bool VerifyDots();
     // Removes the junction dots that join fewer than three connections and adds them where
     // three or more meet (not at a crossing), reports the symbols' connection and overlap
     // findings to the document under sheetIndex, and with number gives every pin of the
@@ -196,7 +197,7 @@ private:
     void SelectNets(std::vector<std::pair<CPcts*, CPct*>> seeds, const std::vector<CPcts*>& sheets);
     // The check's parts (PctsCheck.cpp).
     bool RemoveSurplusDots(CNodeTable& table);
-    void AddMissingDots(CNodeTable& table);
+    bool AddMissingDots(CNodeTable& table);
     void ReportSymbols(int sheetIndex);
     void ReportOverlaps(const CSheetIndex& index, int i, const AnsiString& name, TRect rect,
                         int sheetIndex);

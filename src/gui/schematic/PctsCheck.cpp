@@ -324,16 +324,13 @@ private:
     std::unordered_map<std::int32_t, std::int32_t> m_to;
 };
 
-void CPcts::VerifyDots() {
+bool CPcts::VerifyDots() {
     // Compressing the wires can leave a kept dot with fewer connections (a duplicate ground
     // goes): the counts are taken again until no dot goes, so that a second check of the
     // result changes nothing.
-    for (;;) {
+    for (bool removed = false;; removed = true) {
         CNodeTable table(*this);
-        if (!RemoveSurplusDots(table)) {
-            AddMissingDots(table);
-            return;
-        }
+        if (!RemoveSurplusDots(table)) return AddMissingDots(table) || removed;
         CompressLines();
     }
 }
@@ -364,7 +361,7 @@ bool CPcts::RemoveSurplusDots(CNodeTable& table) {
     return removed;
 }
 
-void CPcts::AddMissingDots(CNodeTable& table) {
+bool CPcts::AddMissingDots(CNodeTable& table) {
     // A dot or a label already there is kept instead, a disabled one too (which the table
     // leaves out). The new dots are made, numbered and recorded in the table's order and then
     // put into the list together.
@@ -387,7 +384,9 @@ void CPcts::AddMissingDots(CNodeTable& table) {
         Undo("new_pct", dot.get());
         dots.push_back(std::move(dot));
     }
+    const bool added = !dots.empty();
     InsertInListOrder(std::move(dots));
+    return added;
 }
 
 void CPcts::ReportSymbols(int sheetIndex) {

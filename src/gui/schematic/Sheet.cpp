@@ -220,10 +220,19 @@ void CSheet::ShowCmp(int index) {
 void CSheet::Select(kx9::CCanvas* canvas, bool select, int index) {
     m_pcts->Select(canvas, m_vc.get(), select, index);
     if (select && index >= 0) ShowCmp(index);
+    // A dot put by hand stays until a step changes the wires: the wires drawn to it next.
     if (!select && index < 0 && m_linesChanged) {
         m_pcts->CompressLines();
         m_linesChanged = false;
     }
+}
+
+void CSheet::JoinChangedLines(kx9::CCanvas* canvas) {
+    if (!m_linesChanged) return;
+    m_linesChanged = false;
+    m_pcts->CompressLines();
+    // The dots only, without the check's messages and net numbers.
+    if (m_pcts->VerifyDots() && canvas) m_pcts->DrawPcts(canvas, m_vc.get(), -1, true);
 }
 
 void CSheet::SelectCurs(kx9::CCanvas* canvas) {
@@ -672,6 +681,7 @@ bool CSheet::OnLButtonUp(kx9::CCanvas* canvas, TPoint point, bool ctrl) {
                 m_doc->m_cirWin->DrawCir();
                 DrawCurs(canvas);
             }
+            JoinChangedLines(canvas);
             SheetIsModified(false);
             UpdateMouseStatus(point);
         }
@@ -855,6 +865,7 @@ bool CSheet::Place(kx9::CCanvas* canvas) {
         OutStatus("", false);
     }
     m_linesChanged = true;
+    JoinChangedLines(canvas);
     if (GuiShell.elem_update) GuiShell.elem_update();
     if (GuiShell.elem_select) GuiShell.elem_select(cmp);
     DrawCurs(canvas);

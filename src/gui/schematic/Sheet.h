@@ -113,6 +113,10 @@ public:
 
     // ---- selection
     void Select(kx9::CCanvas* canvas, bool select, int index);
+    // After a step that changed wires: the wires compressed and the junction dots where three
+    // or more connections meet, recorded in the step's undo record; the pictures are drawn
+    // again on canvas when a dot came.
+    void JoinChangedLines(kx9::CCanvas* canvas);
     void SelectCurs(kx9::CCanvas* canvas);
     bool SelectSheetAll(bool doIt, kx9::CCanvas* canvas);
     void SelectCmp(kx9::CCanvas* canvas, int id, bool select);

@@ -401,6 +401,7 @@ bool CSheet::Ground(kx9::CCanvas* canvas) {
     UpdateExtent();
     if (m_pcts->InsertGround(i) && m_doc && m_doc->m_cirWin) m_doc->m_cirWin->DrawCir();
     m_linesChanged = true;
+    JoinChangedLines(canvas);
     SheetIsModified(false);
     if (m_vc->ShiftGridRect(m_curs->m_pos)) {
         m_vc->UpdateVC(m_vc->m_screenRect);
@@ -632,8 +633,8 @@ void CSheet::DeleteSelected() {
         m_doc->AddUndo("del_sel");
     }
     DeletePcts([](const CPct* p) { return p->m_selected; });
-    m_pcts->CompressLines();
-    m_linesChanged = false;
+    m_linesChanged = true;
+    JoinChangedLines(nullptr);
     EndRectSelection();
     m_pcts->CreateLinePoints();
     SheetIsModified(true);

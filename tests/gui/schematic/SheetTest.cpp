@@ -299,6 +299,81 @@ TEST(SheetMouse, WiresDrawnToAPinFromOppositeSidesJoinThePinInEveryOrder) {
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+TEST(SheetMouse, TheJunctionDotIsThereAsSoonAsTheWiresAre) {
+    // Each case drawn with the wire tool, which stays on: no unselect and no check after the
+    // last wire. R1's right pin is at (6, 5).
+    struct SCase {
+        const char* name;
+        bool resistor;
+        std::vector<std::pair<TPoint, TPoint>> wires;
+        TPoint dot;
+        Texts before;  // what Undo of the last wire leaves
+        Texts deleted; // what deleting the last wire leaves
+    };
+    const std::vector<SCase> cases{
+        {.name = "wires from above and below to a pin, one from it to the right",
+         .resistor = true,
+         .wires = {{{6, 1}, {6, 5}}, {{6, 9}, {6, 5}}, {{6, 5}, {10, 5}}},
+         .dot = {6, 5},
+         // The pin and the two wires still meet there.
+         .before = {"cmp R1 4,5", "dot 6,5", "wire 6,1 6,5", "wire 6,5 6,9"},
+         .deleted = {"cmp R1 4,5", "dot 6,5", "wire 6,1 6,5", "wire 6,5 6,9"}},
+        {.name = "a wire ending on another's middle",
+         .resistor = false,
+         .wires = {{{1, 3}, {7, 3}}, {{4, 6}, {4, 3}}},
+         .dot = {4, 3},
+         .before = {"wire 1,3 7,3"},
+         .deleted = {"wire 1,3 7,3"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetFixture f;
+        if (c.resistor) {
+            f.PlaceAt("R_R", {5, 5});
+            f.UnselectAll();
+        }
+        std::vector<std::int32_t> nodes;
+        for (const auto& cmp : f.doc.m_doc->cmps->list)
+            nodes.insert(nodes.end(), cmp->nodes.begin(), cmp->nodes.end());
+        f.box.With([&](kx9::CCanvas* k) { f.sheet->SetSheetCursMode(true, k, {0, 0}, 1); });
+        for (const auto& [from, to] : c.wires)
+            f.Drag(from, {to});
+        const std::string dot = "dot " + std::to_string(c.dot.x) + "," + std::to_string(c.dot.y);
+        Texts saved = f.Saved();
+        EXPECT_NE(std::find(saved.begin(), saved.end(), dot), saved.end())
+            << ::testing::PrintToString(saved);
+        // The dots alone: no message and no net number.
+        EXPECT_EQ(f.doc.GetMessagesCount(), 0);
+        std::vector<std::int32_t> after;
+        for (const auto& cmp : f.doc.m_doc->cmps->list)
+            after.insert(after.end(), cmp->nodes.begin(), cmp->nodes.end());
+        EXPECT_EQ(after, nodes);
+
+        // One Undo takes back the last wire and its dot together, Redo brings both back.
+        ASSERT_TRUE(f.doc.Undo(true, true));
+        saved = f.Saved();
+        std::sort(saved.begin(), saved.end());
+        EXPECT_EQ(saved, c.before);
+        ASSERT_TRUE(f.doc.Redo(true));
+        saved = f.Saved();
+        EXPECT_NE(std::find(saved.begin(), saved.end(), dot), saved.end())
+            << ::testing::PrintToString(saved);
+
+        // Deleting the last wire takes its dot with it.
+        f.box.With([&](kx9::CCanvas* k) { f.sheet->SetSheetCursMode(true, k, {0, 0}, 0); });
+        const TPoint far =
+            c.wires.back().first == c.dot ? c.wires.back().second : c.wires.back().first;
+        CPcts* pcts = f.sheet->Pcts();
+        const int last = pcts->GetLineGrid(far, PCT_WIRE, false);
+        ASSERT_GE(last, 0);
+        pcts->Select(nullptr, nullptr, true, last);
+        f.sheet->DeleteSelected();
+        saved = f.Saved();
+        std::sort(saved.begin(), saved.end());
+        EXPECT_EQ(saved, c.deleted);
+    }
+}
+
 TEST(SheetMouse, ARectangleSelectionMovesAndCopiesWithCtrlAtTheRelease) {
     SheetFixture f;
     f.Wire({2, 2}, {{6, 2}});
