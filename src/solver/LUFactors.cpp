@@ -357,36 +357,35 @@ void CLUFactors::Solve(double* b) {
 }
 
 void CLUFactors::SolveTransposed(double* b, double zero) {
-    if (zero > 0)
-        SolveTransposedSweeps<true>(b, zero);
-    else
-        SolveTransposedSweeps<false>(b, 0);
+    double* const x = x_.data();
+    const int n = n_;
+    for (int k = 0; k < n; k++)
+        x[k] = b[q_[k]];
+    if (zero > 0) {
+        SweepU<true>(zero);
+        SweepL<true>(zero);
+    } else {
+        SweepU<false>(0);
+        SweepL<false>(0);
+    }
+    Divide(x, num_.rs.data(), nullptr, x, n);
+    for (int k = 0; k < n; k++) {
+        b[p_[k]] = x[k];
+        x[k] = 0;
+    }
 }
 
-// With the rule, an unknown whose value is within zero of the largest of the terms that made
-// it is only what a cancellation left, and is 0, as the dense elimination makes it.
+// x := U^-T x in its solve form. With the rule (zero > 0), a value within zero of the largest
+// of the terms that made it is only what a cancellation left, and is 0, as the dense
+// elimination makes it.
 template <bool kRule>
-void CLUFactors::SolveTransposedSweeps(double* b, double zero) {
+void CLUFactors::SweepU(double zero) {
     double* const x = x_.data();
     const int n = n_;
     const int* const starts = su_starts_.data();
     const int* const rows = su_rows_.data();
     const double* const us = num_.us.data();
-    const int* const lp = lp_.data();
-    const int* const li = li_.data();
-    const double* const lx = num_.lx.data();
     const double* const rdiag = num_.rdiag.data();
-    for (int k = 0; k < n; k++)
-        x[k] = b[q_[k]];
-    const auto term = [](double& v, double& most, double t) {
-        v -= t;
-        if constexpr (kRule) most = std::max(most, std::fabs(t));
-    };
-    const auto settle = [zero](double v, double most) {
-        if constexpr (kRule)
-            if (std::isfinite(v) && std::fabs(v) <= most * zero) return 0.0;
-        return v;
-    };
     // The last two values solved for stay in registers for the next unknown, which takes them
     // last: the chain of unknowns waits for no store, and for nothing but one product and one
     // difference each.
@@ -396,33 +395,56 @@ void CLUFactors::SolveTransposedSweeps(double* b, double zero) {
         double v = x[k] * rdiag[k];
         double most = std::fabs(v);
         const int near = starts[k + 1] - 2;
-        for (int e = starts[k]; e < near; e++)
-            term(v, most, us[e] * x[rows[e]]);
-        term(v, most, us[near] * last2);
-        term(v, most, us[near + 1] * last1);
-        v = settle(v, most);
+        for (int e = starts[k]; e < near; e++) {
+            const double t = us[e] * x[rows[e]];
+            v -= t;
+            if constexpr (kRule) most = std::max(most, std::fabs(t));
+        }
+        const double t2 = us[near] * last2;
+        const double t1 = us[near + 1] * last1;
+        v -= t2;
+        v -= t1;
+        if constexpr (kRule) {
+            most = std::max({most, std::fabs(t2), std::fabs(t1)});
+            if (v != 0 && std::fabs(v) <= most * zero && std::isfinite(v)) [[unlikely]]
+                v = 0;
+        }
         last2 = last1;
         last1 = v;
         x[k] = v;
     }
-    last1 = 0;
-    last2 = 0;
+}
+
+// x := L^-T x; the rule as in SweepU.
+template <bool kRule>
+void CLUFactors::SweepL(double zero) {
+    double* const x = x_.data();
+    const int n = n_;
+    const int* const lp = lp_.data();
+    const int* const li = li_.data();
+    const double* const lx = num_.lx.data();
+    double last1 = 0;
+    double last2 = 0;
     for (int k = n - 1; k >= 0; k--) {
         double v = x[k];
         double most = std::fabs(v);
         const int near = lp[k + 1] - 2;
-        for (int f = lp[k]; f < near; f++)
-            term(v, most, lx[f] * x[li[f]]);
-        term(v, most, lx[near] * last2);
-        term(v, most, lx[near + 1] * last1);
-        v = settle(v, most);
+        for (int f = lp[k]; f < near; f++) {
+            const double t = lx[f] * x[li[f]];
+            v -= t;
+            if constexpr (kRule) most = std::max(most, std::fabs(t));
+        }
+        const double t2 = lx[near] * last2;
+        const double t1 = lx[near + 1] * last1;
+        v -= t2;
+        v -= t1;
+        if constexpr (kRule) {
+            most = std::max({most, std::fabs(t2), std::fabs(t1)});
+            if (v != 0 && std::fabs(v) <= most * zero && std::isfinite(v)) [[unlikely]]
+                v = 0;
+        }
         last2 = last1;
         last1 = v;
         x[k] = v;
-    }
-    Divide(x, num_.rs.data(), nullptr, x, n);
-    for (int k = 0; k < n; k++) {
-        b[p_[k]] = x[k];
-        x[k] = 0;
     }
 }

@@ -91,7 +91,10 @@ private:
     std::vector<double> ratio_;
     bool Scale(const double* ax);
     template <bool kRule>
-    void SolveTransposedSweeps(double* b, double zero);
+    void SweepU(double zero);
+    template <bool kRule>
+    void SweepL(double zero);
+
     void ToSolveForm();
     void ColumnToSolveForm(int k, double d);
     void Measure();
