@@ -220,16 +220,19 @@ void CSheet::ShowCmp(int index) {
 void CSheet::Select(kx9::CCanvas* canvas, bool select, int index) {
     m_pcts->Select(canvas, m_vc.get(), select, index);
     if (select && index >= 0) ShowCmp(index);
+    if (select || index >= 0 || !m_linesChanged) return;
     // A dot put by hand stays until a step changes the wires: the wires drawn to it next.
-    if (!select && index < 0 && m_linesChanged) {
-        m_pcts->CompressLines();
-        m_linesChanged = false;
+    if (m_dotsDue) {
+        JoinChangedLines(canvas);
+        return;
     }
+    m_pcts->CompressLines();
+    m_linesChanged = false;
 }
 
 void CSheet::JoinChangedLines(kx9::CCanvas* canvas) {
     if (!m_linesChanged) return;
-    m_linesChanged = false;
+    m_linesChanged = m_dotsDue = false;
     m_pcts->CompressLines();
     // The dots only, without the check's messages and net numbers.
     if (m_pcts->VerifyDots() && canvas) m_pcts->DrawPcts(canvas, m_vc.get(), -1, true);
@@ -700,7 +703,7 @@ bool CSheet::OnLButtonUp(kx9::CCanvas* canvas, TPoint point, bool ctrl) {
             m_pcts->InsertElements();
             SheetIsModified(ctrl);
             SelectSelectedCmp();
-            m_linesChanged = true;
+            m_linesChanged = m_dotsDue = true;
         }
         if (!m_curs->m_rectSelection) m_pcts->CreateLinePoints();
         UpdateMouseStatus(point);

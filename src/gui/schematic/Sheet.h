@@ -241,6 +241,9 @@ private:
     std::int32_t m_textNumber = 0;
     std::int32_t m_pctHit = -1;
     bool m_linesChanged = false;
+    // Wires changed by a step that keeps its selection (a move, a paste, the arrow keys): their
+    // dots come with the compression at the next unselect, which leaves the selection whole.
+    bool m_dotsDue = false;
     bool m_undoOpen = false;
     bool m_ctrlKey = false;
     bool m_shiftKey = false;

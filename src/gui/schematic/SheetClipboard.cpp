@@ -128,7 +128,7 @@ bool CSheet::PasteSelectionNode(CXMLNode* node) {
                              ClampToSheet(node->GetAttributeInt("right", 0) + dx),
                              ClampToSheet(node->GetAttributeInt("bottom", 0) + dy)};
     m_pcts->InsertElements();
-    m_linesChanged = true;
+    m_linesChanged = m_dotsDue = true;
     if (!m_doc) return true;
     m_doc->Modified();
     m_doc->SetTranContMode(4);

@@ -311,7 +311,7 @@ void CSheet::StepWire(kx9::CCanvas* canvas, int dir, TPoint next) {
         }
     }
     UpdateExtent();
-    m_linesChanged = true;
+    m_linesChanged = m_dotsDue = true;
     SheetIsModified(false);
 }
 
@@ -330,7 +330,7 @@ void CSheet::MoveSelection(kx9::CCanvas* canvas, TPoint offset) {
     m_pcts->ArrangePcts();
     TRect& r = m_curs->m_selRect;
     r = {r.left + offset.x, r.top + offset.y, r.right + offset.x, r.bottom + offset.y};
-    m_linesChanged = true;
+    m_linesChanged = m_dotsDue = true;
     SheetIsModified(false);
 }
 
@@ -531,7 +531,7 @@ bool CSheet::TurnOrMirror(bool doIt, kx9::CCanvas* canvas, bool rotate, int arg)
     if (!m_curs->m_rectSelection) ShowLinePoints(canvas);
     UpdateExtent();
     DrawCurs(canvas);
-    m_linesChanged = true;
+    m_linesChanged = m_dotsDue = true;
     SheetIsModified(false);
     return true;
 }
@@ -569,7 +569,7 @@ bool CSheet::Enable(bool doIt, kx9::CCanvas* canvas, bool enable) {
         if (m_doc) m_doc->AddUndo("edit_pct", p.get());
         p->m_disabled = !enable;
     }
-    m_linesChanged = true;
+    m_linesChanged = m_dotsDue = true;
     UnselectAll(canvas);
     SheetIsModified(false);
     return true;
@@ -596,7 +596,7 @@ bool CSheet::Set45degrees(bool doIt, kx9::CCanvas* canvas, bool* is45) {
     e->m_type = cmp->type;
     m_pcts->DrawPcts(canvas, m_vc.get(), i, true);
     DrawCurs(canvas);
-    m_linesChanged = true;
+    m_linesChanged = m_dotsDue = true;
     SheetIsModified(false);
     return true;
 }

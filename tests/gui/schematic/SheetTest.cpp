@@ -374,6 +374,27 @@ TEST(SheetMouse, TheJunctionDotIsThereAsSoonAsTheWiresAre) {
     }
 }
 
+TEST(SheetMouse, AWireMovedOntoAnotherGetsItsDotWithTheMove) {
+    // The moved wire stays selected; its dot comes with the compression when the selection
+    // ends, in the move's undo record.
+    SheetFixture f;
+    f.Wire({1, 3}, {{7, 3}});
+    f.Wire({4, 5}, {{4, 7}});
+    CPcts* pcts = f.sheet->Pcts();
+    f.UnselectAll();
+    pcts->Select(nullptr, nullptr, true, pcts->GetLineGrid({4, 6}, PCT_WIRE, false));
+    f.box.With([&](kx9::CCanvas* k) { f.sheet->MoveSelection(k, {0, -2}); });
+    f.UnselectAll();
+    Texts saved = f.Saved();
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (Texts{"dot 4,3", "wire 1,3 4,3", "wire 4,3 4,5", "wire 4,3 7,3"}));
+    EXPECT_EQ(f.doc.GetMessagesCount(), 0);
+    ASSERT_TRUE(f.doc.Undo(true, true));
+    saved = f.Saved();
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (Texts{"wire 1,3 7,3", "wire 4,5 4,7"}));
+}
+
 TEST(SheetMouse, ARectangleSelectionMovesAndCopiesWithCtrlAtTheRelease) {
     SheetFixture f;
     f.Wire({2, 2}, {{6, 2}});
