@@ -94,7 +94,6 @@ private:
     void SweepU(double zero);
     template <bool kRule>
     void SweepL(double zero);
-
     void ToSolveForm();
     void ColumnToSolveForm(int k, double d);
     void Measure();
