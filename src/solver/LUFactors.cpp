@@ -361,12 +361,17 @@ void CLUFactors::SolveTransposed(double* b, double zero) {
     const int n = n_;
     for (int k = 0; k < n; k++)
         x[k] = b[q_[k]];
+    const int* const su = su_starts_.data();
+    const int* const sr = su_rows_.data();
+    const double* const us = num_.us.data();
+    const double* const rdiag = num_.rdiag.data();
+    const double* const lx = num_.lx.data();
     if (zero > 0) {
-        SweepU<true>(zero);
-        SweepL<true>(zero);
+        Sweep<true, true>(su, sr, us, rdiag, zero);
+        Sweep<true, false>(lp_.data(), li_.data(), lx, nullptr, zero);
     } else {
-        SweepU<false>(0);
-        SweepL<false>(0);
+        Sweep<false, true>(su, sr, us, rdiag, 0);
+        Sweep<false, false>(lp_.data(), li_.data(), lx, nullptr, 0);
     }
     Divide(x, num_.rs.data(), nullptr, x, n);
     for (int k = 0; k < n; k++) {
@@ -375,67 +380,32 @@ void CLUFactors::SolveTransposed(double* b, double zero) {
     }
 }
 
-// x := U^-T x in its solve form. With the rule (zero > 0), a value within zero of the largest
-// of the terms that made it is only what a cancellation left, and is 0, as the dense
-// elimination makes it.
-template <bool kRule>
-void CLUFactors::SweepU(double zero) {
+// x := U^-T x in its solve form (forward, from unknown 0 up: columns starts, rows and c of U
+// and its pivots' reciprocals diag), or x := L^-T x (from n - 1 down, of L). With the rule
+// (zero > 0), a value within zero of the largest of the terms that made it is only what a
+// cancellation left, and is 0, as the dense elimination makes it.
+template <bool kRule, bool kForward>
+void CLUFactors::Sweep(const int* starts, const int* rows, const double* c, const double* diag,
+                       double zero) {
     double* const x = x_.data();
     const int n = n_;
-    const int* const starts = su_starts_.data();
-    const int* const rows = su_rows_.data();
-    const double* const us = num_.us.data();
-    const double* const rdiag = num_.rdiag.data();
     // The last two values solved for stay in registers for the next unknown, which takes them
     // last: the chain of unknowns waits for no store, and for nothing but one product and one
     // difference each.
     double last1 = 0;
     double last2 = 0;
-    for (int k = 0; k < n; k++) {
-        double v = x[k] * rdiag[k];
+    for (int i = 0; i < n; i++) {
+        const int k = kForward ? i : n - 1 - i;
+        double v = kForward ? x[k] * diag[k] : x[k];
         double most = std::fabs(v);
         const int near = starts[k + 1] - 2;
         for (int e = starts[k]; e < near; e++) {
-            const double t = us[e] * x[rows[e]];
+            const double t = c[e] * x[rows[e]];
             v -= t;
             if constexpr (kRule) most = std::max(most, std::fabs(t));
         }
-        const double t2 = us[near] * last2;
-        const double t1 = us[near + 1] * last1;
-        v -= t2;
-        v -= t1;
-        if constexpr (kRule) {
-            most = std::max({most, std::fabs(t2), std::fabs(t1)});
-            if (v != 0 && std::fabs(v) <= most * zero && std::isfinite(v)) [[unlikely]]
-                v = 0;
-        }
-        last2 = last1;
-        last1 = v;
-        x[k] = v;
-    }
-}
-
-// x := L^-T x; the rule as in SweepU.
-template <bool kRule>
-void CLUFactors::SweepL(double zero) {
-    double* const x = x_.data();
-    const int n = n_;
-    const int* const lp = lp_.data();
-    const int* const li = li_.data();
-    const double* const lx = num_.lx.data();
-    double last1 = 0;
-    double last2 = 0;
-    for (int k = n - 1; k >= 0; k--) {
-        double v = x[k];
-        double most = std::fabs(v);
-        const int near = lp[k + 1] - 2;
-        for (int f = lp[k]; f < near; f++) {
-            const double t = lx[f] * x[li[f]];
-            v -= t;
-            if constexpr (kRule) most = std::max(most, std::fabs(t));
-        }
-        const double t2 = lx[near] * last2;
-        const double t1 = lx[near + 1] * last1;
+        const double t2 = c[near] * last2;
+        const double t1 = c[near + 1] * last1;
         v -= t2;
         v -= t1;
         if constexpr (kRule) {

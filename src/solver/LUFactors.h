@@ -90,10 +90,9 @@ private:
     std::vector<double> umax_;
     std::vector<double> ratio_;
     bool Scale(const double* ax);
-    template <bool kRule>
-    void SweepU(double zero);
-    template <bool kRule>
-    void SweepL(double zero);
+    template <bool kRule, bool kForward>
+    void Sweep(const int* starts, const int* rows, const double* c, const double* diag,
+               double zero);
     void ToSolveForm();
     void ColumnToSolveForm(int k, double d);
     void Measure();
