@@ -1,9 +1,9 @@
 // The steps a user takes with a large drawn schematic, timed at 10^3, 10^4 and 10^5
 // components against the goal that the window answers within 2 s: open (the file read), place
-// one resistor, save (the schematic check before it included), close, and open the same
-// document stored without its junction dots (the file read and every dot added). The drawn
-// schematic is an RC ladder: one cell (a resistor, the wire on to the next cell's resistor, a wire
-// from its middle down to a capacitor, a ground at the capacitor) is drawn on a sheet with the
+// one resistor, draw one wire from it, save (the schematic check before it included), close, and
+// open the same document stored without its junction dots (the file read and every dot added). The
+// drawn schematic is an RC ladder: one cell (a resistor, the wire on to the next cell's resistor, a
+// wire from its middle down to a capacitor, a ground at the capacitor) is drawn on a sheet with the
 // sheet's own mouse and key handlers, as a user draws it, and saved as the program saves it; the
 // document of n components repeats that cell n / 2 times, 100 cells to a row, each with its own
 // names and ids, and is stored with its junction dots as the program writes them, and once more
@@ -263,7 +263,7 @@ void BM_UserSteps(benchmark::State& state) {
         state.SkipWithError("the ladder could not be written");
         return;
     }
-    double open = 0, place = 0, save = 0, close = 0, openBare = 0;
+    double open = 0, place = 0, wire = 0, save = 0, close = 0, openBare = 0;
     int components = 0;
     for (auto _ : state) {
         auto t = std::chrono::steady_clock::now();
@@ -291,6 +291,13 @@ void BM_UserSteps(benchmark::State& state) {
         }
         Tell(n, "place", place);
 
+        // A wire drawn from the new resistor's right pin to the right.
+        const TPoint from = PinsOfLast(sheet, doc->m_doc->cmps->GetAt(components)->name).back();
+        t = std::chrono::steady_clock::now();
+        hand.Wire(from, {{from.x + 4, from.y}});
+        wire = Seconds(t);
+        Tell(n, "draw one wire", wire);
+
         t = std::chrono::steady_clock::now();
         const bool written = doc->SaveGuiDoc(saved);
         save = Seconds(t);
@@ -316,18 +323,19 @@ void BM_UserSteps(benchmark::State& state) {
         }
         Tell(n, "open without dots", openBare);
         if (again->GuiDocMainCloseQuery()) again.reset();
-        state.SetIterationTime(open + place + save + close + openBare);
+        state.SetIterationTime(open + place + wire + save + close + openBare);
     }
     std::filesystem::remove_all(folder);
     state.counters["components"] = components;
     state.counters["open_s"] = open;
     state.counters["place_s"] = place;
+    state.counters["wire_s"] = wire;
     state.counters["save_s"] = save;
     state.counters["close_s"] = close;
     state.counters["open_without_dots_s"] = openBare;
     state.SetLabel(Verdict("open", open) + ", " + Verdict("place", place) + ", " +
-                   Verdict("save", save) + ", " + Verdict("close", close) + ", " +
-                   Verdict("open without dots", openBare));
+                   Verdict("draw one wire", wire) + ", " + Verdict("save", save) + ", " +
+                   Verdict("close", close) + ", " + Verdict("open without dots", openBare));
 }
 
 } // namespace

@@ -26,6 +26,66 @@
 #include <unordered_set>
 #include <utility>
 
+// Which wires of a list pass through each of some points, as CWire::IsLine says, found with one
+// sort of the points and one bisection per wire instead of a scan of the list per point.
+class CWiresThrough {
+public:
+    CWiresThrough(const std::vector<std::unique_ptr<CPct>>& pcts,
+                  const std::vector<TPoint>& points) {
+        struct SAlong {
+            std::int32_t line, along;
+            auto operator<=>(const SAlong&) const = default;
+        };
+        std::vector<SAlong> rows, columns;
+        rows.reserve(points.size());
+        columns.reserve(points.size());
+        for (const TPoint p : points) {
+            rows.push_back({p.y, p.x});
+            columns.push_back({p.x, p.y});
+        }
+        for (auto* v : {&rows, &columns}) {
+            std::sort(v->begin(), v->end());
+            v->erase(std::unique(v->begin(), v->end()), v->end());
+        }
+        auto add = [this](const std::vector<SAlong>& lines, bool row, std::int32_t line,
+                          std::int32_t from, std::int32_t to, int wire) {
+            auto it = std::lower_bound(lines.begin(), lines.end(), SAlong{line, from});
+            for (; it != lines.end() && it->line == line && it->along <= to; ++it)
+                m_hits.emplace_back(
+                    PointKey(row ? TPoint{it->along, line} : TPoint{line, it->along}), wire);
+        };
+        for (std::size_t i = 0; i < pcts.size(); ++i) {
+            const CPct* p = pcts[i].get();
+            if (p->GetPctType() != PCT_WIRE) continue;
+            const auto* w = static_cast<const CWire*>(p);
+            const TPoint a = w->m_pos, b = w->m_pos1;
+            if (w->IsDiagonal()) {
+                add(rows, true, a.y, a.x, a.x, int(i));
+                add(rows, true, b.y, b.x, b.x, int(i));
+            } else if (w->IsHorizontal()) {
+                add(rows, true, a.y, std::min(a.x, b.x), std::max(a.x, b.x), int(i));
+            } else {
+                add(columns, false, a.x, a.y, b.y, int(i));
+            }
+        }
+        std::sort(m_hits.begin(), m_hits.end());
+    }
+
+    // The wires through p, in list order.
+    std::vector<int> At(TPoint p) const {
+        const std::uint64_t k = PointKey(p);
+        auto it =
+            std::lower_bound(m_hits.begin(), m_hits.end(), std::pair<std::uint64_t, int>{k, 0});
+        std::vector<int> wires;
+        for (; it != m_hits.end() && it->first == k; ++it)
+            wires.push_back(it->second);
+        return wires;
+    }
+
+private:
+    std::vector<std::pair<std::uint64_t, int>> m_hits; // sorted: the point's key, the wire
+};
+
 namespace {
 
 CWire* AsWire(CPct* p) {
@@ -392,12 +452,31 @@ int CPcts::AddLabelDot(CCmps* cmps, int id, TPoint pt) {
 }
 
 bool CPcts::InsertElement(int i) {
+    const CPct* e = GetAt(i);
+    if (!e || e->GetPctType() != PCT_ELEMENT) return false;
+    std::vector<TPoint> points;
+    for (int k = 0; k < e->GetPctPinCount(); ++k)
+        points.push_back(e->GetPctPinPoint(k));
+    return InsertElement(i, CWiresThrough(m_pcts, points));
+}
+
+bool CPcts::InsertElement(int i, const CWiresThrough& through) {
     CPct* e = GetAt(i);
     if (!e || e->GetPctType() != PCT_ELEMENT) return false;
     const int pins = e->GetPctPinCount();
+    // Only the wires through a pin can change, each once, in list order; every cut inserts
+    // a piece before the wire it cuts, so the later ones move up by one.
+    std::vector<int> wires;
+    for (int k = 0; k < pins; ++k)
+        for (const int j : through.At(e->GetPctPinPoint(k)))
+            wires.push_back(j);
+    std::sort(wires.begin(), wires.end());
+    wires.erase(std::unique(wires.begin(), wires.end()), wires.end());
     bool changed = false;
-    for (int j = 0; j < GetSize(); ++j) {
-        CWire* w = AsWire(m_pcts[j].get());
+    int cuts = 0;
+    for (const int listed : wires) {
+        const int j = listed + cuts;
+        CWire* w = AsWire(m_pcts[std::size_t(j)].get());
         if (!w) continue;
         int count = 0;
         int on[2] = {-1, -1};
@@ -421,7 +500,7 @@ bool CPcts::InsertElement(int i) {
             }
             if (b.y < a.y || (b.y == a.y && b.x < a.x)) std::swap(a, b);
             CutWire(j, w, a, b);
-            ++j; // the cut wire itself moved up by one
+            ++cuts;
             changed = true;
         } else if (count == 1) {
             const TPoint a = e->GetPctPinPoint(on[0]);
@@ -446,12 +525,19 @@ bool CPcts::InsertElement(int i) {
 }
 
 bool CPcts::InsertGround(int i) {
+    const CPct* g = GetAt(i);
+    if (!g || g->GetPctType() != PCT_GROUND) return false;
+    return InsertGround(i, CWiresThrough(m_pcts, {g->m_pos}));
+}
+
+bool CPcts::InsertGround(int i, const CWiresThrough& through) {
     CPct* g = GetAt(i);
     if (!g || g->GetPctType() != PCT_GROUND) return false;
     const TPoint p = g->m_pos, c = g->GetBodyCenter(false);
-    for (int j = 0; j < GetSize(); ++j) {
-        CWire* w = AsWire(m_pcts[j].get());
-        if (!w || !w->IsLine(p) || !w->IsLine(c)) continue;
+    // The first wire in the list through both points.
+    for (const int j : through.At(p)) {
+        CWire* w = AsWire(m_pcts[std::size_t(j)].get());
+        if (!w || !w->IsLine(c)) continue;
         Undo("edit_pct", w);
         if (p.y < c.y || p.x < c.x)
             w->m_pos1 = p;
@@ -464,13 +550,26 @@ bool CPcts::InsertGround(int i) {
 }
 
 bool CPcts::InsertElements() {
+    // The index is made again only after a change, which sorts the list anyway.
+    std::optional<CWiresThrough> through;
     bool changed = false;
     for (int i = 0; i < GetSize(); ++i) {
-        const PCT_TYPE t = m_pcts[i]->GetPctType();
-        if (t == PCT_ELEMENT)
-            changed = InsertElement(i) || changed;
-        else if (t == PCT_GROUND)
-            changed = InsertGround(i) || changed;
+        const PCT_TYPE t = m_pcts[std::size_t(i)]->GetPctType();
+        if (t != PCT_ELEMENT && t != PCT_GROUND) continue;
+        if (!through) {
+            std::vector<TPoint> points;
+            for (const auto& p : m_pcts) {
+                if (p->GetPctType() == PCT_ELEMENT)
+                    for (int k = 0; k < p->GetPctPinCount(); ++k)
+                        points.push_back(p->GetPctPinPoint(k));
+                else if (p->GetPctType() == PCT_GROUND)
+                    points.push_back(p->m_pos);
+            }
+            through.emplace(m_pcts, points);
+        }
+        const bool now = t == PCT_ELEMENT ? InsertElement(i, *through) : InsertGround(i, *through);
+        if (now) through.reset();
+        changed = now || changed;
     }
     return changed;
 }

@@ -26,6 +26,7 @@ class CSheetIndex;
 class CSheet;
 class CVC;
 class CWire;
+class CWiresThrough;
 class CXMLNode;
 
 class CPcts {
@@ -185,6 +186,10 @@ private:
     void EraseDropped();
     // w ends at end; a copy of it from start to its old second end is inserted at index.
     void CutWire(int index, CWire* w, TPoint end, TPoint start);
+    // InsertElement and InsertGround with the wires through the object's points found in an
+    // index of the list as it stands.
+    bool InsertElement(int i, const CWiresThrough& through);
+    bool InsertGround(int i, const CWiresThrough& through);
     int FindPct(PCT_TYPE kind, bool skipSelected,
                 const std::function<bool(const CPct*)>& hit) const;
     // The steps of CompressLines after the duplicates go: collinear wires merged, then the

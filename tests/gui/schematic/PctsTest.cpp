@@ -3,16 +3,16 @@
 #include "document/Cmp.h"
 #include "document/Cmps.h"
 #include "document/Doc.h"
+#include "gui/common/Preferences.h"
+#include "gui/common/VC.h"
+#include "gui/document/GuiDoc.h"
 #include "gui/schematic/Curs.h"
 #include "gui/schematic/Dot.h"
 #include "gui/schematic/Element.h"
 #include "gui/schematic/Ground.h"
-#include "gui/document/GuiDoc.h"
 #include "gui/schematic/LabelDot.h"
-#include "gui/common/Preferences.h"
 #include "gui/schematic/Sheet.h"
 #include "gui/schematic/Sheets.h"
-#include "gui/common/VC.h"
 #include "gui/schematic/Wire.h"
 #include "platform/gui/Color.h"
 #include "support/gui/PrintTypes.h"
@@ -20,6 +20,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -508,6 +509,134 @@ TEST(PctsInsert, InsertElementsCutsUnderEveryComponentAndGround) {
     EXPECT_EQ(WiresOf(list),
               (std::vector<SSeg>{{{0, 0}, {6, 0}}, {{8, 0}, {10, 0}}, {{0, 5}, {0, 6}}}));
     EXPECT_FALSE(list.InsertElements());
+}
+
+// A test name from a case's description.
+std::string CaseName(std::string what) {
+    for (char& ch : what)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return what;
+}
+
+// What dropping objects onto wires leaves: the wires in list order and the undo steps, each
+// with its object's id.
+struct SDropCase {
+    const char* what;
+    std::vector<SSeg> wires;
+    std::vector<std::pair<TPoint, int>> resistors, grounds; // place and direction
+    std::vector<SSeg> after;
+    std::string steps;
+};
+
+class PctsInsertCase : public testing::TestWithParam<SDropCase> {};
+
+TEST_P(PctsInsertCase, InsertElementsCutsTheWiresUnderWhatWasDropped) {
+    const SDropCase& c = GetParam();
+    SResistor r;
+    CGuiDoc doc;
+    CPcts list(&doc);
+    for (const SSeg& w : c.wires) // numbered 1, 2, ... for the undo steps
+        list.AddLine(w.a, w.b);
+    for (const auto& [p, dir] : c.resistors)
+        list.AddPct(r.At(p, dir));
+    for (const auto& [p, dir] : c.grounds)
+        list.AddPct(std::make_unique<CGround>(p, dir));
+    list.ArrangePcts();
+    doc.StartUndo();
+    EXPECT_EQ(list.InsertElements(), c.steps != "");
+    std::vector<SSeg> after;
+    for (int i = 0; i < list.GetSize(); ++i)
+        if (const auto* w = dynamic_cast<const CWire*>(list.GetAt(i)))
+            after.push_back({w->m_pos, w->m_pos1});
+    EXPECT_EQ(after, c.after);
+    std::string steps;
+    for (int i = 0; doc.m_undoRecord && i < doc.m_undoRecord->ChildCount(); ++i) {
+        const CXMLNode* step = doc.m_undoRecord->GetNode(i);
+        steps += std::string(steps.empty() ? "" : ",") + step->name.c_str() + " " +
+                 step->GetAttribute("undo_id", "").c_str();
+    }
+    EXPECT_EQ(steps, c.steps);
+}
+
+// A resistor in direction 0 at (x, y) has its pins at (x + 2, y) and (x, y), its body at
+// (x + 1, y); turned down (direction 1) at (x, y), its pins are (x, y + 2) and (x, y).
+INSTANTIATE_TEST_SUITE_P(
+    Drops, PctsInsertCase,
+    testing::Values(
+        SDropCase{"a resistor on a wire's middle",
+                  {{{0, 0}, {10, 0}}},
+                  {{{3, 0}, 0}},
+                  {},
+                  {{{0, 0}, {3, 0}}, {{5, 0}, {10, 0}}},
+                  "edit_pct 1,new_pct 2"},
+        SDropCase{"a resistor at a wire's end",
+                  {{{5, 0}, {10, 0}}, {{0, 0}, {3, 0}}, {{3, 0}, {3, 6}}},
+                  {{{3, 0}, 0}},
+                  {},
+                  {{{0, 0}, {3, 0}}, {{3, 0}, {3, 6}}, {{5, 0}, {10, 0}}},
+                  ""},
+        SDropCase{"a wire running into a resistor's body is cut back",
+                  {{{4, 0}, {10, 0}}, {{3, -5}, {3, 1}}},
+                  {{{3, 0}, 0}, {{3, 0}, 1}},
+                  {},
+                  {{{3, -5}, {3, 0}}, {{5, 0}, {10, 0}}},
+                  "edit_pct 1,edit_pct 2"},
+        SDropCase{"a ground on a wire",
+                  {{{4, 0}, {4, 10}}, {{0, 7}, {9, 7}}},
+                  {},
+                  {{{4, 4}, 1}, {{6, 7}, 2}},
+                  {{{4, 0}, {4, 4}}, {{6, 7}, {9, 7}}},
+                  "edit_pct 1,edit_pct 2"},
+        SDropCase{"two resistors on one wire",
+                  {{{0, 0}, {20, 0}}, {{0, 4}, {6, 4}}},
+                  {{{3, 0}, 0}, {{12, 0}, 0}, {{6, 2}, 1}},
+                  {},
+                  {{{0, 0}, {3, 0}}, {{5, 0}, {12, 0}}, {{14, 0}, {20, 0}}, {{0, 4}, {6, 4}}},
+                  "edit_pct 1,new_pct 3,edit_pct 3,new_pct 4"},
+        SDropCase{"a diagonal wire ends on a pin and a resistor lies along a vertical wire",
+                  {{{5, 0}, {8, 3}}, {{20, -3}, {20, 9}}},
+                  {{{3, 0}, 0}, {{20, 2}, 1}},
+                  {},
+                  {{{20, -3}, {20, 2}}, {{5, 0}, {8, 3}}, {{20, 4}, {20, 9}}},
+                  "edit_pct 2,new_pct 3"}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+// A wire that counts the questions asked of it.
+class CCountingWire : public CWire {
+public:
+    CCountingWire(TPoint a, TPoint b, std::int64_t& asked) : CWire(a, b), m_asked(&asked) {}
+    PCT_TYPE GetPctType() const override { return ++*m_asked, CWire::GetPctType(); }
+    bool IsLine(TPoint p) const override { return ++*m_asked, CWire::IsLine(p); }
+    int GetPctPinCount() const override { return ++*m_asked, CWire::GetPctPinCount(); }
+    TPoint GetPctPinPoint(int i) const override { return ++*m_asked, CWire::GetPctPinPoint(i); }
+
+private:
+    std::int64_t* m_asked;
+};
+
+// The questions that InsertElements asks the wires of a chain of n resistors joined by wires.
+std::int64_t WireQuestionsForResistors(int n) {
+    std::int64_t asked = 0;
+    SResistor r;
+    CPcts list(nullptr);
+    for (int k = 0; k < n; ++k) {
+        list.AddPct(r.At({8 * k, 0}, 0));
+        list.AddPct(
+            std::make_unique<CCountingWire>(TPoint{8 * k + 2, 0}, TPoint{8 * k + 8, 0}, asked));
+    }
+    list.ArrangePcts();
+    asked = 0;
+    EXPECT_FALSE(list.InsertElements());
+    return asked;
+}
+
+TEST(PctsInsertScale, DrawingOneWireInALargeSheetAsksEachWireAboutAsOftenAsInASmallOne) {
+    // Four times the resistors: about four times the questions, where comparing every
+    // resistor with every wire asks sixteen times as many.
+    const std::int64_t small = WireQuestionsForResistors(400);
+    const std::int64_t large = WireQuestionsForResistors(1600);
+    EXPECT_GT(small, 0);
+    EXPECT_LT(double(large) / double(small), 6.0) << small << " then " << large;
 }
 
 // ---- selection
