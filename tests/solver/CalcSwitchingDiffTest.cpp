@@ -159,29 +159,51 @@ std::vector<std::vector<double>> Held(std::vector<std::vector<double>> rows) {
     return rows;
 }
 
-// The same points, each column's values within a relative 1e-9 of its largest value (or of
-// 1e-3, for a column that stays near 0): the rounding of the two ways' sums, carried through
-// the steps.
-void ExpectSameRun(const kx9test::RunResult& a, const kx9test::RunResult& b) {
-    ASSERT_EQ(a.names, b.names);
-    ASSERT_EQ(a.rows.size(), b.rows.size());
-    const std::vector<std::vector<double>> ra = Held(a.rows);
-    const std::vector<std::vector<double>> rb = Held(b.rows);
-    const std::size_t width = a.names.size();
-    std::vector<double> scale(width, 1e-3);
-    for (const auto& row : ra)
-        for (std::size_t c = 0; c < width && c < row.size(); c++)
-            if (!std::isnan(row[c])) scale[c] = std::max(scale[c], std::fabs(row[c]));
-    for (std::size_t r = 0; r < ra.size(); r++) {
-        ASSERT_EQ(ra[r].size(), rb[r].size());
-        for (std::size_t c = 0; c < width; c++) {
-            const double u = ra[r][c];
-            const double v = rb[r][c];
+// Every row of a against the row of b that holds at its time (the last at or before it),
+// each value within a relative 1e-9 of the largest value of its kind (voltage or current) in
+// the run: the rounding of the two ways' sums, carried through the steps. The stored points
+// may differ: a value that rounding leaves changing by an ulp is stored at every step, one
+// that stays exact is merged with the point before.
+void ExpectHeldValuesOf(const std::vector<std::vector<double>>& a,
+                        const std::vector<std::vector<double>>& b,
+                        const std::vector<std::string>& names) {
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    const std::size_t width = names.size();
+    double largest_v = 1e-3;
+    double largest_i = 1e-6;
+    for (const auto& row : a)
+        for (std::size_t c = 1; c < width && c < row.size(); c++)
+            if (!std::isnan(row[c])) {
+                double& largest = names[c][0] == 'V' ? largest_v : largest_i;
+                largest = std::max(largest, std::fabs(row[c]));
+            }
+    std::vector<double> scale(width, largest_i);
+    for (std::size_t c = 1; c < width; c++)
+        if (names[c][0] == 'V') scale[c] = largest_v;
+    EXPECT_NEAR(a.back()[0], b.back()[0], 1e-12 * std::fabs(a.back()[0]));
+    std::size_t j = 0;
+    for (std::size_t r = 0; r < a.size(); r++) {
+        const double t = a[r][0];
+        while (j + 1 < b.size() && b[j + 1][0] <= t + 1e-12 * std::fabs(t))
+            j++;
+        ASSERT_EQ(a[r].size(), b[j].size());
+        for (std::size_t c = 1; c < width; c++) {
+            const double u = a[r][c];
+            const double v = b[j][c];
             if (std::isnan(u) && std::isnan(v)) continue;
             ASSERT_LE(std::fabs(u - v), 1e-9 * scale[c])
-                << a.names[c] << " at row " << r << ": " << u << " against " << v;
+                << names[c] << " at t = " << t << ": " << u << " against " << v;
         }
     }
+}
+
+void ExpectSameRun(const kx9test::RunResult& a, const kx9test::RunResult& b) {
+    ASSERT_EQ(a.names, b.names);
+    const std::vector<std::vector<double>> ra = Held(a.rows);
+    const std::vector<std::vector<double>> rb = Held(b.rows);
+    ExpectHeldValuesOf(ra, rb, a.names);
+    ExpectHeldValuesOf(rb, ra, a.names);
 }
 
 class CalcSwitchingDiff : public kx9test::TempFolderTest {
@@ -216,21 +238,17 @@ protected:
     }
 };
 
-// Seeds whose sparse run keeps a device in another state for a half period where the dense
-// run's values change: the differences this test is to find.
-const std::vector<std::uint32_t> kDiverging = {3, 34};
-
 TEST_F(CalcSwitchingDiff, SparseAndColdRunsFollowTheDenseRun) {
+    // The stored document, a hundred seeds, and two from a wider search whose sparse runs
+    // kept the remainders of cancellations: one stopped with "No solution", one took another
+    // state.
     std::vector<std::uint32_t> seeds;
-    for (std::uint32_t seed = 0; seed <= 40; seed++)
-        if (std::find(kDiverging.begin(), kDiverging.end(), seed) == kDiverging.end())
-            seeds.push_back(seed);
+    for (std::uint32_t seed = 0; seed <= 100; seed++)
+        seeds.push_back(seed);
+    seeds.push_back(283);
+    seeds.push_back(310);
     // The generator makes circuits that mostly solve: the test is not empty.
     EXPECT_GE(RunSeeds(seeds), static_cast<int>(seeds.size() / 2));
-}
-
-TEST_F(CalcSwitchingDiff, DISABLED_DivergingSeedsFollowTheDenseRun) {
-    EXPECT_EQ(RunSeeds(kDiverging), static_cast<int>(kDiverging.size()));
 }
 
 } // namespace
