@@ -10,6 +10,7 @@
 #include "gui/common/Preferences.h"
 #include "gui/schematic/Sheet.h"
 #include "gui/schematic/Wire.h"
+#include "support/CaseName.h"
 #include "support/gui/PrintTypes.h"
 #include "values/XMLNode.h"
 
@@ -147,12 +148,7 @@ bool HasNoGroundMessage(const CGuiDoc& doc) {
     return false;
 }
 
-// A test name from a case's description.
-std::string CaseName(std::string what) {
-    for (char& ch : what)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return what;
-}
+using kx9test::CaseName;
 
 // ---- junction dots
 

@@ -15,6 +15,7 @@
 #include "gui/schematic/Sheets.h"
 #include "gui/schematic/Wire.h"
 #include "platform/gui/Color.h"
+#include "support/CaseName.h"
 #include "support/gui/PrintTypes.h"
 #include "values/XMLNode.h"
 
@@ -511,12 +512,7 @@ TEST(PctsInsert, InsertElementsCutsUnderEveryComponentAndGround) {
     EXPECT_FALSE(list.InsertElements());
 }
 
-// A test name from a case's description.
-std::string CaseName(std::string what) {
-    for (char& ch : what)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return what;
-}
+using kx9test::CaseName;
 
 // What dropping objects onto wires leaves: the wires in list order and the undo steps, each
 // with its object's id.
