@@ -14,7 +14,8 @@
 
 CFreqThread::CFreqThread(CGuiDoc* doc)
     : m_guiDoc(doc), m_doc(doc->m_doc.get()), m_calc(m_doc->calc.get()),
-      m_guiTran(doc->m_guiFreq.get()), m_tran(m_guiTran->Tran()) {}
+      m_guiTran(doc->m_guiFreq.get()), m_tran(m_guiTran->Tran()),
+      m_pointHook(doc->m_freqPointHook) {}
 
 void CFreqThread::Sync(const std::function<void()>& fn) {
     SyncUnlessTerminated(fn, &m_guiDoc->m_freqSyncCall);
@@ -57,6 +58,7 @@ bool CFreqThread::Sweep(double& failedAt) {
     using kx9::freq::PointResult;
     const int n = s.points;
     return kx9::freq::SweepPoints(*m_calc, node, failedAt, [this, n](int i, double f, bool solved) {
+        if (m_pointHook) m_pointHook();
         m_guiDoc->m_freqProgress = kx9::MulDiv(1000, i + 1, n);
         bool redraw = false;
         if (solved && !m_guiTran->AddFreqPoint(f, redraw)) return PointResult::Fail;
@@ -73,22 +75,27 @@ void CFreqThread::Execute() {
     const bool ok = Sweep(failedAt);
     m_guiDoc->m_freqProgress = 0;
     Sync([this] { SyncEndFreq(); });
-    // Also when stopped: the main thread's wait runs this call.
+    // Also when stopped: the document keeps the circuit until the worker's end below.
     kx9::Synchronize([this] { RestoreSource(); });
     kx9::freq::EndSweep(*m_doc);
-    if (Terminated()) return;
-    if (!ok && m_calc->GetError().empty()) m_calc->SetError("Unknown error");
-    if (!m_calc->GetError().empty()) {
-        m_calc->error_text = kx9::freq::SweepErrorText(m_calc->GetError(), failedAt);
-        Sync([this] { SyncShowErr(); });
+    if (!Terminated()) {
+        if (!ok && m_calc->GetError().empty()) m_calc->SetError("Unknown error");
+        if (!m_calc->GetError().empty()) {
+            m_calc->error_text = kx9::freq::SweepErrorText(m_calc->GetError(), failedAt);
+            Sync([this] { SyncShowErr(); });
+        }
     }
-    // The hand-over, and the displays that follow the run's end, in one call: once the
-    // document has let go of the worker it may be closed, so the worker touches it no more.
-    Sync([this] {
-        FreeOnTerminate = true;
-        m_guiDoc->m_freqThread = nullptr;
-        m_guiDoc->SetFreqRunning(false);
-    });
+    // Told to terminate or not, the end reaches the main thread through its event loop.
+    kx9::Synchronize([this] { SyncEnded(); });
+}
+
+void CFreqThread::SyncEnded() {
+    // A document being deleted waits for its worker and deletes it itself.
+    if (m_guiDoc->m_freqThread != this || m_guiDoc->m_deleting) return;
+    FreeOnTerminate = true;
+    // The displays that follow the run's end; may delete the document, so nothing of it is
+    // touched after this.
+    m_guiDoc->FreqWorkerEnded();
 }
 
 void CFreqThread::SyncDrawFreq() {

@@ -34,6 +34,9 @@ private:
     void SyncDrawFreq();
     void SyncEndFreq();
     void SyncShowErr();
+    // The worker's last call: the thread frees itself once it returns, and the document
+    // forgets it, finishing a stop it was told.
+    void SyncEnded();
     // Main thread: the AC source switched to its AC model, or given its own back.
     void SwitchSource();
     void RestoreSource();
@@ -45,4 +48,5 @@ private:
     CTran* m_tran;
     int m_sourceId = 0; // the switched source, 0 for none
     std::int32_t m_savedModel = 0;
+    std::function<void()> m_pointHook; // the document's, for the tests
 };

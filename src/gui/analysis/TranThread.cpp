@@ -237,7 +237,7 @@ void CTranThread::SyncDisplayStatus() {
 
 void CTranThread::SyncEnded() {
     // A document being deleted waits for its worker and deletes it itself.
-    if (m_guiDoc->m_tranThread != this || m_guiDoc->m_tranDeleting) return;
+    if (m_guiDoc->m_tranThread != this || m_guiDoc->m_deleting) return;
     FreeOnTerminate = true;
     // May delete the document: nothing of it is touched after this.
     m_guiDoc->TranWorkerEnded(Terminated(), m_cleared);

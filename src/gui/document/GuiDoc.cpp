@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "document/Traces.h"
 #include "document/Tran.h"
+#include "gui/analysis/FreqThread.h"
 #include "gui/analysis/TranThread.h"
 #include "gui/common/Preferences.h"
 #include "gui/schematic/Pct.h"
@@ -61,18 +62,21 @@ CGuiDoc::~CGuiDoc() {
     // has gone once its worker has ended (DeleteWhenStopped); one deleted with its worker
     // alive waits for it, serving the worker's calls, which now leave the ending to this wait.
     if (CTranThread* worker = m_tranThread) {
-        m_tranDeleting = true;
         m_pauseEvent->Reset();
-        m_doc->calc->terminate = true;
-        worker->Terminate();
-        worker->WaitFor();
+        EndWorkerNow(*worker);
         if (!worker->Cleared()) m_doc->calc->sim_stop();
         m_tranThread = nullptr;
         delete worker;
         m_tranRunning = m_tranStopping = false;
         if (GuiShell.set_running_forms && !m_deleteWhenStopped) GuiShell.set_running_forms(false);
     }
-    if (m_freqThread) StopFreq();
+    if (CFreqThread* worker = m_freqThread) {
+        EndWorkerNow(*worker);
+        m_freqThread = nullptr;
+        delete worker;
+        m_freqStopping = false;
+        if (!m_deleteWhenStopped) SetFreqRunning(false);
+    }
     if (GuiShell.drop_params) GuiShell.drop_params(this, nullptr);
     if (GuiShell.doc_deleted) GuiShell.doc_deleted(this);
     if (GuiShell.settings_doc_deleted) GuiShell.settings_doc_deleted(this);

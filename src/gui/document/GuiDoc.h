@@ -29,6 +29,7 @@ class CTrace;
 class CXMLNode;
 namespace kx9 {
 class CCanvas;
+class CThread;
 }
 
 // One finding of the schematic check: what it is about and, when it has one, its place.
@@ -108,14 +109,22 @@ public:
     bool m_tranStopping = false;
     // What a start asked for while the worker it replaces was still ending.
     std::function<void()> m_afterTranStop;
-    // The document waits for its worker in its destructor, and deletes it there.
-    bool m_tranDeleting = false;
+    // The document waits for its worker (transient or AC) in its destructor, and deletes it
+    // there.
+    bool m_deleting = false;
     std::unique_ptr<kx9::CEvent> m_pauseEvent;
     std::unique_ptr<kx9::CEvent> m_continueEvent;
     std::vector<std::unique_ptr<CAW>> m_aws;
     CFreqThread* m_freqThread = nullptr;
     // Main thread: one of the AC worker's synchronous calls is running (its error box, say).
     bool m_freqSyncCall = false;
+    // The AC worker has been told to end and has not said it has: the sweep counts as running
+    // until its end arrives through the event loop.
+    bool m_freqStopping = false;
+    // For the tests: the AC worker calls it on its thread at every point, before it looks at
+    // a request to stop, as a point that takes long would keep it; the worker takes it at its
+    // start.
+    std::function<void()> m_freqPointHook;
     std::atomic<std::int32_t> m_freqProgress{0}; // per mille, written by the AC worker
     // The native libraries the user last refused to run, so that the same set is not asked
     // again in this session.
@@ -221,8 +230,9 @@ public:
     // end, finishes the stop (cleared: the worker has cleared the solver itself). A document
     // whose window has gone is deleted here.
     void TranWorkerEnded(bool stopped, bool cleared);
-    // The document's window has gone: the document is deleted now, or, while its transient
-    // worker has not ended, told to stop and deleted when it has; meanwhile nothing shows it.
+    // The document's window has gone: the document is deleted now, or, while its worker
+    // (transient or AC) has not ended, told to stop and deleted when it has; meanwhile nothing
+    // shows it.
     void DeleteWhenStopped();
     void PauseTran();
     // A paused or finished screen goes on; false unless a worker exists and is not running.
@@ -348,8 +358,12 @@ public:
     // Starts the sweep's worker: closeWindow closes the AC window, else it is opened. A
     // transient worker is stopped first.
     void StartFreq(bool closeWindow);
-    // Ends the AC worker and waits for it (serving its synchronous calls meanwhile).
+    // Tells the AC worker to end and returns at once; the sweep shows as stopping until the
+    // worker's end arrives (FreqWorkerEnded). Nothing from inside one of its synchronous calls.
     void StopFreq();
+    // The AC worker's last synchronous call: the document forgets it and shows the sweep's end.
+    // A document whose window has gone is deleted here.
+    void FreqWorkerEnded();
     // The displays that follow the AC run's state; the worker calls it at its end through a
     // synchronous call.
     void SetFreqRunning(bool running);
@@ -369,6 +383,12 @@ private:
     // The close question, or the wait for the run's end before its save, is up.
     bool m_closeAsking = false;
     void TellTranToStop(bool noRedraw);
+    void TellFreqToStop();
+    // Destructor: tells the worker to end and waits for it, serving its calls, which leave the
+    // ending to this wait.
+    void EndWorkerNow(kx9::CThread& worker);
+    // A document whose window has gone goes with its last worker: true when it has gone.
+    bool DeletedWhenStopped();
     // The code a "param_cmp" step of a code row keeps: the one StoreEditedCode replaced, when
     // the row still holds what it stored, else the row's code. Ends the pending edit.
     AnsiString CodeBefore(const CParam& row, int id);

@@ -13,8 +13,6 @@
 #include "platform/gui/SyncDispatcher.h"
 #include "solver/Calc.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <memory>
 #include <new>
 
@@ -46,7 +44,7 @@ bool CGuiDoc::ACStart(bool doIt) {
 }
 
 bool CGuiDoc::ACStop(bool doIt) {
-    if (!IsFreqRunning() || m_freqSyncCall) return false;
+    if (!IsFreqRunning() || m_freqStopping || m_freqSyncCall) return false;
     if (doIt) StopFreq();
     return true;
 }
@@ -100,23 +98,27 @@ void CGuiDoc::StartFreq(bool closeWindow) {
 }
 
 void CGuiDoc::StopFreq() {
-    // From inside one of the worker's synchronous calls the worker cannot end before the call
-    // returns, so waiting for it here would never end.
-    if (m_freqSyncCall) return;
-    if (QApplication::instance()) QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_doc && m_doc->calc) m_doc->calc->terminate = true;
-    if (CFreqThread* worker = m_freqThread) {
-        worker->Terminate();
-        worker->WaitFor();
-        // A worker that handed itself over while we waited has cleared the pointer and frees
-        // itself; only one that did not is ours to delete.
-        if (m_freqThread == worker) {
-            m_freqThread = nullptr;
-            delete worker;
-        }
-    }
+    // From inside one of the worker's synchronous calls (its error box) the sweep ends with
+    // that call.
+    if (!m_freqThread || m_freqStopping || m_freqSyncCall) return;
+    TellFreqToStop();
+}
+
+void CGuiDoc::TellFreqToStop() {
+    // Whatever the worker is doing (one point of a large circuit takes long), the window goes
+    // on answering: the worker looks at the request after every point.
+    m_freqStopping = true;
+    m_doc->calc->terminate = true;
+    m_freqThread->Terminate();
+    if (m_freqWin) m_freqWin->DisplayStatusText("Stopping...");
+    UpdateFreqStatus();
+}
+
+void CGuiDoc::FreqWorkerEnded() {
+    m_freqThread = nullptr;
+    m_freqStopping = false;
+    if (DeletedWhenStopped()) return;
     SetFreqRunning(false);
-    if (QApplication::instance()) QApplication::restoreOverrideCursor();
 }
 
 void CGuiDoc::SetFreqRunning(bool running) {

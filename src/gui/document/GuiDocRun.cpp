@@ -72,7 +72,8 @@ bool CGuiDoc::CirSettings(bool doIt) {
 // ---- the transient run
 
 void CGuiDoc::StartTran(int window) {
-    if (!m_doc || IsTranRunning()) return;
+    // One run at a time: a sweep still ending reads the circuit.
+    if (!m_doc || IsTranRunning() || IsFreqRunning()) return;
     AcceptPendingParams();
     // The worker's calls into the main thread run from the event loop.
     kx9::InstallSyncDispatcher();
@@ -177,10 +178,7 @@ void CGuiDoc::TranWorkerEnded(bool stopped, bool cleared) {
         if (!m_deleteWhenStopped) SetRunningForms(false);
     }
     UpdateTranStatus();
-    if (m_deleteWhenStopped) {
-        delete this;
-        return;
-    }
+    if (DeletedWhenStopped()) return;
     if (const std::function<void()> next = std::move(m_afterTranStop)) {
         m_afterTranStop = nullptr;
         next();
@@ -188,13 +186,11 @@ void CGuiDoc::TranWorkerEnded(bool stopped, bool cleared) {
 }
 
 void CGuiDoc::DeleteWhenStopped() {
-    if (!m_tranThread) {
-        delete this;
-        return;
-    }
     m_deleteWhenStopped = true;
+    if (DeletedWhenStopped()) return;
     // Told even from inside one of its synchronous calls: nothing waits for it here.
-    TellTranToStop(true);
+    if (m_tranThread) TellTranToStop(true);
+    if (m_freqThread && !m_freqStopping) TellFreqToStop();
     SetRunningForms(false);
     // Nothing shows the document any more: its graph windows and the tool windows let it go.
     if (GuiShell.drop_params) GuiShell.drop_params(this, nullptr);
@@ -202,6 +198,19 @@ void CGuiDoc::DeleteWhenStopped() {
     if (GuiShell.settings_doc_deleted) GuiShell.settings_doc_deleted(this);
     OpenTran(false);
     OpenFreq(false);
+}
+
+bool CGuiDoc::DeletedWhenStopped() {
+    if (!m_deleteWhenStopped || m_tranThread || m_freqThread) return false;
+    delete this;
+    return true;
+}
+
+void CGuiDoc::EndWorkerNow(kx9::CThread& worker) {
+    m_deleting = true;
+    m_doc->calc->terminate = true;
+    worker.Terminate();
+    worker.WaitFor();
 }
 
 void CGuiDoc::PauseTran() {

@@ -22,10 +22,13 @@
 #include "models/ElemV.h"
 #include "solver/Calc.h"
 #include "solver/Data.h"
+#include "support/TempFolder.h"
 #include "support/TestTraces.h"
 #include "support/gui/GraphArea.h"
+#include "support/gui/HeldRun.h"
 #include "support/gui/MessageBoxes.h"
 #include "support/gui/RcSheet.h"
+#include "support/gui/RunEnd.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -170,7 +173,7 @@ TEST_F(FreqRun, TheStatusShowsTheRunAndTheGatesFollowIt) {
 
     // Stopped in the middle (long before the sweep's end, as the points kept show), silently,
     // the source's model given back.
-    ASSERT_TRUE(ac.doc->ACStop(true));
+    ASSERT_TRUE(kx9test::StopFreqAndWait(*ac.doc));
     EXPECT_EQ(ac.doc->m_freqThread, nullptr);
     EXPECT_EQ(ac.v->model, model);
     EXPECT_TRUE(win->FreqStatusPanel->text() == " ");
@@ -194,7 +197,7 @@ TEST_F(FreqRun, ManyStopsAtAnyMomentNeverHangAndAlwaysGiveTheModelBack) {
                 return ac.doc->m_freqProgress.load() > 0 || !ac.doc->m_freqThread;
             })) << i;
         }
-        ASSERT_TRUE(ac.doc->ACStop(true)) << i;
+        ASSERT_TRUE(kx9test::StopFreqAndWait(*ac.doc)) << i;
         ASSERT_EQ(ac.doc->m_freqThread, nullptr);
         ASSERT_EQ(ac.v->model, model) << i;
     }
@@ -351,6 +354,67 @@ TEST_F(FreqRun, StartFreqCanCloseTheWindowAndClosingItDuringARunIsSafe) {
     ac.doc->OpenFreq(false); // the worker goes on without its window
     ASSERT_TRUE(WaitUntil([this] { return !ac.doc->m_freqThread; }, 60000));
     EXPECT_EQ(ac.Points().size(), 200000u);
+}
+
+// The RC low-pass whose AC worker a test holds inside every point until it lets it go.
+class FreqStop : public kx9test::TempFolderTest {
+protected:
+    kx9test::GraphArea area{800, 600};
+    std::unique_ptr<kx9test::CHeldRun> held;
+    std::unique_ptr<SAcDoc> ac;
+
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        held = std::make_unique<kx9test::CHeldRun>(dir_.string());
+        ac = std::make_unique<SAcDoc>();
+        ac->doc->m_freqPointHook = held->Hook();
+    }
+    void TearDown() override {
+        const bool timedOut = held->TimedOut();
+        held.reset();
+        ac.reset();
+        EXPECT_TRUE(QTest::qWaitFor([] { return kx9::CThread::Alive() == 0; }, 60000));
+        // The watchdog let the worker go: the code under test had waited for it.
+        EXPECT_FALSE(timedOut);
+        TempFolderTest::TearDown();
+    }
+};
+
+TEST_F(FreqStop, StopAnswersAtOnceWhileAPointHoldsTheWorkerAndEndsTheSweepWhenItReturns) {
+    CGuiDoc& d = *ac->doc;
+    const std::int32_t model = ac->v->model;
+    ASSERT_TRUE(d.ACStart(true));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return held->Held(); }, 60000));
+
+    ASSERT_TRUE(d.ACStop(true));
+    EXPECT_TRUE(d.m_doc->calc->terminate);
+    // Stopping: the worker may still read the circuit, so the sweep counts as running.
+    EXPECT_NE(d.m_freqThread, nullptr);
+    EXPECT_TRUE(d.m_freqStopping);
+    EXPECT_TRUE(d.IsFreqRunning());
+    TFreqWinForm* win = ac->Window();
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(win->FreqStatusPanel->text(), " Stopping...");
+    for (const bool allowed :
+         {d.ACStart(false), d.ACStop(false), d.TransientStart(false), d.CirCheck(false)})
+        EXPECT_FALSE(allowed);
+    // The window goes on answering; the worker stays where it is.
+    QApplication::processEvents();
+    EXPECT_TRUE(d.m_freqStopping);
+
+    held->Release();
+    ASSERT_TRUE(QTest::qWaitFor([&d] { return d.m_freqThread == nullptr; }, 60000));
+    EXPECT_FALSE(d.m_freqStopping);
+    EXPECT_FALSE(d.IsFreqRunning());
+    EXPECT_TRUE(win->FreqStatusPanel->text() == " ");
+    EXPECT_EQ(ac->v->model, model);
+    // The point in hand when the stop came is kept, and none after it.
+    const auto points = ac->Points();
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_NEAR(points[0].first, 10.0, 1e-9);
+    EXPECT_NEAR(points[0].second, Magnitude(10.0), 1e-9);
+    EXPECT_TRUE(d.ACStart(false));
+    EXPECT_TRUE(d.TransientStart(false));
 }
 
 } // namespace

@@ -117,7 +117,7 @@ TEST_F(RunConsent, YesStartsTheRunAndHoldsForTheSession) {
     EXPECT_TRUE(kx9test::StopTranAndWait(Doc()));
     EXPECT_EQ(Answer(QMessageBox::No, [this] { Doc().StartFreq(true); }), "");
     EXPECT_NE(Doc().m_freqThread, nullptr);
-    Doc().StopFreq();
+    EXPECT_TRUE(kx9test::StopFreqAndWait(Doc()));
     // X1 naming another file is a new set: asked again, and No refuses it.
     named->m_dll = Path("other.so");
     WriteBytes(named->m_dll, "neither");

@@ -1,3 +1,5 @@
+#include "document/Cmp.h"
+#include "document/Cmps.h"
 #include "document/Doc.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/shell/MainForm.h"
@@ -9,14 +11,22 @@
 #include "support/gui/MessageBoxes.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace main_form_run_stop_test {
 namespace {
+
+// The repository's top folder, from this folder's data folder.
+const std::filesystem::path kTop =
+    std::filesystem::path(KX9_TEST_DATA_DIR "/../../../..").lexically_normal();
 
 // Documents of the main window whose runs a test holds in the hold block's read.
 class MainFormRunStop : public kx9test::MainFormFixture {
@@ -48,7 +58,65 @@ protected:
         EXPECT_NE(doc->m_tranThread, nullptr);
         return doc;
     }
+    // The RC low-pass example, V1 its AC source, whose AC sweep's worker stays inside its
+    // first point.
+    CGuiDoc* StartSweep() {
+        const std::string file = files.filePath("RcLowPass.kx9").toStdString();
+        std::filesystem::copy_file(kTop / "examples/RcLowPass.kx9", file);
+        form->OpenGuiDocMain(file);
+        CGuiDoc* doc = form->ActiveGuiDoc;
+        EXPECT_NE(doc, nullptr);
+        if (!doc) return nullptr;
+        doc->m_doc->ac_source = doc->m_doc->cmps->GetCmp(AnsiString("V1"))->id;
+        doc->m_freqPointHook = held->Hook();
+        doc->StartFreq(false);
+        EXPECT_NE(doc->m_freqThread, nullptr);
+        return doc;
+    }
 };
+
+TEST_F(MainFormRunStop, ClosingAndExitDuringAHeldSweepAnswerAtOnce) {
+    CGuiDoc* const doc = StartSweep();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return held->Held(); }, 60000));
+    // The schematic, the transient and the AC window.
+    const QList<QMdiSubWindow*> windows = form->MdiArea->subWindowList();
+    ASSERT_EQ(windows.size(), 3);
+    const std::pair<std::string, std::string> refused{"Close",
+                                                      "Cannot close: simulation is running"};
+    {
+        // Refused at once, running or stopping, every window and the run kept.
+        kx9test::AnswerBoxes boxes;
+        std::vector<std::pair<std::string, std::string>> said{
+            {"Close", "Cannot close document: simulation is running"}};
+        EXPECT_FALSE(form->FileClose(true));
+        for (const bool stopping : {false, true}) {
+            if (stopping) {
+                ASSERT_TRUE(doc->ACStop(true));
+                EXPECT_TRUE(doc->m_freqStopping);
+            }
+            for (QMdiSubWindow* sub : windows) {
+                EXPECT_FALSE(sub->close());
+                said.push_back(refused);
+            }
+            EXPECT_FALSE(form->close());
+            said.push_back(refused);
+        }
+        Settle();
+        EXPECT_EQ(boxes.Said(), said);
+    }
+    EXPECT_EQ(form->GetGuiDocCount(), 1);
+    EXPECT_EQ(form->MdiArea->subWindowList(), windows);
+    EXPECT_TRUE(doc->m_freqStopping);
+
+    // Once the worker has ended the program exits without a question.
+    held->Release();
+    ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->m_freqThread == nullptr; }, 60000));
+    EXPECT_TRUE(form->close());
+    Settle();
+    EXPECT_EQ(form->GetGuiDocCount(), 0);
+    EXPECT_TRUE(form->MdiArea->subWindowList().isEmpty());
+}
 
 TEST_F(MainFormRunStop, ClosingADocumentWhoseWorkerIsBlockedAnswersAtOnce) {
     CGuiDoc* const other = StartRun(false);

@@ -1,9 +1,9 @@
 #pragma once
-// A transient run whose worker a test holds where it wants, whatever the worker is told: a DLL
-// block of the hold plug-in reads a FIFO of the test's own, whose writing end the test opens
-// and never writes. The worker stays in that read until Release removes the FIFO and closes
-// the end. A watchdog releases it in the end, so that a test of code that waits for the held
-// worker fails instead of hanging; TimedOut tells.
+// A run whose worker a test holds where it wants, whatever the worker is told: a DLL block of
+// the hold plug-in (or the AC sweep's point hook) reads a FIFO of the test's own, whose writing
+// end the test opens and never writes. The worker stays in that read until Release removes the
+// FIFO and closes the end. A watchdog releases it in the end, so that a test of code that waits
+// for the held worker fails instead of hanging; TimedOut tells.
 
 #include "blocks/ElemDll.h"
 #include "document/Cmps.h"
@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,6 +63,19 @@ public:
         doc.GetSheet(0)->Pcts()->ArrangePcts();
         doc.m_doc->agreed_libraries.push_back(CElemDll::LibraryKey(doc.m_doc.get(), *block));
         return block;
+    }
+
+    // A call that holds its caller in the same read as the block's, for a worker that calls no
+    // block (the AC sweep's point hook).
+    std::function<void()> Hook() const {
+        return [fifo = m_fifo] {
+            const int fd = ::open(fifo.c_str(), O_RDONLY);
+            if (fd < 0) return;
+            char byte = 0;
+            while (::read(fd, &byte, 1) > 0) {
+            }
+            ::close(fd);
+        };
     }
 
     // The worker has reached the read: the writing end opens only while a reader is there.

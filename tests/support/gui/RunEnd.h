@@ -1,6 +1,6 @@
 #pragma once
-// A transient run's stop returns at once and the worker's end comes through the event loop:
-// tests that go on with the stopped run wait for that end.
+// A run's stop returns at once and the worker's end comes through the event loop: tests that
+// go on with the stopped run wait for that end.
 
 #include "gui/document/GuiDoc.h"
 
@@ -14,6 +14,12 @@ namespace kx9test {
 inline bool StopTranAndWait(CGuiDoc& doc, bool noRedraw = false) {
     if (!doc.StopTran(noRedraw)) return false;
     return QTest::qWaitFor([&doc] { return doc.m_tranThread == nullptr; }, 60000);
+}
+
+// The same for the AC sweep.
+inline bool StopFreqAndWait(CGuiDoc& doc) {
+    if (!doc.ACStop(true)) return false;
+    return QTest::qWaitFor([&doc] { return doc.m_freqThread == nullptr; }, 60000);
 }
 
 } // namespace kx9test
