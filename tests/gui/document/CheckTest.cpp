@@ -11,6 +11,7 @@
 #include "gui/schematic/Sheet.h"
 #include "gui/schematic/Wire.h"
 #include "support/CaseName.h"
+#include "support/GrowsLinearly.h"
 #include "support/gui/PrintTypes.h"
 #include "values/XMLNode.h"
 
@@ -1114,12 +1115,7 @@ std::int64_t QuestionsForCells(int n) {
 }
 
 TEST(CheckScale, OpeningAndSavingALargeSheetAskEachObjectAboutAsOftenAsASmallOne) {
-    // Four times the cells: about four times the questions (a sort adds a little), where a
-    // search of the whole list for every pin or dot asks sixteen times as many.
-    const std::int64_t small = QuestionsForCells(400);
-    const std::int64_t large = QuestionsForCells(1600);
-    EXPECT_GT(small, 0);
-    EXPECT_LT(double(large) / double(small), 6.0) << small << " then " << large;
+    kx9test::ExpectGrowsLinearly(QuestionsForCells, 400);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "gui/schematic/Wire.h"
 #include "platform/gui/Color.h"
 #include "support/CaseName.h"
+#include "support/GrowsLinearly.h"
 #include "support/gui/PrintTypes.h"
 #include "values/XMLNode.h"
 
@@ -627,12 +628,8 @@ std::int64_t WireQuestionsForResistors(int n) {
 }
 
 TEST(PctsInsertScale, DrawingOneWireInALargeSheetAsksEachWireAboutAsOftenAsInASmallOne) {
-    // Four times the resistors: about four times the questions, where comparing every
-    // resistor with every wire asks sixteen times as many.
-    const std::int64_t small = WireQuestionsForResistors(400);
-    const std::int64_t large = WireQuestionsForResistors(1600);
-    EXPECT_GT(small, 0);
-    EXPECT_LT(double(large) / double(small), 6.0) << small << " then " << large;
+    // Comparing every resistor with every wire would ask sixteen times as many.
+    kx9test::ExpectGrowsLinearly(WireQuestionsForResistors, 400);
 }
 
 // ---- selection
