@@ -124,6 +124,10 @@ void TSettingsForm::BuildTracePages() {
     add->addLayout(top);
     add->addLayout(lists, 1);
     connect(TraceTypeListBox, &QListWidget::itemClicked, this, [this] { TraceTypeListBoxClick(); });
+    // A type chosen by the press of a click or by the arrow keys shows its components at once.
+    connect(TraceTypeListBox, &QListWidget::currentRowChanged, this, [this] {
+        if (!m_updating) TraceTypeListBoxClick();
+    });
     connect(TraceTypeListBox, &QListWidget::itemDoubleClicked, this,
             [this] { TraceTypeListBoxDblClick(); });
     connect(CmpListBox, &QListWidget::itemSelectionChanged, this, [this] {

@@ -827,6 +827,49 @@ TEST_F(SettingsFormTest, SelectOneTraceFromAGraphWindow) {
     EXPECT_EQ(selected(), "100");
 }
 
+TEST_F(SettingsFormTest, OneClickOrAnArrowKeyOnTheTraceTypeShowsItsComponents) {
+    // Every component of the document has a voltage.
+    std::vector<std::string> all;
+    for (int i = 0; i < doc.m_doc->cmps->Count(); ++i)
+        all.push_back(doc.m_doc->cmps->GetAt(i)->name);
+    ASSERT_EQ(all.size(), 3u);
+    const auto shown = [this] {
+        std::vector<std::string> names;
+        for (int i = 0; i < form.CmpListBox->count(); ++i)
+            names.push_back(form.CmpListBox->item(i)->text().toStdString());
+        return names;
+    };
+    Bind(true, 1);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 10000));
+    ASSERT_EQ(form.PageControl->currentWidget(), form.AddTabSheet);
+    QListWidget* types = form.TraceTypeListBox;
+    const QRect v = types->visualItemRect(types->item(0));
+    QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, v.center());
+    EXPECT_EQ(shown(), all);
+    EXPECT_TRUE(form.CmpListBox->isVisible());
+    // The keyboard: down to "I" (components with a current), up to "V" again.
+    form.FormDeactivate();
+    types->setFocus();
+    QTest::keyClick(types, Qt::Key_Down);
+    ASSERT_EQ(types->currentRow(), 0);
+    EXPECT_EQ(shown(), all);
+    QTest::keyClick(types, Qt::Key_Down);
+    ASSERT_EQ(types->currentRow(), 1);
+    EXPECT_FALSE(shown().empty());
+    QTest::keyClick(types, Qt::Key_Up);
+    EXPECT_EQ(shown(), all);
+    // A double click on a listed component adds its voltage trace.
+    const int before = Traces().Count();
+    QListWidget* cmps = form.CmpListBox;
+    const QPoint at = cmps->visualItemRect(cmps->item(0)).center();
+    QTest::mouseClick(cmps->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(cmps->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(Traces().Count(), before + 1);
+    EXPECT_EQ(Traces().GetAt(before)->kind, TRACE_V);
+    EXPECT_EQ(Traces().GetAt(before)->cmp_id, cmps->item(0)->data(Qt::UserRole).toInt());
+}
+
 TEST_F(SettingsFormTest, AddingNeedsTheActiveWindowAndAComponentOfTheKind) {
     Bind(true, 1);
     form.TraceTypeListBox->setCurrentRow(0);
