@@ -426,9 +426,9 @@ int CPcts::CountLabels(int id) const {
         std::count_if(m_pcts.begin(), m_pcts.end(), [id](const auto& p) { return p->m_id == id; }));
 }
 
-int CPcts::AddLine(TPoint a, TPoint b) {
+int CPcts::AddLine(TPoint a, TPoint b, bool startUndo) {
     if (a == b) return -1;
-    return AddOnePct(std::unique_ptr<CPct>(new (std::nothrow) CWire(a, b)), true);
+    return AddOnePct(std::unique_ptr<CPct>(new (std::nothrow) CWire(a, b)), startUndo);
 }
 
 int CPcts::AddDot(TPoint pt) {

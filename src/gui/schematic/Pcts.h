@@ -100,8 +100,8 @@ public:
     int CountLabels(int id) const;
 
     // ---- adding and inserting: the new object's index, -1 when it cannot be made
-    // -1 for equal ends; a new undo record.
-    int AddLine(TPoint a, TPoint b);
+    // -1 for equal ends; a new undo record, or without startUndo a step in the open one.
+    int AddLine(TPoint a, TPoint b, bool startUndo = true);
     // An existing dot or net label at pt is returned instead; no new undo record.
     int AddDot(TPoint pt);
     int AddGround(TPoint pt, int dir);

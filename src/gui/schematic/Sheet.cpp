@@ -666,9 +666,12 @@ bool CSheet::OnLButtonUp(kx9::CCanvas* canvas, TPoint point, bool ctrl) {
         if (SimRunning()) {
             OutStatus(kSimRunningText, true);
         } else {
+            // Both legs, and the dots they bring, undo as one step.
+            bool recorded = false;
             auto add = [&](const CWire& w) {
-                const int i = m_pcts->AddLine(w.m_pos, w.m_pos1);
+                const int i = m_pcts->AddLine(w.m_pos, w.m_pos1, !recorded);
                 if (i < 0) return;
+                recorded = true;
                 m_pcts->DrawPcts(canvas, m_vc.get(), i, true);
                 UpdateExtent();
                 m_linesChanged = true;

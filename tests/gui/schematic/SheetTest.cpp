@@ -204,6 +204,24 @@ TEST(SheetMouse, AWireDrawnAroundACornerIsTwoLegs) {
     EXPECT_EQ(f.Saved().size(), 2u);
 }
 
+TEST(SheetMouse, OneUndoTakesBackATwoLegWireWithItsDot) {
+    SheetFixture f;
+    f.box.With([&](kx9::CCanvas* c) { f.sheet->SetSheetCursMode(true, c, {0, 0}, 1); });
+    f.Drag({1, 3}, {{7, 3}});
+    // Around a corner onto the first wire's middle: two legs and a dot where they meet it.
+    f.Drag({9, 6}, {{8, 6}, {4, 6}, {4, 3}});
+    Texts saved = f.Saved();
+    std::sort(saved.begin(), saved.end());
+    const Texts drawn{"dot 4,3", "wire 1,3 4,3", "wire 4,3 4,6", "wire 4,3 7,3", "wire 4,6 9,6"};
+    ASSERT_EQ(saved, drawn);
+    ASSERT_TRUE(f.doc.Undo(true, true));
+    EXPECT_EQ(f.Saved(), (Texts{"wire 1,3 7,3"}));
+    ASSERT_TRUE(f.doc.Redo(true));
+    saved = f.Saved();
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, drawn);
+}
+
 TEST(SheetMouse, CtrlDrawsOneDiagonalWire) {
     SheetFixture f;
     f.box.With([&](kx9::CCanvas* c) { f.sheet->SetSheetCursMode(true, c, {0, 0}, 1); });
