@@ -101,6 +101,11 @@ void TLabelNameForm::UpdateErrorLabel() {
         SetError("No name", kErrorColor, false);
         return;
     }
+    // A pasted circuit or several lines would give a name no file or list can hold.
+    if (name.find_first_of("\r\n<>") != AnsiString::npos) {
+        SetError("A name cannot hold a line end, '<' or '>'", kErrorColor, false);
+        return;
+    }
     int equal = -1;
     for (int i = 0; i < LabelsListBox->count() && equal < 0; ++i)
         if (kx9::SameText(LabelsListBox->item(i)->text().toStdString(), name)) equal = i;

@@ -5,6 +5,8 @@
 #include "document/Doc.h"
 #include "gui/document/GuiDoc.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +96,28 @@ TEST_F(LabelNameFormTest, TextsColoursAndOkFollowTheName) {
             EXPECT_EQ(Selected(), c.selected);
         else
             EXPECT_EQ(Selected(), -1);
+    }
+}
+
+TEST_F(LabelNameFormTest, ANameWithALineEndOrMarkupIsRefusedAndKeptAsPasted) {
+    const char* const pasted[] = {
+        "<KX9><Sheet name=\"Main\"/></KX9>", "Label\nOut", "Out\r\nIn", "a<b", "a>b",
+    };
+    for (const char* text : pasted) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+        form.NameEdit->selectAll();
+        QApplication::clipboard()->setText(text);
+        form.NameEdit->paste();
+        const std::string shown = form.NameEdit->text().toStdString();
+        EXPECT_NE(shown.find_first_of("\r\n<>"), std::string::npos) << shown;
+        EXPECT_EQ(form.ErrorLabel->text().toStdString(),
+                  "A name cannot hold a line end, '<' or '>'");
+        EXPECT_EQ(form.ErrorColor(), TLabelNameForm::kErrorColor);
+        EXPECT_FALSE(form.OkBtn->isEnabled());
+        // Enter does not close the dialog with that name.
+        QTest::keyClick(form.NameEdit, Qt::Key_Return);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.NameEdit->text().toStdString(), shown);
     }
 }
 
