@@ -27,6 +27,7 @@ class CDoc;
 class CTrace;
 class CTran;
 class CSparseLU;
+class CComplexLU;
 
 // Process-wide counter mixed into the seed of the random generator at every
 // run start, so that runs started in the same second differ.
@@ -338,6 +339,9 @@ public:
     int vector_width = 0;
     static int WidestVector();
     void gauss_complex(double* re, double* im);
+    // The AC point's solve by complex sparse factors, their analysis kept over the sweep: false
+    // when the matrix is singular or nearly so, which is left to gauss_complex's rules.
+    bool SparseFreq(double* re, double* im);
     void calc_infinity_error();
     void sum_A(double** A, char** F, double f, int src, int dst);
     // a - m by the cancellation rule at the run's tolerance: a result that is
@@ -759,6 +763,10 @@ private:
     std::vector<std::pair<int, double>> sparse_pairs_;
     std::vector<std::pair<int, int>> sparse_order_;
     std::unique_ptr<CSparseLU> sparse_lu_;
+    std::unique_ptr<CComplexLU> complex_lu_;
+    std::vector<double> complex_work_;
+    std::vector<int> complex_cols_;
+    std::vector<int> sparse_order_cols_;
     // The forward eliminations of matrices that the sparse factors refused: a switching search
     // tries the same few impossible combinations of states at every step. Each holds its
     // matrix's rows as handed over, the steps on the right-hand side (a pivot: row -c, the row

@@ -3,9 +3,19 @@
 
 #include "document/Cmp.h"
 #include "solver/Calc.h"
+#include "solver/ComplexLU.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// The smallest pivot of the complex factors relative to their largest, in units of the
+// cancellation tolerance, as the real sparse factors have it: a matrix with a smaller one is
+// left to the dense rules.
+constexpr double kPivotMargin = 1e3;
+
+} // namespace
 
 bool CCalc::Linearize() {
     for (CCmp* cmp : run_cmps) {
@@ -27,13 +37,91 @@ bool CCalc::CalcFreq(double f, int node) {
     std::fill(y.begin(), y.begin() + n, 0.0);
     std::fill(y_imag.begin(), y_imag.begin() + n, 0.0);
     if (node > 0 && node < n) y[node] = -1;
-    if (!MakeDense()) return false;
-    gauss_complex(y.data(), y_imag.data());
+    // A singular or nearly singular matrix goes the dense way, whose rules decide what is
+    // undetermined; where its n^2 arrays are refused there is no solution.
+    if (!SparseWanted() || !SparseFreq(y.data(), y_imag.data())) {
+        if (SparseWanted() && sparse_rows && matrix_block.empty() &&
+            !MatrixSizeAllowed(unknown_count)) {
+            error_text = "Infinite or invalid solution";
+            return false;
+        }
+        if (!MakeDense()) return false;
+        gauss_complex(y.data(), y_imag.data());
+    }
     for (int i = 0; i < n; i++) {
         if (!std::isfinite(y[i]) || !std::isfinite(y_imag[i])) {
             error_text = "Infinite or invalid solution";
             return false;
         }
     }
+    return true;
+}
+
+bool CCalc::SparseFreq(double* re, double* im) {
+    const int n = unknown_count;
+    if (n < 2) return false;
+    if (!complex_lu_) complex_lu_ = std::make_unique<CComplexLU>();
+    CComplexLU& lu = *complex_lu_;
+    // Unknown i in place i - 1; rows of B + iC are handed over as columns, and the transposed
+    // factors solve with the matrix. Column 0 is the reference's and takes no part. The
+    // entries flagged in either matrix make the pattern, zero or not, so that it stays over
+    // the sweep.
+    complex_work_.assign(2 * std::size_t(n), 0.0);
+    complex_cols_.assign(std::size_t(n), 0);
+    double* work = complex_work_.data();
+    int* mark = complex_cols_.data();
+    std::vector<int>& cols = sparse_order_cols_;
+    lu.Clear(n - 1);
+    for (int i = 1; i < n; i++) {
+        cols.clear();
+        const auto take = [&](int j, double v, int part) {
+            if (j < 1 || j >= n) return;
+            if (!mark[j]) {
+                mark[j] = 1;
+                cols.push_back(j);
+            }
+            work[2 * j + part] = v;
+        };
+        if (sparse_rows) {
+            for (int part = 0; part < 2; part++) {
+                const CSparseRows& rows = part == 0 ? b_rows : c_rows;
+                const SSparseRow& row = rows[i];
+                const int* rc = rows.Cols(row);
+                const double* values = rows.Values(row);
+                const char* flags = rows.Flags(row);
+                for (int q = 0; q < row.size; q++)
+                    if (flags[q]) take(rc[q], values[q], part);
+            }
+        } else {
+            for (int j = 1; j < n; j++) {
+                if (b_flags[i][j]) take(j, b_matrix[i][j], 0);
+                if (c_flags[i][j]) take(j, c_matrix[i][j], 1);
+            }
+        }
+        std::sort(cols.begin(), cols.end());
+        for (const int j : cols) {
+            lu.Add(j - 1, work[2 * j], work[2 * j + 1]);
+            work[2 * j] = work[2 * j + 1] = 0;
+            mark[j] = 0;
+        }
+        lu.EndColumn();
+    }
+    const long long analyses = lu.Analyses();
+    const bool factored = lu.Factor(kPivotMargin * run_zero);
+    sparse_analyses += lu.Analyses() - analyses;
+    RecountMatrixBytes();
+    if (!factored) return false;
+    // The dense elimination solves B x + r = 0 with r the right-hand side given.
+    for (int i = 1; i < n; i++) {
+        work[2 * (i - 1)] = -re[i];
+        work[2 * (i - 1) + 1] = -im[i];
+    }
+    lu.SolveTransposed(work);
+    re[0] = im[0] = 0;
+    for (int i = 1; i < n; i++) {
+        re[i] = work[2 * (i - 1)];
+        im[i] = work[2 * (i - 1) + 1];
+    }
+    ++sparse_solves;
     return true;
 }

@@ -7,6 +7,7 @@
 #include "document/Tran.h"
 #include "platform/Random.h"
 #include "solver/Calc.h"
+#include "solver/ComplexLU.h"
 #include "solver/LeastUsed.h"
 #include "solver/SparseLU.h"
 
@@ -172,6 +173,8 @@ void CCalc::RecountMatrixBytes() {
     const SKeptStamps& kept = kept_stamps_;
     bytes += std::int64_t(kept.Bytes() + aside_bytes_);
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
+    if (complex_lu_) bytes += std::int64_t(complex_lu_->Bytes());
+    bytes += held(complex_work_) + held(complex_cols_) + held(sparse_order_cols_);
     bytes += dense_replay_bytes_ + held(dense_replays_);
     bytes += std::int64_t(terms_bytes_ + start_terms_bytes_);
     // The keys of the held factors are of one size.
@@ -222,6 +225,10 @@ void CCalc::DeleteMatr() {
     b_lent_ = c_lent_ = false;
     sparse_rows = false;
     sparse_lu_.reset();
+    complex_lu_.reset();
+    Release(complex_work_);
+    Release(complex_cols_);
+    Release(sparse_order_cols_);
     ForgetHeldFactors();
     std::vector<SDenseReplay>().swap(dense_replays_);
     dense_replay_bytes_ = 0;

@@ -239,13 +239,14 @@ bool SweepSteps(CDoc& doc, double& failed_at) {
     });
 }
 
-void RunSweep(CDoc& doc, RunResult& result) {
+void RunSweep(CDoc& doc, const RunOptions& options, RunResult& result) {
     CCalc& calc = *doc.calc;
     {
         CTranLock lock(doc.freq.get());
         doc.freq->traces->CreateRunData(true);
     }
     calc.InitCalc(false);
+    calc.solve_path = options.solve_path;
     calc.ResetTimeout();
     // The source runs in its AC model for the whole sweep.
     CCmp* source = calc.ac_settings.id > 0 ? doc.cmps->GetCmp(calc.ac_settings.id) : nullptr;
@@ -253,6 +254,8 @@ void RunSweep(CDoc& doc, RunResult& result) {
     if (source) source->model = MODEL_SIN;
     double failed_at = -1.0;
     const bool ok = SweepSteps(doc, failed_at);
+    result.sparse_solves = calc.sparse_solves;
+    result.unknowns = calc.unknown_count;
     if (source) source->model = saved_model;
     kx9::freq::EndSweep(doc);
     if (!ok && calc.GetError().empty()) calc.SetError("Unknown error");
@@ -328,7 +331,7 @@ std::unique_ptr<CDoc> LoadDocument(const std::string& path, std::string& error) 
 RunResult RunDoc(CDoc& doc, const RunOptions& options) {
     RunResult result;
     if (options.ac)
-        RunSweep(doc, result);
+        RunSweep(doc, options, result);
     else
         RunTransient(doc, options, result);
     CTran& tran = options.ac ? *doc.freq : *doc.tran;

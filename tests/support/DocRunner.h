@@ -33,7 +33,7 @@ namespace kx9test {
 struct RunOptions {
     bool ac = false;             // the AC sweep instead of the transient run
     std::optional<double> until; // transient: run until this time instead of one screen
-    int solve_path = 0;          // transient: CCalc::solve_path (0: the solver's own choice)
+    int solve_path = 0;          // CCalc::solve_path (0: the solver's own choice)
     bool sparse_refactor = true; // transient: CCalc::sparse_refactor
     // The CSV written to this file as it is made; the result then keeps no rows and no CSV
     // text, and csv_written says whether every write succeeded (kx9-run).
@@ -55,7 +55,7 @@ struct RunResult {
     std::string csv;
     bool csv_written = true;        // false when a write to RunOptions::csv_file failed
     bool truncated = false;         // transient: a trace's store dropped points (CTran)
-    long long sparse_solves = 0;    // transient: the solves that went the sparse way
+    long long sparse_solves = 0;    // the solves that went the sparse way
     long long sparse_refactors = 0; // transient: the sparse factors in the kept pivot order
     long long sparse_analyses = 0;  // transient: the orderings of the sparse factors
     long long sparse_fresh = 0;     // transient: the sparse factors made with a pivot search
@@ -64,7 +64,7 @@ struct RunResult {
     long long kept_passes = 0;      // transient: the stamping passes taken back
     long long stamp_passes = 0;     // transient: the stamping passes made
     long long matrix_bytes = 0;     // transient: the solver's matrix memory at the run's end
-    int unknowns = 0;               // transient: the unknowns of the run's matrices
+    int unknowns = 0;               // the unknowns of the run's matrices
 
     // The index of the named column; -1 when there is none.
     int Column(std::string_view name) const;

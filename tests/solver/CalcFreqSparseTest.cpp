@@ -1,0 +1,235 @@
+// The AC point on the complex sparse factors against the dense elimination: the stored
+// documents' sweeps agree within rounding, a ladder beyond the size of the dense matrices
+// runs, and a frequency without a solution fails the same way on both.
+
+#include "document/Cmps.h"
+#include "document/Doc.h"
+#include "solver/Calc.h"
+#include "support/DocRunner.h"
+#include "support/TempFolder.h"
+#include "support/TestCmps.h"
+#include "support/TestRunCmps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace calc_freq_sparse_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kx9test;
+
+kx9test::RunResult Sweep(const std::string& path, int solve_path) {
+    kx9test::RunOptions options;
+    options.ac = true;
+    options.solve_path = solve_path;
+    return kx9test::RunDocument(path, options);
+}
+
+// Every value equal within rounding, relative to the column's largest magnitude.
+void ExpectSameSweep(const kx9test::RunResult& dense, const kx9test::RunResult& sparse,
+                     const std::string& what) {
+    ASSERT_EQ(dense.ok, sparse.ok) << what << ": " << dense.error << " / " << sparse.error;
+    EXPECT_EQ(dense.error, sparse.error) << what;
+    ASSERT_EQ(dense.names, sparse.names) << what;
+    ASSERT_EQ(dense.rows.size(), sparse.rows.size()) << what;
+    for (std::size_t c = 0; c < dense.names.size(); c++) {
+        const bool phase = dense.names[c].ends_with(".phase");
+        double scale = 0;
+        for (const auto& row : dense.rows)
+            if (std::isfinite(row[c])) scale = std::max(scale, std::abs(row[c]));
+        double magnitude_scale = 0;
+        if (phase)
+            for (const auto& row : dense.rows)
+                if (std::isfinite(row[c - 1]))
+                    magnitude_scale = std::max(magnitude_scale, std::abs(row[c - 1]));
+        for (std::size_t r = 0; r < dense.rows.size(); r++) {
+            const double a = dense.rows[r][c];
+            const double b = sparse.rows[r][c];
+            if (std::isnan(a)) {
+                EXPECT_TRUE(std::isnan(b)) << what << " " << dense.names[c] << " row " << r;
+                continue;
+            }
+            // The phase of a value within rounding of zero is rounding's (the dense
+            // elimination leaves such a remainder exactly 0, the sparse factors need not).
+            if (phase && std::abs(dense.rows[r][c - 1]) <= 1e-9 * magnitude_scale) continue;
+            const double tolerance = phase ? 1e-6 * 360 : 1e-9 * std::max(scale, 1e-300);
+            EXPECT_NEAR(a, b, tolerance) << what << " " << dense.names[c] << " row " << r;
+        }
+    }
+}
+
+std::vector<std::string> StoredDocuments() {
+    std::vector<std::string> paths;
+    const fs::path tests = fs::path(KX9_TEST_DATA_DIR).parent_path().parent_path();
+    for (const fs::path& folder :
+         {tests.parent_path() / "examples", tests / "blocks" / "data", tests / "models" / "data",
+          tests / "solver" / "data", tests / "document" / "data"}) {
+        if (!fs::exists(folder)) continue;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".kx9") paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+TEST(FreqSparse, EveryStoredDocumentSweepsAsTheDenseElimination) {
+    const std::vector<std::string> paths = StoredDocuments();
+    ASSERT_GT(paths.size(), 10u);
+    int swept = 0;
+    for (const std::string& path : paths) {
+        const kx9test::RunResult dense = Sweep(path, CCalc::SOLVE_DENSE);
+        const kx9test::RunResult sparse = Sweep(path, CCalc::SOLVE_SPARSE);
+        ExpectSameSweep(dense, sparse, path);
+        EXPECT_EQ(dense.sparse_solves, 0) << path;
+        if (dense.ok && dense.rows.size() > 1) {
+            ++swept;
+            EXPECT_GT(sparse.sparse_solves, 0) << path;
+        }
+    }
+    EXPECT_GT(swept, 5);
+}
+
+// An LC ladder: V1 drives the first net through R0 = 50 Ohm; each section is L = 1 uH from
+// net k to net k + 1 and C = 1 nF from net k + 1 to ground; the last net ends in 50 Ohm. Each
+// section adds two unknowns (its net and its inductor's current). The sweep runs over the
+// frequencies given (from, to, points, linear).
+std::string LadderDocument(int sections, double from, double to, int points) {
+    std::string text =
+        "<?xml version=\"1.0\"?>\n<KX9>\n  <Version ver=\"3\" rev=\"12\" core=\"59\" "
+        "build=\"0\" date=\"12/17/2026\" ID=\"0\" />\n  <Doc>\n    <Cir>\n      <Cmps>\n";
+    int id = 1;
+    const auto cmp = [&](const std::string& type, const std::string& name, int a, int b,
+                         const std::string& values) {
+        text += "        <Cmp type=\"" + type + "\" id=\"" + std::to_string(id++) + "\" name=\"" +
+                name + "\" descr=\"\" view=\"0\" node0=\"" + std::to_string(a) + "\" node1=\"" +
+                std::to_string(b) + "\" " + values + " />\n";
+    };
+    const int last = sections + 2;
+    cmp("V_V", "V1", 0, 1, "model=\"V\" v=\"1\"");
+    cmp("R_R", "R0", 1, 2, "model=\"R\" r=\"50\"");
+    for (int k = 0; k < sections; k++) {
+        cmp("L_L", "L" + std::to_string(k), k + 2, k + 3, "model=\"L\" l=\"1e-6\" ic=\"0\"");
+        cmp("C_C", "C" + std::to_string(k), 0, k + 3, "model=\"C\" c=\"1e-9\" ic=\"0\"");
+    }
+    cmp("R_R", "RL", last, 0, "model=\"R\" r=\"50\"");
+    text += "      </Cmps>\n    </Cir>\n    <Freq>\n      <Traces>\n";
+    // The trace of the last capacitor, whose id is 2 sections + 2.
+    text += "        <Trace id=\"" + std::to_string(2 * sections + 2) + "\" expr=\"V(C" +
+            std::to_string(sections - 1) +
+            ")\" name=\"\" type=\"V\" ac_out=\"mag_phase\" />\n      </Traces>\n";
+    text += "      <Settings type=\"0\" list=\"\" test=\"\" from=\"" + std::to_string(from) +
+            "\" to=\"" + std::to_string(to) + "\" points=\"" + std::to_string(points) +
+            "\" scale=\"1\" id=\"1\" alg=\"0\" dcop=\"false\" />\n    </Freq>\n  </Doc>\n</KX9>\n";
+    return text;
+}
+
+// The ladder's output magnitude for 1 V at the source, from the load back to the source.
+double LadderOut(int sections, double f) {
+    const double omega = 6.28318530716 * f;
+    const std::complex<double> jwl(0, omega * 1e-6);
+    const std::complex<double> jwc(0, omega * 1e-9);
+    const std::complex<double> out = 1.0;
+    std::complex<double> v = out;
+    std::complex<double> i = out / 50.0;
+    for (int k = 0; k < sections; k++) {
+        i += jwc * v;
+        v += jwl * i;
+    }
+    v += 50.0 * i;
+    return std::abs(out / v);
+}
+
+class FreqSparseLadder : public kx9test::TempFolderTest {};
+
+TEST_F(FreqSparseLadder, ALadderBeyondTheDenseSizeLimitSweeps) {
+    // 6,000 unknowns and more than the 11,180 that n^2 arrays were refused above.
+    const std::string path = Path("Ladder.kx9");
+    WriteBytes(path, LadderDocument(6000, 1e3, 1e4, 3));
+    const kx9test::RunResult r = Sweep(path, 0);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_GT(r.unknowns, 12000);
+    ASSERT_EQ(r.rows.size(), 3u);
+    const int v = r.Column("V(C5999)");
+    ASSERT_GE(v, 0);
+    for (const auto& row : r.rows)
+        EXPECT_NEAR(row[v], LadderOut(6000, row[0]), 1e-6) << "f = " << row[0];
+}
+
+TEST_F(FreqSparseLadder, ALadderOnEntryRowsSweepsAsTheDenseElimination) {
+    const std::string path = Path("Ladder.kx9");
+    WriteBytes(path, LadderDocument(100, 1e4, 1e8, 20));
+    const kx9test::RunResult dense = Sweep(path, CCalc::SOLVE_DENSE);
+    const kx9test::RunResult sparse = Sweep(path, 0);
+    ASSERT_TRUE(dense.ok) << dense.error;
+    EXPECT_GT(sparse.unknowns, CCalc::kSparseFrom);
+    EXPECT_EQ(sparse.sparse_solves, 20);
+    ExpectSameSweep(dense, sparse, "ladder");
+    const int v = sparse.Column("V(C99)");
+    ASSERT_GE(v, 0);
+    for (const auto& row : sparse.rows)
+        EXPECT_NEAR(row[v], LadderOut(100, row[0]), 1e-9 * std::max(1.0, row[v]))
+            << "f = " << row[0];
+}
+
+struct SPoleCase {
+    const char* what;
+    double c3; // the capacitor from net 3 to ground
+    double f;
+    bool solved;
+    const char* error;
+};
+
+// V1 drives R1 = 1k into net 2, C1 = 1u from net 2 to net 3, C3 from net 3 to ground: at f = 0
+// net 3 is held by nothing, and a NaN capacitance gives no solution at any frequency. The
+// sparse factors refuse such a matrix and the dense rules answer, as on the dense path.
+class FreqSparsePole : public testing::TestWithParam<SPoleCase> {};
+
+TEST_P(FreqSparsePole, GivesTheDensePathsAnswer) {
+    const SPoleCase& c = GetParam();
+    std::vector<double> re[2], im[2];
+    std::string error[2];
+    for (const int path : {CCalc::SOLVE_DENSE, CCalc::SOLVE_SPARSE}) {
+        CDoc doc;
+        CCalc& calc = *doc.calc;
+        CTestV* v1 = AddCmp<CTestV>(*doc.cmps, "V1", 0, 1, 1.0);
+        AddCmp<CTestR>(*doc.cmps, "R1", 1, 2, 1000.0);
+        AddCmp<CTestC>(*doc.cmps, "C1", 2, 3, 1e-6);
+        AddCmp<CTestC>(*doc.cmps, "C3", 3, 0, c.c3);
+        calc.InitCalc(false);
+        calc.solve_path = path;
+        ASSERT_TRUE(calc.InitCmps(doc.cmps.get()));
+        calc.NodeChange();
+        ASSERT_TRUE(calc.CreateMatr());
+        ASSERT_EQ(calc.calc_steady_state(), 0) << calc.GetError();
+        ASSERT_TRUE(calc.Linearize());
+        const int k = path == CCalc::SOLVE_SPARSE;
+        EXPECT_EQ(calc.CalcFreq(c.f, v1->first_extra), c.solved) << c.what << " " << k;
+        error[k] = calc.GetError();
+        re[k].assign(calc.y.begin(), calc.y.begin() + calc.unknown_count);
+        im[k].assign(calc.y_imag.begin(), calc.y_imag.begin() + calc.unknown_count);
+        EXPECT_EQ(calc.sparse_solves, 0) << c.what;
+    }
+    EXPECT_EQ(error[0], c.error) << c.what;
+    EXPECT_EQ(error[1], c.error) << c.what;
+    if (c.solved) {
+        EXPECT_EQ(re[0], re[1]) << c.what;
+        EXPECT_EQ(im[0], im[1]) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FreqSparsePole,
+                         testing::Values(SPoleCase{"floating net at 0 Hz", 1e-6, 0.0, true, ""},
+                                         SPoleCase{"NaN capacitor",
+                                                   std::numeric_limits<double>::quiet_NaN(), 100.0,
+                                                   false, "Infinite or invalid solution"}));
+
+} // namespace
+} // namespace calc_freq_sparse_test
