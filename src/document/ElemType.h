@@ -163,6 +163,9 @@ struct SElemModel {
     // stamps of the pass wrote; not from t, dt, x or y, nor from what the other operations set.
     // A pass whose components all keep to it is taken back from a copy of an equal earlier one.
     bool stamps_by_state = false;
+    // The value the Components window lists when it is not the text beside the symbol: a
+    // parameter index; -1 lists what main_value names.
+    std::int32_t list_value = -1;
 };
 
 struct SElemType;

@@ -87,11 +87,21 @@ const SElemModel CElemL::m_models_l[] = {
     {"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr},
     {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
     {}};
-const SElemModel CElemL::m_models_CL[] = {{"L", MODEL_L, m_param_cl, -2, 2, 0, nullptr, true}, {}};
+// Coupled coils show no value beside the symbol; the Components window lists the first coil's
+// inductance as it lists a single inductor's.
+const SElemModel CElemL::m_models_CL[] = {{.name = "L",
+                                           .id = MODEL_L,
+                                           .params = m_param_cl,
+                                           .main_value = -2,
+                                           .extra = 2,
+                                           .idle_in_steps = true,
+                                           .list_value = 0},
+                                          {}};
 // The custom symbol's table is its own (GetParams); CreateExtraNodes reserves one per coil.
-const SElemModel CElemL::m_models_custom[] = {{"L", MODEL_L, nullptr, -2, 0, 0, nullptr, true},
-                                              {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, 0, nullptr},
-                                              {}};
+const SElemModel CElemL::m_models_custom[] = {
+    {.name = "L", .id = MODEL_L, .main_value = -2, .idle_in_steps = true, .list_value = 0},
+    {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, 0, nullptr},
+    {}};
 const SElemModel CElemL::m_models_vcl[] = {{"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr},
                                            {}};
 const SElemModel CElemL::m_models_ccl[] = {{"PWL", MODEL_PWL, m_param_pwl, -1, 2, kVIPS, nullptr},

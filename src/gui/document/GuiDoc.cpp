@@ -266,9 +266,11 @@ AnsiString GetMainValue(CCmp* cmp, bool modelNameAlways) {
     if (cmp->enciphered) return cmp->file_name;
     const SElemModel* model = cmp->GetModel();
     if (!model) return {};
-    const int index = model->main_value;
+    const int listed = modelNameAlways ? model->list_value : -1;
+    CParamRows rows;
+    if (model->main_value >= 0 || listed >= 0) rows = cmp->GetParamsList();
+    const int index = listed >= 0 && rows && listed < int(rows.size()) ? listed : model->main_value;
     if (index >= 0) {
-        CParamRows rows = cmp->GetParamsList();
         if (!rows || index >= int(rows.size())) return {};
         const CParam& p = rows.begin()[index];
         AnsiString text = p.GetText();

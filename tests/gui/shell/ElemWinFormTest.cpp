@@ -150,6 +150,34 @@ TEST(ElemWinForm, ListsComponentsAndLabelsButNoVariablesAndTagsTheAcSource) {
     EXPECT_EQ(f.form.ParamFrame->ParamCount, 0);
 }
 
+TEST(ElemWinForm, TheValueColumnShowsAnInductorsInductanceAsItShowsR) {
+    Fixture f;
+    CCmps& cmps = *f.doc.m_doc->cmps;
+    // A single inductor and a coupled pair, whose first coil's inductance is listed.
+    CCmp* single = cmps.AddCmp("L_L");
+    CCmp* coupled = cmps.AddCmp("L_CL");
+    ASSERT_NE(single, nullptr);
+    ASSERT_NE(coupled, nullptr);
+    auto set = [](CCmp* cmp, const char* name, double value) {
+        CParamRows rows = cmp->GetParamsList();
+        for (CParam& p : rows)
+            if (p.name && std::string(p.name) == name) p.Formula()->SetVal(value);
+    };
+    set(single, "L", 2e-3);
+    set(coupled, "L1", 4.7e-6);
+    set(coupled, "L2", 1e-3);
+    f.form.Update();
+    const std::vector<std::string> names = f.Column(0);
+    const std::vector<std::string> values = f.Column(1);
+    auto value = [&](const std::string& name) {
+        const auto at = std::find(names.begin(), names.end(), name);
+        return at == names.end() ? std::string("?") : values[at - names.begin()];
+    };
+    EXPECT_EQ(value("R1"), "1e+3");
+    EXPECT_EQ(value(single->name), "2e-3");
+    EXPECT_EQ(value(coupled->name), "4.7e-6");
+}
+
 TEST(ElemWinForm, ASchematicSelectionShowsTheComponentsModelsAndParameters) {
     Fixture f;
     ASSERT_TRUE(GuiShell.elem_select);
