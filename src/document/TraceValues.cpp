@@ -7,6 +7,9 @@
 #include "solver/Data.h"
 #include "values/NameValue.h"
 
+#include <cstddef>
+#include <limits>
+
 bool CTraces::GetTraceValue(const AnsiString& name, double* value, bool* valid) const {
     if (kx9::SameText(name, "left") || kx9::SameText(name, "right") ||
         kx9::SameText(name, "delta")) {
@@ -29,11 +32,43 @@ bool CTraces::GetTraceValue(const AnsiString& name, double* value, bool* valid) 
         }
     }
     if (!trace) return false;
+    CData* run = CursorRun(trace);
+    if (!run) return true;
+    return run->GetTraceValue(measurement, value, valid);
+}
+
+CData* CTraces::CursorRun(const CTrace* trace) const {
+    if (!trace) return nullptr;
     CData* run = cursor_run > 0 ? trace->GetData(cursor_run) : nullptr;
     if (!run) run = trace->GetData(0);
     if (!run) run = trace->GetData(-1);
-    if (!run) return true;
-    return run->GetTraceValue(measurement, value, valid);
+    return run;
+}
+
+static_assert(STraceMeasures::kCount == CData::kMeasurements);
+
+bool CTraces::MeasureTrace(const CTrace* trace, STraceMeasures* out) const {
+    if (!out) return false;
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    out->value.fill(kNaN);
+    out->phase.fill(kNaN);
+    CData* run = CursorRun(trace);
+    if (!run) return false;
+    out->ac = run->GetStride() >= 3;
+    const double L = left_cursor, R = right_cursor;
+    if (!out->ac) {
+        run->CalcTranData(true, L, R);
+        for (int k = 0; k < STraceMeasures::kCount; ++k)
+            run->GetDataVar(k, 0.0, &out->value[std::size_t(k)]);
+    } else {
+        const bool db = trace->ac_vlog && trace->ac_db;
+        run->CalcFreqData(false, L, R);
+        for (int k = 0; k < STraceMeasures::kCount; ++k) {
+            run->GetFreqDataVar(k, 0.0, &out->value[std::size_t(k)], db);
+            run->GetFreqDataVarPhase(k, 0.0, &out->phase[std::size_t(k)]);
+        }
+    }
+    return true;
 }
 
 // The AC value of a component trace at the left cursor.

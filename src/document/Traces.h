@@ -7,12 +7,14 @@
 
 #include "platform/Text.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 class CCalc;
+class CData;
 class CTrace;
 class CTran;
 class CXMLNode;
@@ -26,6 +28,16 @@ struct STraceScale {
     int id;
     double scale;
     double mid;
+};
+
+// Every cursor measurement of one trace, by the index of its name (left, right, delta, min,
+// max, pp, mean, rms, sd, freq, period, slope, integral); NaN where there is none. An AC
+// trace also has its phases, in degrees.
+struct STraceMeasures {
+    static constexpr int kCount = 13;
+    bool ac = false;
+    std::array<double, kCount> value{};
+    std::array<double, kCount> phase{};
 };
 
 class CTraces {
@@ -86,6 +98,12 @@ public:
     bool GetTraceValue(const AnsiString& name, double* value, bool* valid) const;
     bool GetTraceACValue(const AnsiString& name, double* magnitude, double* phase,
                          bool* valid) const;
+    // The run that the cursor values of a trace read: the cursor run, else the current run,
+    // else the run with id -1; null when there is none.
+    CData* CursorRun(const CTrace* trace) const;
+    // All measurements of the trace between the cursors in one pass over its cursor run, as
+    // its names give them to expressions; false (all NaN) without a run.
+    bool MeasureTrace(const CTrace* trace, STraceMeasures* out) const;
 
     void GetTraceScales(STraceScale* out) const;
     void SetTraceScales(const STraceScale* in);
