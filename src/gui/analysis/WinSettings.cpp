@@ -61,7 +61,7 @@ CWinSettings::CWinSettings(int kind) : scale(std::make_unique<CScale>(kind)), m_
     }
 }
 
-bool CWinSettings::SerializeWinSettings(CXMLNode* node) {
+bool CWinSettings::SerializeWinSettings(CXMLNode* node, CTraces* traces) {
     if (!node) return false;
     if (CXMLNode* win = node->Node("Win")) {
         visible = win->AttributeBool("visible", visible);
@@ -83,6 +83,21 @@ bool CWinSettings::SerializeWinSettings(CXMLNode* node) {
         legend_y = l->AttributeDouble("y", legend_y);
     }
     if (CXMLNode* s = node->Node("Scale")) scale->SerializeScale(s);
+    if (!traces) return true;
+    // Written only once cursors were used, so that other documents stay as they were.
+    const bool used = cursors || traces->left_cursor != 0.0 || traces->right_cursor != 0.0;
+    if (node->write ? used : node->GetNode("Cursors", 0) != nullptr) {
+        if (CXMLNode* c = node->Node("Cursors")) {
+            cursors = c->AttributeBool("shown", cursors);
+            const double left = c->AttributeDouble("left", traces->left_cursor);
+            const double right = c->AttributeDouble("right", traces->right_cursor);
+            // A place that is no number keeps the one the list has.
+            if (std::isfinite(left)) traces->left_cursor = left;
+            if (std::isfinite(right)) traces->right_cursor = right;
+        }
+    } else if (!node->write) {
+        cursors = false;
+    }
     return true;
 }
 

@@ -49,11 +49,16 @@ public:
     int row_height = 0;        // of one legend row, set by DrawLegend
     // The page of the analysis settings window shown first for this window, by its name.
     AnsiString settings_page;
+    // The graph window shows its cursors and their measurements: set once a cursor was
+    // placed. The cursors' places are the trace list's.
+    bool cursors = false;
 
     // Reads or writes the settings inside the caller's element, by its direction: "Win" with
     // "visible" and its "Normal" placement (older documents keep the placement on "Win"); for
-    // the graph windows "Attributes", "Legend" and "Scale". False for a null node.
-    bool SerializeWinSettings(CXMLNode* node);
+    // the graph windows "Attributes", "Legend", "Scale" and, given the window's trace list,
+    // "Cursors" with the cursors' places (a document without it shows none). False for a
+    // null node.
+    bool SerializeWinSettings(CXMLNode* node, CTraces* traces = nullptr);
     // Takes visible, state and the normal placement from a window (none: not visible).
     void GetWinSettings(QWidget* form);
     // Gives a window its stored placement and state; nothing when none was ever taken.

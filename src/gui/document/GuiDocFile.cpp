@@ -4,6 +4,8 @@
 #include "document/Cmps.h"
 #include "document/Convert.h"
 #include "document/Doc.h"
+#include "document/Traces.h"
+#include "document/Tran.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/common/GuiFuncs.h"
 #include "gui/common/Preferences.h"
@@ -209,7 +211,9 @@ void CGuiDoc::SerializeGraphWindow(CXMLNode* element, bool transient) {
         settings->GetWinSettings(win ? win->Form() : nullptr);
         settings->visible = win != nullptr;
     }
-    settings->SerializeWinSettings(element->Node("Window"));
+    CTran* analysis = transient ? m_doc->tran.get() : m_doc->freq.get();
+    settings->SerializeWinSettings(element->Node("Window"),
+                                   analysis ? analysis->traces.get() : nullptr);
     if (transient && !element->write && element->GetNode("AnalogWindows", 0)) {
         m_aws.clear();
         m_aws.push_back(std::make_unique<CAW>());
