@@ -116,7 +116,7 @@ bool CCalc::SparseFreq(double* re, double* im) {
         work[2 * (i - 1)] = -re[i];
         work[2 * (i - 1) + 1] = -im[i];
     }
-    lu.SolveTransposed(work);
+    lu.SolveTransposed(work, run_zero);
     re[0] = im[0] = 0;
     for (int i = 1; i < n; i++) {
         re[i] = work[2 * (i - 1)];

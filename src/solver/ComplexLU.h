@@ -28,8 +28,10 @@ public:
     // False when the matrix is singular or a pivot is below min_ratio times the largest.
     bool Factor(double min_ratio);
     // b := A^-T b (not conjugated), b of the factored size as real and imaginary pairs: the
-    // factors of a matrix given by rows solve with the matrix itself.
-    void SolveTransposed(double* b);
+    // factors of a matrix given by rows solve with the matrix itself. With zero > 0 a real or
+    // imaginary part that is only the remainder of a cancellation at that tolerance is 0, as
+    // the dense elimination makes it.
+    void SolveTransposed(double* b, double zero = 0);
     int Size() const { return n_; }
     std::size_t Bytes() const;
     long long Analyses() const { return analyses_; }
@@ -40,6 +42,8 @@ private:
     bool Analyse();
     bool Good(double min_ratio);
     void FreeNumeric();
+    bool Extract();
+    void SolveTransposedByRule(double* b, double zero);
 
     int n_ = 0;
     std::vector<int> starts_;
@@ -49,6 +53,17 @@ private:
     std::vector<int> analysed_starts_;
     std::vector<int> analysed_rows_;
     bool factored_ = false;
+    // The factors copied out of KLU's packed form for the solve with the rule, as
+    // P R^-1 A Q = L U + F: L (unit diagonal first) and U (diagonal last) by columns in pivot
+    // positions, F the entries between the blocks, the rows' scale factors and the blocks'
+    // bounds; each value as real and imaginary parts apart.
+    struct SFactors {
+        bool made = false;
+        std::vector<int> lp, li, up, ui, fp, fi, p, q, blocks;
+        std::vector<double> lx, lz, ux, uz, fx, fz, rs, work;
+        std::size_t Bytes() const;
+    };
+    SFactors own_;
     long long analyses_ = 0;
     long long refactors_ = 0;
     struct SKlu;

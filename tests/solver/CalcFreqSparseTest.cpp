@@ -5,6 +5,7 @@
 #include "document/Cmps.h"
 #include "document/Doc.h"
 #include "solver/Calc.h"
+#include "support/CaseName.h"
 #include "support/DocRunner.h"
 #include "support/TempFolder.h"
 #include "support/TestCmps.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
@@ -178,6 +180,85 @@ TEST_F(FreqSparseLadder, ALadderOnEntryRowsSweepsAsTheDenseElimination) {
         EXPECT_NEAR(row[v], LadderOut(100, row[0]), 1e-9 * std::max(1.0, row[v]))
             << "f = " << row[0];
 }
+
+struct SBridgeCase {
+    const char* what;
+    const char* arm;  // the component type of the four arms, "R_R" or "C_C"
+    double values[4]; // net 1 to 2, 2 to ground, 1 to 3, 3 to ground
+};
+
+// A balanced bridge: V1 drives net 1, the arms divide it alike into nets 2 and 3, and a 0 V
+// source VM between the two carries no current at any frequency. Its current is a
+// cancellation of the arms' currents, whose rounding remainder the dense elimination sets to
+// 0; the sparse factors must too.
+std::string BridgeDocument(const SBridgeCase& c) {
+    std::string text =
+        "<?xml version=\"1.0\"?>\n<KX9>\n  <Version ver=\"3\" rev=\"12\" core=\"59\" "
+        "build=\"0\" date=\"12/17/2026\" ID=\"0\" />\n  <Doc>\n    <Cir>\n      <Cmps>\n";
+    int id = 1;
+    const auto cmp = [&](const std::string& type, const std::string& name, int a, int b,
+                         const std::string& values) {
+        text += "        <Cmp type=\"" + type + "\" id=\"" + std::to_string(id++) + "\" name=\"" +
+                name + "\" descr=\"\" view=\"0\" node0=\"" + std::to_string(a) + "\" node1=\"" +
+                std::to_string(b) + "\" " + values + " />\n";
+    };
+    cmp("V_V", "V1", 0, 1, "model=\"V\" v=\"1\"");
+    const bool resistor = std::string(c.arm) == "R_R";
+    const int ends[4][2] = {{1, 2}, {2, 0}, {1, 3}, {3, 0}};
+    for (int k = 0; k < 4; k++) {
+        char value[64];
+        std::snprintf(value, sizeof value,
+                      resistor ? "model=\"R\" r=\"%.17g\"" : "model=\"C\" c=\"%.17g\" ic=\"0\"",
+                      c.values[k]);
+        cmp(c.arm, "A" + std::to_string(k + 1), ends[k][0], ends[k][1], value);
+    }
+    cmp("V_V", "VM", 2, 3, "model=\"V\" v=\"0\"");
+    text += "      </Cmps>\n    </Cir>\n    <Freq>\n      <Traces>\n        <Trace id=\"6\" "
+            "expr=\"I(VM)\" name=\"\" type=\"I\" ac_out=\"mag_phase\" />\n      </Traces>\n"
+            "      <Settings type=\"0\" list=\"\" test=\"\" from=\"1e3\" to=\"1e7\" points=\"5\" "
+            "scale=\"0\" id=\"1\" alg=\"0\" dcop=\"false\" />\n    </Freq>\n  </Doc>\n</KX9>\n";
+    return text;
+}
+
+void PrintTo(const SBridgeCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class FreqSparseBridge : public kx9test::TempFolderTest,
+                         public testing::WithParamInterface<SBridgeCase> {};
+
+TEST_P(FreqSparseBridge, ACancellationsRemainderIsZeroAsOnTheDensePath) {
+    const SBridgeCase& c = GetParam();
+    const std::string path = Path("Bridge.kx9");
+    WriteBytes(path, BridgeDocument(c));
+    for (const int solve_path : {CCalc::SOLVE_DENSE, CCalc::SOLVE_SPARSE}) {
+        const kx9test::RunResult r = Sweep(path, solve_path);
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+        EXPECT_EQ(r.sparse_solves, solve_path == CCalc::SOLVE_SPARSE ? 5 : 0) << c.what;
+        // A magnitude of 0 is both parts 0, whose phase is 0.
+        const int magnitude = r.Column("I(VM)");
+        const int phase = r.Column("I(VM).phase");
+        ASSERT_GE(magnitude, 0);
+        ASSERT_GE(phase, 0);
+        ASSERT_EQ(r.rows.size(), 5u);
+        for (const auto& row : r.rows) {
+            EXPECT_EQ(row[magnitude], 0.0) << c.what << " path " << solve_path << " f = " << row[0];
+            EXPECT_EQ(row[phase], 0.0) << c.what << " path " << solve_path << " f = " << row[0];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FreqSparseBridge,
+    testing::Values(
+        SBridgeCase{"resistors 1k1 3k3 2k2 6k6", "R_R", {1.1e3, 3.3e3, 2.2e3, 6.6e3}},
+        SBridgeCase{"resistors 4k7 10k 2k35 5k", "R_R", {4.7e3, 10e3, 2.35e3, 5e3}},
+        SBridgeCase{"resistors of tenths of an Ohm", "R_R", {0.1, 0.3, 0.7, 2.1}},
+        SBridgeCase{"capacitors 4n7 10n 2n35 5n", "C_C", {4.7e-9, 10e-9, 2.35e-9, 5e-9}},
+        SBridgeCase{"capacitors 1n1 3n3 2n2 6n6", "C_C", {1.1e-9, 3.3e-9, 2.2e-9, 6.6e-9}}),
+    [](const testing::TestParamInfo<SBridgeCase>& info) {
+        return kx9test::CaseName(info.param.what);
+    });
 
 struct SPoleCase {
     const char* what;
