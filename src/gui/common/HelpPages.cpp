@@ -139,7 +139,9 @@ AnsiString TypeSection(const SElemType& type) {
         "<h2><a name=\"" + AnsiString(type.code) + "\"></a>" + Escaped(name) + "</h2>\n";
     html += "<p><img src=\"" + ElemPictureFile(type) + "\" alt=\"" + Escaped(name) + "\"></p>\n";
     html += "<p>Type code " + AnsiString(type.code);
-    if (type.code[0] == '_') html += " (the 45-degree variant: the * key turns a symbol to it)";
+    if (type.code[0] == '_')
+        html += " (the 45-degree variant: <span class=\"menu\">Edit &gt; Set at 45 degrees</span> "
+                "turns a symbol to it and back)";
     html += ". Pins: " + std::to_string(type.pins) + ". Views: " + std::to_string(ViewCount(type)) +
             ".</p>\n";
     html += PinsSection(type);
@@ -208,12 +210,24 @@ AnsiString KeyRows(const SKeyMap& map) {
     return html;
 }
 
+void PutRows(AnsiString& text, const AnsiString& marker, const AnsiString& rows) {
+    for (auto at = text.find(marker); at != AnsiString::npos; at = text.find(marker, at))
+        text.replace(at, marker.size(), rows);
+}
+
+// The rows of the keys a window's key handler reads, in place of "<!-- handled window -->".
+AnsiString HandledRows(const SHandledKeyMap& map) {
+    AnsiString html;
+    for (const SHandledKey& k : map.keys)
+        html += "<tr><td>" + Escaped(k.key) + "</td><td>" + Escaped(k.does) + "</td></tr>\n";
+    return html;
+}
+
 void PutKeyRows(AnsiString& text) {
-    for (const SKeyMap& map : KeyMaps()) {
-        const AnsiString marker = "<!-- keys " + AnsiString(map.window) + " -->\n";
-        for (auto at = text.find(marker); at != AnsiString::npos; at = text.find(marker, at))
-            text.replace(at, marker.size(), KeyRows(map));
-    }
+    for (const SKeyMap& map : KeyMaps())
+        PutRows(text, "<!-- keys " + AnsiString(map.window) + " -->\n", KeyRows(map));
+    for (const SHandledKeyMap& map : HandledKeyMaps())
+        PutRows(text, "<!-- handled " + AnsiString(map.window) + " -->\n", HandledRows(map));
 }
 
 AnsiString ReadSource(const AnsiString& folder, const char* file) {

@@ -82,7 +82,73 @@ constexpr SKeyMap kKeyMaps[] = {
     {.window = "variables", .keys = kVariablesKeys},
 };
 
+// What the schematic window's key handler and its sheet's keys do; the arrow keys and Space
+// the window reads itself, the others it passes to the sheet.
+constexpr SHandledKey kSchematicHandled[] = {
+    {.key = "Space", .does = "Switch between selection mode and wire mode"},
+    {.key = "Arrow keys",
+     .does = "Step the cursor one grid point; the first step in a new direction only turns it. "
+             "In wire mode each step draws a grid unit of wire, a carried symbol moves along, "
+             "a selection rectangle's block moves along"},
+    {.key = "Shift+Arrow keys", .does = "Scroll the view one grid unit"},
+    {.key = "Enter",
+     .does = "Place the carried symbol; on a component, open its value in the Components "
+             "window; on an empty point, place a net label"},
+    {.key = "Esc",
+     .does = "Drop the carried symbol, end a wire or a drag, clear the selection, back to "
+             "selection mode"},
+    {.key = "A to Z",
+     .does = "Carry the next element type whose code begins with the letter (R resistor, C "
+             "capacitor, V voltage source; again for the next type of that letter)"},
+    {.key = "G", .does = "Place a ground at the cursor"},
+    {.key = "+", .does = "Step the carried or selected component's view forwards"},
+    {.key = "-", .does = "Step the carried or selected component's view backwards"},
+    {.key = ".", .does = "Place a junction dot at the cursor"},
+    {.key = "Home", .does = "Centre the view on the cursor"},
+    {.key = "Ctrl+Home", .does = "Fit the schematic to the window"},
+    {.key = "Shift+Home", .does = "Fit the selection rectangle to the window"},
+};
+
+// The graph windows' own keys; Esc ends a mouse gesture in both.
+constexpr SHandledKey kTransientHandled[] = {
+    {.key = "Space", .does = "Pause the run, or continue it"},
+    {.key = "PgUp", .does = "Zoom in vertically; with Ctrl horizontally, with Shift both"},
+    {.key = "PgDown", .does = "Zoom out vertically; with Ctrl horizontally, with Shift both"},
+    {.key = "Home", .does = "Fit the traces vertically; with Shift in both directions"},
+    {.key = "Ctrl+Home", .does = "Fit the time axis"},
+    {.key = "End", .does = "Centre the view on the start of the traces"},
+    {.key = "Ctrl+End", .does = "Centre the view on the end of the traces"},
+    {.key = "Shift+End", .does = "Centre the view on the middle of the traces"},
+    {.key = "Left", .does = "Scroll back in time"},
+    {.key = "Right", .does = "Scroll forward in time"},
+    {.key = "Up", .does = "Move every trace up by a tenth of its scale"},
+    {.key = "Down", .does = "Move every trace down by a tenth of its scale"},
+    {.key = "Esc", .does = "End a drag; a zoom rectangle goes without zooming"},
+};
+
+constexpr SHandledKey kACHandled[] = {
+    {.key = "PgUp", .does = "Zoom in vertically; with Ctrl horizontally, with Shift both"},
+    {.key = "PgDown", .does = "Zoom out vertically; with Ctrl horizontally, with Shift both"},
+    {.key = "Home", .does = "Fit the traces vertically; with Shift in both directions"},
+    {.key = "Ctrl+Home", .does = "Fit the frequency axis"},
+    {.key = "Left", .does = "Scroll to lower frequencies"},
+    {.key = "Right", .does = "Scroll to higher frequencies"},
+    {.key = "Up", .does = "Scroll up"},
+    {.key = "Down", .does = "Scroll down"},
+    {.key = "Esc", .does = "End a drag; a zoom rectangle goes without zooming"},
+};
+
+constexpr SHandledKeyMap kHandledKeyMaps[] = {
+    {.window = "schematic", .keys = kSchematicHandled},
+    {.window = "transient", .keys = kTransientHandled},
+    {.window = "ac", .keys = kACHandled},
+};
+
 } // namespace
+
+std::span<const SHandledKeyMap> HandledKeyMaps() {
+    return kHandledKeyMaps;
+}
 
 std::span<const SActionKey> MainWindowKeys() {
     return kMainWindowKeys;

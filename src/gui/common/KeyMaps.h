@@ -30,6 +30,21 @@ std::span<const SActionKey> VariablesKeys();
 // Every window's map, in the order the help pages take them.
 std::span<const SKeyMap> KeyMaps();
 
+// A key that a window's key handler reads itself, by the name the help pages write it with
+// ("Ctrl+Home", "Arrow keys"; "A to Z" stands for every letter).
+struct SHandledKey {
+    const char* key;
+    const char* does;
+};
+
+struct SHandledKeyMap {
+    const char* window; // the help pages' markers: <!-- handled window -->
+    std::span<const SHandledKey> keys;
+};
+
+// The windows whose key handlers read keys of their own.
+std::span<const SHandledKeyMap> HandledKeyMaps();
+
 // The action's key in the map; empty when the action has none.
 QKeySequence KeyOf(std::span<const SActionKey> keys, std::string_view action);
 // The key as the help pages and menus write it ("Ctrl+S", "PgUp").

@@ -1,0 +1,196 @@
+#include "gui/common/Help.h"
+#include "gui/common/HelpPages.h"
+#include "gui/common/KeyMaps.h"
+#include "gui/document/GuiDoc.h"
+#include "gui/document/GuiWindows.h"
+#include "gui/schematic/CirWinForm.h"
+#include "gui/shell/MainForm.h"
+#include "support/gui/MainFormFixture.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace help_names_test {
+namespace {
+
+AnsiString ReadSourcePage(const char* file) {
+    std::ifstream in(AnsiString(KX9_HELP_SOURCE_DIR) + "/" + file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The pages as the help's author wrote them: the hand-written ones before the key tables are
+// put in (those rows come from the maps), and the generated element pages.
+std::vector<std::pair<AnsiString, AnsiString>> AuthoredPages() {
+    std::vector<std::pair<AnsiString, AnsiString>> pages;
+    for (const SHelpPage& page : HelpPages())
+        if (page.file != std::string_view("index.html"))
+            pages.emplace_back(page.file, ReadSourcePage(page.file));
+    for (const auto& [file, text] : HelpFolderPages(KX9_HELP_SOURCE_DIR))
+        if (file.rfind("elements-", 0) == 0) pages.emplace_back(file, text);
+    return pages;
+}
+
+AnsiString Decoded(AnsiString text) {
+    for (const auto& [entity, plain] :
+         {std::pair<const char*, const char*>{"&gt;", ">"}, {"&lt;", "<"}, {"&amp;", "&"}})
+        for (auto at = text.find(entity); at != AnsiString::npos; at = text.find(entity, at))
+            text.replace(at, std::strlen(entity), plain);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// A menu entry as a page names it: without the mnemonic's "&", the trailing "..." and the key
+// hint after a wide gap ("Attributes  (Tab)", "Next view    +/-").
+AnsiString EntryName(const QString& caption) {
+    QString text = QString(caption).remove('&');
+    if (const int gap = text.indexOf("  "); gap >= 0) text.truncate(gap);
+    if (const int tab = text.indexOf('\t'); tab >= 0) text.truncate(tab);
+    text = text.trimmed();
+    if (text.endsWith("...")) text.chop(3);
+    return text.trimmed().toStdString();
+}
+
+void AddPaths(const QMenu* menu, const AnsiString& path, std::set<AnsiString>& paths) {
+    for (const QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        const AnsiString entry = path + " > " + EntryName(a->text());
+        paths.insert(entry);
+        if (a->menu()) AddPaths(a->menu(), entry, paths);
+    }
+}
+
+void AddMenuBar(const QMenuBar* bar, std::set<AnsiString>& paths) {
+    for (const QAction* top : bar->actions())
+        if (top->menu()) {
+            const AnsiString title = EntryName(top->text());
+            paths.insert(title);
+            AddPaths(top->menu(), title, paths);
+        }
+}
+
+// Every text of the page inside <tag class=...>...</tag> of the given opening.
+std::vector<AnsiString> Marked(const AnsiString& html, const std::string& open,
+                               const std::string& close) {
+    std::vector<AnsiString> found;
+    for (auto at = html.find(open); at != AnsiString::npos; at = html.find(open, at)) {
+        at += open.size();
+        const auto end = html.find(close, at);
+        if (end == AnsiString::npos) break;
+        found.push_back(Decoded(html.substr(at, end - at)));
+        at = end;
+    }
+    return found;
+}
+
+// The page without what is marked, without code and without tags: its prose.
+AnsiString Prose(AnsiString html) {
+    for (const auto& [open, close] : {std::pair<std::string, std::string>{"<kbd>", "</kbd>"},
+                                      {"<span class=\"menu\">", "</span>"},
+                                      {"<code>", "</code>"},
+                                      {"<pre>", "</pre>"}})
+        for (auto at = html.find(open); at != AnsiString::npos; at = html.find(open, at)) {
+            const auto end = html.find(close, at);
+            if (end == AnsiString::npos) break;
+            html.erase(at, end + close.size() - at);
+        }
+    return Decoded(std::regex_replace(html, std::regex("<[^>]*>"), " "));
+}
+
+// The keys a page may name: those of its window's action map and key handler and the main
+// window's, which act in every document window; a page of no window may name any window's.
+std::set<AnsiString> KeysFor(const AnsiString& file) {
+    std::set<AnsiString> mine, all;
+    bool window = false;
+    for (const SKeyMap& map : KeyMaps())
+        for (const SActionKey& k : map.keys) {
+            const AnsiString key = KeyText(k.key).toStdString();
+            all.insert(key);
+            if (file == AnsiString(map.window) + ".html" || map.window == std::string_view("main"))
+                mine.insert(key);
+            window = window || file == AnsiString(map.window) + ".html";
+        }
+    for (const SHandledKeyMap& map : HandledKeyMaps())
+        for (const SHandledKey& k : map.keys) {
+            all.insert(k.key);
+            if (file == AnsiString(map.window) + ".html") mine.insert(k.key);
+        }
+    return window ? mine : all;
+}
+
+bool Names(const std::set<AnsiString>& keys, const AnsiString& key) {
+    if (keys.count(key)) return true;
+    // "A to Z" stands for every letter.
+    return key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z' && keys.count("A to Z");
+}
+
+class HelpNames : public kx9test::MainFormFixture {};
+
+// A page names only menu commands that the windows' menus hold and keys that the windows'
+// key maps or key handlers have, and it marks them so: a command or key renamed, moved or
+// dropped in the program, or one the page makes up, fails here.
+TEST_F(HelpNames, EveryMenuCommandAndKeyAPageNamesIsTheProgramsOwn) {
+    Start();
+    form->Actions["FileNewDocAction"]->trigger();
+    Settle();
+    CGuiDoc* doc = form->ActiveGuiDoc;
+    ASSERT_NE(doc, nullptr);
+    doc->OpenTran(true);
+    Settle();
+    doc->OpenFreq(true);
+    Settle();
+    ASSERT_NE(doc->m_tranWin, nullptr);
+    ASSERT_NE(doc->m_freqWin, nullptr);
+    // Each document window brings its menus into the menu bar while it is active.
+    std::set<AnsiString> paths;
+    for (QWidget* frame : {doc->m_cirWin->Form(), doc->m_tranWin->Form(), doc->m_freqWin->Form()}) {
+        form->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(frame));
+        Settle();
+        AddMenuBar(form->menuBar(), paths);
+    }
+    ASSERT_TRUE(paths.count("Edit > Selection > Rotate left"));
+    ASSERT_TRUE(paths.count("View > Phase separate"));
+
+    const std::regex untaggedKey(
+        R"((\b(Ctrl|Shift|Alt)\+\S)|(\bF([1-9]|1[0-2])\b)|(\bPg(Up|Down|Dn)\b))");
+    const std::regex untaggedPath(R"(\b(File|Edit|View|Schematic|Transient|AC|Window|Help) > )");
+    int named = 0;
+    for (const auto& [file, html] : AuthoredPages()) {
+        ASSERT_FALSE(html.empty()) << file;
+        for (const AnsiString& path : Marked(html, "<span class=\"menu\">", "</span>")) {
+            ++named;
+            EXPECT_TRUE(paths.count(path)) << file << ": no menu command " << path;
+        }
+        const std::set<AnsiString> keys = KeysFor(file);
+        for (const AnsiString& key : Marked(html, "<kbd>", "</kbd>")) {
+            ++named;
+            EXPECT_TRUE(Names(keys, key)) << file << ": no key " << key;
+        }
+        const AnsiString prose = Prose(html);
+        std::smatch m;
+        // The element pages' prose is made from the tables, whose parameter names (F1) are no
+        // keys.
+        const bool generated = file.rfind("elements-", 0) == 0;
+        if (!generated && std::regex_search(prose, m, untaggedKey))
+            ADD_FAILURE() << file << ": a key not marked as one: " << m.str() << " in ..."
+                          << prose.substr(std::max<long>(0, m.position() - 40), 80);
+        if (std::regex_search(prose, m, untaggedPath))
+            ADD_FAILURE() << file << ": a menu command not marked as one: ..."
+                          << prose.substr(m.position(), 60);
+    }
+    EXPECT_GT(named, 100);
+}
+
+} // namespace
+} // namespace help_names_test
