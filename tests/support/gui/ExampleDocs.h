@@ -12,15 +12,19 @@
 #include "document/Trace.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/document/GuiWindows.h"
+#include "gui/common/VC.h"
 #include "gui/schematic/Element.h"
 #include "gui/schematic/Ground.h"
 #include "gui/schematic/LabelDot.h"
 #include "gui/schematic/Pcts.h"
 #include "gui/schematic/Sheet.h"
 #include "gui/schematic/Wire.h"
+#include "platform/gui/Canvas.h"
 #include "support/gui/FormlessGraph.h"
 #include "values/XMLNode.h"
 
+#include <QImage>
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -29,6 +33,10 @@
 #include <vector>
 
 namespace kx9test {
+
+// The paint box the examples' stored views are fitted to: the schematic window of a main
+// window at its first size.
+inline constexpr TRect kExampleView{0, 0, 640, 400};
 
 class ExampleSheet {
 public:
@@ -133,6 +141,101 @@ private:
         doc->GetSheet(0)->Pcts()->CompressLines();
         // The junction dots a check adds, as a user's check before saving leaves them.
         doc->DoDotsVerifyNodes(0, true);
+        FitView();
+        ClearTexts();
+        FitView();
+    }
+    // A text's box in pixels of the view; empty when the text is not shown.
+    static bool Shown(const TRect& r) { return r.left != r.right; }
+    static bool Overlap(const TRect& a, const TRect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    }
+    // The texts that lie over a stroke of the drawing without texts or over another text, as
+    // (picture, text) pairs, with the sheet drawn at its view.
+    std::vector<std::pair<int, int>> TextConflicts() {
+        CSheet* sheet = doc->GetSheet(0);
+        QImage image(kExampleView.right, kExampleView.bottom, QImage::Format_RGB32);
+        auto draw = [&](int mode) {
+            doc->m_displayMode = mode;
+            image.fill(0);
+            kx9::CCanvas canvas(image);
+            sheet->DrawSheet(&canvas, -1, true);
+        };
+        draw(0);
+        const QImage bare = image.copy();
+        draw(2);
+        std::vector<std::pair<int, int>> conflicts;
+        CPcts* pcts = sheet->Pcts();
+        for (int i = 0; i < pcts->GetSize(); ++i)
+            for (int k = 0; k < 2; ++k) {
+                const TRect t = pcts->GetAt(i)->m_textRect[k];
+                if (!Shown(t)) continue;
+                bool clear = t.left >= 0 && t.top >= 0 && t.right <= bare.width() &&
+                             t.bottom <= bare.height();
+                for (int y = std::max(0, t.top); clear && y < std::min(bare.height(), t.bottom); ++y)
+                    for (int x = std::max(0, t.left); clear && x < std::min(bare.width(), t.right);
+                         ++x)
+                        clear = bare.pixel(x, y) == qRgb(0, 0, 0);
+                for (int j = 0; clear && j < pcts->GetSize(); ++j)
+                    for (int m = 0; clear && m < 2; ++m)
+                        if ((j != i || m != k) && Shown(pcts->GetAt(j)->m_textRect[m]))
+                            clear = !Overlap(t, pcts->GetAt(j)->m_textRect[m]);
+                if (!clear) conflicts.emplace_back(i, k);
+            }
+        return conflicts;
+    }
+    // A text that its own symbol's layout leaves over a neighbour goes to the nearest place,
+    // in steps of a quarter grid unit, where it lies clear of everything.
+    void ClearTexts() {
+        CPcts* pcts = doc->GetSheet(0)->Pcts();
+        for (int round = 0; round < 16; ++round) {
+            const std::vector<std::pair<int, int>> conflicts = TextConflicts();
+            if (conflicts.empty()) return;
+            bool moved = false;
+            for (const auto& [i, k] : conflicts) {
+                CPct* pct = pcts->GetAt(i);
+                const TPoint was = pct->m_textPos[k];
+                pct->m_textAuto[0] = pct->m_textAuto[1] = false;
+                for (int step = 1; step <= 12 && !moved; ++step)
+                    for (const TPoint d : {TPoint{0, -1}, TPoint{0, 1}, TPoint{-1, 0}, TPoint{1, 0}}) {
+                        pct->m_textPos[k] = {was.x + 8 * step * d.x, was.y + 8 * step * d.y};
+                        const std::vector<std::pair<int, int>> now = TextConflicts();
+                        if (now.size() < conflicts.size() &&
+                            std::find(now.begin(), now.end(), std::pair{i, k}) == now.end()) {
+                            moved = true;
+                            break;
+                        }
+                    }
+                if (moved) break;
+                pct->m_textPos[k] = was;
+            }
+            if (!moved) return;
+        }
+    }
+    // The view centred on the drawing, its texts included, at the largest scale up to the
+    // default one that shows it all in the example's window.
+    void FitView() {
+        CSheet* sheet = doc->GetSheet(0);
+        CVC* vc = sheet->VC();
+        QImage image(kExampleView.right, kExampleView.bottom, QImage::Format_RGB32);
+        // The texts measured at one scale give the extent the next one fits.
+        for (int pass = 0; pass < 2; ++pass) {
+            vc->UpdateVC(kExampleView);
+            {
+                kx9::CCanvas canvas(image);
+                sheet->DrawSheet(&canvas, -1, true);
+            }
+            TRect all{};
+            for (int i = 0; i < sheet->Pcts()->GetSize(); ++i) {
+                const TRect r = sheet->Pcts()->GetAt(i)->GetPctSizeRect(vc);
+                all = i == 0 ? r
+                             : TRect{std::min(all.left, r.left), std::min(all.top, r.top),
+                                     std::max(all.right, r.right), std::max(all.bottom, r.bottom)};
+            }
+            vc->ZoomRect({all.left - 1, all.top - 1, all.right + 1, all.bottom + 1});
+            vc->m_size = std::min(vc->m_size, 32);
+        }
+        vc->UpdateVC(kExampleView);
     }
     // The transient graph window saved open is opened with the document, so a new user sees
     // the graph when starting the run.
