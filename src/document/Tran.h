@@ -51,6 +51,8 @@ public:
     // The analysis lock, recursive.
     void Lock() { lock_.lock(); }
     void Unlock() { lock_.unlock(); }
+    // The lock when no other thread holds it; false at once otherwise.
+    bool TryLock() { return lock_.try_lock(); }
 
     bool SerializeTran(CXMLNode* node, bool withData);
     // Completes a trace made by the settings window and adds it to the list.

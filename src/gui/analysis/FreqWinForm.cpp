@@ -78,6 +78,7 @@ TFreqWinForm::TFreqWinForm(QMdiArea* area, CGuiDoc* doc)
     layout->addLayout(row, 1);
 
     HorScrollBar = AddHorPanel(layout, nullptr);
+    AddCursorPanel(layout);
 
     auto* bottom = new QWidget(this);
     bottom->setObjectName("BottomPanel");
@@ -163,6 +164,19 @@ void TFreqWinForm::resizeEvent(QResizeEvent* event) {
 void TFreqWinForm::FreqFormPaint() {
     PaintPlot([this](CCanvas* canvas, TRect rect) { DrawFreqPlot(canvas, rect); });
     SetScrollBars();
+    UpdateCursorPanel();
+}
+
+void TFreqWinForm::RedrawForCursors() {
+    CTranLock lock(m_tran);
+    FreqFormPaint();
+}
+
+TRect TFreqWinForm::CursorArea() const {
+    // Across both panes when the phase has its own.
+    const bool separate = m_doc && m_doc->m_phase == 2;
+    return {m_magRect.left, m_magRect.top, m_magRect.right,
+            separate ? m_phaseRect.bottom : m_magRect.bottom};
 }
 
 void TFreqWinForm::DrawFreqPlot(CCanvas* canvas, TRect rect) {
@@ -217,6 +231,7 @@ void TFreqWinForm::DrawFreqPlot(CCanvas* canvas, TRect rect) {
                 CTrace* t = m_traces->GetAt(k);
                 if (t && t->plot && t->selected == selected) DisplayTrace(canvas, t);
             }
+    DrawCursors(canvas);
     if (m_winSettings) m_winSettings->DrawLegend(canvas, m_doc, rect, m_traces);
 }
 

@@ -99,6 +99,10 @@ protected:
     bool FormCloseQuery() override;
     CTran* Analysis() const override { return m_tran; }
     CTraces* TraceList() const override { return m_traces; }
+    TRect CursorArea() const override;
+    int CursorPlotWidth() const override { return m_plotWidth; }
+    const char* XUnit() const override { return "Hz"; }
+    void RedrawForCursors() override;
 
 private:
     void FormPaint();

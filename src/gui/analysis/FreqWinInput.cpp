@@ -211,7 +211,7 @@ void TFreqWinForm::OnLButtonDown(TPoint pos) {
         }
         m_phasePane = pos.y > m_divider + 2;
     }
-    StartDrag(pos);
+    if (!CursorPress(pos)) StartDrag(pos);
     UpdateMouseStatus(pos);
 }
 
@@ -228,8 +228,12 @@ void TFreqWinForm::OnMouseMove(TPoint pos) {
         InvertDivider();
         break;
     }
+    case MOUSE_CURSOR:
+        CursorDragTo(pos);
+        break;
     case MOUSE_SCROLL: {
         if (pos == m_lastPoint || !m_scale) break;
+        m_scrollMoved = true;
         CScale& s = *m_scale;
         double left = s.left, right = s.right;
         Shift(left, right, (m_lastPoint.x - pos.x) * Width(left, right, s.hlog) / m_plotWidth,
@@ -273,6 +277,7 @@ void TFreqWinForm::OnLButtonUp(TPoint pos) {
         break;
     case MOUSE_SCROLL:
         AxisChanged();
+        ShiftClickEnd(pos);
         break;
     case MOUSE_ZOOM: {
         DrawSelection();

@@ -190,3 +190,17 @@ void DrawStyleLineTo(SDrawStyle* style, CCanvas* canvas, int x, int y) {
 void DrawStyleMarker(SDrawStyle* style, CCanvas* canvas, int x, int y) {
     SquareMarker(canvas, style->width, x, y);
 }
+
+const char* TraceUnit(const CTrace* trace) {
+    if (!trace) return "";
+    switch (trace->kind) {
+    case TRACE_V:
+        return "V";
+    case TRACE_I:
+        return "A";
+    case TRACE_P:
+        return "W";
+    default:
+        return "";
+    }
+}

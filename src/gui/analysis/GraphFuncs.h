@@ -63,3 +63,7 @@ void DrawStyleMoveTo(SDrawStyle* style, kx9::CCanvas* canvas, int x, int y);
 void DrawStyleLineTo(SDrawStyle* style, kx9::CCanvas* canvas, int x, int y);
 // The marker with the style's width, whatever its data-point mode.
 void DrawStyleMarker(SDrawStyle* style, kx9::CCanvas* canvas, int x, int y);
+
+// The unit of a trace's values as the axes and the cursor panel write it: "V", "A" or "W" for
+// voltage, current and power traces, "" for the others.
+const char* TraceUnit(const CTrace* trace);

@@ -32,6 +32,8 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMouseEvent;
 class QScrollBar;
+class QTableWidget;
+class QTimer;
 class QToolBar;
 class QVBoxLayout;
 
@@ -46,6 +48,7 @@ enum : int {
     MOUSE_DIVIDER = 7, // moving the divider between the AC window's panes
     MOUSE_SCROLL = 8,  // scrolling by dragging
     MOUSE_ZOOM = 9,    // drawing a zoom rectangle
+    MOUSE_CURSOR = 10, // moving a graph cursor
 };
 
 // The scroll bars' messages beyond the steps that CScale takes (SCROLL_LINE_UP ...).
@@ -179,6 +182,22 @@ public:
     // The mouse position in plot coordinates.
     TPoint MousePos() const;
 
+    // The graph cursors, 0 left and 1 right, at an x of the horizontal axis (time or
+    // frequency) as the trace list keeps them for expressions. Placing one shows both, with
+    // the cursor panel; Esc hides them again.
+    void PlaceCursor(int which, double x);
+    double CursorX(int which) const;
+    bool CursorsShown() const;
+    void HideCursors();
+    // The panel of the measurements between the cursors: a row of the cursors' places, then
+    // one row per plotted trace. Filled anew after every full drawing and, while a run goes
+    // on, a few times a second.
+    QTableWidget* CursorPanel = nullptr;
+    void UpdateCursorPanel();
+    // The pixel column of an x of the horizontal axis in the plot, and back.
+    int CursorPixel(double x) const;
+    double XAtPixel(int column) const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -230,6 +249,27 @@ protected:
     bool GestureStatus(TPoint pos);
     // The rows after the window's own: modifiers and cursor mode.
     void ModeStatus();
+    // The cursors' parts of a window's input and drawing. A press in the cursors mode without
+    // Ctrl or Shift: the cursor within a few pixels of the mouse, else the left one, goes to
+    // the mouse and follows it until the release; false when the press is not for a cursor.
+    bool CursorPress(TPoint pos);
+    void CursorDragTo(TPoint pos);
+    // A Shift press that let go where it began, without scrolling: the right cursor goes
+    // there.
+    void ShiftClickEnd(TPoint pos);
+    // The cursor lines with their places, over the traces in the plot's graph area.
+    void DrawCursors(kx9::CCanvas* canvas);
+    // The panel below the plot, hidden until cursors are shown.
+    void AddCursorPanel(QVBoxLayout* layout);
+    // The graph area the cursor lines span and its width in columns, the unit of the
+    // horizontal axis, and whether the window's traces are AC traces.
+    virtual TRect CursorArea() const = 0;
+    virtual int CursorPlotWidth() const = 0;
+    virtual const char* XUnit() const = 0;
+    // A quick repaint after a cursor moved: the traces' caches stay.
+    virtual void RedrawForCursors() = 0;
+    int m_cursorDragged = 0;    // the cursor that a MOUSE_CURSOR drag moves
+    bool m_scrollMoved = false; // the scroll drag moved the plot
     void SetMouseStatus(int cursor, const char* text);
     // The whole notches of a wheel turn (120 each), with what is left below one notch kept
     // for the next turn, so that a fine wheel or a touch pad adds up to whole steps.
@@ -331,6 +371,8 @@ private:
     QToolBar* m_topBar = nullptr;
     QWidget* m_topStrip = nullptr;
     QAction* m_stripEnd = nullptr;
+    QTimer* m_cursorTimer = nullptr; // refreshes the cursor panel while a run goes on
+    int m_panelRows = -1;            // the rows the panel was last sized for
 };
 
 // The shell's maker of a document's graph window in the window area: transient or AC.

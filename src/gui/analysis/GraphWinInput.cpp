@@ -93,6 +93,9 @@ bool TGraphWinBase::GestureStatus(TPoint pos) {
     case MOUSE_DIVIDER:
         SetMouseStatus(-1, "Move divider");
         return true;
+    case MOUSE_CURSOR:
+        SetMouseStatus(GRAPH_CURSOR_ARROW, "Move cursor");
+        return true;
     default:
         break;
     }
@@ -273,10 +276,13 @@ void TGraphWinBase::KeyDown(QKeyEvent* event) {
     UpdateMouseStatus(MousePos());
     const int key = event->key();
     if (key == Qt::Key_Escape) {
-        // Esc ends any gesture; a zoom rectangle goes without zooming.
+        // Esc ends any gesture; a zoom rectangle goes without zooming. Without a gesture it
+        // hides the cursors.
         const bool zoom = m_mouseState == MOUSE_ZOOM;
+        const bool idle = m_mouseState == MOUSE_NONE && !m_dragging && !m_tracking;
         AbortGesture();
         if (zoom) DisplayStatusText("");
+        if (idle) HideCursors();
         return;
     }
     if (m_dragging) return;
@@ -395,6 +401,7 @@ bool TGraphWinBase::LegendPress(TPoint pos) {
 }
 
 void TGraphWinBase::StartDrag(TPoint pos) {
+    m_scrollMoved = false;
     if (m_shift || (!m_ctrl && m_cursorMode == 2)) {
         m_mouseState = MOUSE_SCROLL;
         m_startPoint = m_lastPoint = pos;

@@ -93,6 +93,7 @@ TTranWinForm::TTranWinForm(QMdiArea* area, CGuiDoc* doc)
     layout->addLayout(row, 1);
 
     HorScrollBar = AddHorPanel(layout, &HorPanelLeft);
+    AddCursorPanel(layout);
 
     auto* bottom = new QWidget(this);
     bottom->setObjectName("BottomPanel");
@@ -191,6 +192,12 @@ void TTranWinForm::resizeEvent(QResizeEvent* event) {
 void TTranWinForm::TranFormPaint() {
     PaintPlot([this](CCanvas* canvas, TRect rect) { DrawTranPlot(canvas, rect); });
     SetScrollBars();
+    UpdateCursorPanel();
+}
+
+void TTranWinForm::RedrawForCursors() {
+    CTranLock lock(m_tran);
+    TranFormPaint();
 }
 
 void TTranWinForm::DrawTranPlot(CCanvas* canvas, TRect rect) {
@@ -323,6 +330,7 @@ void TTranWinForm::DrawTranPlot(CCanvas* canvas, TRect rect) {
         }
     }
 
+    DrawCursors(canvas);
     if (m_winSettings) m_winSettings->DrawLegend(canvas, m_doc, rect, m_traces);
 }
 

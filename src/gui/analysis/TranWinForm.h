@@ -113,6 +113,10 @@ protected:
     bool FormCloseQuery() override;
     CTran* Analysis() const override { return m_tran; }
     CTraces* TraceList() const override { return m_traces; }
+    TRect CursorArea() const override { return m_graphRect; }
+    int CursorPlotWidth() const override { return m_graphWidth; }
+    const char* XUnit() const override { return "s"; }
+    void RedrawForCursors() override;
 
 private:
     void FormPaint();

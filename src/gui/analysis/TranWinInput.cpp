@@ -254,7 +254,7 @@ void TTranWinForm::OnLButtonDown(TPoint pos) {
     HoldGesture();
     UpdateMouseStatus(pos);
     if (LegendPress(pos) && m_mouseState == MOUSE_NONE) return;
-    if (m_mouseState == MOUSE_NONE) StartDrag(pos);
+    if (m_mouseState == MOUSE_NONE && !CursorPress(pos)) StartDrag(pos);
     UpdateMouseStatus(pos);
 }
 
@@ -263,8 +263,12 @@ void TTranWinForm::OnMouseMove(TPoint pos) {
     case MOUSE_ZOOM:
         ZoomRectTo(pos, m_startPoint.y >= m_graphRect.top - 1);
         break;
+    case MOUSE_CURSOR:
+        CursorDragTo(pos);
+        break;
     case MOUSE_SCROLL: {
         if (pos == m_lastPoint || !m_doc || !m_scale) break;
+        m_scrollMoved = true;
         const CAW* p = m_doc->GetAW(0);
         const int gh = p ? std::max(1, p->plot_height) : 1;
         MoveMids((m_lastPoint.y - pos.y) * -2.0 / gh);
@@ -315,6 +319,7 @@ void TTranWinForm::OnLButtonUp(TPoint pos) {
     }
     case MOUSE_SCROLL:
         TimeChanged();
+        ShiftClickEnd(pos);
         break;
     case MOUSE_LEGEND:
         DropLegend(pos);
