@@ -331,6 +331,7 @@ public:
     // the same pivots, flags and results.
     void gauss_forward();
     void gauss_forward_vector();
+    void gauss_forward_blocked(int width);
     bool FlagsMatchValues() const;
     // The vector loops may serve gauss (the tests compare the two ways).
     bool vector_elimination = true;
@@ -873,6 +874,8 @@ private:
     std::vector<char> work_done;
     std::vector<double*> work_rows;
     std::vector<double> work_factors;
+    // gauss_forward_blocked's pivot rows of one block.
+    std::vector<double> work_block;
     // CreateYz's working counts of the links on each level.
     std::vector<int> level_starts_;
     std::vector<int> linked_;

@@ -6,6 +6,7 @@
 #include "solver/Calc.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -30,6 +31,9 @@ struct PivotSpan {
 
 // Below this many unknowns the row loops below are as fast as the vector path's set-up.
 constexpr int kVectorFrom = 24;
+
+// Pivot columns of one block of gauss_forward_blocked.
+constexpr int kBlock = 16;
 
 // rows[k][j] := rows[k][j] - p[j] fs[k] for j in [from, to) and every k below count, by the
 // cancellation rule at tolerance zero, for finite factors whose products with p are all
@@ -114,6 +118,92 @@ KX9_INLINE void SubtractScaledRowsBy(double* const* rows, const double* fs, int 
             for (int j = vector_to; j < to; j++)
                 a[j] = SubtractScaled(a[j], p[j], fa, zero);
         }
+    }
+}
+
+// The steps of a block of pivot rows on a group of R rows: rows[r][j] := rows[r][j] - ps[k][j]
+// fs[k R + r] by SubtractScaledRowsBy's rule for k = 0, 1, ..., steps - 1 in turn, j in
+// [from, to), under its conditions for every pair of row and step. Each entry takes the same
+// steps in the same order as one step at a time gives it, so the bits are the same; it stays in
+// a register in between, where the steps one by one would read and write it from memory for
+// each of them.
+template <class V, class I, int W, int R>
+KX9_INLINE void UpdateRowGroupBy(double* const* rows, const double* fs, const double* const* ps,
+                                 int steps, double zero, int from, int to) {
+    double* row[R];
+    for (int r = 0; r < R; r++)
+        row[r] = rows[r];
+    int j = from;
+    if constexpr (W > 1) {
+        long long bits[W];
+        for (long long& b : bits)
+            b = 0x7fffffffffffffffLL;
+        I abs_mask;
+        std::memcpy(&abs_mask, bits, sizeof abs_mask);
+        const auto step = [&](V& acc, const V& pv, double f) {
+            const V m = pv * f;
+            const V d = acc - m;
+            const V ad = (V)((I)d & abs_mask);
+            const V am = (V)((I)m & abs_mask);
+            const I cancelled = ad <= am * zero;
+            acc = (V)((I)d & ~cancelled);
+        };
+        // J vectors a row at a time: R J sums in registers.
+        const auto columns = [&](auto width) {
+            constexpr int J = decltype(width)::value;
+            for (; j + J * W <= to; j += J * W) {
+                V acc[R][J];
+#pragma GCC unroll 8
+                for (int r = 0; r < R; r++)
+#pragma GCC unroll 8
+                    for (int q = 0; q < J; q++)
+                        std::memcpy(&acc[r][q], row[r] + j + q * W, sizeof(V));
+                for (int k = 0; k < steps; k++) {
+                    V pv[J];
+#pragma GCC unroll 8
+                    for (int q = 0; q < J; q++)
+                        std::memcpy(&pv[q], ps[k] + j + q * W, sizeof(V));
+#pragma GCC unroll 8
+                    for (int r = 0; r < R; r++) {
+                        const double f = fs[k * R + r];
+#pragma GCC unroll 8
+                        for (int q = 0; q < J; q++)
+                            step(acc[r][q], pv[q], f);
+                    }
+                }
+#pragma GCC unroll 8
+                for (int r = 0; r < R; r++)
+#pragma GCC unroll 8
+                    for (int q = 0; q < J; q++)
+                        std::memcpy(row[r] + j + q * W, &acc[r][q], sizeof(V));
+            }
+        };
+        columns(std::integral_constant<int, (R > 2 ? 2 : R == 2 ? 3 : 4)>{});
+        columns(std::integral_constant<int, 1>{});
+    }
+    for (; j < to; j++) {
+        for (int r = 0; r < R; r++) {
+            double a = row[r][j];
+            for (int k = 0; k < steps; k++)
+                a = SubtractScaled(a, ps[k][j], fs[k * R + r], zero);
+            row[r][j] = a;
+        }
+    }
+}
+
+// UpdateRowGroupBy for any count of rows: four at a time, then what is left.
+template <class V, class I, int W>
+KX9_INLINE void UpdateRowsBy(double* const* rows, int count, const double* fs,
+                             const double* const* ps, int steps, double zero, int from, int to) {
+    switch (count) {
+    case 4:
+        return UpdateRowGroupBy<V, I, W, 4>(rows, fs, ps, steps, zero, from, to);
+    case 3:
+        return UpdateRowGroupBy<V, I, W, 3>(rows, fs, ps, steps, zero, from, to);
+    case 2:
+        return UpdateRowGroupBy<V, I, W, 2>(rows, fs, ps, steps, zero, from, to);
+    default:
+        return UpdateRowGroupBy<V, I, W, 1>(rows, fs, ps, steps, zero, from, to);
     }
 }
 
@@ -301,6 +391,87 @@ __attribute__((target("avx2,no-fma"))) void SubtractScaledRows4(double* const* r
     SubtractScaledRowsBy<V4, I4, 4>(rows, fs, count, p, zero, from, to);
 }
 
+#define KX9_AVX2 __attribute__((target("avx2,no-fma"), always_inline)) inline
+
+// UpdateRowGroupBy's J vectors of R rows in four doubles a vector, written out so that the
+// R J sums, the pivot rows' vectors and the constants share the sixteen registers.
+template <int R, int J>
+KX9_AVX2 int UpdateRowGroup4(double* const* row, const double* fs, const double* const* ps,
+                             int steps, __m256d zero, __m256d magnitude, int j, int to) {
+    for (; j + J * 4 <= to; j += J * 4) {
+        __m256d acc[R][J];
+        for (int r = 0; r < R; r++)
+            for (int q = 0; q < J; q++)
+                acc[r][q] = _mm256_loadu_pd(row[r] + j + q * 4);
+        for (int k = 0; k < steps; k++) {
+            __m256d pv[J];
+            for (int q = 0; q < J; q++)
+                pv[q] = _mm256_loadu_pd(ps[k] + j + q * 4);
+            for (int r = 0; r < R; r++) {
+                const __m256d f = _mm256_broadcast_sd(fs + k * R + r);
+                for (int q = 0; q < J; q++) {
+                    const __m256d m = _mm256_mul_pd(pv[q], f);
+                    const __m256d d = _mm256_sub_pd(acc[r][q], m);
+                    const __m256d bound = _mm256_mul_pd(_mm256_and_pd(m, magnitude), zero);
+                    const __m256d cancelled =
+                        _mm256_cmp_pd(_mm256_and_pd(d, magnitude), bound, _CMP_LE_OQ);
+                    acc[r][q] = _mm256_andnot_pd(cancelled, d);
+                }
+            }
+        }
+        for (int r = 0; r < R; r++)
+            for (int q = 0; q < J; q++)
+                _mm256_storeu_pd(row[r] + j + q * 4, acc[r][q]);
+    }
+    return j;
+}
+
+template <int R>
+KX9_AVX2 void UpdateRowsOf4(double* const* rows, const double* fs, const double* const* ps,
+                            int steps, double zero, int from, int to) {
+    double* row[R];
+    for (int r = 0; r < R; r++)
+        row[r] = rows[r];
+    const __m256d z = _mm256_set1_pd(zero);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    int j = UpdateRowGroup4<R, (R > 2    ? 2
+                                : R == 2 ? 3
+                                         : 4)>(row, fs, ps, steps, z, magnitude, from, to);
+    j = UpdateRowGroup4<R, 1>(row, fs, ps, steps, z, magnitude, j, to);
+    for (; j < to; j++) {
+        for (int r = 0; r < R; r++) {
+            double a = row[r][j];
+            for (int k = 0; k < steps; k++)
+                a = SubtractScaled(a, ps[k][j], fs[k * R + r], zero);
+            row[r][j] = a;
+        }
+    }
+}
+
+__attribute__((target("avx2,no-fma"))) void UpdateRows4(double* const* rows, int count,
+                                                        const double* fs, const double* const* ps,
+                                                        int steps, double zero, int from, int to) {
+    switch (count) {
+    case 4:
+        return UpdateRowsOf4<4>(rows, fs, ps, steps, zero, from, to);
+    case 3:
+        return UpdateRowsOf4<3>(rows, fs, ps, steps, zero, from, to);
+    case 2:
+        return UpdateRowsOf4<2>(rows, fs, ps, steps, zero, from, to);
+    default:
+        return UpdateRowsOf4<1>(rows, fs, ps, steps, zero, from, to);
+    }
+}
+#undef KX9_AVX2
+
+void UpdateRows(double* const* rows, int count, const double* fs, const double* const* ps,
+                int steps, double zero, int from, int to, int width) {
+    if (width == 4)
+        UpdateRows4(rows, count, fs, ps, steps, zero, from, to);
+    else
+        UpdateRowsBy<V2, I2, 2>(rows, count, fs, ps, steps, zero, from, to);
+}
+
 __attribute__((target("avx512f,avx512dq"))) bool FlagsDiffer8(const double* row, const char* flags,
                                                               const char* skip, int from, int to) {
     return FlagsDifferBy<V8, I8, C8, 8>(row, flags, skip, from, to);
@@ -385,6 +556,11 @@ void SubtractScaledRows(double* const* rows, const double* fs, int count, const 
                         double zero, int from, int to, int) {
     SubtractScaledRowsBy<V2, I2, 2>(rows, fs, count, p, zero, from, to);
 }
+
+void UpdateRows(double* const* rows, int count, const double* fs, const double* const* ps,
+                int steps, double zero, int from, int to, int) {
+    UpdateRowsBy<V2, I2, 2>(rows, count, fs, ps, steps, zero, from, to);
+}
 #else
 int Widest() {
     return 1;
@@ -406,6 +582,11 @@ bool PreparePivotRowWide(double*, char*, int, int, double*, int, PivotSpan&) {
 void SubtractScaledRows(double* const* rows, const double* fs, int count, const double* p,
                         double zero, int from, int to, int) {
     SubtractScaledRowsBy<double, long long, 1>(rows, fs, count, p, zero, from, to);
+}
+
+void UpdateRows(double* const* rows, int count, const double* fs, const double* const* ps,
+                int steps, double zero, int from, int to, int) {
+    UpdateRowsBy<double, long long, 1>(rows, count, fs, ps, steps, zero, from, to);
 }
 #endif
 #undef KX9_INLINE
@@ -642,6 +823,11 @@ void CCalc::gauss_forward_vector() {
     int* cols = work_cols.data();
     double* effective = work_pivot.data();
     const int width = vector_width > 0 ? std::min(vector_width, Widest()) : Widest();
+    // Below eight doubles a vector the rows would be read from memory at every step.
+    if (width < 8) {
+        gauss_forward_blocked(width);
+        return;
+    }
     // The rows that still take part (neither excluded nor pivot rows), in order: the pivot
     // search takes the first of the largest.
     int* open = work_free.data();
@@ -761,6 +947,181 @@ void CCalc::gauss_forward_vector() {
         if (vector_rows > 0)
             SubtractScaledRows(work_rows.data(), work_factors.data(), vector_rows, effective,
                                run_zero, lo, hi + 1, width);
+    }
+    for (int i = 0; i < open_count; i++) {
+        const double* row = B[open[i]];
+        char* flags = F[open[i]];
+        for (int j = 1; j < n; j++)
+            if (!excluded[j]) flags[j] = row[j] != 0;
+    }
+}
+
+// gauss_forward_vector in blocks of pivot columns: the rows that still take part take each
+// step on the block's own columns at once, as the pivot search needs them, and the steps of the
+// whole block on the columns right of it together, each entry in the order one step at a time
+// would give it; until then the row keeps its factor of each step in that step's column. A row
+// whose product with a step may not be finite first takes the block's steps it was owed and then
+// that step by the rule itself. Pivots, results and flags are the ones gauss_forward_vector
+// gives, with the rows read from memory once a block instead of once a step.
+void CCalc::gauss_forward_blocked(int width) {
+    const int n = unknown_count;
+    double** B = b_matrix.data();
+    char** F = b_flags.data();
+    int* cols = work_cols.data();
+    int* open = work_free.data();
+    int open_count = 0;
+    bool any_excluded = false;
+    for (int r = 1; r < n; r++) {
+        if (excluded[r])
+            any_excluded = true;
+        else
+            open[open_count++] = r;
+    }
+    // The block's pivot rows as the row steps read them (gauss_forward_vector's `effective`).
+    work_block.resize(static_cast<std::size_t>(kBlock) * static_cast<std::size_t>(n));
+    struct BlockStep {
+        int col;
+        int lo;
+        int hi;
+        const double* effective;
+    };
+    std::array<BlockStep, kBlock> steps{};
+    int step_count = 0;
+    int block_end = 1;
+    std::array<double, kBlock * 4> fs{};
+    std::array<const double*, kBlock> ps{};
+    // The block's steps that the rows of `group` still owe, from `count` steps, on the columns
+    // right of the block; their factors are cleared.
+    const auto catch_up = [&](double* const* group, int rows, int count) {
+        int taken = 0;
+        int lo = n;
+        int hi = -1;
+        for (int k = 0; k < count; k++) {
+            const BlockStep& s = steps[k];
+            bool owed = false;
+            for (int r = 0; r < rows; r++) {
+                const double f = group[r][s.col];
+                fs[taken * rows + r] = f;
+                owed |= f != 0;
+                group[r][s.col] = 0;
+            }
+            if (!owed) continue;
+            ps[taken++] = s.effective;
+            lo = std::min(lo, s.lo);
+            hi = std::max(hi, s.hi);
+        }
+        if (taken > 0)
+            UpdateRows(group, rows, fs.data(), ps.data(), taken, run_zero, std::max(lo, block_end),
+                       hi + 1, width);
+    };
+    for (int c = 1; c < n; c++) {
+        if (c >= block_end) {
+            block_end = std::min(n, c + kBlock);
+            step_count = 0;
+        }
+        if (!excluded[c]) {
+            // find_pivot's choice, as gauss_forward_vector takes it.
+            int p = 0;
+            int nan_row = 0;
+            double best = 0;
+            for (int i = 0; i < open_count; i++) {
+                const int r = open[i];
+                const double m = std::fabs(B[r][c]);
+                const bool take = m > best;
+                best = take ? m : best;
+                p = take ? r : p;
+                nan_row = ((nan_row == 0) & (m != m)) ? r : nan_row;
+            }
+            if (nan_row != 0) p = nan_row;
+            if (p != 0) {
+                if (p != c) {
+                    std::swap(B[p], B[c]);
+                    std::swap(F[p], F[c]);
+                }
+                if (rhs_log_) rhs_log_->push_back({-c, p, B[c][c]});
+                int* at = std::lower_bound(open, open + open_count, c);
+                std::copy(at + 1, open + open_count, at);
+                open_count--;
+
+                double* pivot = B[c];
+                char* pivot_flags = F[c];
+                catch_up(&pivot, 1, step_count);
+                if (any_excluded) {
+                    for (int j = 1; j < n; j++)
+                        if (!excluded[j]) pivot_flags[j] = pivot[j] != 0;
+                } else {
+                    std::memset(pivot_flags + 1, 0, static_cast<std::size_t>(c - 1));
+                    SetFlags(pivot, pivot_flags, c, n);
+                }
+                const double v = pivot[c];
+                if (v != 1) {
+                    if (!any_excluded && !std::isnan(v)) {
+                        for (int j = c + 1; j < n; j++)
+                            pivot[j] = pivot[j] / v;
+                    } else {
+                        for (int j = 1; j < n; j++)
+                            if (pivot_flags[j]) pivot[j] /= v;
+                    }
+                    pivot[0] /= v;
+                    pivot[c] = 1;
+                }
+                double* effective = work_block.data() + static_cast<std::size_t>(step_count) * n;
+                PivotSpan span{0, n, c, 0.0};
+                for (int j = c + 1; j < n; j++) {
+                    const bool takes_part = pivot_flags[j] && !excluded[j];
+                    effective[j] = takes_part ? pivot[j] : 0.0;
+                    cols[span.count] = j;
+                    span.count += takes_part;
+                    span.lo = (takes_part & (span.lo == n)) ? j : span.lo;
+                    span.hi = takes_part ? j : span.hi;
+                    const double m = takes_part ? std::fabs(pivot[j]) : 0.0;
+                    span.largest =
+                        m <= span.largest || span.largest != span.largest ? span.largest : m;
+                }
+                int vector_rows = 0;
+                for (int i = 0; i < open_count; i++) {
+                    double* row = B[open[i]];
+                    const double f = row[c];
+                    if (f == 0) continue;
+                    if (std::fabs(f) * span.largest <= DBL_MAX) {
+                        work_rows[vector_rows] = row;
+                        work_factors[vector_rows++] = f;
+                    } else {
+                        catch_up(&row, 1, step_count);
+                        for (int q = 0; q < span.count; q++) {
+                            const int j = cols[q];
+                            row[j] = sub_rule(row[j], pivot[j] * f);
+                        }
+                        row[c] = 0;
+                    }
+                    row[0] = sub_rule(row[0], f * pivot[0]);
+                    if (rhs_log_) rhs_log_->push_back({open[i], c, f});
+                }
+                const int panel_to = std::min(span.hi + 1, block_end);
+                if (vector_rows > 0 && span.lo < panel_to)
+                    SubtractScaledRows(work_rows.data(), work_factors.data(), vector_rows,
+                                       effective, run_zero, span.lo, panel_to, width);
+                steps[step_count++] = {c, span.lo, span.hi, effective};
+            }
+        }
+        if (c + 1 == block_end && step_count > 0) {
+            // The block's steps right of it, four rows at a time.
+            double* group[4];
+            int rows = 0;
+            for (int i = 0; i < open_count; i++) {
+                double* row = B[open[i]];
+                bool owes = false;
+                for (int k = 0; k < step_count; k++)
+                    owes |= row[steps[k].col] != 0;
+                if (!owes) continue;
+                group[rows++] = row;
+                if (rows == 4) {
+                    catch_up(group, rows, step_count);
+                    rows = 0;
+                }
+            }
+            if (rows > 0) catch_up(group, rows, step_count);
+        }
     }
     for (int i = 0; i < open_count; i++) {
         const double* row = B[open[i]];

@@ -214,6 +214,7 @@ void CCalc::DeleteMatr() {
     Release(work_done);
     Release(work_rows);
     Release(work_factors);
+    Release(work_block);
     b_rows.Release();
     c_rows.Release();
     ForgetKeptPasses();

@@ -518,6 +518,39 @@ protected:
             calc.AddB(2, 9, std::numeric_limits<double>::infinity());
             calc.AddB(2, 11, std::numeric_limits<double>::quiet_NaN());
             break;
+        case 7:
+        case 8:
+            // Every entry a number of its own: random over twelve decades with both signs, or
+            // the ill-conditioned 1 / (i + j - 1) plus a small random part, whose steps leave
+            // remainders near the tolerance.
+            for (int i = 1; i < n; i++) {
+                for (int j = 1; j < n; j++) {
+                    const double r = static_cast<double>(next()) / 1000.0;
+                    calc.SetB(i, j,
+                              kind == 7 ? (next() % 2 ? -1 : 1) * (r + 0.001) *
+                                              std::pow(10.0, static_cast<int>(next() % 12) - 6)
+                                        : 1.0 / (i + j - 1) + 1e-9 * r);
+                }
+                calc.AddU(i, static_cast<double>(next()) - 500.0);
+            }
+            break;
+        case 9:
+            // Rows that repeat earlier rows after many steps: exactly, scaled by a power of two,
+            // and with a remainder of 1e-14; what is left of them must be exactly 0.
+            for (int j = 1; j < n; j++) {
+                calc.SetB(60, j, calc.BAt(40, j));
+                calc.SetB(75, j, calc.BAt(30, j) * 2);
+                calc.SetB(90, j, calc.BAt(50, j) * (1 + 1e-14));
+            }
+            break;
+        case 10:
+            // Case 5's overflowing, infinite and NaN entries, in a later block of columns.
+            calc.AddB(39, 42, 1e300);
+            calc.AddB(42, 39, -1e300);
+            calc.AddB(43, 43, 1e305);
+            calc.AddB(47, 50, std::numeric_limits<double>::infinity());
+            calc.AddB(51, 52, std::numeric_limits<double>::quiet_NaN());
+            break;
         default:
             break;
         }
@@ -572,7 +605,15 @@ TEST_P(CalcVectorElimination, GivesWhatTheRowLoopsGive) {
         EXPECT_EQ(rows.singular[c.n - 1], -1);
         EXPECT_EQ(rows.x[10], 0.0);
         EXPECT_EQ(rows.singular[10], 0);
-    } else if (c.kind < 5) {
+    } else if (c.kind == 9) {
+        // What the repeated rows leave cancels to exactly 0 (the one with a remainder only by
+        // the rule), so each is an empty row and fixes one unknown at exactly 0.
+        EXPECT_EQ(singular, 0);
+        int zeros = 0;
+        for (int i = 1; i < c.n; i++)
+            zeros += rows.x[i] == 0;
+        EXPECT_EQ(zeros, 3);
+    } else if (c.kind < 5 || c.kind == 7) {
         EXPECT_EQ(singular, 0);
         // A regular network's source current is a number.
         EXPECT_TRUE(std::isfinite(rows.x[c.n - 1]));
@@ -584,7 +625,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(VectorCase{"Dense30", 30, 0}, VectorCase{"Dense67", 67, 0},
                     VectorCase{"Ladder90", 90, 1}, VectorCase{"Excluded41", 41, 2},
                     VectorCase{"Cancelling33", 33, 3}, VectorCase{"Singular40", 40, 4},
-                    VectorCase{"Overflow36", 36, 5}, VectorCase{"InfinityAheadOfNaN34", 34, 6}),
+                    VectorCase{"Overflow36", 36, 5}, VectorCase{"InfinityAheadOfNaN34", 34, 6},
+                    VectorCase{"Random131", 131, 7}, VectorCase{"IllConditioned61", 61, 8},
+                    VectorCase{"RepeatedRows101", 101, 9}, VectorCase{"Excluded143", 143, 2},
+                    VectorCase{"OverflowLater75", 75, 10}, VectorCase{"Dense210", 210, 0}),
     [](const testing::TestParamInfo<VectorCase>& info) { return std::string(info.param.name); });
 
 // The vector path's precondition: one flag that disagrees with its entry, in any column of
