@@ -123,7 +123,9 @@ constexpr SHandledKey kTransientHandled[] = {
     {.key = "Right", .does = "Scroll forward in time"},
     {.key = "Up", .does = "Move every trace up by a tenth of its scale"},
     {.key = "Down", .does = "Move every trace down by a tenth of its scale"},
-    {.key = "Esc", .does = "End a drag; a zoom rectangle goes without zooming"},
+    {.key = "Esc",
+     .does = "End a drag; a zoom rectangle goes without zooming. Without a drag, hide the "
+             "cursors and their panel"},
 };
 
 constexpr SHandledKey kACHandled[] = {
@@ -135,7 +137,9 @@ constexpr SHandledKey kACHandled[] = {
     {.key = "Right", .does = "Scroll to higher frequencies"},
     {.key = "Up", .does = "Scroll up"},
     {.key = "Down", .does = "Scroll down"},
-    {.key = "Esc", .does = "End a drag; a zoom rectangle goes without zooming"},
+    {.key = "Esc",
+     .does = "End a drag; a zoom rectangle goes without zooming. Without a drag, hide the "
+             "cursors and their panel"},
 };
 
 constexpr SHandledKeyMap kHandledKeyMaps[] = {

@@ -372,6 +372,15 @@ TEST_F(FreqCursors, ClicksPlaceTheCursorsAndThePanelShowsSlopeAndPhases) {
     EXPECT_NE(Text(t, 1, "Phase left").find("deg"), std::string::npos);
     // The magnitude in dB on a dB axis: 1 / (f / 10).
     EXPECT_NEAR(Number(t, 1, "Left"), -20 * std::log10(fl / 10.0), 0.05);
+    // Expressions read the same cursors, as the help page names them.
+    CVarList vars;
+    double out = 0.0;
+    ASSERT_TRUE(formula("V(C1).phase.left", out, doc.m_doc.get(), &vars, nullptr, false, &Traces()))
+        << m_global_errstr;
+    EXPECT_NEAR(out, Number(t, 1, "Phase left"), 1e-4);
+    ASSERT_TRUE(formula("V(C1).slope", out, doc.m_doc.get(), &vars, nullptr, false, &Traces()))
+        << m_global_errstr;
+    EXPECT_NEAR(out, -20.0, 0.05);
     // The lines span both panes in the cursors' colours.
     const QImage& img = win->PlotImage();
     const int bottom = win->PhaseRect().bottom;
