@@ -40,6 +40,7 @@ constexpr SHelpPage kPages[] = {
     {.file = "messages.html", .title = "The Messages window"},
     {.file = "dialogs.html", .title = "Dialogs and editors"},
     {.file = "code.html", .title = "Formulas and C code"},
+    {.file = "codeblock.html", .title = "A clocked PI controller in C"},
 };
 
 constexpr SWindowHelp kWindows[] = {

@@ -15,7 +15,7 @@
 #include "values/XMLEscape.h"
 
 #include <algorithm>
-#include <map>
+#include <set>
 
 namespace {
 
@@ -185,19 +185,19 @@ AnsiString ContentsPage() {
     return html + "</ul>\n" + kFoot;
 }
 
-// The index of the words the code editor knows, put in place of the marker of the code page.
-AnsiString WordIndex() {
-    std::map<int, AnsiString> words;
+// The anchors of the words the code editor knows that the code page gives no topic of their
+// own (the command words), put in place of the page's marker: F1 on them opens that place.
+AnsiString OtherWordAnchors(const AnsiString& page) {
+    AnsiString html;
+    std::set<int> done;
     for (const SHelpWord& w : HelpWords()) {
-        AnsiString& list = words[w.context];
-        list += (list.empty() ? "" : ", ") + AnsiString(w.word);
+        const AnsiString name = "w" + std::to_string(w.context);
+        if (page.find("name=\"" + name + "\"") != AnsiString::npos ||
+            !done.insert(w.context).second)
+            continue;
+        html += "<a name=\"" + name + "\"></a>";
     }
-    AnsiString html = "<table border=\"1\" cellpadding=\"3\">\n<tr><th>Words</th><th>Topic</th>"
-                      "</tr>\n";
-    for (const auto& [context, list] : words)
-        html += "<tr><td>" + Escaped(list) + "</td><td><a href=\"#w" + std::to_string(context) +
-                "\">" + std::to_string(context) + "</a></td></tr>\n";
-    return html + "</table>\n";
+    return html;
 }
 
 // The rows of a window's command keys, put in place of the marker "<!-- keys window -->"
@@ -276,9 +276,9 @@ std::vector<std::pair<AnsiString, AnsiString>> HelpFolderPages(const AnsiString&
             continue;
         }
         AnsiString text = ReadSource(sourceFolder, page.file);
-        static const AnsiString marker = "<!-- word index -->";
+        static const AnsiString marker = "<!-- other words -->";
         if (const auto at = text.find(marker); at != AnsiString::npos)
-            text.replace(at, marker.size(), WordIndex());
+            text.replace(at, marker.size(), OtherWordAnchors(text));
         PutKeyRows(text);
         pages.emplace_back(page.file, std::move(text));
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The help pages made from the program's own tables: one page per element family with each
-// type's picture, pins, models and parameters, the contents, and the index of the code
-// editor's words inside the hand-written code page. The build runs kx9-helpgen, which writes
+// type's picture, pins, models and parameters, the contents, and the places of the code
+// editor's words that have no topic of their own inside the hand-written code page. The build runs kx9-helpgen, which writes
 // them into the help folder beside the program; a test compares that folder with them.
 
 #include "platform/Text.h"

@@ -1,3 +1,5 @@
+#include "blocks/ElemCode.h"
+#include "document/Cmps.h"
 #include "document/Doc.h"
 #include "document/Trace.h"
 #include "document/Traces.h"
@@ -518,18 +520,19 @@ TEST(ExampleValues, TheInvertersOutputCarriesTheFilteredFundamental) {
 }
 
 // The controller samples y at its clock's rising edges t_k = 0.05 ms + k Ts and holds
-// u_k = u_(k-1) + 0.2 (1 V - y_k) until the next; over a hold the plant moves as
-// y_(k+1) = a y_k + (1 - a) u_k with a = exp(-Ts / RC). The block takes an edge at the
-// solver's first step after it, so it samples and switches a little after t_k, by the same
-// delay at every edge: the recurrence holds at those instants. The loop settles on the set
-// point, as an integral controller leaves no error.
+// u_k = kp e_k + s_k, s_k = s_(k-1) + ki e_k, e_k = 1 V - y_k, until the next; over a hold the
+// plant moves as y_(k+1) = a y_k + (1 - a) u_k with a = exp(-Ts / RC). The block takes an edge
+// at the solver's first step after it, so it samples and switches a little after t_k, by the
+// same delay at every edge: the recurrence holds at those instants. The loop settles on the set
+// point, as the integral part leaves no error.
 TEST(ExampleValues, TheCodeControllerFollowsItsDiscreteLoop) {
     const kx9test::RunResult r = RunExample("Controller.kx9");
     const int y = r.Column("V(y)");
     const int u = r.Column("V(u)");
     ASSERT_GE(y, 0);
     ASSERT_GE(u, 0);
-    const double ts = 0.1e-3, first = 0.05e-3, tau = 1e3 * 1e-6, g = 0.2, set = 1, step = 10e-6;
+    const double ts = 0.1e-3, first = 0.05e-3, tau = 1e3 * 1e-6, kp = 0.5, ki = 0.2, set = 1,
+                 step = 10e-6;
     // The delay: from the first edge to the last point before u leaves 0.
     double delay = NAN;
     for (const auto& row : r.rows) {
@@ -540,12 +543,14 @@ TEST(ExampleValues, TheCodeControllerFollowsItsDiscreteLoop) {
     ASSERT_GE(delay, 0);
     ASSERT_LE(delay, step);
     const double a = std::exp(-ts / tau);
-    double yk = 0, uk = 0;
+    double yk = 0, uk = 0, sk = 0;
     int k = 0;
     for (; first + k * ts < 20e-3 - ts; ++k) {
         const double t = first + k * ts + delay;
         EXPECT_NEAR(At(r, y, t), yk, 1e-4) << "k=" << k;
-        uk += g * (set - yk);
+        const double ek = set - yk;
+        sk += ki * ek;
+        uk = kp * ek + sk;
         // The hold's middle, clear of the edge that sets it; u sums the samples' small
         // integration errors.
         EXPECT_NEAR(At(r, u, t + ts / 2), uk, 1e-3) << "k=" << k;
@@ -553,6 +558,24 @@ TEST(ExampleValues, TheCodeControllerFollowsItsDiscreteLoop) {
     }
     EXPECT_GT(k, 150);
     EXPECT_NEAR(At(r, y, 20e-3), set, 2e-3);
+}
+
+// The help's worked page on the code block teaches with the controller's own program, so the
+// run the page describes is the run checked above.
+TEST(ExampleValues, TheHelpsCodeBlockPageShowsTheControllersProgram) {
+    const std::string page = ReadText(
+        std::filesystem::path(KX9_TEST_DATA_DIR "/../../../../src/gui/help/codeblock.html")
+            .lexically_normal()
+            .string());
+    const auto open = page.find("<pre>\n"), close = page.find("</pre>");
+    ASSERT_NE(open, std::string::npos);
+    ASSERT_NE(close, std::string::npos);
+    const std::string shown = page.substr(open + 6, close - open - 6);
+    CGuiDoc doc;
+    ASSERT_TRUE(doc.OpenGuiDoc(kFolder + "Controller.kx9")) << doc.m_error;
+    const CCmp* block = doc.m_doc->cmps->GetCmp(AnsiString("X1"));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(static_cast<const CElemCode*>(block)->m_code, shown);
 }
 
 } // namespace

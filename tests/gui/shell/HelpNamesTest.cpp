@@ -1,3 +1,4 @@
+#include "gui/common/GuiFuncs.h"
 #include "gui/common/Help.h"
 #include "gui/common/HelpPages.h"
 #include "gui/common/KeyMaps.h"
@@ -190,6 +191,29 @@ TEST_F(HelpNames, EveryMenuCommandAndKeyAPageNamesIsTheProgramsOwn) {
                           << prose.substr(m.position(), 60);
     }
     EXPECT_GT(named, 100);
+}
+
+// The code page teaches the words that mean something in formulas and programs; the words of
+// command scripts, which mean nothing here, and the internal topic numbers are not shown,
+// while F1 on any word of the editor still finds its place.
+TEST(HelpCodePage, ShowsNeitherTopicNumbersNorCommandWords) {
+    AnsiString html;
+    for (const auto& [file, text] : HelpFolderPages(KX9_HELP_SOURCE_DIR))
+        if (file == "code.html") html = text;
+    ASSERT_FALSE(html.empty());
+    const AnsiString prose = " " + Prose(html) + " ";
+    for (const SHelpWord& w : HelpWords()) {
+        // As a table cell of its own, or as the text of a topic's anchor.
+        const AnsiString number = std::to_string(w.context) + "</td>";
+        EXPECT_EQ(html.find("<td>" + number), AnsiString::npos) << number;
+        EXPECT_EQ(html.find("</a>" + number), AnsiString::npos) << number;
+        if (w.context < 600) continue;
+        EXPECT_FALSE(std::regex_search(
+            prose, std::regex("[^a-z.]" + std::regex_replace(w.word, std::regex("\\."), "\\.") +
+                              "[^a-z.]")))
+            << w.word;
+    }
+    EXPECT_NE(prose.find("sqrt"), AnsiString::npos);
 }
 
 } // namespace

@@ -557,9 +557,10 @@ inline std::unique_ptr<CGuiDoc> Inverter() {
 }
 
 // A discrete integral controller in C: on each rising edge of G1 (10 kHz, the first at
-// 0.05 ms) the block X1 adds 0.2 of the error between its set point (V1, 1 V) and the
-// measured y to its output u, which holds until the next edge and drives the plant R1 1 kOhm,
-// C1 1 uF, whose output y is fed back.
+// 0.05 ms) the block X1, a PI controller, takes the error e between its set point (V1, 1 V)
+// and the measured y and sets its output u to 0.5 e plus the sum of 0.2 e over the edges; u
+// holds until the next edge and drives the plant R1 1 kOhm, C1 1 uF, whose output y is fed
+// back.
 inline std::unique_ptr<CGuiDoc> Controller() {
     ExampleSheet s;
     // Two inputs on the left, one output on the right, the clock at the bottom.
@@ -575,10 +576,14 @@ inline std::unique_ptr<CGuiDoc> Controller() {
     CCmp* code = ExampleSheet::Cmp(ex);
     code->custom->in_names = "set,y";
     code->custom->out_names = "u";
-    static_cast<CElemCode*>(code)->m_code = "double sum;\n"
+    // The help's worked page shows this program.
+    static_cast<CElemCode*>(code)->m_code = "double kp = 0.5;\n"
+                                            "double ki = 0.2;\n"
+                                            "double sum = 0;\n"
                                             "main() {\n"
-                                            "  sum = sum + 0.2 * (set - y);\n"
-                                            "  u = sum;\n"
+                                            "  double e = set - y;\n"
+                                            "  sum = sum + ki * e;\n"
+                                            "  u = kp * e + sum;\n"
                                             "}\n";
     s.Place("V_V", "V1", {3, 3}, kDown, {{"model", "V"}, {"v", "1"}});
     s.Place("Y_LG", "G1", {10, 6}, 2,
