@@ -20,7 +20,8 @@ constexpr int kExitWaitMs = 1000;
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("kx9");
-    setApplicationDisplayName("KX9 Circuit Simulator - Vora");
+    // No display name: the desktop would add it to every window's title, and the window
+    // manager would then cut the captions short in the middle.
     // The analysis workers' calls into the main thread run from this event loop.
     kx9::InstallSyncDispatcher();
 }
