@@ -74,6 +74,8 @@ struct SSparseRow {
 // then run through memory in order, and zeroing the matrix is one fill.
 class CSparseRows {
 public:
+    // Rows of at most this many entries are searched from their start.
+    static constexpr int kScannedRow = 32;
     void Resize(std::size_t n) { rows_.resize(n); }
     void Release();
     std::size_t size() const { return rows_.size(); }
@@ -86,9 +88,16 @@ public:
     char* Flags(const SSparseRow& row) { return flags_.data() + row.start; }
     const char* Flags(const SSparseRow& row) const { return flags_.data() + row.start; }
 
-    // The place of column j in the row, -1 when the row holds none.
+    // The place of column j in the row, -1 when the row holds none. A long row in column order
+    // (the reference's, which takes an entry from every element to ground) is searched by
+    // halves: a stamping pass over it would otherwise grow with the square of its entries.
     int Find(const SSparseRow& row, int j) const {
         const int* cols = Cols(row);
+        if (row.size > kScannedRow && row.sorted) [[unlikely]] {
+            const int* const end = cols + row.size;
+            const int* const at = std::lower_bound(cols, end, j);
+            return at != end && *at == j ? static_cast<int>(at - cols) : -1;
+        }
         for (int q = 0; q < row.size; q++)
             if (cols[q] == j) return q;
         return -1;

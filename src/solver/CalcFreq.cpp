@@ -33,6 +33,16 @@ bool CCalc::CalcFreq(double f, int node) {
     freq_vars.SetFreqVarlist(f);
     t = f;
     if (!FillMatr()) return false;
+    if (sparse_rows) {
+        // The reference's row takes an entry from every element to ground and takes part
+        // nowhere (its flags are clear): in column order, the next points' stamps find their
+        // places in it by halves.
+        for (CSparseRows* rows : {&b_rows, &c_rows}) {
+            SSparseRow& reference = (*rows)[0];
+            if (!reference.sorted && reference.size > CSparseRows::kScannedRow)
+                rows->SortRow(reference);
+        }
+    }
     const int n = unknown_count;
     std::fill(y.begin(), y.begin() + n, 0.0);
     std::fill(y_imag.begin(), y_imag.begin() + n, 0.0);
