@@ -3,14 +3,14 @@
 // T) or, with --ac, its AC sweep, and writes every trace's points as CSV to FILE or to the
 // standard output; the run's error text goes to the standard error. --dense solves with the
 // dense elimination only, for comparing the two; --stats writes the counts of the sparse
-// factorisations to the standard error. --memory gives each trace's point store at most
-// BYTES, as a memory limit would: it keeps the newest blocks of 256 points that fit. A DLL
-// block's native library is loaded only with --allow-native: without it a document that
-// names or attaches one stops with a message naming it, as running an untrusted document
-// would run its code. The exit code is 0 when the run succeeded, 1 when it failed (also when
-// the sweep went on past points it could not solve, which the CSV leaves out), 2 for a wrong
-// call, 3 when the run succeeded but a trace's store dropped points (the CSV then lacks
-// them).
+// factorisations and the program's peak resident memory to the standard error. --memory
+// gives each trace's point store at most BYTES, as a memory limit would: it keeps the newest
+// blocks of 256 points that fit. A DLL block's native library is loaded only with
+// --allow-native: without it a document that names or attaches one stops with a message
+// naming it, as running an untrusted document would run its code. The exit code is 0 when the run
+// succeeded, 1 when it failed (also when the sweep went on past points it could not solve, which
+// the CSV leaves out), 2 for a wrong call, 3 when the run succeeded but a trace's store dropped
+// points (the CSV then lacks them).
 
 #include "blocks/ElemDll.h"
 #include "document/Cmp.h"
@@ -28,6 +28,19 @@
 #include <vector>
 
 namespace {
+
+// The peak resident memory of this program in kB (0 where the system does not tell): that of
+// its own image, not of the process it was started from, as the resource usage would count.
+long PeakKilobytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
+    std::fclose(status);
+    return kb;
+}
 
 int Usage(const char* message) {
     std::fprintf(stderr,
@@ -136,10 +149,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "unknowns %d, sparse solves %lld, factors in the kept pivot order %lld, "
                      "with a pivot search %lld, orderings %lld, dense eliminations taken back "
-                     "%lld, with held factors %lld, stamping passes made %lld, taken back %lld\n",
+                     "%lld, with held factors %lld, stamping passes made %lld, taken back %lld, "
+                     "peak memory %ld kB\n",
                      result.unknowns, result.sparse_solves, result.sparse_refactors,
                      result.sparse_fresh, result.sparse_analyses, result.dense_replays,
-                     result.sparse_held, result.stamp_passes, result.kept_passes);
+                     result.sparse_held, result.stamp_passes, result.kept_passes, PeakKilobytes());
     SetAttachedDllConsent({});
     const std::vector<std::string> refused = gate.Refused();
     for (const std::string& line : refused)
