@@ -211,5 +211,48 @@ TEST_F(Keys, ToolWindowTitlesAreTheirCaptionsAlone) {
     EXPECT_EQ(main->title.find("Circuit Simulator"), std::string::npos) << main->title;
 }
 
+// With the help window open, File > Exit and the main window's close box closed the main
+// window only: the help window and an empty Components window stayed, and the program went
+// on until the help window was closed.
+TEST_F(Keys, ExitAndTheCloseBoxEndTheProgramWithTheHelpWindowOpen) {
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "the close box" : "File > Exit");
+        program_ = std::make_unique<CProgram>(*desktop_, Path(closeBox ? "box" : "exit"));
+        ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+        ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+        desktop_->Key("F3");
+        ASSERT_TRUE(Await(
+            [&](const SReport& r) {
+                const SReportWidget* form = r.Find("TElemWinForm");
+                return form && OnDesktop(*form);
+            },
+            "the Components window"));
+        ASSERT_NO_FATAL_FAILURE(ChooseMenu("&Help", "Help"));
+        ASSERT_TRUE(WaitUntil([&] { return program_->Window("KX9 help").has_value(); }))
+            << "no help window";
+        if (closeBox) {
+            desktop_->CloseWindow(main_.id);
+        } else {
+            // The help window may lie over the menu bar: the main window is made active with a
+            // click on its bottom edge, and its menu is opened from the keyboard.
+            desktop_->Click(QPoint(main_.rect.center().x(), main_.rect.bottom() - 2));
+            ASSERT_TRUE(Await([](const SReport& r) { return r.active.rfind("TMainForm", 0) == 0; },
+                              "the main window active"));
+            desktop_->Key("alt+f");
+            ASSERT_TRUE(Await([](const SReport& r) { return Menu(r, "E&xit") != nullptr; },
+                              "the File menu open"));
+            desktop_->Key("x");
+        }
+        const std::optional<int> code = program_->Process().Wait(std::chrono::seconds(60));
+        ASSERT_TRUE(code) << "the program did not end; its windows: " << [&] {
+            std::string titles;
+            for (const SXWindow& w : program_->Windows())
+                titles += " \"" + w.title + "\"";
+            return titles;
+        }();
+        EXPECT_EQ(*code, 0);
+    }
+}
+
 } // namespace
 } // namespace keys_test

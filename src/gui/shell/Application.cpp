@@ -61,6 +61,13 @@ int RunApplication(int argc, char** argv) {
         // Qt has taken its own options out of argv: the rest name documents.
         for (int i = 1; i < argc; ++i)
             main.StartFileNames.emplace_back(argv[i]);
+        // The help window and the tool windows end with the main window: none of them keeps
+        // the program running without it.
+        main.OnClosed = [&main] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != &main && w->isVisible()) w->hide();
+            QCoreApplication::quit();
+        };
         main.show();
         app.exec();
         // The runs of the documents closed at the exit end in a second, and their documents

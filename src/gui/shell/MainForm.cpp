@@ -607,4 +607,5 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     if (PrefLoaded) SaveLoadPreferences(true, PrefFileName, true, false);
     event->accept();
+    if (OnClosed) OnClosed();
 }

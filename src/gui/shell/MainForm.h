@@ -68,6 +68,8 @@ public:
     // The documents named on the command line, each opened in turn once the start-up sequence
     // has run; one that cannot be opened says so and why, as File > Open does.
     std::vector<AnsiString> StartFileNames;
+    // Called once the main window has closed with every document: the program ends there.
+    std::function<void()> OnClosed;
 
     QMdiArea* MdiArea = nullptr;
     QToolBar* MainToolBar = nullptr;
