@@ -32,8 +32,10 @@ struct PivotSpan {
 // Below this many unknowns the row loops below are as fast as the vector path's set-up.
 constexpr int kVectorFrom = 24;
 
-// Pivot columns of one block of gauss_forward_blocked.
+// Pivot columns of one block of gauss_forward_blocked, and the unknowns from which it serves:
+// below them the rows stay in the first-level cache, and a step at a time costs less.
 constexpr int kBlock = 16;
+constexpr int kBlockedFrom = 64;
 
 // rows[k][j] := rows[k][j] - p[j] fs[k] for j in [from, to) and every k below count, by the
 // cancellation rule at tolerance zero, for finite factors whose products with p are all
@@ -823,8 +825,9 @@ void CCalc::gauss_forward_vector() {
     int* cols = work_cols.data();
     double* effective = work_pivot.data();
     const int width = vector_width > 0 ? std::min(vector_width, Widest()) : Widest();
-    // Below eight doubles a vector the rows would be read from memory at every step.
-    if (width < 8) {
+    // Below eight doubles a vector the rows of a larger system would be read from memory at
+    // every step.
+    if (width < 8 && n >= kBlockedFrom) {
         gauss_forward_blocked(width);
         return;
     }

@@ -628,7 +628,10 @@ INSTANTIATE_TEST_SUITE_P(
                     VectorCase{"Overflow36", 36, 5}, VectorCase{"InfinityAheadOfNaN34", 34, 6},
                     VectorCase{"Random131", 131, 7}, VectorCase{"IllConditioned61", 61, 8},
                     VectorCase{"RepeatedRows101", 101, 9}, VectorCase{"Excluded143", 143, 2},
-                    VectorCase{"OverflowLater75", 75, 10}, VectorCase{"Dense210", 210, 0}),
+                    VectorCase{"OverflowLater75", 75, 10}, VectorCase{"Dense210", 210, 0},
+                    VectorCase{"Cancelling70", 70, 3}, VectorCase{"Overflow66", 66, 5},
+                    VectorCase{"InfinityAheadOfNaN70", 70, 6},
+                    VectorCase{"IllConditioned97", 97, 8}),
     [](const testing::TestParamInfo<VectorCase>& info) { return std::string(info.param.name); });
 
 // The vector path's precondition: one flag that disagrees with its entry, in any column of
