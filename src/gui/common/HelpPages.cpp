@@ -6,6 +6,7 @@
 #include "gui/common/GuiFuncs.h"
 #include "gui/common/Help.h"
 #include "gui/common/KeyMaps.h"
+#include "gui/common/ParamHelp.h"
 #include "gui/common/VC.h"
 #include "platform/RegularFile.h"
 #include "platform/gui/Canvas.h"
@@ -100,12 +101,14 @@ AnsiString ModelSection(const SElemType& type, const SElemModel& model) {
     cmp->model = model.id;
     const CParamRows rows = cmp->GetParamsList();
     if (rows.size() == 0) return html + "<p>No parameters.</p>\n";
+    const SElemFamily* family = ElemFamilyOf(type.code);
+    const char letter = family ? family->letter : ' ';
     html += "<table border=\"1\" cellpadding=\"3\">\n<tr><th>Parameter</th><th>Unit</th>"
-            "<th>Value</th><th>Default</th></tr>\n";
+            "<th>Value</th><th>Default</th><th>Meaning</th></tr>\n";
     for (const CParam& row : rows)
         html += "<tr><td>" + Escaped(row.name) + "</td><td>" + Escaped(row.unit ? row.unit : "") +
                 "</td><td>" + KindText(row.kind) + "</td><td>" + Escaped(DefaultText(row)) +
-                "</td></tr>\n";
+                "</td><td>" + Escaped(ParamMeaning(letter, model.name, row.name)) + "</td></tr>\n";
     return html + "</table>\n";
 }
 
@@ -145,6 +148,8 @@ AnsiString TypeSection(const SElemType& type) {
     html += ". Pins: " + std::to_string(type.pins) + ". Views: " + std::to_string(ViewCount(type)) +
             ".</p>\n";
     html += PinsSection(type);
+    if (const std::string_view reference = TraceReference(type); !reference.empty())
+        html += "<p>Reference: " + Escaped(reference) + "</p>\n";
     if (type.models) {
         html += "<h3>Models</h3>\n";
         for (const SElemModel* m = type.models; m->name; ++m)
@@ -265,6 +270,21 @@ QImage ElemPicture(const SElemType& type) {
     vc.PictDraw(&canvas, {0, 0}, 0, false, type.picture, 0x000000, 0, 0x000000);
     if (type.views && type.views[0].pins)
         vc.PictDraw(&canvas, {0, 0}, 0, false, type.views[0].picture, 0x000000, 0, 0x000000);
+    // The + of the traces' reference beside pin 1, off the line to pin 0, towards the body.
+    if (!TraceReference(type).empty() && type.pins >= 2 && type.views && type.views[0].pins) {
+        const TPoint p1 = vc.GridToScreen(type.views[0].pins[1].position);
+        const TPoint p0 = vc.GridToScreen(type.views[0].pins[0].position);
+        const int ax = (p0.x > p1.x) - (p0.x < p1.x), ay = (p0.y > p1.y) - (p0.y < p1.y);
+        const int arm = kPictureScale / 6;
+        const TPoint c{p1.x + ax * kPictureScale / 3 + ay * kPictureScale / 3,
+                       p1.y + ay * kPictureScale / 3 - ax * kPictureScale / 3};
+        canvas.SetPenColor(0x000000);
+        canvas.SetPenWidth(2);
+        canvas.MoveTo(c.x - arm, c.y);
+        canvas.LineTo(c.x + arm + 1, c.y);
+        canvas.MoveTo(c.x, c.y - arm);
+        canvas.LineTo(c.x, c.y + arm + 1);
+    }
     return image;
 }
 

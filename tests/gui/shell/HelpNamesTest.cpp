@@ -216,5 +216,37 @@ TEST(HelpCodePage, ShowsNeitherTopicNumbersNorCommandWords) {
     EXPECT_NE(prose.find("sqrt"), AnsiString::npos);
 }
 
+// Every parameter row of every element page says what the parameter means, and the two-pin
+// parts say which pin their V and I traces count from.
+TEST(HelpElementPages, EveryParameterHasItsMeaningAndTwoPinPartsTheirReference) {
+    const std::regex row("<tr><td>([^<]*)</td><td>[^<]*</td><td>[^<]*</td><td>[^<]*</td>"
+                         "<td>([^<]*)</td></tr>");
+    int rows = 0;
+    for (const auto& [file, html] : HelpFolderPages(KX9_HELP_SOURCE_DIR)) {
+        if (file.rfind("elements-", 0) != 0) continue;
+        if (html.find("<th>Parameter</th>") != AnsiString::npos) {
+            EXPECT_NE(html.find("<th>Meaning</th>"), AnsiString::npos) << file;
+        }
+        for (std::sregex_iterator it(html.begin(), html.end(), row), end; it != end; ++it) {
+            ++rows;
+            EXPECT_FALSE((*it)[2].str().empty()) << file << ": " << (*it)[1];
+        }
+    }
+    EXPECT_GT(rows, 500);
+    AnsiString r, v;
+    for (const auto& [file, html] : HelpFolderPages(KX9_HELP_SOURCE_DIR)) {
+        if (file == "elements-r.html") r = html;
+        if (file == "elements-v.html") v = html;
+    }
+    EXPECT_NE(r.find("Reference: V(X) is the potential of pin 1"), AnsiString::npos);
+    EXPECT_NE(r.find("flows into pin 1, through the component and out of pin 0"), AnsiString::npos);
+    EXPECT_NE(v.find("flows from pin 0 through the source and out of pin 1"), AnsiString::npos);
+    // The sine's two levels, as a new user asks about them.
+    EXPECT_NE(v.find("<td>V1</td><td>V</td><td>number or formula</td><td>10</td><td>Amplitude"),
+              AnsiString::npos);
+    EXPECT_NE(v.find("<td>V0</td><td>V</td><td>number or formula</td><td>0</td><td>Offset"),
+              AnsiString::npos);
+}
+
 } // namespace
 } // namespace help_names_test
