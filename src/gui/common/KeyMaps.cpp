@@ -18,7 +18,10 @@ constexpr SActionKey kMainWindowKeys[] = {
     {.action = "WindowShowCirAction", .key = Qt::Key_F2, .does = "Show the schematic window"},
     {.action = "WindowShowTranAction", .key = Qt::Key_F5, .does = "Show the transient window"},
     {.action = "WindowShowACAction", .key = Qt::Key_F8, .does = "Show the AC window"},
-    {.action = "WindowElemAction", .key = Qt::Key_F3, .does = "Show or hide the Components window"},
+    {.action = "WindowElemAction",
+     .key = Qt::Key_F3,
+     .does = "Show the Components window, with the keys in the selected component's value, or "
+             "hide it"},
     {.action = "WindowVarAction", .key = Qt::Key_F4, .does = "Show or hide the Variables window"},
     {.action = "WindowConfigAction",
      .key = Qt::Key_F10,

@@ -346,7 +346,22 @@ void TElemWinForm::EditElemWin(int id) {
     if (!isVisible()) show();
     FocusReturn = 1;
     SelectElem(id);
+    // The keys go to the value: the window takes them from the document window.
+    raise();
+    activateWindow();
     ParamFrame->Edit();
+}
+
+void TElemWinForm::ShowOrHide() {
+    const CCmp* cmp = GuiDoc ? GuiDoc->GetOneSelectedCmp() : nullptr;
+    // A tool window counts as active along with its owner: only the desktop's says where the
+    // keys are.
+    if (isVisible() && (!cmp || QApplication::activeWindow() == this))
+        hide();
+    else if (cmp)
+        EditElemWin(cmp->id);
+    else
+        show();
 }
 
 void TElemWinForm::SetRunningElemForm(bool running) {

@@ -59,6 +59,10 @@ public:
     bool SerializeElemWin(CXMLNode* node);
     void SetCaption();
     void EditElemWin(int id);
+    // The Components command (F3): shows the window, with the keys in the value of the
+    // document's one selected component when there is one, also while the window shows
+    // without them; hides it from within, or when nothing is selected.
+    void ShowOrHide();
     bool SelectElem(int id);
     void UpdateCmpList();
     void SetRunningElemForm(bool running);

@@ -223,7 +223,7 @@ void TMainForm::CreateActions() {
         AddAction(name, caption, true)->setCheckable(true);
     }
     connect(Actions["WindowElemAction"], &QAction::triggered, this, [] {
-        if (ElemWinForm) ElemWinForm->setVisible(!ElemWinForm->isVisible());
+        if (ElemWinForm) ElemWinForm->ShowOrHide();
     });
     connect(Actions["WindowVarAction"], &QAction::triggered, this, [] {
         if (VarWinForm) VarWinForm->setVisible(!VarWinForm->isVisible());

@@ -24,6 +24,8 @@
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
@@ -251,8 +253,14 @@ int TMainForm::OpenGuiDocMain(AnsiString fileName) {
 bool TMainForm::SaveGuiDocMain(CGuiDoc* doc, bool evenIfRunning) {
     if (!doc || !doc->m_doc) return false;
     if (!evenIfRunning && doc->IsSimRunning(kAllRuns)) return false;
-    // Text typed into an editor is taken before the document is written.
-    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    // Text typed into an editor is taken before the document is written; the keys then go
+    // back to where they were, or the schematic's would do nothing until a click.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    if (focus) focus->clearFocus();
+    const auto giveBack = qScopeGuard([focus] {
+        if (focus && focus->isVisible() && !QApplication::focusWidget())
+            focus->setFocus(Qt::OtherFocusReason);
+    });
     doc->m_error.clear();
     if (!doc->m_parentDocName.empty()) return SaveGuiDocMainToAttachment(doc);
     const AnsiString fileName = doc->m_doc->file_name;

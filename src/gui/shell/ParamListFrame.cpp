@@ -465,6 +465,7 @@ void TParamListFrame::ShowParam(bool focus) {
                                std::max(1, RowHeight - 4));
         ParamEdit->setText(QText(row.GetText()));
         ParamEdit->setCursorPosition(0);
+        freshValue_ = true;
         placed = ParamEdit;
     };
     auto greyReadOnly = [&] {
@@ -506,6 +507,10 @@ void TParamListFrame::ShowParam(bool focus) {
 }
 
 void TParamListFrame::HideParam() {
+    // The rows keep the focus while the editor goes, which the window would pass on to its
+    // next control (the Components window's list, which then took the focus back after Enter).
+    if (ParamEdit->hasFocus() || ParamComboBox->hasFocus())
+        ParamPaintBox->setFocus(Qt::OtherFocusReason);
     ParamEdit->hide();
     Accept();
     ParamComboBox->hide();
@@ -672,6 +677,7 @@ bool TParamListFrame::ParamEditKeyDown(int key) {
 bool TParamListFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ParamEdit || watched == ParamComboBox) {
         if (event->type() == QEvent::KeyPress) {
+            freshValue_ = false;
             if (ParamEditKeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
         } else if (event->type() == QEvent::ShortcutOverride) {
             // The row keys are the list's own, not a window's shortcuts.
@@ -684,6 +690,15 @@ bool TParamListFrame::eventFilter(QObject* watched, QEvent* event) {
             // The exit of the edit box or the list; a list's own pop-up takes the focus too.
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             if (ParamCount > 0 && reason != Qt::PopupFocusReason) Accept();
+            if (reason != Qt::PopupFocusReason) freshValue_ = true;
+        } else if (watched == ParamEdit && event->type() == QEvent::MouseButtonRelease &&
+                   std::exchange(freshValue_, false)) {
+            // The click placed the caret, which the release of a press on the selected text
+            // does too; a drag over the text keeps what it selected. The window may take the
+            // focus only after the click, so the release decides.
+            static_cast<QObject*>(ParamEdit)->event(event);
+            if (!ParamEdit->isReadOnly() && !ParamEdit->hasSelectedText()) ParamEdit->selectAll();
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);

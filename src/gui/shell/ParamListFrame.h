@@ -134,5 +134,8 @@ private:
     QFont font_;
     bool accepting_ = false;
     bool filling_ = false;
+    // The value in the edit box is as shown, neither typed into nor clicked into since: a
+    // click selects it whole, so that typing replaces it.
+    bool freshValue_ = false;
     int splitterX_ = -1; // the band drawn while the splitter is dragged
 };

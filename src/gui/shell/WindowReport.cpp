@@ -7,6 +7,8 @@
 #include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -84,6 +86,10 @@ private:
         if (const auto* button = qobject_cast<const QAbstractButton*>(w);
             button && button->isChecked())
             f += 'c';
+        // An edit box whose whole text is selected, as typing then replaces it.
+        if (const auto* edit = qobject_cast<const QLineEdit*>(w);
+            edit && !edit->text().isEmpty() && edit->selectedText() == edit->text())
+            f += 's';
         return f;
     }
 
@@ -93,6 +99,7 @@ private:
         if (w->isWindow() || qobject_cast<const QMdiSubWindow*>(w)) return w->windowTitle();
         if (const auto* label = qobject_cast<const QLabel*>(w)) return label->text();
         if (const auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
+        if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
         // A help page by its file and anchor.
         if (const auto* browser = qobject_cast<const QTextBrowser*>(w)) {
             const QUrl page = browser->source();
@@ -146,6 +153,16 @@ private:
                 }
             else if (auto* table = qobject_cast<QTableView*>(w))
                 ColumnTitles(s, table);
+            else if (auto* list = qobject_cast<QListWidget*>(w))
+                for (int i = 0; i < list->count(); ++i) {
+                    const QListWidgetItem* item = list->item(i);
+                    if (item->isHidden()) continue;
+                    const QRect r = list->visualItemRect(item);
+                    s << "i\t" << ReportText(item->text()) << '\t'
+                      << ReportRect(list->viewport()->mapToGlobal(r.topLeft()), r.size()) << '\t'
+                      << (list->currentItem() == item ? "c" : "") << (item->isSelected() ? "s" : "")
+                      << '\n';
+                }
         }
         for (QObject* o : w->children()) {
             auto* child = qobject_cast<QWidget*>(o);

@@ -1,0 +1,351 @@
+// Typing values and keyboard use on the real desktop: where the keys go after a click, F3,
+// Enter and the editors open, with the focus the desktop gives.
+#include "Program.h"
+#include "XDesktop.h"
+#include "support/TempFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+#include <unistd.h>
+
+namespace entry_keys_test {
+namespace {
+
+namespace fs = std::filesystem;
+using kx9outside::CProgram;
+using kx9outside::CXDesktop;
+using kx9outside::SReport;
+using kx9outside::SReportWidget;
+using kx9outside::SXWindow;
+using kx9outside::WaitUntil;
+
+using Condition = std::function<bool(const SReport&)>;
+
+// A grid point of a sheet and the view that shows it, as a document stores them.
+struct SView {
+    int size = 0;
+    double centerX = 0, centerY = 0;
+};
+
+class EntryKeys : public kx9test::TempFolderTest {
+protected:
+    static void SetUpTestSuite() {
+        desktopFolder_ =
+            (fs::temp_directory_path() / ("kx9_keys_desktop_" + std::to_string(::getpid())))
+                .string();
+        fs::create_directories(desktopFolder_);
+        desktop_ = std::make_unique<CXDesktop>();
+        if (!desktop_->Start(desktopFolder_, &desktopError_)) desktop_.reset();
+    }
+    static void TearDownTestSuite() {
+        desktop_.reset();
+        fs::remove_all(desktopFolder_);
+    }
+
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        ASSERT_TRUE(desktop_) << desktopError_;
+        program_ = std::make_unique<CProgram>(*desktop_, Path("program"));
+    }
+
+    void TearDown() override {
+        if (HasFailure() && desktop_) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            const std::string shot =
+                std::string(KX9_TEST_OUTPUT_DIR) + "/outside-" + info->name() + "-failed.png";
+            desktop_->Screenshot().save(QString::fromStdString(shot));
+            ADD_FAILURE() << "the screen is in " << shot << "\nthe program's output ends:\n"
+                          << program_->LogTail();
+        }
+        program_.reset();
+        TempFolderTest::TearDown();
+    }
+
+    // A copy of one of the program's examples.
+    std::string CopyExample(const std::string& name) {
+        const std::string copy = Path(name + ".kx9");
+        fs::copy_file(fs::path(KX9_TEST_DATA_DIR) / ".." / ".." / ".." / "examples" /
+                          (name + ".kx9"),
+                      copy, fs::copy_options::overwrite_existing);
+        return copy;
+    }
+
+    // Starts the program and waits for the main window active without the splash.
+    void Start(const std::vector<std::string>& args = {}) {
+        std::string error;
+        ASSERT_TRUE(program_->Start(args, &error)) << error;
+        std::optional<SXWindow> main;
+        ASSERT_TRUE(WaitUntil([&] {
+            main = program_->MainWindow();
+            return main && !program_->Window("About") && desktop_->ActiveWindow() == main->id;
+        })) << "no active main window without the splash";
+    }
+
+    std::optional<SReport> Await(const Condition& condition, const std::string& what) {
+        std::optional<SReport> r = program_->WaitReport(condition);
+        if (r) return r;
+        const std::optional<SReport> last = program_->Report(std::chrono::seconds(10));
+        ADD_FAILURE() << "no report of the program shows " << what
+                      << "; active: " << (last ? last->active : "?")
+                      << ", focus: " << (last ? last->focus : "?");
+        return r;
+    }
+
+    static const SReportWidget* MenuBar(const SReport& r) {
+        for (const SReportWidget* bar : r.FindAll("QMenuBar")) {
+            const SReportWidget* owner = r.Parent(bar);
+            if (owner && owner->cls == "TMainForm") return bar;
+        }
+        return nullptr;
+    }
+
+    static const SReportWidget* Menu(const SReport& r, const std::string& item) {
+        for (const SReportWidget& w : r.widgets)
+            if (w.parent < 0 && w.cls == "QMenu" && w.Item(item)) return &w;
+        return nullptr;
+    }
+
+    // Opens a menu of the main window's menu bar with the mouse and chooses the item (a
+    // submenu's item when sub is given); shown receives the report with the menu open.
+    void ChooseMenu(const std::string& menu, const std::string& item, SReport* shown = nullptr,
+                    const std::string& sub = "") {
+        std::optional<SReport> r = Await(
+            [&](const SReport& r) {
+                const SReportWidget* bar = MenuBar(r);
+                return bar && bar->Item(menu);
+            },
+            "the menu " + menu);
+        ASSERT_TRUE(r);
+        const QPoint title = MenuBar(*r)->Item(menu)->rect.center();
+        const auto open = [&] {
+            for (const SXWindow& w : program_->Windows())
+                if (!w.managed) return true;
+            return false;
+        };
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            desktop_->Click(title);
+            opened = WaitUntil(open, std::chrono::seconds(20));
+        }
+        ASSERT_TRUE(opened) << "the menu " << menu << " did not open";
+        r = Await([&](const SReport& r) { return Menu(r, item) != nullptr; },
+                  "the item " + item + " of the menu " + menu);
+        ASSERT_TRUE(r);
+        if (shown) *shown = *r;
+        const SReportWidget::SItem* choice = Menu(*r, item)->Item(item);
+        ASSERT_EQ(choice->flags.find('d'), std::string::npos) << item << " is disabled";
+        desktop_->Click(choice->rect.center());
+        if (sub.empty()) return;
+        r = Await([&](const SReport& r) { return Menu(r, sub) != nullptr; },
+                  "the item " + sub + " of " + item);
+        ASSERT_TRUE(r);
+        desktop_->Click(Menu(*r, sub)->Item(sub)->rect.center());
+    }
+
+    std::optional<SReport> AwaitDocWindow(const std::string& formClass, const std::string& title) {
+        return Await(
+            [&](const SReport& r) {
+                const SReportWidget* sub = r.DocWindow(formClass);
+                return sub && sub->text == title;
+            },
+            "a document window \"" + title + "\"");
+    }
+
+    // The desktop window of a window of the report once the two agree where it is.
+    std::optional<SXWindow> OnDesktop(const SReportWidget& window) {
+        const std::string title = window.text.substr(0, window.text.find('\n'));
+        for (const SXWindow& w : program_->Windows())
+            if (w.rect == window.rect && w.title.rfind(title, 0) == 0) return w;
+        return std::nullopt;
+    }
+
+    // The view of a document's first sheet and the grid point of a component's picture.
+    static SView ViewOf(const std::string& text) {
+        std::smatch m;
+        SView v;
+        if (std::regex_search(text, m,
+                              std::regex(R"re(<VC size="(\d+)" center_x="([-0-9.e+]+)" )re"
+                                         R"re(center_y="([-0-9.e+]+)")re"))) {
+            v.size = std::stoi(m[1]);
+            v.centerX = std::stod(m[2]);
+            v.centerY = std::stod(m[3]);
+        }
+        return v;
+    }
+
+    // Where the schematic draws a grid point, as the view maps it into the drawing.
+    static QPoint OnScreen(const SView& v, const QRect& drawing, double x, double y) {
+        return drawing.topLeft() + QPoint(int((x - v.centerX) * v.size) + drawing.width() / 2,
+                                          int((y - v.centerY) * v.size) + drawing.height() / 2);
+    }
+
+    // The main window active with the focus in the schematic's drawing.
+    static bool DrawingFocused(const SReport& r) {
+        return r.active.rfind("TMainForm", 0) == 0 && r.focus == "QWidget\tPaintBox";
+    }
+
+    static bool DeleteEnabled(const SReport& r) {
+        for (const SReportWidget* b : r.FindAll("QToolButton", r.DocWindow("TCirWinForm")))
+            if (b->text == "Delete") return !b->Has('d');
+        return false;
+    }
+
+    // Clicks the point of the drawing and waits until the click has selected something there.
+    void ClickToSelect(QPoint at) {
+        bool selected = false;
+        for (int attempt = 0; attempt < 3 && !selected; ++attempt) {
+            desktop_->Click(at);
+            selected = program_
+                           ->WaitReport([](const SReport& r) { return DeleteEnabled(r); },
+                                        std::chrono::seconds(20))
+                           .has_value();
+        }
+        ASSERT_TRUE(selected) << "the click at " << at.x() << "," << at.y() << " selected nothing";
+    }
+
+    // The Components window's value edit box with the keyboard focus, its text all selected.
+    static const SReportWidget* FocusedValue(const SReport& r) {
+        const SReportWidget* form = r.Find("TElemWinForm");
+        const SReportWidget* edit = form ? r.Find("QLineEdit", "ParamEdit", form) : nullptr;
+        if (!edit || r.active.rfind("TElemWinForm", 0) != 0) return nullptr;
+        return edit->Has('f') ? edit : nullptr;
+    }
+
+    // Opens the README's first example and clicks its resistor: the report then.
+    std::optional<SReport> ClickTheResistor(std::string* file) {
+        *file = CopyExample("RcStep");
+        EXPECT_NO_FATAL_FAILURE(Start({*file}));
+        std::optional<SReport> r;
+        if (!HasFatalFailure()) r = AwaitDocWindow("TCirWinForm", " RcStep - Schematic");
+        if (!r) return r;
+        // R1 runs from its point (8,2) to the right over two grid units.
+        const std::string text = ReadBytes(*file);
+        const SView view = ViewOf(text);
+        EXPECT_GT(view.size, 0) << "no view in the example";
+        const QRect drawing = r->Find("", "PaintBox", r->DocWindow("TCirWinForm"))->rect;
+        const QPoint body = OnScreen(view, drawing, 9, 2);
+        EXPECT_TRUE(drawing.contains(body)) << "R1 lies out of the example's view";
+        if (::testing::Test::HasFailure()) return std::nullopt;
+        EXPECT_NO_FATAL_FAILURE(ClickToSelect(body));
+        if (::testing::Test::HasFatalFailure()) return std::nullopt;
+        return program_->Report();
+    }
+
+    static std::unique_ptr<CXDesktop> desktop_;
+    static std::string desktopFolder_;
+    static std::string desktopError_;
+    std::unique_ptr<CProgram> program_;
+};
+
+std::unique_ptr<CXDesktop> EntryKeys::desktop_;
+std::string EntryKeys::desktopFolder_;
+std::string EntryKeys::desktopError_;
+
+// After a click on R1, F3 showed the Components window with the focus left in the schematic:
+// the "2k" typed went to the schematic's letter keys and the resistor kept its value.
+TEST_F(EntryKeys, F3AfterAClickOnAComponentPutsTheFocusIntoItsValue) {
+    std::string file;
+    ASSERT_TRUE(ClickTheResistor(&file));
+    desktop_->Key("F3");
+    std::optional<SReport> r = Await(
+        [](const SReport& r) {
+            const SReportWidget* edit = FocusedValue(r);
+            return edit && edit->text == "1e+3" && edit->Has('s');
+        },
+        "R1's value focused and selected in the Components window");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Find("QLabel", "ElemNamePanel", r->Find("TElemWinForm"))->text, "R1");
+    desktop_->Type("2k");
+    desktop_->Key("Return");
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " RcStep - Schematic (modified)"));
+    ASSERT_TRUE(Await(DrawingFocused, "the focus back in the schematic's drawing"));
+
+    // With the window shown but the keys in the schematic, F3 brings them to the value again;
+    // in the window it hides it, and the keys are back in the schematic.
+    desktop_->Key("F3");
+    ASSERT_TRUE(Await(
+        [](const SReport& r) {
+            const SReportWidget* edit = FocusedValue(r);
+            return edit && edit->text == "2e+3" && edit->Has('s');
+        },
+        "R1's new value focused and selected again"));
+    desktop_->Key("F3");
+    ASSERT_TRUE(Await([](const SReport& r) { return !r.Find("TElemWinForm") && DrawingFocused(r); },
+                      "the Components window hidden and the focus in the schematic's drawing"));
+
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("&File", "&Save"));
+    EXPECT_TRUE(WaitUntil([&] {
+        return ReadBytes(file).find(R"(name="R1" descr="" view="0" node0="1" node1="2" model="R" )"
+                                    R"(r="2e+3")") != std::string::npos;
+    })) << ReadBytes(file);
+    // Save keeps the keys in the schematic.
+    EXPECT_TRUE(Await(DrawingFocused, "the focus in the schematic's drawing after Save"));
+}
+
+// Enter on a selected component opened its editor in the Components window, but the keys
+// stayed with the schematic.
+TEST_F(EntryKeys, EnterOnAComponentPutsTheFocusIntoItsValue) {
+    std::string file;
+    ASSERT_TRUE(ClickTheResistor(&file));
+    desktop_->Key("Return");
+    ASSERT_TRUE(Await(
+        [](const SReport& r) {
+            const SReportWidget* edit = FocusedValue(r);
+            return edit && edit->text == "1e+3" && edit->Has('s');
+        },
+        "R1's value focused and selected in the Components window"));
+    desktop_->Type("4k7");
+    desktop_->Key("Return");
+    // Enter stores the value and gives the keys back to the schematic.
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " RcStep - Schematic (modified)"));
+    ASSERT_TRUE(Await(DrawingFocused, "the focus back in the schematic's drawing"));
+    desktop_->Key("ctrl+s");
+    EXPECT_TRUE(WaitUntil([&] {
+        return ReadBytes(file).find(R"(name="R1" descr="" view="0" node0="1" node1="2" model="R" )"
+                                    R"(r="4.7e+3")") != std::string::npos;
+    })) << ReadBytes(file);
+}
+
+// A click into the value "1e+3" put the caret at its end, so that typing "2k" gave "1e+32k".
+TEST_F(EntryKeys, AClickIntoAValueSelectsItWhole) {
+    std::string file;
+    ASSERT_TRUE(ClickTheResistor(&file));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("&Window", "Components"));
+    std::optional<SReport> r = Await(
+        [&](const SReport& r) {
+            const SReportWidget* form = r.Find("TElemWinForm");
+            const SReportWidget* edit = form ? r.Find("QLineEdit", "ParamEdit", form) : nullptr;
+            return edit && edit->text == "1e+3" && OnDesktop(*form);
+        },
+        "R1's value in the Components window");
+    ASSERT_TRUE(r);
+    // Right of the text, where a click puts the caret at the end.
+    const QRect edit = r->Find("QLineEdit", "ParamEdit", r->Find("TElemWinForm"))->rect;
+    desktop_->Click(QPoint(edit.right() - 4, edit.center().y()));
+    ASSERT_TRUE(Await(
+        [](const SReport& r) {
+            const SReportWidget* edit = FocusedValue(r);
+            return edit && edit->text == "1e+3" && edit->Has('s');
+        },
+        "R1's value focused and selected whole"));
+    desktop_->Type("2k");
+    EXPECT_TRUE(Await(
+        [](const SReport& r) {
+            const SReportWidget* edit = FocusedValue(r);
+            return edit && edit->text == "2k";
+        },
+        "the value replaced by \"2k\""));
+    // A second click places the caret: what is typed then goes where it was put.
+    desktop_->Click(QPoint(edit.right() - 4, edit.center().y()));
+    desktop_->Type("2");
+    EXPECT_TRUE(Await(
+        [](const SReport& r) {
+            const SReportWidget* edit = FocusedValue(r);
+            return edit && edit->text == "2k2";
+        },
+        "\"2\" added at the end"));
+}
+
+} // namespace
+} // namespace entry_keys_test
