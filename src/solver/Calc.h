@@ -426,7 +426,7 @@ public:
     bool state_init();
     bool state_add();
     void state_set();
-    bool state_exists() const;
+    bool state_exists();
     void state_clear();
     int state_change();
     bool state_check_all(bool commit);
@@ -557,6 +557,8 @@ public:
     int search_limits[4] = {0, 0, 0, 0};
     bool reinit_request = false;
     std::vector<std::vector<int>> states;
+    // The hash of each vector of states, the last one's as state_exists found it.
+    std::vector<std::uint64_t> state_hashes;
     double omega = 0;
     CVarList freq_vars;
     bool diode_leak = false;
@@ -829,6 +831,11 @@ private:
         std::int64_t Bytes() const;
     };
     SPlacedB placed_b_;
+    // The nodes of each switching device's current (-1: none), and those devices for the
+    // sparse analysis, which takes their entries in either state in ahead.
+    std::vector<int> device_ends_;
+    std::vector<int> expected_;
+    void NoteDevice(int k, int i, int j);
     bool PlaceActiveB();
     void MapActiveB();
     bool tran_sparse_ = false;

@@ -143,6 +143,7 @@ bool CCalc::MemoryAllows(std::int64_t bytes) const {
 void CCalc::ClearCalc() {
     DeleteMatr();
     states.clear();
+    state_hashes.clear();
     run_cmps.clear();
     step_cmps_valid_ = false;
     ClearNodeChangeList();
@@ -178,7 +179,8 @@ void CCalc::RecountMatrixBytes() {
     bytes += dense_replay_bytes_ + held(dense_replays_);
     bytes += std::int64_t(terms_bytes_ + start_terms_bytes_);
     // The keys of the held factors are of one size.
-    bytes += placed_b_.Bytes() + held(sparse_order_) + held(held_factors_);
+    bytes += placed_b_.Bytes() + held(sparse_order_) + held(held_factors_) + held(device_ends_) +
+             held(expected_);
     bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +
              held(c_values_) + held(sparse_work_) + held(unlinked_places_) + held(sparse_pairs_) +
              held(step_rows_) + held(step_starts_) + held(step_cols_) + held(step_values_) +
@@ -235,6 +237,8 @@ void CCalc::DeleteMatr() {
     dense_replay_bytes_ = 0;
     Release(replay_rhs_);
     placed_b_ = SPlacedB();
+    Release(device_ends_);
+    Release(expected_);
     Release(sparse_order_);
     tran_sparse_ = false;
     Release(active_);

@@ -103,6 +103,14 @@ bool CCalc::FactorActiveB() {
             }
             lu.EndColumn();
         }
+        expected_.clear();
+        if (device_ends_.size() == 2 * static_cast<std::size_t>(n))
+            for (int k = 1; k < n; k++) {
+                const int a = device_ends_[2 * static_cast<std::size_t>(k)];
+                const int b = device_ends_[2 * static_cast<std::size_t>(k) + 1];
+                if (a >= 0 && b >= 0) expected_.insert(expected_.end(), {k - 1, a - 1, b - 1});
+            }
+        lu.Expect(expected_);
         factored = lu.Factor(min_ratio);
         MapActiveB();
     }

@@ -94,12 +94,23 @@ bool CCalc::SetI(int i, int j, int k, double I) {
     return true;
 }
 
+void CCalc::NoteDevice(int k, int i, int j) {
+    if (!sparse_rows || i == j) return;
+    const std::size_t size = 2 * static_cast<std::size_t>(unknown_count);
+    if (device_ends_.size() != size) device_ends_.assign(size, -1);
+    if (k <= 0 || k >= unknown_count) return;
+    device_ends_[2 * static_cast<std::size_t>(k)] = i;
+    device_ends_[2 * static_cast<std::size_t>(k) + 1] = j;
+}
+
 bool CCalc::SetSwitch(int i, int j, int k, int closed) {
     if (closed == 0) {
         HoldAtZero(*this, k);
+        NoteDevice(k, i, j);
         return true;
     }
     SetYzShort(i, j);
+    NoteDevice(k, i, j);
     if (i != j) {
         CurrentEntering(*this, i, j, k);
         VoltageRow(*this, i, j, k);
@@ -198,6 +209,7 @@ bool CCalc::SetD(int i, int j, int k, int on, double Vd, bool leak) {
         } else {
             SetYzConst(i, j, Vd);
         }
+        NoteDevice(k, i, j);
         // The forward current flows from the anode j to the cathode i.
         CurrentEntering(*this, i, j, k);
         VoltageRow(*this, i, j, k);
@@ -205,6 +217,7 @@ bool CCalc::SetD(int i, int j, int k, int on, double Vd, bool leak) {
         return true;
     }
     SetB(k, k, 1);
+    NoteDevice(k, i, j);
     if (!leak && !diode_leak) {
         excluded[k] = 1;
         return true;

@@ -238,7 +238,12 @@ bool CCalc::state_add() {
         std::vector<int> v(run_cmps.size());
         for (std::size_t i = 0; i < run_cmps.size(); i++)
             v[i] = run_cmps[i]->state;
+        const std::uint64_t hash = StatesHash(v);
+        // Room first, so that the two lists grow together or not at all.
+        if (state_hashes.capacity() <= states.size())
+            state_hashes.reserve(std::max<std::size_t>(16, 2 * state_hashes.capacity()));
         states.push_back(std::move(v));
+        state_hashes.resize(states.size(), hash);
     } catch (const std::bad_alloc&) {
         error_text = "No enough memory";
         return false;
@@ -253,14 +258,21 @@ void CCalc::state_set() {
         if (!IsShell(run_cmps[i])) run_cmps[i]->state = last[i];
 }
 
-bool CCalc::state_exists() const {
+bool CCalc::state_exists() {
     if (states.empty()) return false;
     const std::vector<int>& last = states.back();
-    return std::find(states.begin(), states.end() - 1, last) != states.end() - 1;
+    // A search of a long chain of devices tries as many vectors as it has devices: their
+    // hashes are compared first.
+    const std::uint64_t hash = StatesHash(last);
+    state_hashes.back() = hash;
+    for (std::size_t k = 0; k + 1 < states.size(); k++)
+        if (state_hashes[k] == hash && states[k] == last) return true;
+    return false;
 }
 
 void CCalc::state_clear() {
     states.clear();
+    state_hashes.clear();
 }
 
 int CCalc::state_change() {

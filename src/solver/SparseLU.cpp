@@ -66,6 +66,8 @@ void CSparseLU::FreeAnalysis() {
     std::vector<int>().swap(analysed_rows_);
     std::vector<char>().swap(weak_);
     switching_ = false;
+    outgrown_ = 0;
+    expected_entries_ = 0;
     std::vector<double>().swap(scale_);
     std::vector<double>().swap(sx_);
     scaled_ = false;
@@ -421,6 +423,11 @@ namespace {
 // it: a few switching devices' entries come and go, while another circuit differs widely.
 constexpr int kNearShare = 4;
 
+// The analyses of a grown switching pattern made before the switching devices' entries in
+// either state are taken in: a few devices that close for the first time keep the order made
+// for what was seen.
+constexpr int kOutgrownBeforeExpected = 3;
+
 } // namespace
 
 CSparseLU::EFit CSparseLU::Place() {
@@ -472,7 +479,8 @@ CSparseLU::EFit CSparseLU::Place() {
     }
     // Every kept entry is still there: the pattern has only grown.
     if (rows_.size() - outside == analysed_rows_.size()) return EFit::kGrown;
-    return outside * kNearShare <= rows_.size() && analysed_rows_.size() <= 2 * rows_.size()
+    return outside * kNearShare <= rows_.size() &&
+                   analysed_rows_.size() <= 2 * rows_.size() + expected_entries_
                ? EFit::kNear
                : EFit::kOther;
 }
@@ -612,6 +620,54 @@ void CSparseLU::MergePattern() {
     analysed_rows_ = std::move(rows);
 }
 
+// The kept pattern := its union with the entries of the switching devices in either state,
+// whose current columns are weak from now on.
+void CSparseLU::MergeExpected() {
+    std::vector<std::pair<int, int>> extra;
+    weak_.resize(n_, 0);
+    for (std::size_t p = 0; p + 2 < expected_.size(); p += 3) {
+        const int k = expected_[p];
+        if (k < 0 || k >= n_) continue;
+        bool coupled = false;
+        const int a = expected_[p + 1];
+        const int b = expected_[p + 2];
+        for (const int node : {a, b}) {
+            if (node < 0 || node >= n_ || node == k) continue;
+            extra.push_back({node, k});
+            extra.push_back({k, node});
+            coupled = true;
+        }
+        if (coupled) {
+            weak_[k] = 1;
+            extra.push_back({k, k});
+        }
+    }
+    if (extra.empty()) return;
+    std::sort(extra.begin(), extra.end());
+    std::vector<int> starts{0};
+    std::vector<int> rows;
+    starts.reserve(analysed_starts_.size());
+    rows.reserve(analysed_rows_.size() + extra.size());
+    std::size_t e = 0;
+    for (int c = 0; c < n_; c++) {
+        int q = analysed_starts_[c];
+        const int q_end = analysed_starts_[c + 1];
+        while (q < q_end || (e < extra.size() && extra[e].first == c)) {
+            const int a = q < q_end ? analysed_rows_[q] : n_;
+            const int b = e < extra.size() && extra[e].first == c ? extra[e].second : n_;
+            rows.push_back(std::min(a, b));
+            if (a <= b) q++;
+            if (b <= a)
+                while (e < extra.size() && extra[e].first == c && extra[e].second == b)
+                    e++;
+        }
+        starts.push_back(static_cast<int>(rows.size()));
+    }
+    expected_entries_ += rows.size() - analysed_rows_.size();
+    analysed_starts_ = std::move(starts);
+    analysed_rows_ = std::move(rows);
+}
+
 bool CSparseLU::Factor(double min_ratio) {
     factored_ = false;
     if (n_ < 1 || static_cast<int>(starts_.size()) != n_ + 1) {
@@ -633,9 +689,17 @@ bool CSparseLU::Factor(double min_ratio) {
         // is analysed as it stands, unless entries have come and gone before.
         if (fit == EFit::kNear || (fit == EFit::kGrown && switching_)) {
             MergePattern();
+            // Once devices switching have outgrown the analysis a few times, every switching
+            // device's entries in either state are taken in: a chain of devices closing one
+            // by one would otherwise make an ordering for each.
+            if (++outgrown_ > kOutgrownBeforeExpected) MergeExpected();
             switching_ = AnalyseSwitching();
         } else {
-            if (fit == EFit::kOther) std::vector<char>().swap(weak_);
+            if (fit == EFit::kOther) {
+                std::vector<char>().swap(weak_);
+                outgrown_ = 0;
+                expected_entries_ = 0;
+            }
             switching_ = false;
             MarkWeak();
             analysed_starts_ = starts_;

@@ -54,6 +54,13 @@ public:
     double* PlacedValues();
     int PlacedCount() const { return static_cast<int>(analysed_rows_.size()); }
     void Weak(int column) { weak_[column] = 1; }
+    // The switching devices, each as its current's column and its two nodes (-1: none), whose
+    // entries in either state (closed: the current in the nodes' equations, their voltages in
+    // its own, no diagonal; open: the diagonal alone) the analysis of a switching circuit takes
+    // in ahead once devices switching have outgrown its analysis a few times: one analysis
+    // then serves every device in either state, where each device closing for the first time
+    // would make an ordering of its own.
+    void Expect(const std::vector<int>& devices) { expected_ = devices; }
     bool FactorPlaced(double min_ratio);
     // Every factorisation made has a number of its own, which its factors keep wherever they
     // are held (0: none solves). A caller that knows its matrix equals the one of such a
@@ -215,6 +222,11 @@ private:
     enum class EFit { kWithin, kGrown, kNear, kOther };
     EFit Place();
     void MergePattern();
+    std::vector<int> expected_;
+    int outgrown_ = 0;
+    // The entries the open devices added to the kept pattern.
+    std::size_t expected_entries_ = 0;
+    void MergeExpected();
     // Columns seen without a diagonal since the pattern was first analysed; the kept
     // analysis is of a union of patterns, ordered for them.
     std::vector<char> weak_;
