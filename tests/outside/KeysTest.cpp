@@ -158,6 +158,12 @@ protected:
         return x ? x->title : "";
     }
 
+    void Screenshot(const std::string& what) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        desktop_->Screenshot().save(QString::fromStdString(
+            std::string(KX9_TEST_OUTPUT_DIR) + "/outside-" + info->name() + "-" + what + ".png"));
+    }
+
     static bool FocusInside(const SReport& r, const std::string& cls) {
         const SReportWidget* scope = r.Find(cls);
         if (!scope) return false;
@@ -252,6 +258,46 @@ TEST_F(Keys, ExitAndTheCloseBoxEndTheProgramWithTheHelpWindowOpen) {
         }();
         EXPECT_EQ(*code, 0);
     }
+}
+
+// The settings window opened on "Format traces" with "Simulation" scrolled out of its tab
+// row, and Esc left it open.
+TEST_F(Keys, TheSettingsWindowShowsAllItsTabsAndEscHidesIt) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+    desktop_->Key("F5");
+    ASSERT_TRUE(Await([](const SReport& r) { return SubActive(r, "TTranWinForm"); },
+                      "the transient window active"));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("&Transient", "Settings"));
+    std::optional<SReport> r =
+        Await([](const SReport& r) { return Menu(r, "Format traces") != nullptr; },
+              "the Settings submenu");
+    ASSERT_TRUE(r);
+    desktop_->Click(Menu(*r, "Format traces")->Item("Format traces")->rect.center());
+    std::string wrong = "no settings window";
+    r = program_->WaitReport([&](const SReport& r) {
+        const SReportWidget* form = r.Find("TSettingsForm");
+        const SReportWidget* tabs = form ? r.Find("QTabBar", "", form) : nullptr;
+        if (!tabs || !OnDesktop(*form) || r.active.rfind("TSettingsForm", 0) != 0) return false;
+        wrong.clear();
+        std::vector<std::string> shown;
+        for (const SReportWidget::SItem& tab : tabs->items) {
+            if (tab.rect.isEmpty()) continue; // a page of the other analysis
+            shown.push_back(tab.text);
+            if (!tabs->rect.contains(tab.rect) || !form->rect.contains(tab.rect))
+                wrong += " \"" + tab.text + "\" lies out of the tab row;";
+            if (tab.text == "Format traces" && tab.flags != "c") wrong += " not on Format traces;";
+        }
+        if (shown !=
+            std::vector<std::string>{"Simulation", "Add traces", "Format traces", "Screen"})
+            wrong += " tabs shown: " + std::to_string(shown.size());
+        return wrong.empty();
+    });
+    EXPECT_TRUE(r) << wrong;
+    ASSERT_NO_FATAL_FAILURE(Screenshot("settings"));
+    desktop_->Key("Escape");
+    EXPECT_TRUE(Await([](const SReport& r) { return !r.Find("TSettingsForm"); },
+                      "the settings window hidden"));
 }
 
 } // namespace

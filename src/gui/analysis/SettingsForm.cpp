@@ -35,10 +35,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -78,6 +80,11 @@ TSettingsForm::TSettingsForm(QWidget* owner)
     // At least as wide as the layout's pages; wider when a larger font needs it.
     LeftPanel->setMinimumWidth(240);
     PageControl = new QTabWidget(LeftPanel);
+    PageControl->tabBar()->setObjectName("PageTabs");
+    // Every tab stays in sight with its whole name: the tab row widens the window instead of
+    // scrolling or eliding.
+    PageControl->setUsesScrollButtons(false);
+    PageControl->setElideMode(Qt::ElideNone);
     BuildRunPages();
     BuildTracePages();
     // The pages in their order.
@@ -407,7 +414,7 @@ bool TSettingsForm::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (key->key() == Qt::Key_Escape) {
-        UpdateActive();
+        EscapeKey();
         return true;
     }
     const bool editable = combo || !edit->isReadOnly();
@@ -416,6 +423,26 @@ bool TSettingsForm::eventFilter(QObject* watched, QEvent* event) {
     if ((erase && edit->property("kx9KeyDown").toBool()) || !key->text().isEmpty())
         SetEdited(control);
     return QWidget::eventFilter(watched, event);
+}
+
+void TSettingsForm::EscapeKey() {
+    // Esc takes back the page's edits not yet accepted; with none it closes the window, as its
+    // close box does.
+    QWidget* page = PageControl->currentWidget();
+    const QList<QWidget*> controls = page ? page->findChildren<QWidget*>() : QList<QWidget*>();
+    if (std::any_of(controls.begin(), controls.end(),
+                    [this](const QWidget* w) { return IsEdited(w); }))
+        UpdateActive();
+    else
+        close();
+}
+
+void TSettingsForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        EscapeKey();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TSettingsForm::SetEdited(QWidget* control) {

@@ -238,6 +238,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    // Esc from any control of the window.
+    void keyPressEvent(QKeyEvent* event) override;
+    void EscapeKey();
     // The window's least size: its design size, or what its pages need at the present font.
     void KeepLeastSize();
     // The Scale and Mid boxes as wide as a value of twelve digits at the present font.

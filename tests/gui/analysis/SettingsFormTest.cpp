@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -273,6 +274,24 @@ TEST_F(SettingsFormTest, TransientRunPageStoresValuesAndTheStepSetsCommandBitOne
     QTest::keyClick(form.TranStepEdit, Qt::Key_Escape);
     EXPECT_EQ(ValueOf(form.TranStepEdit->text()), 1e-5);
     EXPECT_EQ(form.TranStepEdit->palette().color(QPalette::Base), QPalette().color(QPalette::Base));
+}
+
+// Esc with an edit not yet accepted takes it back and keeps the window; Esc without one, in a
+// field or elsewhere in the window, closes it as its close box does.
+TEST_F(SettingsFormTest, EscTakesBackAnEditAndWithoutOneClosesTheWindow) {
+    Bind(true, 0);
+    doc.m_doc->step = 1e-5;
+    form.UpdateActive();
+    Type(form.TranStepEdit, "3");
+    QTest::keyClick(form.TranStepEdit, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(ValueOf(form.TranStepEdit->text()), 1e-5);
+    QTest::keyClick(form.TranStepEdit, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+
+    form.show();
+    QTest::keyClick(form.PageControl->tabBar(), Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(SettingsFormTest, PointsAndTheSourceListOfTheACPage) {
