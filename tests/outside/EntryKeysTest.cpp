@@ -347,5 +347,66 @@ TEST_F(EntryKeys, AClickIntoAValueSelectsItWhole) {
         "\"2\" added at the end"));
 }
 
+// The PWL editor opened with the focus on its Open button: what was typed into the highlighted
+// cell of the table went nowhere.
+TEST_F(EntryKeys, ThePwlEditorOpensWithTheKeysInTheHighlightedCell) {
+    std::string file = CopyExample("RcStep");
+    std::string text = ReadBytes(file);
+    const std::string plain = R"(model="R" r="1e+3")";
+    ASSERT_NE(text.find(plain), std::string::npos);
+    text.replace(text.find(plain), plain.size(), R"(model="PWL")");
+    WriteBytes(file, text);
+    ASSERT_NO_FATAL_FAILURE(Start({file}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " RcStep - Schematic"));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("&Window", "Components"));
+    // R1's table row with its editor button, once R1 is chosen in the list.
+    std::optional<SReport> r = Await(
+        [&](const SReport& r) {
+            const SReportWidget* form = r.Find("TElemWinForm");
+            return form && OnDesktop(*form) && r.Find("QTableWidget", "CmpStringGrid", form);
+        },
+        "the Components window");
+    ASSERT_TRUE(r);
+    const QRect grid = r->Find("QTableWidget", "CmpStringGrid", r->Find("TElemWinForm"))->rect;
+    // The list's rows: C1, R1, V1 under the column titles.
+    const int title = r->Find("QTableWidget", "CmpStringGrid")->items.at(0).rect.height();
+    desktop_->Click(QPoint(grid.left() + 20, grid.top() + title + 16 + 8));
+    r = Await(
+        [](const SReport& r) {
+            const SReportWidget* form = r.Find("TElemWinForm");
+            const SReportWidget* name = form ? r.Find("QLabel", "ElemNamePanel", form) : nullptr;
+            return name && name->text == "R1" && r.Find("QToolButton", "EditBtn", form);
+        },
+        "R1's table row with its editor button");
+    ASSERT_TRUE(r);
+    desktop_->Click(r->Find("QToolButton", "EditBtn", r->Find("TElemWinForm"))->rect.center());
+    r = Await(
+        [&](const SReport& r) {
+            const SReportWidget* editor = r.Find("TEditPWLForm");
+            return editor && OnDesktop(*editor) && r.modal.rfind("TEditPWLForm", 0) == 0 &&
+                   r.active.rfind("TEditPWLForm", 0) == 0;
+        },
+        "the PWL editor");
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(Await([](const SReport& r) { return r.focus == "TPwlGrid\tPWLStringGrid"; },
+                      "the keys in the PWL editor's table"));
+    desktop_->Type("7");
+    desktop_->Key("Return");
+    r = program_->Report();
+    ASSERT_TRUE(r);
+    const SReportWidget* ok = nullptr;
+    for (const SReportWidget* b : r->FindAll("QPushButton", r->Find("TEditPWLForm")))
+        if (b->text == "OK") ok = b;
+    ASSERT_TRUE(ok);
+    desktop_->Click(ok->rect.center());
+    EXPECT_TRUE(Await(
+        [](const SReport& r) {
+            const SReportWidget* form = r.Find("TElemWinForm");
+            const SReportWidget* edit = form ? r.Find("QLineEdit", "ParamEdit", form) : nullptr;
+            return !r.Find("TEditPWLForm") && edit && edit->text.find('7') != std::string::npos;
+        },
+        "the table with the 7 typed in R1's row"));
+}
+
 } // namespace
 } // namespace entry_keys_test

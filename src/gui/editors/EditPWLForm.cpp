@@ -405,6 +405,9 @@ void TEditPWLForm::FormShow() {
         std::clamp(PWL ? int(PWL->m_editor_mode) : 0, 0, FunctionComboBox->count() - 1));
     CreateList();
     UpdateAllPWL();
+    // The keys go to the highlighted cell, not to the first button of the tool bar.
+    if (PageControl->currentWidget() == TableTabSheet)
+        PWLStringGrid->setFocus(Qt::OtherFocusReason);
     Showing = false;
 }
 
