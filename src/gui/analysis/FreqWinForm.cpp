@@ -206,6 +206,9 @@ void TFreqWinForm::DrawFreqPlot(CCanvas* canvas, TRect rect) {
     m_phaseHeight = std::max(1, m_phaseRect.bottom - m_phaseRect.top - 2 * lh);
     m_plotWidth = std::max(1, rect.right - rect.left);
     m_labelBoxes.clear();
+    // The axes' numbers are written after the traces, over them.
+    std::vector<kx9::SHeldText> held;
+    canvas->HoldTexts(&held);
     if (m_winSettings && m_doc) {
         // The frequency labels stand in the rows where the lowest value labels of the panes
         // may fall too. They are written first and keep their places: a value label that
@@ -223,6 +226,7 @@ void TFreqWinForm::DrawFreqPlot(CCanvas* canvas, TRect rect) {
         }
         canvas->KeepTextBoxes(nullptr, false);
     }
+    canvas->HoldTexts(nullptr);
     canvas->SetPenStyle(kx9::PenStyle::Solid);
     canvas->SetBrushColor(Preferences.TranBckColor);
     if (m_traces)
@@ -231,6 +235,7 @@ void TFreqWinForm::DrawFreqPlot(CCanvas* canvas, TRect rect) {
                 CTrace* t = m_traces->GetAt(k);
                 if (t && t->plot && t->selected == selected) DisplayTrace(canvas, t);
             }
+    canvas->WriteHeldTexts(held);
     DrawCursors(canvas);
     if (m_winSettings) m_winSettings->DrawLegend(canvas, m_doc, rect, m_traces);
 }

@@ -246,6 +246,11 @@ void TTranWinForm::DrawTranPlot(CCanvas* canvas, TRect rect) {
     const bool numbers = m_winSettings && m_winSettings->numbers;
     const double start = m_scale ? m_scale->start : 0.0;
     const double screen = m_scale ? m_scale->screen : 1.0;
+    // The axes' numbers are written after the traces, over them, so that no curve hides them.
+    std::vector<kx9::SHeldText> held;
+    m_labelBoxes.clear();
+    canvas->KeepTextBoxes(&m_labelBoxes, false);
+    canvas->HoldTexts(&held);
     canvas->SetPenColor(Preferences.TranGridColor);
     canvas->SetPenStyle(kx9::PenStyle::Dot);
     // Labels of the time axis go in every pane tall enough for them, above its bottom.
@@ -256,6 +261,13 @@ void TTranWinForm::DrawTranPlot(CCanvas* canvas, TRect rect) {
             if (h >= 2 * lh) canvas->TextOut(x, p->bottom - lh - 1, text);
         }
     };
+    // The time axis' unit beside its last label.
+    const auto timeUnit = [&](int x, const AnsiString& text, bool byGraphHeight) {
+        const int uw = TextWidth(canvas, "s");
+        int ux = x + TextWidth(canvas, text) + 4;
+        if (ux + uw > g.right - 2) ux = x - uw - 4;
+        labelRows(ux, "s", byGraphHeight);
+    };
     if (m_winSettings && !m_winSettings->vert_grid && numbers) {
         kx9::CClipRegion clip(canvas, g);
         const AnsiString left = sprintf3(start, 12);
@@ -263,8 +275,12 @@ void TTranWinForm::DrawTranPlot(CCanvas* canvas, TRect rect) {
         const int lw = TextWidth(canvas, left);
         const int rw = TextWidth(canvas, right);
         labelRows(g.left + 4, left, true);
-        if (!(m_graphWidth - 10 - rw <= lw + 4))
+        if (!(m_graphWidth - 10 - rw <= lw + 4)) {
             labelRows(g.left + m_graphWidth - rw - 4, right, true);
+            timeUnit(g.left + m_graphWidth - rw - 4, right, true);
+        } else {
+            timeUnit(g.left + 4, left, true);
+        }
     } else if (m_winSettings && m_winSettings->vert_grid && g.right >= 3) {
         const double step = GetScaleStep(Preferences.TranVertSize * screen / m_graphWidth);
         const double first = GetScaleStart(start, step);
@@ -280,6 +296,8 @@ void TTranWinForm::DrawTranPlot(CCanvas* canvas, TRect rect) {
                 if (px > 0) DrawDotLine(canvas, g.left + px, g.top, g.left + px, g.bottom);
             }
             if (numbers) {
+                int lastX = 0;
+                AnsiString lastText;
                 for (int k = 0; k < kMaxTimeLabels && at(k) < start + screen; ++k) {
                     const double x = at(k);
                     const int px = TimePixel(x, start, screen, m_graphWidth);
@@ -289,7 +307,10 @@ void TTranWinForm::DrawTranPlot(CCanvas* canvas, TRect rect) {
                     const int tx =
                         g.left + px + 2 + w <= g.right ? g.left + px + 2 : g.left + px - w - 4;
                     labelRows(tx, text, false);
+                    lastX = tx;
+                    lastText = text;
                 }
+                if (!lastText.empty()) timeUnit(lastX, lastText, false);
             }
         }
     }
@@ -312,9 +333,18 @@ void TTranWinForm::DrawTranPlot(CCanvas* canvas, TRect rect) {
             if (h >= 4 * lh || (h > 2 * lh && h < 3 * lh)) {
                 const int mid = (p->top + p->bottom) / 2;
                 DrawDotLine(canvas, g.left, mid, g.right, mid);
+                TraceNumbers(canvas, *p, mid, mid + 1);
+            }
+            // The traces' scales differ: each line has every trace's value there, in the
+            // trace's colour; the bottom line's above it, clear of the time labels.
+            if (h >= 3 * lh) {
+                TraceNumbers(canvas, *p, p->top + lh, p->top + lh + 1);
+                TraceNumbers(canvas, *p, p->bottom - lh, p->bottom - 2 * lh);
             }
         }
     }
+    canvas->HoldTexts(nullptr);
+    canvas->KeepTextBoxes(nullptr, false);
 
     // Traces: selected ones over the others, earlier ones of the list over later ones.
     canvas->SetPenStyle(kx9::PenStyle::Solid);
@@ -329,9 +359,46 @@ void TTranWinForm::DrawTranPlot(CCanvas* canvas, TRect rect) {
                 }
         }
     }
+    canvas->WriteHeldTexts(held);
 
     DrawCursors(canvas);
     if (m_winSettings) m_winSettings->DrawLegend(canvas, m_doc, rect, m_traces);
+}
+
+void TTranWinForm::TraceNumbers(CCanvas* canvas, const CAW& p, int row, int y) {
+    if (!m_winSettings || !m_winSettings->numbers || !m_traces) return;
+    struct SNumber {
+        AnsiString text;
+        TColor color;
+        int width;
+    };
+    std::vector<SNumber> numbers;
+    int total = 0;
+    for (int i = 0; i < m_traces->Count(); ++i) {
+        const CTrace* t = m_traces->GetAt(i);
+        if (!t || !t->plot || t->mode != TRACE_ANALOG) continue;
+        double a = 1.0, b = 0.0;
+        CWinSettings::GetTraceScale(t, a, b);
+        const double v =
+            b + a * ((p.bottom - p.top) * 0.5 + p.top - row) * 2.0 / std::max(1, p.plot_height);
+        AnsiString text = sprintf3(v, 4);
+        if (const AnsiString unit = TraceUnit(t); !unit.empty()) text += " " + unit;
+        const int w = TextWidth(canvas, text);
+        numbers.push_back({text, t->color, w});
+        total += w + 10;
+    }
+    const kx9::CFont font = canvas->Font();
+    const int height = canvas->FontHeight();
+    int x = Preferences.TranLeftRight == 0 ? m_graphRect.left + 6 : m_graphRect.right - total;
+    for (const SNumber& n : numbers) {
+        if (x + n.width > m_graphRect.right - 4) break;
+        kx9::CFont f = font;
+        f.color = n.color;
+        canvas->SetFont(f, height);
+        canvas->TextOut(x, y, n.text);
+        x += n.width + 10;
+    }
+    canvas->SetFont(font, height);
 }
 
 void TTranWinForm::DisplayTrace(CCanvas* canvas, CTrace* trace, int pane) {

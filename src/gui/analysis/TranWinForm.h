@@ -6,11 +6,13 @@
 
 #include "gui/analysis/GraphWinBase.h"
 #include "gui/analysis/TranFastDisplay.h"
+#include "platform/gui/Canvas.h"
 
 #include <cmath>
 #include <vector>
 
 class CData;
+struct CAW;
 class CGuiTran;
 class CScale;
 class CTran;
@@ -60,6 +62,8 @@ public:
                             int n);
 
     TRect GraphRect() const { return m_graphRect; }
+    // The axes' texts of the last drawing, with their cells.
+    const std::vector<kx9::STextBox>& LabelBoxes() const { return m_labelBoxes; }
     int LineHeight() const { return m_lineHeight; }
     // How many trace caches were rebuilt from run data since the window was made.
     long CacheBuilds() const { return m_cacheBuilds; }
@@ -139,6 +143,10 @@ private:
     void MoveMids(double k);
     // The time extent of the data; false when there is none.
     bool TimeExtent(double& min, double& max) const;
+    // Every plotted analog trace's value at a row of the pane, side by side at y, each in its
+    // colour with its unit: the value axis of traces whose scales differ.
+    void TraceNumbers(kx9::CCanvas* canvas, const CAW& pane, int row, int y);
+    std::vector<kx9::STextBox> m_labelBoxes;
     std::vector<double> m_trackMids; // each trace's mid when a thumb drag began
     CTran* m_tran = nullptr;
     CTraces* m_traces = nullptr;

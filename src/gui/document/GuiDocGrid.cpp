@@ -20,6 +20,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
 
 using kx9::CCanvas;
 
@@ -54,6 +57,44 @@ int TextWidth(CCanvas* canvas, const AnsiString& text) {
     return canvas->TextExtent(text).x;
 }
 
+// The units of the plotted traces of a list, each once, with the colour of its first trace.
+std::vector<std::pair<AnsiString, TColor>> PlottedUnits(const CTraces* traces) {
+    std::vector<std::pair<AnsiString, TColor>> units;
+    if (!traces) return units;
+    for (int i = 0; i < traces->Count(); ++i) {
+        const CTrace* t = traces->GetAt(i);
+        if (!t || !t->plot) continue;
+        const AnsiString u = TraceUnit(t);
+        if (u.empty()) continue;
+        if (std::none_of(units.begin(), units.end(), [&](const auto& e) { return e.first == u; }))
+            units.emplace_back(u, t->color);
+    }
+    return units;
+}
+
+// The axis' units beside its last label (at x, y, saying text): after it, or before it when
+// before is set or there is no room up to right. One unit is written in the labels' colour,
+// several each in the colour of its trace.
+void UnitsBeside(CCanvas* canvas, int x, int y, const AnsiString& text, bool before, int right,
+                 const std::vector<std::pair<AnsiString, TColor>>& units) {
+    if (units.empty()) return;
+    int total = 0;
+    for (const auto& u : units)
+        total += TextWidth(canvas, u.first) + 4;
+    int ux = x + TextWidth(canvas, text) + 4;
+    if (before || ux + total > right) ux = x - total;
+    const kx9::CFont font = canvas->Font();
+    const int height = canvas->FontHeight();
+    for (const auto& [unit, color] : units) {
+        kx9::CFont f = font;
+        if (units.size() > 1) f.color = color;
+        canvas->SetFont(f, height);
+        canvas->TextOut(ux, y, unit);
+        ux += TextWidth(canvas, unit) + 4;
+    }
+    canvas->SetFont(font, height);
+}
+
 // The trace's vertical scale and middle value as the transient window draws them.
 void TraceScale(const CWinSettings* settings, const CTrace* trace, double& scale, double& mid) {
     if (settings->Kind() == 1) return CWinSettings::GetTraceScale(trace, scale, mid);
@@ -74,6 +115,15 @@ struct SMagnitudeLabels {
     int fh;
     int hp; // the pane height less the room of two label rows
     int e;
+    // The last label written, which the axis' unit goes beside.
+    mutable int last_x = 0, last_y = 0;
+    mutable AnsiString last_text;
+
+    void Unit(const std::vector<std::pair<AnsiString, TColor>>& units) const {
+        if (last_text.empty()) return;
+        UnitsBeside(canvas, last_x, last_y, last_text, Preferences.TranLeftRight != 0,
+                    rect.right - 2, units);
+    }
 
     void Out(int y, const AnsiString& text) const {
         if (!settings->numbers) return;
@@ -86,6 +136,9 @@ struct SMagnitudeLabels {
         }
         const int x = Preferences.TranLeftRight == 0 ? 6 : rect.right - 4 - TextWidth(canvas, text);
         canvas->TextOut(x, y + 1 - lift, text);
+        last_x = x;
+        last_y = y + 1 - lift;
+        last_text = text;
     }
 };
 
@@ -131,6 +184,8 @@ bool CGuiDoc::DrawTranGrid(CCanvas* canvas, TRect rect, CWinSettings* settings, 
     double v = GetScaleStart(m - a, step);
     if (!isgood(step) || !isgood(v)) return true;
 
+    int lastX = 0, lastY = 0;
+    AnsiString lastText;
     for (int n = 0; n < kMaxHorLines && v < m + a; ++n) {
         v = IsTooSmall(v, step);
         const int y = Pixel(H * (v - m) * -0.5 / a + (H / 2 + rect.top));
@@ -140,9 +195,16 @@ bool CGuiDoc::DrawTranGrid(CCanvas* canvas, TRect rect, CWinSettings* settings, 
             const int x = Preferences.TranLeftRight == 0 ? rect.left + 6
                                                          : rect.right - 4 - TextWidth(canvas, text);
             canvas->TextOut(x, y + 1, text);
+            lastX = x;
+            lastY = y + 1;
+            lastText = text;
         }
         v += step;
     }
+    // The values' unit beside the top label.
+    if (!lastText.empty())
+        UnitsBeside(canvas, lastX, lastY, lastText, Preferences.TranLeftRight != 0, rect.right - 2,
+                    PlottedUnits(traces));
     return true;
 }
 
@@ -155,8 +217,18 @@ void CGuiDoc::DrawACGrid(CCanvas* canvas, TRect rect, CWinSettings* settings, bo
     const int e = fh + 2;
     if (hp == 0 || L > rect.bottom) return;
     const int bottom = rect.bottom;
-    const SMagnitudeLabels labels{canvas, settings, rect, notSeparate, fh, hp, e};
+    const SMagnitudeLabels labels{canvas, settings, rect, notSeparate, fh, hp, e, 0, 0, {}};
     const int hor = Preferences.TranHorSize;
+    // The magnitudes' unit beside the top label; decibels carry theirs in every label.
+    const CTraces* traces = m_doc && m_doc->freq ? m_doc->freq->traces.get() : nullptr;
+    struct SUnitAtEnd {
+        const SMagnitudeLabels& labels;
+        const CTraces* traces;
+        bool db;
+        ~SUnitAtEnd() {
+            if (!db) labels.Unit(PlottedUnits(traces));
+        }
+    } unitAtEnd{labels, traces, sc.vlog && sc.db};
 
     if (sc.vlog && !sc.db) {
         double t = std::log10(sc.top);
@@ -269,6 +341,8 @@ void CGuiDoc::DrawACPhaseGrid(CCanvas* canvas, TRect rect, CWinSettings* setting
     };
     const long long last = line(pht) + dir;
     long long k = line(phb) - dir;
+    int lastX = 0, lastY = 0;
+    AnsiString lastText;
     for (int count = 0; k != last && count < 1000; k += dir, ++count) {
         const int y = Pixel((rect.bottom - e) - (k * step - phb) * h / (pht - phb));
         if (y < rect.top + e || y > rect.bottom - e) continue;
@@ -284,8 +358,14 @@ void CGuiDoc::DrawACPhaseGrid(CCanvas* canvas, TRect rect, CWinSettings* setting
             const int x =
                 Preferences.TranLeftRight == 0 ? rect.right - 10 - TextWidth(canvas, text) : 10;
             canvas->TextOut(x, y - e, text);
+            lastX = x;
+            lastY = y - e;
+            lastText = text;
         }
     }
+    UnitsBeside(canvas, lastX, lastY, lastText, Preferences.TranLeftRight == 0, rect.right - 2,
+                lastText.empty() ? std::vector<std::pair<AnsiString, TColor>>{}
+                                 : std::vector<std::pair<AnsiString, TColor>>{{"deg", 0}});
     canvas->SetFont(font, fontHeight);
     canvas->SetPenStyle(kx9::PenStyle::Dot);
 }
@@ -297,11 +377,25 @@ void CGuiDoc::DrawACVertGrid(CCanvas* canvas, TRect rect, CWinSettings* settings
     if (W <= 1) return;
     const int fh = FontHeight(canvas);
     const int vert = Preferences.TranVertSize;
+    int lastX = 0;
+    AnsiString lastText;
     auto label = [&](int x, const AnsiString& text) {
         if (!settings->numbers || TextWidth(canvas, text) + x >= W - 2) return;
         canvas->TextOut(x + 4, rect.bottom - fh - 4, text);
         if (splitY >= 1) canvas->TextOut(x + 4, splitY - fh - 4, text);
+        lastX = x + 4;
+        lastText = text;
     };
+    // The frequencies' unit beside the last label, in every row of labels.
+    struct SUnitAtEnd {
+        std::function<void()> write;
+        ~SUnitAtEnd() { write(); }
+    } unitAtEnd{[&] {
+        if (lastText.empty()) return;
+        const std::vector<std::pair<AnsiString, TColor>> hz{{"Hz", 0}};
+        UnitsBeside(canvas, lastX, rect.bottom - fh - 4, lastText, false, W - 2, hz);
+        if (splitY >= 1) UnitsBeside(canvas, lastX, splitY - fh - 4, lastText, false, W - 2, hz);
+    }};
     // Equal steps across the plot, at the columns that column() gives.
     auto linearSteps = [&](auto column) {
         const double l = sc.left, r = sc.right;

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <algorithm>
+#include <utility>
 
 namespace kx9 {
 
@@ -157,6 +158,17 @@ void CCanvas::TextOut(int x, int y, const AnsiString& text) {
                     return;
         m_textBoxes->push_back({box, text});
     }
+    if (m_heldTexts) {
+        m_heldTexts->push_back({.x = x,
+                                .y = y,
+                                .text = text,
+                                .font = m_font,
+                                .font_height = m_fontHeight,
+                                .escapement = m_escapement,
+                                .clipped = m_painter.hasClipping(),
+                                .clip = m_painter.clipBoundingRect().toAlignedRect()});
+        return;
+    }
     m_painter.save();
     m_painter.setFont(font);
     m_painter.setPen(Opaque(m_font.color));
@@ -164,6 +176,31 @@ void CCanvas::TextOut(int x, int y, const AnsiString& text) {
     m_painter.rotate(-m_escapement / 10.0);
     m_painter.drawText(0, QFontMetrics(font).ascent(), QString::fromStdString(text));
     m_painter.restore();
+}
+
+void CCanvas::WriteHeldTexts(const std::vector<SHeldText>& held) {
+    const CFont font = m_font;
+    const int height = m_fontHeight;
+    const int escapement = m_escapement;
+    std::vector<STextBox>* boxes = std::exchange(m_textBoxes, nullptr);
+    std::vector<SHeldText>* holding = std::exchange(m_heldTexts, nullptr);
+    for (const SHeldText& t : held) {
+        m_painter.save();
+        if (t.clipped)
+            m_painter.setClipRect(t.clip);
+        else
+            m_painter.setClipping(false);
+        m_font = t.font;
+        m_fontHeight = t.font_height;
+        m_escapement = t.escapement;
+        TextOut(t.x, t.y, t.text);
+        m_painter.restore();
+    }
+    m_font = font;
+    m_fontHeight = height;
+    m_escapement = escapement;
+    m_textBoxes = boxes;
+    m_heldTexts = holding;
 }
 
 TPoint CCanvas::TextExtent(const AnsiString& text) {

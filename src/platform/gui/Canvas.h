@@ -22,6 +22,17 @@ struct STextBox {
     AnsiString text;
 };
 
+// A text held back by the canvas to be written later, with the font and clip it was given.
+struct SHeldText {
+    int x = 0, y = 0;
+    AnsiString text;
+    CFont font;
+    int font_height = 0;
+    int escapement = 0;
+    bool clipped = false;
+    QRect clip;
+};
+
 class CCanvas {
 public:
     explicit CCanvas(QImage& image);
@@ -76,6 +87,11 @@ public:
     // apart, a text whose cell meets one already in the list is left out, so that labels
     // placed by different rules never overprint each other. Null ends it.
     void KeepTextBoxes(std::vector<STextBox>* boxes, bool apart);
+    // While a list is given, texts are not written but kept in it (after the text-box rule
+    // above), so that a drawing can write its labels over what it draws after them. Null
+    // ends it; WriteHeldTexts writes them.
+    void HoldTexts(std::vector<SHeldText>* held) { m_heldTexts = held; }
+    void WriteHeldTexts(const std::vector<SHeldText>& held);
 
     void SetClipRect(TRect r);
     void ClearClip();
@@ -102,6 +118,7 @@ private:
     PenStyle m_appliedStyle = PenStyle::Solid;
     std::vector<STextBox>* m_textBoxes = nullptr;
     bool m_textsApart = false;
+    std::vector<SHeldText>* m_heldTexts = nullptr;
 };
 
 // A clip rectangle for the lifetime of the object.

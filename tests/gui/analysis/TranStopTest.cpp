@@ -1,4 +1,5 @@
 #include "document/Doc.h"
+#include "document/Tran.h"
 #include "gui/analysis/TranThread.h"
 #include "gui/analysis/TranWinForm.h"
 #include "gui/common/Preferences.h"
