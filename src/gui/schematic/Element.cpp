@@ -8,6 +8,7 @@
 #include "gui/common/Preferences.h"
 #include "gui/common/VC.h"
 #include "gui/document/GuiDoc.h"
+#include "gui/schematic/Pcts.h"
 #include "platform/StringList.h"
 #include "values/XMLNode.h"
 
@@ -92,6 +93,8 @@ constexpr int kLabelGap = 2;
 // How far a stroke's or a disc's pixels reach beyond its geometry (the pen, the last pixel of
 // an outline).
 constexpr int kStrokeReach = 2;
+// How far, in grid units, the neighbours whose symbols and labels a label keeps clear of lie.
+constexpr int kNeighbourReach = 4;
 
 // What a label keeps clear of, in picture units from the picture's point on the sheet: a dot
 // (a pin's connection dot, a polarity mark) or the box of a stroke of the symbol.
@@ -410,14 +413,36 @@ void CElement::DrawPct(CGuiDoc* doc, kx9::CCanvas* canvas, CVC* vc, bool show) {
     if (const SElemModel* model = m_cmp->GetModel(); model && model->overlay)
         vc->PictDraw(canvas, m_pos, m_dir, m_mir, model->overlay, c, m_width, stream_text);
     DrawPinNames(canvas, vc, c);
-    PlaceDefaultLabels(doc, canvas);
+    PlaceDefaultLabels(doc, canvas, vc);
     DrawLabels(doc, canvas, vc, show, false);
+}
+
+// The boxes of the strokes and discs of the symbol, in picture units from origin (grid).
+void CElement::ForShapeBoxes(const std::function<void(TRect, bool)>& take, TPoint origin) const {
+    const TPoint shift{kPctUnits * (m_pos.x - origin.x), kPctUnits * (m_pos.y - origin.y)};
+    auto shapes = [&](const std::int32_t* stream) {
+        for (const SStreamShape& shape : StreamShapes(stream)) {
+            const TRect box = NormalRect(Dir({shape.box.left, shape.box.top}, m_dir, m_mir),
+                                         Dir({shape.box.right, shape.box.bottom}, m_dir, m_mir));
+            take({shift.x + box.left - kStrokeReach, shift.y + box.top - kStrokeReach,
+                  shift.x + box.right + kStrokeReach, shift.y + box.bottom + kStrokeReach},
+                 shape.disc);
+        }
+    };
+    if (!m_type) return;
+    shapes(m_type->picture);
+    if (const SElemView* view = GetView()) {
+        shapes(view->picture);
+        shapes(view->picture_on);
+    }
+    if (m_cmp)
+        if (const SElemModel* model = m_cmp->GetModel()) shapes(model->overlay);
 }
 
 // The type's label points give where the name and value go for the orientation; a text that
 // would lie over the other, over a pin's connection dot or over the symbol moves away, so that
 // neither the text lengths nor the font make them overprint.
-void CElement::PlaceDefaultLabels(CGuiDoc* doc, kx9::CCanvas* canvas) {
+void CElement::PlaceDefaultLabels(CGuiDoc* doc, kx9::CCanvas* canvas, const CVC* vc) {
     if (!m_textAuto[0] && !m_textAuto[1]) return;
     const int d = ((m_dir % 4) + 4) % 4;
     // Measured one pixel to a picture unit, so that the place does not follow the zoom.
@@ -442,24 +467,49 @@ void CElement::PlaceDefaultLabels(CGuiDoc* doc, kx9::CCanvas* canvas) {
                          c.y + kPinDotClearance},
                         true});
     }
-    auto shapes = [&](const std::int32_t* stream) {
-        for (const SStreamShape& shape : StreamShapes(stream)) {
-            TRect box = NormalRect(Dir({shape.box.left, shape.box.top}, m_dir, m_mir),
-                                   Dir({shape.box.right, shape.box.bottom}, m_dir, m_mir));
-            keep.push_back({{box.left - kStrokeReach, box.top - kStrokeReach,
-                             box.right + kStrokeReach, box.bottom + kStrokeReach},
-                            shape.disc});
-        }
-    };
-    shapes(m_type->picture);
-    if (const SElemView* view = GetView()) {
-        shapes(view->picture);
-        shapes(view->picture_on);
-    }
-    if (const SElemModel* model = m_cmp->GetModel()) shapes(model->overlay);
+    ForShapeBoxes([&](TRect box, bool round) { keep.push_back({box, round}); }, m_pos);
     const TPoint twice = GetBodyCenter(true);
     const TPoint body{kPctUnits * twice.x / 2 - kPctUnits * m_pos.x,
                       kPctUnits * twice.y / 2 - kPctUnits * m_pos.y};
+    // What the neighbours hold: their symbols and wires, and the labels of those drawn before
+    // this one, which keep their places; these push a text away from themselves.
+    std::vector<TRect> others;
+    if (m_neighbours && vc && !m_cursor) {
+        const TRect near = GetBody();
+        const TPoint origin{kPctUnits * m_pos.x, kPctUnits * m_pos.y};
+        auto own = [&](TRect r) {
+            return TRect{r.left - origin.x, r.top - origin.y, r.right - origin.x,
+                         r.bottom - origin.y};
+        };
+        bool before = true;
+        for (int i = 0; i < m_neighbours->GetSize(); ++i) {
+            const CPct* p = m_neighbours->GetAt(i);
+            if (p == this) {
+                before = false;
+                continue;
+            }
+            if (p->m_cursor) continue;
+            const TRect g = p->GetPctSizeRect(nullptr);
+            // Only what lies within a few grid units can meet the labels.
+            if (g.right < near.left - kNeighbourReach || g.left > near.right + kNeighbourReach ||
+                g.bottom < near.top - kNeighbourReach || g.top > near.bottom + kNeighbourReach)
+                continue;
+            if (p->GetPctType() == PCT_ELEMENT) {
+                static_cast<const CElement*>(p)->ForShapeBoxes(
+                    [&](TRect box, bool) { others.push_back(box); }, m_pos);
+            } else if (p->GetPctType() == PCT_WIRE || p->GetPctType() == PCT_GROUND)
+                others.push_back(
+                    own({kPctUnits * g.left - kStrokeReach, kPctUnits * g.top - kStrokeReach,
+                         kPctUnits * g.right + kStrokeReach, kPctUnits * g.bottom + kStrokeReach}));
+            if (!before) continue;
+            for (const TRect& t : p->m_textRect) {
+                if (t.left == t.right) continue;
+                const TPoint a = vc->ScreenToPct({t.left, t.top});
+                const TPoint b = vc->ScreenToPct({t.right, t.bottom});
+                others.push_back(own(NormalRect(a, b)));
+            }
+        }
+    }
 
     TPoint shift[2]{};
     auto move = [&](int k, TPoint by) {
@@ -483,6 +533,14 @@ void CElement::PlaceDefaultLabels(CGuiDoc* doc, kx9::CCanvas* canvas) {
         }
         for (int k = 0; k < 2; ++k) {
             if (!moves[k]) continue;
+            for (const TRect& o : others) {
+                if (!TextsOverlap(text[k], o)) continue;
+                // Away from the neighbour, past it.
+                const TPoint a = AxisOf(
+                    {CentreOf(text[k]).x - CentreOf(o).x, CentreOf(text[k]).y - CentreOf(o).y});
+                move(k, Times(a, DepthAlong(text[k], o, a) + kLabelGap));
+                moved = true;
+            }
             for (const SKeepClear& c : keep) {
                 if (!Covers(text[k], c)) continue;
                 // Away from the body, past what it covered.
@@ -493,6 +551,28 @@ void CElement::PlaceDefaultLabels(CGuiDoc* doc, kx9::CCanvas* canvas) {
             }
         }
         if (!moved) break;
+    }
+    // A text squeezed between its symbol and a neighbour goes to the nearest clear place, in
+    // steps of a quarter grid unit.
+    auto clear = [&](int k, const TRect& r) {
+        if (shown[1 - k] && TextsOverlap(r, text[1 - k])) return false;
+        for (const SKeepClear& c : keep)
+            if (Covers(r, c)) return false;
+        for (const TRect& o : others)
+            if (TextsOverlap(r, o)) return false;
+        return true;
+    };
+    for (int k = 0; k < 2; ++k) {
+        if (!moves[k] || others.empty() || clear(k, text[k])) continue;
+        bool placed = false;
+        for (int step = 1; step <= 16 && !placed; ++step)
+            for (const TPoint d : {TPoint{0, 1}, TPoint{0, -1}, TPoint{1, 0}, TPoint{-1, 0}}) {
+                const TPoint by = Times(d, kPctUnits / 4 * step);
+                if (!clear(k, ShiftedRect(text[k], by))) continue;
+                move(k, by);
+                placed = true;
+                break;
+            }
     }
     for (int k = 0; k < 2; ++k)
         if (moves[k])

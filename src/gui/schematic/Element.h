@@ -7,10 +7,13 @@
 #include "platform/Text.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct SElemType;
 struct SElemView;
+
+class CPcts;
 
 class CElement : public CPct {
 public:
@@ -59,10 +62,18 @@ public:
     // none for other components and for a carried symbol.
     std::vector<SPinName> GetPinNames() const;
 
+    // The sheet's pictures while the sheet draws this one: its labels laid out at their
+    // default places keep clear of the other symbols and wires, and of the labels of the
+    // pictures before it. Null when drawn alone (a carried symbol).
+    const CPcts* m_neighbours = nullptr;
+
 private:
+    // Each box of the symbol's strokes and discs (round true), in picture units from origin
+    // (grid), widened by the pen's reach.
+    void ForShapeBoxes(const std::function<void(TRect, bool)>& take, TPoint origin) const;
     bool StepView(int step, bool& wrapped);
     void BodyPoints(TPoint& b0, TPoint& b1) const;
     void DrawPinNames(kx9::CCanvas* canvas, CVC* vc, TColor c);
     // The name and value labels still at their default place, laid out for the texts shown.
-    void PlaceDefaultLabels(CGuiDoc* doc, kx9::CCanvas* canvas);
+    void PlaceDefaultLabels(CGuiDoc* doc, kx9::CCanvas* canvas, const CVC* vc);
 };

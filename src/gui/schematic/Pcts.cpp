@@ -338,13 +338,20 @@ bool CPcts::SerializePcts(CXMLNode* node, CCmps* cmps, bool undo) {
 }
 
 void CPcts::DrawPcts(kx9::CCanvas* canvas, CVC* vc, int index, bool show) {
+    // A symbol lays out its labels among its neighbours while the sheet draws it.
+    auto draw = [&](CPct* p, bool shown) {
+        auto* e = p->GetPctType() == PCT_ELEMENT ? static_cast<CElement*>(p) : nullptr;
+        if (e) e->m_neighbours = this;
+        p->DrawPct(m_doc, canvas, vc, shown);
+        if (e) e->m_neighbours = nullptr;
+    };
     if (index >= 0) {
-        if (CPct* p = GetAt(index)) p->DrawPct(m_doc, canvas, vc, show);
+        if (CPct* p = GetAt(index)) draw(p, show);
         return;
     }
     for (const bool selected : {false, true})
         for (const auto& p : m_pcts)
-            if (p->m_selected == selected) p->DrawPct(m_doc, canvas, vc, true);
+            if (p->m_selected == selected) draw(p.get(), true);
 }
 
 TRect CPcts::GetMinMax(CVC* vc, TPoint pt) const {

@@ -117,6 +117,45 @@ TEST_P(ExampleLayout, TheStoredViewHoldsTheWholeDrawing) {
     EXPECT_LE(std::abs((all.top + all.bottom) - image.height()), slack) << Text(all);
 }
 
+// Two parts placed three grid units apart, the second with a long value: the labels that the
+// program lays out for new parts keep clear of the neighbour's symbol and labels.
+struct SPair {
+    const char* name;
+    TPoint first;
+    int firstDir;
+    const char* second;
+    TPoint at;
+    int dir;
+};
+
+class NewPartsLabels : public ::testing::TestWithParam<SPair> {};
+
+TEST_P(NewPartsLabels, KeepClearOfTheNeighbour) {
+    const SPair& c = GetParam();
+    kx9test::ExampleSheet s;
+    s.Place("R_R", "R1", c.first, c.firstDir, {{"r", "1e3"}});
+    if (c.second == std::string_view("C_C"))
+        s.Place("C_C", "C1", c.at, c.dir, {{"c", "100e-6"}});
+    else
+        s.Place("R_R", "R2", c.at, c.dir, {{"r", "100e-6"}});
+    s.FitView();
+    for (const auto& [i, k] : s.TextConflicts())
+        ADD_FAILURE() << "picture " << i << (k ? " value" : " name") << " is not clear"
+                      << Text(s.doc->GetSheet(0)->Pcts()->GetAt(i)->m_textRect[k]);
+}
+
+// Directions: 0 from pin 1 to pin 0 rightwards, 1 downwards, 2 leftwards, 3 upwards.
+INSTANTIATE_TEST_SUITE_P(
+    ThreeGridApart, NewPartsLabels,
+    ::testing::Values(SPair{"CapacitorRightOfALyingResistor", {8, 2}, 0, "C_C", {13, 2}, 1},
+                      SPair{"CapacitorLeftOfAStandingResistor", {8, 2}, 1, "C_C", {5, 2}, 1},
+                      SPair{"CapacitorRightOfAStandingResistor", {8, 2}, 1, "C_C", {11, 2}, 1},
+                      SPair{"ResistorAfterALyingResistor", {8, 2}, 0, "R_R", {13, 2}, 0},
+                      SPair{"ResistorUnderALyingResistor", {8, 2}, 0, "R_R", {8, 5}, 0},
+                      SPair{"StandingResistorRightOfAStandingOne", {8, 2}, 1, "R_R", {11, 2}, 1},
+                      SPair{"TurnedCapacitorLeftOfAResistor", {8, 2}, 3, "C_C", {5, 2}, 3}),
+    [](const ::testing::TestParamInfo<SPair>& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Gallery, ExampleLayout, ::testing::ValuesIn(kx9test::Examples()),
                          [](const ::testing::TestParamInfo<kx9test::SExample>& info) {
                              std::string name = info.param.file;

@@ -10,9 +10,9 @@
 #include "document/CustomElemType.h"
 #include "document/Doc.h"
 #include "document/Trace.h"
+#include "gui/common/VC.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/document/GuiWindows.h"
-#include "gui/common/VC.h"
 #include "gui/schematic/Element.h"
 #include "gui/schematic/Ground.h"
 #include "gui/schematic/LabelDot.h"
@@ -134,7 +134,6 @@ public:
         doc->SaveGuiDocToAttachment(cmp);
     }
 
-private:
     void Drawn() {
         // The wires in the editor's normal form: joined where collinear, cut at the pins on
         // them, so a label placed on a wire joins its net.
@@ -142,6 +141,7 @@ private:
         // The junction dots a check adds, as a user's check before saving leaves them.
         doc->DoDotsVerifyNodes(0, true);
         FitView();
+        // What the program's own layout leaves over a pin name or a neighbour's wire.
         ClearTexts();
         FitView();
     }
@@ -172,7 +172,8 @@ private:
                 if (!Shown(t)) continue;
                 bool clear = t.left >= 0 && t.top >= 0 && t.right <= bare.width() &&
                              t.bottom <= bare.height();
-                for (int y = std::max(0, t.top); clear && y < std::min(bare.height(), t.bottom); ++y)
+                for (int y = std::max(0, t.top); clear && y < std::min(bare.height(), t.bottom);
+                     ++y)
                     for (int x = std::max(0, t.left); clear && x < std::min(bare.width(), t.right);
                          ++x)
                         clear = bare.pixel(x, y) == qRgb(0, 0, 0);
@@ -197,7 +198,8 @@ private:
                 const TPoint was = pct->m_textPos[k];
                 pct->m_textAuto[0] = pct->m_textAuto[1] = false;
                 for (int step = 1; step <= 12 && !moved; ++step)
-                    for (const TPoint d : {TPoint{0, -1}, TPoint{0, 1}, TPoint{-1, 0}, TPoint{1, 0}}) {
+                    for (const TPoint d :
+                         {TPoint{0, -1}, TPoint{0, 1}, TPoint{-1, 0}, TPoint{1, 0}}) {
                         pct->m_textPos[k] = {was.x + 8 * step * d.x, was.y + 8 * step * d.y};
                         const std::vector<std::pair<int, int>> now = TextConflicts();
                         if (now.size() < conflicts.size() &&
@@ -237,6 +239,8 @@ private:
         }
         vc->UpdateVC(kExampleView);
     }
+
+private:
     // The transient graph window saved open is opened with the document, so a new user sees
     // the graph when starting the run.
     void ShowTranWindow() {
@@ -254,7 +258,7 @@ private:
 struct SExample {
     const char* file; // in examples/
     const char* title;
-    bool ac;          // an AC sweep besides the transient screen
+    bool ac; // an AC sweep besides the transient screen
     std::function<std::unique_ptr<CGuiDoc>()> make;
 };
 
@@ -388,14 +392,18 @@ inline std::unique_ptr<CGuiDoc> Boost() {
     return s.Done();
 }
 
-// A 1 V step, rising over 0.2 us, behind R1 50 Ohm into a line of 50 Ohm and 1 us, ended by RL 150 Ohm: the
-// incident half volt reaches the load after 1 us, and its reflection, (RL - Z0) / (RL + Z0)
-// of it, comes back to the matched source end 1 us later and stays.
+// A 1 V step, rising over 0.2 us, behind R1 50 Ohm into a line of 50 Ohm and 1 us, ended by RL 150
+// Ohm: the incident half volt reaches the load after 1 us, and its reflection, (RL - Z0) / (RL +
+// Z0) of it, comes back to the matched source end 1 us later and stays.
 inline std::unique_ptr<CGuiDoc> Line() {
     ExampleSheet s;
     s.Place("V_V", "V1", {2, 4}, kDown,
-            {{"model", "Step"}, {"Signal.u1", "1"}, {"Signal.u0", "0"}, {"Signal.s", "1"},
-             {"Signal.r", "0.2e-6"}, {"Signal.d", "0.5e-6"}});
+            {{"model", "Step"},
+             {"Signal.u1", "1"},
+             {"Signal.u0", "0"},
+             {"Signal.s", "1"},
+             {"Signal.r", "0.2e-6"},
+             {"Signal.d", "0.5e-6"}});
     s.Place("R_R", "R1", {4, 2}, kRight, {{"r", "50"}});
     s.Place("X_Line", "X1", {8, 2}, 0, {{"t", "1e-6"}, {"z", "50"}});
     s.Place("R_R", "RL", {13, 4}, kDown, {{"r", "150"}});
@@ -489,9 +497,9 @@ inline std::unique_ptr<CGuiDoc> OpAmp() {
 // 1 kHz and each Q clocks the next, so the bits Q0, Q1, Q2 count the clock's falling edges.
 inline std::unique_ptr<CGuiDoc> Counter() {
     ExampleSheet s;
-    CElement* eg = s.Place("Y_LG", "G1", {1, 5}, 0,
-                           {{"model", "Pulse"}, {"Signal.p", "1e-3"}, {"Signal.w", "0.5e-3"},
-                            {"Signal.d", "0"}});
+    CElement* eg = s.Place(
+        "Y_LG", "G1", {1, 5}, 0,
+        {{"model", "Pulse"}, {"Signal.p", "1e-3"}, {"Signal.w", "0.5e-3"}, {"Signal.d", "0"}});
     s.Wire({{3, 5}, {4, 5}});
     int bits[3] = {};
     for (int k = 0; k < 3; ++k) {
@@ -520,8 +528,11 @@ inline std::unique_ptr<CGuiDoc> Inverter() {
     const std::initializer_list<std::pair<const char*, const char*>> pulse = {
         {"model", "Pulse"}, {"Signal.p", "20e-3"}, {"Signal.w", "10e-3"}, {"Signal.d", "0"}};
     const std::initializer_list<std::pair<const char*, const char*>> inverted = {
-        {"model", "Pulse"}, {"view", "1"},      {"Signal.p", "20e-3"},
-        {"Signal.w", "10e-3"}, {"Signal.d", "0"}};
+        {"model", "Pulse"},
+        {"view", "1"},
+        {"Signal.p", "20e-3"},
+        {"Signal.w", "10e-3"},
+        {"Signal.d", "0"}};
     s.Place("Y_LG", "G1", {4, 3}, 0, pulse);
     s.Place("Y_LG", "G2", {4, 7}, 0, inverted);
     s.Place("Y_LG", "G3", {20, 3}, 2, inverted);
@@ -587,7 +598,9 @@ inline std::unique_ptr<CGuiDoc> Controller() {
                                             "}\n";
     s.Place("V_V", "V1", {3, 3}, kDown, {{"model", "V"}, {"v", "1"}});
     s.Place("Y_LG", "G1", {10, 6}, 2,
-            {{"model", "Pulse"}, {"Signal.p", "0.1e-3"}, {"Signal.w", "0.05e-3"},
+            {{"model", "Pulse"},
+             {"Signal.p", "0.1e-3"},
+             {"Signal.w", "0.05e-3"},
              {"Signal.d", "0.05e-3"}});
     s.Place("R_R", "R1", {11, 3}, kRight, {{"r", "1e3"}});
     s.Place("C_C", "C1", {15, 3}, kDown, {{"c", "1e-6"}, {"ic", "0"}});
