@@ -13,6 +13,7 @@
 #include <cstring>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -36,6 +37,8 @@ constexpr int kVectorFrom = 24;
 // below them the rows stay in the first-level cache, and a step at a time costs less.
 constexpr int kBlock = 16;
 constexpr int kBlockedFrom = 64;
+// Columns of one stretch of a block's steps on the rows right of it.
+constexpr int kStretch = 128;
 
 // rows[k][j] := rows[k][j] - p[j] fs[k] for j in [from, to) and every k below count, by the
 // cancellation rule at tolerance zero, for finite factors whose products with p are all
@@ -428,48 +431,144 @@ KX9_AVX2 int UpdateRowGroup4(double* const* row, const double* fs, const double*
     return j;
 }
 
+// UpdateRowGroup4 first without the rule: no step of an entry is a cancellation when every
+// result on its way is larger in magnitude than the bound (the largest magnitude among the
+// steps' pivot rows in its column, times the largest among the group's factors, times the
+// tolerance, rounded as the rule rounds its products), since the rule's own bound of each step
+// is at most that; then the rule would have kept every result, and the sums without it are the
+// same bits. Where a result meets the bound (a zero does) the group's vectors take the steps
+// again by the rule from where they were.
+template <int R, int J>
+KX9_AVX2 int UpdateRowGroupPlain4(double* const* row, const double* fs, const double* const* ps,
+                                  int steps, __m256d zero, __m256d magnitude, const double* largest,
+                                  int j, int to) {
+    // The factors are finite (the rows they are not for take the steps by the rule).
+    __m256d most4 = _mm256_setzero_pd();
+    int i = 0;
+    for (; i + 4 <= steps * R; i += 4)
+        most4 = _mm256_max_pd(_mm256_and_pd(_mm256_loadu_pd(fs + i), magnitude), most4);
+    double lanes[4];
+    _mm256_storeu_pd(lanes, most4);
+    double most = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    for (; i < steps * R; i++)
+        most = std::max(most, std::fabs(fs[i]));
+    const __m256d factor_bound = _mm256_set1_pd(most);
+    for (; j + J * 4 <= to; j += J * 4) {
+        __m256d acc[R][J];
+        // Two chains of minima, each half as long.
+        __m256d least = _mm256_set1_pd(HUGE_VAL);
+        __m256d least_odd = least;
+        for (int r = 0; r < R; r++)
+            for (int q = 0; q < J; q++)
+                acc[r][q] = _mm256_loadu_pd(row[r] + j + q * 4);
+        for (int k = 0; k < steps; k++) {
+            __m256d pv[J];
+            for (int q = 0; q < J; q++)
+                pv[q] = _mm256_loadu_pd(ps[k] + j + q * 4);
+            for (int r = 0; r < R; r++) {
+                const __m256d f = _mm256_broadcast_sd(fs + k * R + r);
+                for (int q = 0; q < J; q++) {
+                    acc[r][q] = _mm256_sub_pd(acc[r][q], _mm256_mul_pd(pv[q], f));
+                    // A NaN result is kept either way: the minimum passes it over.
+                    __m256d& into = (r + q) % 2 ? least_odd : least;
+                    into = _mm256_min_pd(_mm256_and_pd(acc[r][q], magnitude), into);
+                }
+            }
+        }
+        __m256d pivot_bound = _mm256_loadu_pd(largest + j);
+        for (int q = 1; q < J; q++)
+            pivot_bound = _mm256_max_pd(pivot_bound, _mm256_loadu_pd(largest + j + q * 4));
+        // In the rule's order of products: rounding keeps the order of magnitudes, so no step's
+        // own bound is larger.
+        const __m256d bound = _mm256_mul_pd(_mm256_mul_pd(pivot_bound, factor_bound), zero);
+        least = _mm256_min_pd(least_odd, least);
+        if (_mm256_movemask_pd(_mm256_cmp_pd(least, bound, _CMP_GT_OQ)) == 0xf) {
+            for (int r = 0; r < R; r++)
+                for (int q = 0; q < J; q++)
+                    _mm256_storeu_pd(row[r] + j + q * 4, acc[r][q]);
+            continue;
+        }
+        for (int r = 0; r < R; r++) {
+            for (int q = 0; q < J; q++) {
+                __m256d a = _mm256_loadu_pd(row[r] + j + q * 4);
+                for (int k = 0; k < steps; k++) {
+                    const __m256d m = _mm256_mul_pd(_mm256_loadu_pd(ps[k] + j + q * 4),
+                                                    _mm256_broadcast_sd(fs + k * R + r));
+                    const __m256d d = _mm256_sub_pd(a, m);
+                    const __m256d cancelled =
+                        _mm256_cmp_pd(_mm256_and_pd(d, magnitude),
+                                      _mm256_mul_pd(_mm256_and_pd(m, magnitude), zero), _CMP_LE_OQ);
+                    a = _mm256_andnot_pd(cancelled, d);
+                }
+                _mm256_storeu_pd(row[r] + j + q * 4, a);
+            }
+        }
+    }
+    return j;
+}
+
 template <int R>
 KX9_AVX2 void UpdateRowsOf4(double* const* rows, const double* fs, const double* const* ps,
-                            int steps, double zero, int from, int to) {
+                            int steps, double zero, const double* largest, int from, int to) {
     double* row[R];
     for (int r = 0; r < R; r++)
         row[r] = rows[r];
     const __m256d z = _mm256_set1_pd(zero);
     const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
-    int j = UpdateRowGroup4<R, (R > 2    ? 2
-                                : R == 2 ? 3
-                                         : 4)>(row, fs, ps, steps, z, magnitude, from, to);
+    int j = from;
+    if (largest) {
+        j = UpdateRowGroupPlain4<R, (R > 2    ? 2
+                                     : R == 2 ? 3
+                                              : 4)>(row, fs, ps, steps, z, magnitude, largest, j,
+                                                    to);
+        j = UpdateRowGroupPlain4<R, 1>(row, fs, ps, steps, z, magnitude, largest, j, to);
+    }
+    j = UpdateRowGroup4<R, (R > 2 ? 2 : R == 2 ? 3 : 4)>(row, fs, ps, steps, z, magnitude, j, to);
     j = UpdateRowGroup4<R, 1>(row, fs, ps, steps, z, magnitude, j, to);
-    for (; j < to; j++) {
+    if (j < to) {
+        // The last one to three columns in one masked vector (the lanes outside are neither
+        // read nor written).
+        const __m256i lane = _mm256_set_epi64x(3, 2, 1, 0);
+        const __m256i lanes = _mm256_cmpgt_epi64(_mm256_set1_epi64x(to - j), lane);
         for (int r = 0; r < R; r++) {
-            double a = row[r][j];
-            for (int k = 0; k < steps; k++)
-                a = SubtractScaled(a, ps[k][j], fs[k * R + r], zero);
-            row[r][j] = a;
+            __m256d a = _mm256_maskload_pd(row[r] + j, lanes);
+            for (int k = 0; k < steps; k++) {
+                const __m256d m = _mm256_mul_pd(_mm256_maskload_pd(ps[k] + j, lanes),
+                                                _mm256_broadcast_sd(fs + k * R + r));
+                const __m256d d = _mm256_sub_pd(a, m);
+                const __m256d cancelled =
+                    _mm256_cmp_pd(_mm256_and_pd(d, magnitude),
+                                  _mm256_mul_pd(_mm256_and_pd(m, magnitude), z), _CMP_LE_OQ);
+                a = _mm256_andnot_pd(cancelled, d);
+            }
+            _mm256_maskstore_pd(row[r] + j, lanes, a);
         }
     }
 }
 
 __attribute__((target("avx2,no-fma"))) void UpdateRows4(double* const* rows, int count,
                                                         const double* fs, const double* const* ps,
-                                                        int steps, double zero, int from, int to) {
+                                                        int steps, double zero,
+                                                        const double* largest, int from, int to) {
     switch (count) {
     case 4:
-        return UpdateRowsOf4<4>(rows, fs, ps, steps, zero, from, to);
+        return UpdateRowsOf4<4>(rows, fs, ps, steps, zero, largest, from, to);
     case 3:
-        return UpdateRowsOf4<3>(rows, fs, ps, steps, zero, from, to);
+        return UpdateRowsOf4<3>(rows, fs, ps, steps, zero, largest, from, to);
     case 2:
-        return UpdateRowsOf4<2>(rows, fs, ps, steps, zero, from, to);
+        return UpdateRowsOf4<2>(rows, fs, ps, steps, zero, largest, from, to);
     default:
-        return UpdateRowsOf4<1>(rows, fs, ps, steps, zero, from, to);
+        return UpdateRowsOf4<1>(rows, fs, ps, steps, zero, largest, from, to);
     }
 }
 #undef KX9_AVX2
 
+// `largest`, where not null, bounds each column's magnitudes over the steps' pivot rows (it lets
+// the widest vectors take the steps without the rule where none can be a cancellation).
 void UpdateRows(double* const* rows, int count, const double* fs, const double* const* ps,
-                int steps, double zero, int from, int to, int width) {
+                int steps, double zero, const double* largest, int from, int to, int width) {
     if (width == 4)
-        UpdateRows4(rows, count, fs, ps, steps, zero, from, to);
+        UpdateRows4(rows, count, fs, ps, steps, zero, largest, from, to);
     else
         UpdateRowsBy<V2, I2, 2>(rows, count, fs, ps, steps, zero, from, to);
 }
@@ -560,7 +659,7 @@ void SubtractScaledRows(double* const* rows, const double* fs, int count, const 
 }
 
 void UpdateRows(double* const* rows, int count, const double* fs, const double* const* ps,
-                int steps, double zero, int from, int to, int) {
+                int steps, double zero, const double*, int from, int to, int) {
     UpdateRowsBy<V2, I2, 2>(rows, count, fs, ps, steps, zero, from, to);
 }
 #else
@@ -587,7 +686,7 @@ void SubtractScaledRows(double* const* rows, const double* fs, int count, const 
 }
 
 void UpdateRows(double* const* rows, int count, const double* fs, const double* const* ps,
-                int steps, double zero, int from, int to, int) {
+                int steps, double zero, const double*, int from, int to, int) {
     UpdateRowsBy<double, long long, 1>(rows, count, fs, ps, steps, zero, from, to);
 }
 #endif
@@ -981,7 +1080,9 @@ void CCalc::gauss_forward_blocked(int width) {
             open[open_count++] = r;
     }
     // The block's pivot rows as the row steps read them (gauss_forward_vector's `effective`).
-    work_block.resize(static_cast<std::size_t>(kBlock) * static_cast<std::size_t>(n));
+    // After them the largest magnitude of each column among the block's pivot rows.
+    work_block.resize(static_cast<std::size_t>(kBlock + 1) * static_cast<std::size_t>(n));
+    double* const largest = work_block.data() + static_cast<std::size_t>(kBlock) * n;
     struct BlockStep {
         int col;
         int lo;
@@ -991,36 +1092,61 @@ void CCalc::gauss_forward_blocked(int width) {
     std::array<BlockStep, kBlock> steps{};
     int step_count = 0;
     int block_end = 1;
-    std::array<double, kBlock * 4> fs{};
-    std::array<const double*, kBlock> ps{};
-    // The block's steps that the rows of `group` still owe, from `count` steps, on the columns
-    // right of the block; their factors are cleared.
-    const auto catch_up = [&](double* const* group, int rows, int count) {
-        int taken = 0;
-        int lo = n;
-        int hi = -1;
+    // Up to four rows and the block's steps they owe: their factors (step by step, row by row)
+    // and the pivot rows, on the columns from lo to hi.
+    struct Owed {
+        std::array<double*, 4> rows;
+        int count;
+        int taken;
+        int lo;
+        int hi;
+        std::array<double, kBlock * 4> fs;
+        std::array<const double*, kBlock> ps;
+    };
+    // The block's steps that the rows of `group` still owe, from `count` steps; their factors
+    // are cleared.
+    const auto owed_by = [&](double* const* group, int rows, int count, Owed& owed) {
+        owed.count = rows;
+        owed.taken = 0;
+        owed.lo = n;
+        owed.hi = -1;
+        for (int r = 0; r < rows; r++)
+            owed.rows[r] = group[r];
         for (int k = 0; k < count; k++) {
             const BlockStep& s = steps[k];
-            bool owed = false;
+            bool any = false;
             for (int r = 0; r < rows; r++) {
                 const double f = group[r][s.col];
-                fs[taken * rows + r] = f;
-                owed |= f != 0;
+                owed.fs[owed.taken * rows + r] = f;
+                any |= f != 0;
                 group[r][s.col] = 0;
             }
-            if (!owed) continue;
-            ps[taken++] = s.effective;
-            lo = std::min(lo, s.lo);
-            hi = std::max(hi, s.hi);
+            if (!any) continue;
+            owed.ps[owed.taken++] = s.effective;
+            owed.lo = std::min(owed.lo, s.lo);
+            owed.hi = std::max(owed.hi, s.hi);
         }
-        if (taken > 0)
-            UpdateRows(group, rows, fs.data(), ps.data(), taken, run_zero, std::max(lo, block_end),
-                       hi + 1, width);
     };
+    // Those steps on the columns from `from` (at least the block's end) to `to`.
+    const auto pay = [&](const Owed& owed, int from, int to) {
+        from = std::max({from, owed.lo, block_end});
+        to = std::min(to, owed.hi + 1);
+        if (owed.taken > 0 && from < to)
+            UpdateRows(owed.rows.data(), owed.count, owed.fs.data(), owed.ps.data(), owed.taken,
+                       run_zero, largest, from, to, width);
+    };
+    Owed one{};
+    const auto catch_up = [&](double* const* group, int rows, int count) {
+        owed_by(group, rows, count, one);
+        pay(one, 0, n);
+    };
+    // The groups of rows at a block's end.
+    std::vector<Owed> groups;
     for (int c = 1; c < n; c++) {
         if (c >= block_end) {
             block_end = std::min(n, c + kBlock);
             step_count = 0;
+            std::fill(largest + block_end, largest + n, 0.0);
         }
         if (!excluded[c]) {
             // find_pivot's choice, as gauss_forward_vector takes it.
@@ -1104,13 +1230,19 @@ void CCalc::gauss_forward_blocked(int width) {
                 if (vector_rows > 0 && span.lo < panel_to)
                     SubtractScaledRows(work_rows.data(), work_factors.data(), vector_rows,
                                        effective, run_zero, span.lo, panel_to, width);
+                if (span.largest <= DBL_MAX) {
+                    for (int j = block_end; j < n; j++)
+                        largest[j] = std::max(largest[j], std::fabs(effective[j]));
+                }
                 steps[step_count++] = {c, span.lo, span.hi, effective};
             }
         }
         if (c + 1 == block_end && step_count > 0) {
-            // The block's steps right of it, four rows at a time.
+            // The block's steps right of it, four rows at a time, a stretch of columns at a time
+            // so that the block's pivot rows over it stay in the first-level cache.
             double* group[4];
             int rows = 0;
+            groups.clear();
             for (int i = 0; i < open_count; i++) {
                 double* row = B[open[i]];
                 bool owes = false;
@@ -1119,11 +1251,14 @@ void CCalc::gauss_forward_blocked(int width) {
                 if (!owes) continue;
                 group[rows++] = row;
                 if (rows == 4) {
-                    catch_up(group, rows, step_count);
+                    owed_by(group, rows, step_count, groups.emplace_back());
                     rows = 0;
                 }
             }
-            if (rows > 0) catch_up(group, rows, step_count);
+            if (rows > 0) owed_by(group, rows, step_count, groups.emplace_back());
+            for (int from = block_end; from < n; from += kStretch)
+                for (const Owed& owed : groups)
+                    pay(owed, from, std::min(n, from + kStretch));
         }
     }
     for (int i = 0; i < open_count; i++) {
