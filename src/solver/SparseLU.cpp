@@ -423,9 +423,9 @@ namespace {
 // it: a few switching devices' entries come and go, while another circuit differs widely.
 constexpr int kNearShare = 4;
 
-// The analyses of a grown switching pattern made before the switching devices' entries in
-// either state are taken in: a few devices that close for the first time keep the order made
-// for what was seen.
+// The analyses of a grown switching pattern made in a row, one at each factorisation, before
+// the switching devices' entries in either state are taken in: a few devices that close for
+// the first time keep the order made for what was seen, a chain closing one by one does not.
 constexpr int kOutgrownBeforeExpected = 3;
 
 } // namespace
@@ -689,9 +689,9 @@ bool CSparseLU::Factor(double min_ratio) {
         // is analysed as it stands, unless entries have come and gone before.
         if (fit == EFit::kNear || (fit == EFit::kGrown && switching_)) {
             MergePattern();
-            // Once devices switching have outgrown the analysis a few times, every switching
-            // device's entries in either state are taken in: a chain of devices closing one
-            // by one would otherwise make an ordering for each.
+            // Once devices switching have outgrown the analysis a few times in a row, every
+            // switching device's entries in either state are taken in: a chain of devices
+            // closing one by one would otherwise make an ordering for each.
             if (++outgrown_ > kOutgrownBeforeExpected) MergeExpected();
             switching_ = AnalyseSwitching();
         } else {
@@ -713,6 +713,7 @@ bool CSparseLU::Factor(double min_ratio) {
         }
         ForgetPlaces();
         Place();
+        analysed_now_ = true;
     }
     placed_ = true;
     return FactorPlaced(min_ratio);
@@ -738,6 +739,9 @@ double* CSparseLU::PlacedValues() {
 
 bool CSparseLU::FactorPlaced(double min_ratio) {
     factored_ = false;
+    // Only analyses in a row count: devices that first switch now and then keep theirs.
+    if (!analysed_now_) outgrown_ = 0;
+    analysed_now_ = false;
     if (!placed_ || !klu_->symbolic) return false;
     klu_common& common = klu_->common;
     int* const ap = analysed_starts_.data();

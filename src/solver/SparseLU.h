@@ -57,7 +57,7 @@ public:
     // The switching devices, each as its current's column and its two nodes (-1: none), whose
     // entries in either state (closed: the current in the nodes' equations, their voltages in
     // its own, no diagonal; open: the diagonal alone) the analysis of a switching circuit takes
-    // in ahead once devices switching have outgrown its analysis a few times: one analysis
+    // in ahead once devices switching have outgrown its analysis a few times in a row: one analysis
     // then serves every device in either state, where each device closing for the first time
     // would make an ordering of its own.
     void Expect(const std::vector<int>& devices) { expected_ = devices; }
@@ -224,6 +224,7 @@ private:
     void MergePattern();
     std::vector<int> expected_;
     int outgrown_ = 0;
+    bool analysed_now_ = false;
     // The entries the open devices added to the kept pattern.
     std::size_t expected_entries_ = 0;
     void MergeExpected();
