@@ -5,10 +5,13 @@
 #include "XDesktop.h"
 #include "support/TempFolder.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 namespace keys_test {
 namespace {
@@ -298,6 +301,105 @@ TEST_F(Keys, TheSettingsWindowShowsAllItsTabsAndEscHidesIt) {
     desktop_->Key("Escape");
     EXPECT_TRUE(Await([](const SReport& r) { return !r.Find("TSettingsForm"); },
                       "the settings window hidden"));
+}
+
+// The checked one of the AC window's phase buttons: 0 off, 1 on, 2 separate; -1 for none.
+int PhaseShown(const SReport& r) {
+    static const char* const kPhases[] = {"Phase Off", "Phase On", "Phase separate"};
+    const SReportWidget* sub = r.DocWindow("TFreqWinForm");
+    for (int i = 0; sub && i < 3; ++i)
+        for (const SReportWidget* b : r.FindAll("QToolButton", sub))
+            if (b->text == kPhases[i] && b->Has('c')) return i;
+    return -1;
+}
+
+// A number shown in a field or a status panel ("-2.5e-3", " t= 5e-3"), NaN for none.
+double Number(const std::string& text) {
+    const std::size_t at = text.find_first_of("-0123456789");
+    if (at == std::string::npos) return std::nan("");
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str() + at, &end);
+    return end == text.c_str() + at ? std::nan("") : v;
+}
+
+// The transient window's run time and state as its progress panel shows them.
+std::pair<double, std::string> Progress(const SReport& r) {
+    const SReportWidget* tran = r.DocWindow("TTranWinForm");
+    const SReportWidget* p = tran ? r.Find("QLabel", "TranProgressPanel", tran) : nullptr;
+    return p ? std::pair(Number(p->text), p->tip) : std::pair(std::nan(""), std::string());
+}
+
+// F5 and F8 pressed in a tool window brought the graph window to the front in the main window
+// but left the keys with the tool window: Space, End and Tab did not reach the graph window.
+TEST_F(Keys, SpaceEndAndTabActInTheGraphWindowThatF5OrF8BroughtUpFromAToolWindow) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+    // The run goes to the end of its first screen, 5 ms, and waits there as when paused.
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("&Transient", "Start"));
+    ASSERT_TRUE(Await(
+        [](const SReport& r) {
+            const auto [t, state] = Progress(r);
+            return state == "Paused" && t >= 5e-3;
+        },
+        "the run at the end of its first screen"));
+    // The settings window on the transient window's screen page is the active window.
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("&Transient", "Settings"));
+    std::optional<SReport> r =
+        Await([](const SReport& r) { return Menu(r, "Screen") != nullptr; }, "the submenu");
+    ASSERT_TRUE(r);
+    desktop_->Click(Menu(*r, "Screen")->Item("Screen")->rect.center());
+    const auto start = [](const SReport& r) {
+        const SReportWidget* edit = r.Find("QLineEdit", "StartEdit", r.Find("TSettingsForm"));
+        return edit ? Number(edit->text) : std::nan("");
+    };
+    ASSERT_TRUE(Await(
+        [&](const SReport& r) { return r.active.rfind("TSettingsForm", 0) == 0 && start(r) == 0; },
+        "the settings window active on the screen page"));
+
+    const auto tranInUse = [](const SReport& r) {
+        return SubActive(r, "TTranWinForm") && FocusInside(r, "TTranWinForm");
+    };
+    desktop_->Key("F5");
+    ASSERT_TRUE(Await(tranInUse, "the transient window active with the focus"));
+    // End centres the screen, 5 ms wide, on the first time of the traces, 0.
+    desktop_->Key("End");
+    EXPECT_TRUE(Await([&](const SReport& r) { return std::abs(start(r) + 2.5e-3) < 1e-9; },
+                      "the screen starting at -2.5e-3"));
+    // Space continues the run, which stops again at the end of its next screen.
+    desktop_->Key("space");
+    EXPECT_TRUE(Await(
+        [](const SReport& r) {
+            const auto [t, state] = Progress(r);
+            return state == "Paused" && t > 5e-3 + 1e-4;
+        },
+        "the run at the end of its next screen"));
+
+    // The same from the Components window, for the AC window and Tab.
+    desktop_->Key("F3");
+    r = Await(
+        [&](const SReport& r) {
+            const SReportWidget* form = r.Find("TElemWinForm");
+            return form && OnDesktop(*form);
+        },
+        "the Components window");
+    ASSERT_TRUE(r);
+    desktop_->Click(r->Find("TElemWinForm")->rect.center());
+    ASSERT_TRUE(Await([](const SReport& r) { return r.active.rfind("TElemWinForm", 0) == 0; },
+                      "the Components window active"));
+    desktop_->Key("F8");
+    r = Await(
+        [](const SReport& r) {
+            return SubActive(r, "TFreqWinForm") && FocusInside(r, "TFreqWinForm") &&
+                   PhaseShown(r) >= 0;
+        },
+        "the AC window active with the focus");
+    ASSERT_TRUE(r);
+    const int before = PhaseShown(*r);
+    desktop_->Key("Tab");
+    r = Await([&](const SReport& r) { return PhaseShown(r) == (before + 1) % 3; },
+              "the next phase display");
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(SubActive(*r, "TFreqWinForm"));
 }
 
 } // namespace

@@ -242,10 +242,16 @@ void TMainForm::CreateActions() {
             });
     connect(AddAction("WindowShowTranAction", "Show Transient", true), &QAction::triggered, this,
             [this] {
-                if (ActiveGuiDoc) ActiveGuiDoc->OpenTran(true);
+                if (!ActiveGuiDoc) return;
+                ActiveGuiDoc->OpenTran(true);
+                // Pressed in a tool window, the key leaves the keyboard there unless the main
+                // window, which holds the graph window, becomes the active one.
+                activateWindow();
             });
     connect(AddAction("WindowShowACAction", "Show AC", true), &QAction::triggered, this, [this] {
-        if (ActiveGuiDoc) ActiveGuiDoc->OpenFreq(true);
+        if (!ActiveGuiDoc) return;
+        ActiveGuiDoc->OpenFreq(true);
+        activateWindow();
     });
     connect(AddAction("WindowTileHorizontalAction", "Tile &Horizontally", true),
             &QAction::triggered, this, [this] { kx9::TileDocumentWindows(MdiArea, true); });
