@@ -296,8 +296,24 @@ void CCalc::ForgetKeptPasses() {
 }
 
 void CCalc::TieFloatingSections() {
+    // The sections as sets of nets, each named by its lowest-numbered net (the reference's
+    // set by 0), merged by their names: relabelling every net at each merge would cost the
+    // nets times the components.
     for (int k = 0; k <= net_count; k++)
         links[k].section = k;
+    const auto find = [this](int n) {
+        while (links[n].section != n) {
+            const int up = links[links[n].section].section;
+            links[n].section = up;
+            n = up;
+        }
+        return n;
+    };
+    const auto join = [&](int a, int b) {
+        a = find(a);
+        b = find(b);
+        if (a != b) links[std::max(a, b)].section = std::min(a, b);
+    };
     for (CCmp* cmp : run_cmps) {
         if (IsShell(cmp)) continue;
         cmp->CalcFunc(this, CALC_STAMP_FLOATING, t);
@@ -306,27 +322,28 @@ void CCalc::TieFloatingSections() {
             const int n = cmp->nodes[p];
             if (n < 0 || n > net_count) continue;
             const int group = cmp->nodes[pins + p];
+            // The pins of group 0 join the reference, and so each other.
             if (group == 0) {
-                if (links[n].section == 0) continue;
-                _setYzFloatingSection(links[n].section, 0);
+                join(n, 0);
+                continue;
             }
             for (int q = p - 1; q >= 0; q--) {
                 const int m = cmp->nodes[q];
                 if (m < 0 || m > net_count || cmp->nodes[pins + q] != group) continue;
-                const int a = links[n].section;
-                const int b = links[m].section;
-                if (a != b) _setYzFloatingSection(std::max(a, b), std::min(a, b));
+                join(n, m);
             }
         }
     }
     // Each section still apart from the reference gets 10 x "zero" to it at its
     // lowest-numbered net.
     for (int k = 1; k <= net_count; k++) {
-        const int s = links[k].section;
+        const int s = find(k);
         if (s == 0) continue;
         AddB(s, s, -10 * Zero());
-        _setYzFloatingSection(s, 0);
+        links[s].section = 0;
     }
+    for (int k = 0; k <= net_count; k++)
+        links[k].section = 0;
 }
 
 bool CCalc::StepPass(std::int32_t op, double at) {
