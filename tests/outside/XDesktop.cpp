@@ -197,6 +197,10 @@ unsigned long CXDesktop::ActiveWindow() {
     return active.empty() ? 0 : active[0];
 }
 
+std::vector<unsigned long> CXDesktop::Stacking() {
+    return WindowList(DefaultRootWindow(display_), "_NET_CLIENT_LIST_STACKING");
+}
+
 void CXDesktop::CloseWindow(unsigned long id) {
     XEvent e{};
     e.xclient.type = ClientMessage;

@@ -45,6 +45,8 @@ public:
     // splash screens) of the screen.
     std::vector<SXWindow> Windows();
     unsigned long ActiveWindow();
+    // The managed windows in the window manager's stacking order, bottom first.
+    std::vector<unsigned long> Stacking();
     // Asks the window manager to close the window, as its close box does.
     void CloseWindow(unsigned long id);
 

@@ -126,6 +126,7 @@ TTranAdvancedForm::TTranAdvancedForm(QWidget* owner) : QDialog(owner) {
     ac->addStretch();
 
     ZeroEdit = new QLineEdit(this);
+    ZeroEdit->setObjectName("ZeroEdit");
     OkBtn = new QPushButton("OK", this);
     OkBtn->setDefault(true);
     CancelBtn = new QPushButton("Cancel", this);

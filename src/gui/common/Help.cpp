@@ -18,10 +18,12 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -279,6 +281,41 @@ QString HelpFolder() {
 
 namespace {
 
+// The help window's first place: on the main window's document area, clear of its menu bar,
+// tool bar and navigation bar, and smaller when the area is.
+void PlaceHelpWindow(QWidget* help) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const auto* area = top->isVisible() ? top->findChild<const QMdiArea*>() : nullptr;
+        if (!area) continue;
+        const QRect a(area->mapToGlobal(QPoint(0, 0)), area->size());
+        // The desktop's frame comes with the showing: room for a title bar and borders.
+        const int title = help->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 16;
+        constexpr int kBorder = 8;
+        QRect r(QPoint(0, 0), help->size()
+                                  .boundedTo(a.size() - QSize(2 * kBorder, title + kBorder))
+                                  .expandedTo(help->minimumSize()));
+        r.moveCenter(a.center());
+        r.moveTop(std::max(r.top(), a.top() + title));
+        help->setGeometry(r);
+        return;
+    }
+}
+
+// A modal window blocks every other: the help asked for in one belongs to it, so that it shows
+// above it and takes the mouse and the keys while it stays open. The desktop reads the owner
+// when the window is shown.
+void OwnHelpWindow(QWidget* help, QWidget* modal) {
+    help->winId();
+    QWindow* window = help->windowHandle();
+    QWindow* owner = modal && modal != help ? modal->windowHandle() : nullptr;
+    if (!window || window->transientParent() == owner) return;
+    if (help->isVisible()) help->hide();
+    window->setTransientParent(owner);
+    // A modal window stays above the tool windows, and so does its help.
+    window->setFlags(owner ? window->flags() | Qt::WindowStaysOnTopHint
+                           : window->flags() & ~Qt::WindowStaysOnTopHint);
+}
+
 void OpenHelpPage(const AnsiString& page) {
     const QString folder = HelpFolder();
     if (folder.isEmpty()) {
@@ -290,8 +327,10 @@ void OpenHelpPage(const AnsiString& page) {
         window = new THelpWindow(folder);
         window->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
+        PlaceHelpWindow(window);
     }
     window->Open(page);
+    OwnHelpWindow(window, QApplication::activeModalWidget());
     window->show();
     window->raise();
     window->activateWindow();

@@ -2,6 +2,7 @@
 
 #include "gui/common/GuiFuncs.h"
 #include "gui/common/Help.h"
+#include "gui/common/ModalWindows.h"
 #include "gui/shell/DesktopServices.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/WindowReport.h"
@@ -51,6 +52,7 @@ int RunApplication(int argc, char** argv) {
     try {
         TApplication app(argc, argv);
         InstallHelpKey();
+        InstallModalWindowRules();
         // Tests that drive the program from outside read its windows there; off by default.
         const std::unique_ptr<QObject> report = StartWindowReport();
         const AnsiString exeFolder =

@@ -1,0 +1,512 @@
+// Dialogs, editors and message boxes on the real desktop: where they open, that they lie above
+// the tool windows that stay on top, that the help shows in front of them, and where the
+// focus goes when they close.
+#include "Program.h"
+#include "XDesktop.h"
+#include "support/TempFolder.h"
+
+#include <QImage>
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+namespace dialog_test {
+namespace {
+
+namespace fs = std::filesystem;
+using kx9outside::CProgram;
+using kx9outside::CXDesktop;
+using kx9outside::SReport;
+using kx9outside::SReportWidget;
+using kx9outside::SXWindow;
+using kx9outside::WaitUntil;
+
+using Condition = std::function<bool(const SReport&)>;
+
+const char* const kDocument = "RCDrawn"; // tests/outside/data: an RC low-pass on two sheets
+
+std::string Text(const QRect& q) {
+    std::ostringstream s;
+    s << q.left() << "," << q.top() << " " << q.width() << "x" << q.height();
+    return s.str();
+}
+
+class Dialogs : public kx9test::TempFolderTest {
+protected:
+    static void SetUpTestSuite() {
+        desktopFolder_ =
+            (fs::temp_directory_path() / ("kx9_dialogs_" + std::to_string(::getpid()))).string();
+        fs::create_directories(desktopFolder_);
+        desktop_ = std::make_unique<CXDesktop>();
+        if (!desktop_->Start(desktopFolder_, &desktopError_)) desktop_.reset();
+    }
+    static void TearDownTestSuite() {
+        desktop_.reset();
+        fs::remove_all(desktopFolder_);
+    }
+
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        ASSERT_TRUE(desktop_) << desktopError_;
+        program_ = std::make_unique<CProgram>(*desktop_, Path("program"));
+    }
+
+    void TearDown() override {
+        if (HasFailure() && desktop_) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            const std::string shot =
+                std::string(KX9_TEST_OUTPUT_DIR) + "/outside-" + info->name() + "-failed.png";
+            desktop_->Screenshot().save(QString::fromStdString(shot));
+            ADD_FAILURE() << "the screen is in " << shot << "\nthe program's output ends:\n"
+                          << program_->LogTail();
+        }
+        program_.reset();
+        TempFolderTest::TearDown();
+    }
+
+    std::string CopyDocument() {
+        const std::string copy = Path(std::string(kDocument) + ".kx9");
+        fs::copy_file(std::string(KX9_TEST_DATA_DIR) + "/" + kDocument + ".kx9", copy,
+                      fs::copy_options::overwrite_existing);
+        return copy;
+    }
+
+    std::string CopyExample(const std::string& name) {
+        const std::string copy = Path(name + ".kx9");
+        fs::copy_file(fs::path(KX9_TEST_DATA_DIR) / ".." / ".." / ".." / "examples" /
+                          (name + ".kx9"),
+                      copy, fs::copy_options::overwrite_existing);
+        return copy;
+    }
+
+    // Starts the program and waits for the main window, active, without the splash.
+    void Start(const std::vector<std::string>& args) {
+        std::string error;
+        ASSERT_TRUE(program_->Start(args, &error)) << error;
+        std::optional<SXWindow> main;
+        ASSERT_TRUE(WaitUntil([&] {
+            main = program_->MainWindow();
+            return main && !program_->Window("About") && desktop_->ActiveWindow() == main->id;
+        })) << "no active main window without the splash";
+        main_ = *main;
+    }
+
+    std::optional<SReport> Await(const Condition& condition, const std::string& what) {
+        std::optional<SReport> r = program_->WaitReport(condition);
+        if (r) return r;
+        const std::optional<SReport> last = program_->Report(std::chrono::seconds(10));
+        ADD_FAILURE() << "no report of the program shows " << what
+                      << "; active: " << (last ? last->active : "?")
+                      << ", modal: " << (last ? last->modal : "?")
+                      << ", focus: " << (last ? last->focus : "?");
+        return r;
+    }
+
+    std::optional<SReport> AwaitDocWindow(const std::string& formClass, const std::string& title) {
+        return Await(
+            [&](const SReport& r) {
+                const SReportWidget* sub = r.DocWindow(formClass);
+                return sub && sub->text == title;
+            },
+            "a document window \"" + title + "\"");
+    }
+
+    static const SReportWidget* MainMenuBar(const SReport& r) {
+        for (const SReportWidget* bar : r.FindAll("QMenuBar")) {
+            const SReportWidget* owner = r.Parent(bar);
+            if (owner && owner->cls == "TMainForm") return bar;
+        }
+        return nullptr;
+    }
+
+    // The shown menu that holds the item.
+    static const SReportWidget* Menu(const SReport& r, const std::string& item) {
+        for (const SReportWidget& w : r.widgets)
+            if (w.parent < 0 && w.cls == "QMenu" && w.Item(item)) return &w;
+        return nullptr;
+    }
+
+    // Opens a menu of the main window's menu bar with the mouse and chooses the items in turn
+    // (a sub-menu's title, then its item).
+    void ChooseMenu(const std::string& menu, const std::vector<std::string>& items) {
+        std::optional<SReport> r = Await(
+            [&](const SReport& r) {
+                const SReportWidget* bar = MainMenuBar(r);
+                return bar && bar->Item(menu);
+            },
+            "the menu " + menu);
+        ASSERT_TRUE(r);
+        const QPoint title = MainMenuBar(*r)->Item(menu)->rect.center();
+        const auto open = [&] {
+            for (const SXWindow& w : program_->Windows())
+                if (!w.managed) return true;
+            return false;
+        };
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            desktop_->Click(title);
+            opened = WaitUntil(open, std::chrono::seconds(20));
+        }
+        ASSERT_TRUE(opened) << "the menu " << menu << " did not open";
+        for (const std::string& item : items) {
+            r = Await([&](const SReport& r) { return Menu(r, item) != nullptr; },
+                      "the item " + item + " of the menu " + menu);
+            ASSERT_TRUE(r);
+            const SReportWidget::SItem* choice = Menu(*r, item)->Item(item);
+            ASSERT_EQ(choice->flags.find('d'), std::string::npos) << item << " is disabled";
+            desktop_->Click(choice->rect.center());
+        }
+    }
+
+    // The desktop window of a window of the report, once the two agree where it is.
+    std::optional<SXWindow> OnDesktop(const SReportWidget& window) {
+        const std::string title = window.text.substr(0, window.text.find('\n'));
+        for (const SXWindow& w : program_->Windows())
+            if (w.rect == window.rect && w.title.rfind(title, 0) == 0) return w;
+        return std::nullopt;
+    }
+
+    // The report once a window of that class (and object name) is shown where the desktop
+    // has it; *window, its desktop window.
+    std::optional<SReport> AwaitShown(const std::string& cls, const std::string& name,
+                                      std::optional<SXWindow>* window) {
+        return Await(
+            [&](const SReport& r) {
+                const SReportWidget* w = r.Find(cls, name);
+                *window = w && w->parent < 0 ? OnDesktop(*w) : std::nullopt;
+                return window->has_value();
+            },
+            "the window " + cls + " " + name + " on the desktop");
+    }
+
+    // The band of the main window's menu bar and its panel of tool bar and navigation bar.
+    static QRect MainBars(const SReport& r) {
+        const SReportWidget* bar = MainMenuBar(r);
+        const SReportWidget* panel = r.Find("", "MainPanel");
+        return bar && panel ? bar->rect.united(panel->rect) : QRect();
+    }
+
+    // Whether the desktop stacks the window upper above lower.
+    bool Above(unsigned long upper, unsigned long lower) {
+        const std::vector<unsigned long> order = desktop_->Stacking();
+        const auto u = std::find(order.begin(), order.end(), upper);
+        const auto l = std::find(order.begin(), order.end(), lower);
+        return u != order.end() && l != order.end() && u > l;
+    }
+
+    // Waits until the desktop stacks upper above every one of the others, and finds it so
+    // still once the program has answered a report (the desktop may restack a window that
+    // has just been shown); false with what lies above it.
+    bool AboveAll(const SXWindow& upper, const std::vector<SXWindow>& others, std::string* wrong) {
+        const auto above = [&] {
+            return std::all_of(others.begin(), others.end(),
+                               [&](const SXWindow& o) { return Above(upper.id, o.id); });
+        };
+        const bool ok = WaitUntil(above, std::chrono::seconds(30)) && program_->Report() && above();
+        if (!ok)
+            for (const SXWindow& o : others)
+                if (!Above(upper.id, o.id)) *wrong += " \"" + o.title + "\" lies above it;";
+        return ok;
+    }
+
+    // The button of a window of the report with that text.
+    static const SReportWidget* Button(const SReport& r, const SReportWidget* window,
+                                       const std::string& text) {
+        for (const std::string cls : {"QPushButton", "QToolButton"})
+            for (const SReportWidget* b : r.FindAll(cls, window))
+                if (b->text == text) return b;
+        return nullptr;
+    }
+
+    // Starts the program with the example Controller, whose code block is X1.
+    void StartController() {
+        ASSERT_NO_FATAL_FAILURE(Start({CopyExample("Controller")}));
+        ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " Controller - Schematic"));
+        ASSERT_TRUE(Await([](const SReport& r) { return r.focus == "QWidget\tPaintBox"; },
+                          "the focus in the drawing"));
+    }
+
+    // The code editor of X1 opened from the Components window (shown with F3 unless it is):
+    // the block chosen in the window's list by its first letter, then the rows of its
+    // parameters stepped through to the first with an editor button. *editor, the editor on
+    // the desktop.
+    void OpenCodeEditor(std::optional<SXWindow>* editor) {
+        std::optional<SReport> r = program_->Report();
+        ASSERT_TRUE(r);
+        if (!r->Find("TElemWinForm")) desktop_->Key("F3");
+        std::optional<SXWindow> components;
+        r = AwaitShown("TElemWinForm", "", &components);
+        ASSERT_TRUE(r);
+        const SReportWidget* grid = r->Find("QTableWidget", "CmpStringGrid");
+        ASSERT_TRUE(grid && !grid->items.empty());
+        const SReportWidget::SItem& name = grid->items.front();
+        desktop_->Click(QPoint(name.rect.center().x(), name.rect.bottom() + 6));
+        r = Await([](const SReport& r) { return r.focus == "QTableWidget\tCmpStringGrid"; },
+                  "the focus in the list of components");
+        ASSERT_TRUE(r);
+        // The list is in the order of the names: C1, G1, R1, V1, X1.
+        const auto chosen = [](const SReport& r) {
+            const SReportWidget* panel = r.Find("QLabel", "ElemNamePanel");
+            return panel ? panel->text : std::string();
+        };
+        for (int row = 0; row < 8 && chosen(*r) != "X1"; ++row) {
+            const std::string before = chosen(*r);
+            desktop_->Key("Down");
+            r = Await([&](const SReport& r) { return chosen(r) != before; },
+                      "the next component chosen");
+            ASSERT_TRUE(r);
+        }
+        ASSERT_EQ(chosen(*r), "X1");
+        const SReportWidget* rows = r->Find("", "ParamPaintBox", r->Find("TElemWinForm"));
+        ASSERT_TRUE(rows);
+        desktop_->Click(
+            QPoint(rows->rect.left() + rows->rect.width() * 3 / 4, rows->rect.top() + 6));
+        const auto editButton = [](const SReport& r) {
+            return r.Find("QToolButton", "EditBtn", r.Find("TElemWinForm"));
+        };
+        for (int row = 0; row < 12; ++row) {
+            r = Await(
+                [](const SReport& r) {
+                    return r.focus.rfind("QLineEdit\tParamEdit", 0) == 0 ||
+                           r.focus.rfind("QComboBox", 0) == 0;
+                },
+                "the focus in a parameter row");
+            ASSERT_TRUE(r);
+            if (editButton(*r)) break;
+            desktop_->Key("Down");
+        }
+        ASSERT_TRUE(editButton(*r)) << "no row of X1 with an editor";
+        desktop_->Click(editButton(*r)->rect.center());
+        r = AwaitShown("TEditCodeForm", "EditCodeForm", editor);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->modal.rfind("TEditCodeForm", 0), 0u) << r->modal;
+    }
+
+    std::string Schematic() const { return std::string(" ") + kDocument + " - Schematic"; }
+
+    static std::unique_ptr<CXDesktop> desktop_;
+    static std::string desktopFolder_;
+    static std::string desktopError_;
+    std::unique_ptr<CProgram> program_;
+    SXWindow main_;
+};
+
+std::unique_ptr<CXDesktop> Dialogs::desktop_;
+std::string Dialogs::desktopFolder_;
+std::string Dialogs::desktopError_;
+
+// The Advanced settings dialog, opened from the settings window, lay behind it and behind the
+// Components window, and so did its message boxes, even after a click on a tool window.
+TEST_F(Dialogs, ADialogAndItsMessageBoxLieAboveTheToolWindows) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+    desktop_->Key("F3");
+    std::optional<SXWindow> components, settings, advanced, box;
+    ASSERT_TRUE(AwaitShown("TElemWinForm", "", &components));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("&Transient", {"Settings", "Simulation"}));
+    std::optional<SReport> r = AwaitShown("TSettingsForm", "", &settings);
+    ASSERT_TRUE(r);
+    r = Await(
+        [&](const SReport& r) {
+            return Button(r, r.Find("TSettingsForm"), "Advanced settings...") != nullptr;
+        },
+        "the button Advanced settings");
+    ASSERT_TRUE(r);
+    desktop_->Click(Button(*r, r->Find("TSettingsForm"), "Advanced settings...")->rect.center());
+    r = AwaitShown("TTranAdvancedForm", "", &advanced);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->modal.rfind("TTranAdvancedForm", 0), 0u) << r->modal;
+    std::string wrong;
+    EXPECT_TRUE(AboveAll(*advanced, {*settings, *components}, &wrong))
+        << "the Advanced settings dialog:" << wrong;
+
+    // A value refused: the message box lies above them all.
+    const SReportWidget* zero = r->Find("QLineEdit", "ZeroEdit", r->Find("TTranAdvancedForm"));
+    ASSERT_TRUE(zero);
+    desktop_->Click(zero->rect.center());
+    ASSERT_TRUE(Await([](const SReport& r) { return r.focus == "QLineEdit\tZeroEdit"; },
+                      "the focus in the field Zero"));
+    desktop_->Key("ctrl+a");
+    desktop_->Type("0");
+    desktop_->Key("Return");
+    r = AwaitShown("QMessageBox", "", &box);
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->Find("QMessageBox")->text.find("Zero <= 0"), std::string::npos)
+        << r->Find("QMessageBox")->text;
+    wrong.clear();
+    EXPECT_TRUE(AboveAll(*box, {*advanced, *settings, *components}, &wrong))
+        << "the message box:" << wrong;
+
+    // A click on a tool window's title bar while the box is open leaves the box above it.
+    for (const SXWindow& tool : {*settings, *components}) {
+        desktop_->Click(QPoint(tool.frame.center().x(), (tool.frame.top() + tool.rect.top()) / 2));
+        wrong.clear();
+        EXPECT_TRUE(AboveAll(*box, {*advanced, tool}, &wrong))
+            << "after a click on \"" << tool.title << "\":" << wrong;
+    }
+}
+
+// F1 in a modal dialog set the help page, but the help window stayed behind the dialog, where
+// no click or key reached it.
+TEST_F(Dialogs, F1InADialogShowsTheHelpInFrontAndInUseWhileTheDialogStaysOpen) {
+    struct SCase {
+        const char* dialog;
+        const char* page;
+    };
+    const SCase cases[] = {
+        {.dialog = "TEditPreferencesForm", .page = "dialogs.html#EditPreferencesForm"},
+        {.dialog = "TEditCodeForm", .page = "code.html"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        std::optional<SXWindow> dialog, help;
+        if (std::string(c.dialog) == "TEditCodeForm") {
+            ASSERT_NO_FATAL_FAILURE(StartController());
+            ASSERT_NO_FATAL_FAILURE(OpenCodeEditor(&dialog));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+            ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+            ASSERT_NO_FATAL_FAILURE(ChooseMenu("&File", {"Preferences..."}));
+            ASSERT_TRUE(AwaitShown(c.dialog, "", &dialog));
+        }
+        ASSERT_TRUE(Await([&](const SReport& r) { return r.active.rfind(c.dialog, 0) == 0; },
+                          std::string("the dialog ") + c.dialog + " active"));
+        desktop_->Key("F1");
+        std::optional<SReport> r = AwaitShown("THelpWindow", "HelpWindow", &help);
+        ASSERT_TRUE(r);
+        r = Await(
+            [&](const SReport& r) {
+                const SReportWidget* browser = r.Find("QTextBrowser", "HelpBrowser");
+                return browser && browser->text.rfind(c.page, 0) == 0 &&
+                       r.active.rfind("THelpWindow", 0) == 0;
+            },
+            std::string("the help window active at ") + c.page);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->modal.rfind(c.dialog, 0), 0u) << "the dialog closed: " << r->modal;
+        // In front of every other window of the program.
+        std::vector<SXWindow> others;
+        for (const SXWindow& w : program_->Windows())
+            if (w.managed && w.id != help->id) others.push_back(w);
+        std::string wrong;
+        EXPECT_TRUE(AboveAll(*help, others, &wrong)) << "the help window:" << wrong;
+        // It takes the keys and the mouse.
+        const SReportWidget* search = r->Find("QLineEdit", "HelpSearch");
+        ASSERT_TRUE(search);
+        desktop_->Click(search->rect.center());
+        ASSERT_TRUE(Await([](const SReport& r) { return r.focus == "QLineEdit\tHelpSearch"; },
+                          "the focus in the help's search field"));
+        const SReportWidget* contents = Button(*r, r->Find("THelpWindow"), "Contents");
+        ASSERT_TRUE(contents);
+        desktop_->Click(contents->rect.center());
+        r = Await(
+            [](const SReport& r) {
+                const SReportWidget* browser = r.Find("QTextBrowser", "HelpBrowser");
+                return browser && browser->text == "index.html";
+            },
+            "the help's contents");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->modal.rfind(c.dialog, 0), 0u) << "the dialog closed: " << r->modal;
+        program_.reset();
+        program_ = std::make_unique<CProgram>(*desktop_, Path(std::string("program-") + c.dialog));
+    }
+}
+
+// The help window opened at the screen's top left, over the main window's menu bar and tool
+// bar.
+TEST_F(Dialogs, TheHelpWindowOpensClearOfTheMainWindowsBars) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+    ASSERT_TRUE(Await([](const SReport& r) { return r.focus == "QWidget\tPaintBox"; },
+                      "the focus in the drawing"));
+    desktop_->Key("F1");
+    std::optional<SXWindow> help;
+    std::optional<SReport> r = AwaitShown("THelpWindow", "HelpWindow", &help);
+    ASSERT_TRUE(r);
+    const QRect bars = MainBars(*r);
+    ASSERT_FALSE(bars.isEmpty());
+    EXPECT_TRUE(QRect(0, 0, CXDesktop::kWidth, CXDesktop::kHeight).contains(help->frame))
+        << Text(help->frame);
+    EXPECT_LT(help->frame.top(), help->rect.top()) << "no title bar";
+    EXPECT_FALSE(help->frame.intersects(bars))
+        << "the help window " << Text(help->frame) << " covers the bars " << Text(bars);
+}
+
+// The Components window opened over the right tool bar of the maximised schematic window, so
+// that a click meant for Wire hit it.
+TEST_F(Dialogs, TheComponentsWindowKeepsClearOfTheMaximisedSchematicsToolBar) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+    std::optional<SReport> r = AwaitDocWindow("TCirWinForm", Schematic());
+    ASSERT_TRUE(r);
+    const QRect sub = r->DocWindow("TCirWinForm")->rect;
+    const QRect form = r->Find("TCirWinForm")->rect;
+    desktop_->Click(QPoint(sub.center().x(), (sub.top() + form.top()) / 2), 1, 2);
+    r = Await(
+        [](const SReport& r) {
+            const SReportWidget* s = r.DocWindow("TCirWinForm");
+            return s && s->Has('m');
+        },
+        "the schematic window maximised");
+    ASSERT_TRUE(r);
+    desktop_->Key("F3");
+    std::optional<SXWindow> components;
+    r = AwaitShown("TElemWinForm", "", &components);
+    ASSERT_TRUE(r);
+    const SReportWidget* bar = r->Find("QToolBar", "CirToolBar", r->DocWindow("TCirWinForm"));
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(components->frame.intersects(bar->rect))
+        << "the Components window " << Text(components->frame) << " covers the tool bar "
+        << Text(bar->rect);
+    EXPECT_FALSE(components->frame.intersects(MainBars(*r)));
+}
+
+// The code editor, opened from the Components window, lay at the screen's top right over the
+// main window's title and navigation bars; after Cancel or OK the keyboard went to the help
+// window hidden behind the main window.
+TEST_F(Dialogs, TheCodeEditorOpensCentredOnTheMainWindowAndGivesTheKeyboardBack) {
+    ASSERT_NO_FATAL_FAILURE(StartController());
+    // The help window opened once and left behind the main window, as a user does.
+    desktop_->Key("F1");
+    std::optional<SXWindow> help;
+    std::optional<SReport> r = AwaitShown("THelpWindow", "HelpWindow", &help);
+    ASSERT_TRUE(r);
+    const QRect drawing = r->Find("", "PaintBox", r->DocWindow("TCirWinForm"))->rect;
+    desktop_->Click(QPoint(drawing.left() + 8, drawing.bottom() - 8));
+    ASSERT_TRUE(Await(
+        [](const SReport& r) {
+            return r.active.rfind("TMainForm", 0) == 0 && r.focus == "QWidget\tPaintBox";
+        },
+        "the schematic window in use again"));
+
+    for (const char* button : {"Cancel", "OK"}) {
+        SCOPED_TRACE(button);
+        std::optional<SXWindow> editor;
+        ASSERT_NO_FATAL_FAILURE(OpenCodeEditor(&editor));
+        const std::optional<SXWindow> main = program_->MainWindow();
+        ASSERT_TRUE(main);
+        const QPoint off = editor->frame.center() - main->frame.center();
+        EXPECT_LE(off.manhattanLength(), 40)
+            << "the editor " << Text(editor->frame) << ", the main window " << Text(main->frame);
+        r = program_->Report();
+        ASSERT_TRUE(r);
+        EXPECT_FALSE(editor->frame.intersects(MainBars(*r)))
+            << "the editor " << Text(editor->frame) << " covers the main window's bars "
+            << Text(MainBars(*r));
+        const SReportWidget* close = Button(*r, r->Find("TEditCodeForm"), button);
+        ASSERT_TRUE(close);
+        desktop_->Click(close->rect.center());
+        r = Await(
+            [](const SReport& r) {
+                const SReportWidget* sub = r.DocWindow("TCirWinForm");
+                return r.modal.empty() && r.active.rfind("TMainForm", 0) == 0 && sub &&
+                       sub->Has('a') && r.focus == "QWidget\tPaintBox";
+            },
+            "the keyboard back in the schematic window");
+        ASSERT_TRUE(r);
+    }
+}
+
+} // namespace
+} // namespace dialog_test
