@@ -2,7 +2,9 @@
 
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
+#include <QToolBar>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
@@ -27,16 +29,33 @@ QRect WorkArea(const QWidget* window, const QWidget* owner) {
     return work.united(owner->frameGeometry());
 }
 
+// The part of the document area that a maximised document window leaves free of the tool bars
+// along its sides, which a tool window must not cover.
+QRect ClearOfSideBars(const QMdiArea* area, QRect r) {
+    const QMdiSubWindow* sub = area->activeSubWindow();
+    if (!sub || !sub->isMaximized()) return r;
+    for (const QToolBar* bar : sub->findChildren<const QToolBar*>()) {
+        if (!bar->isVisible() || bar->orientation() != Qt::Vertical) continue;
+        const QRect b(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        if (b.center().x() > r.center().x())
+            r.setRight(std::min(r.right(), b.left() - 1));
+        else
+            r.setLeft(std::max(r.left(), b.right() + 1));
+    }
+    return r;
+}
+
 } // namespace
 
 void PlaceToolWindow(QWidget* window, const SToolSlot& slot, bool& placed) {
     QWidget* owner = window ? window->parentWidget() : nullptr;
     const auto* area = owner ? owner->findChild<const QMdiArea*>() : nullptr;
     if (!area) return;
-    const QRect areaRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+    const QRect wholeArea(area->mapToGlobal(QPoint(0, 0)), area->size());
+    const QRect areaRect = ClearOfSideBars(area, wholeArea);
     const QRect ownerFrame = owner->frameGeometry();
     const QRect bars(ownerFrame.left(), ownerFrame.top(), ownerFrame.width(),
-                     areaRect.top() - ownerFrame.top());
+                     wholeArea.top() - ownerFrame.top());
     // The frame is known once the window was shown; before, the owner's is the best guess.
     const bool framed = window->frameGeometry() != window->geometry();
     QMargins frame = FrameOf(framed ? window : owner);
@@ -65,6 +84,13 @@ void PlaceToolWindow(QWidget* window, const SToolSlot& slot, bool& placed) {
         const int y = top ? areaRect.top() + dy : areaRect.bottom() + 1 - dy - size.height();
         outer = QRect(QPoint(std::max(areaRect.left(), x), std::max(areaRect.top(), y)), size);
     }
+    // A stored or moved place over a side bar moves beside it.
+    const QRect leftBars(wholeArea.topLeft(), QPoint(areaRect.left() - 1, wholeArea.bottom()));
+    const QRect rightBars(QPoint(areaRect.right() + 1, wholeArea.top()), wholeArea.bottomRight());
+    if (rightBars.isValid() && outer.intersects(rightBars))
+        outer.moveRight(std::max(areaRect.right(), areaRect.left() + outer.width() - 1));
+    else if (leftBars.isValid() && outer.intersects(leftBars))
+        outer.moveLeft(areaRect.left());
     const QRect work = WorkArea(window, owner);
     if (!work.isEmpty()) {
         outer.setSize(outer.size().boundedTo(work.size()));

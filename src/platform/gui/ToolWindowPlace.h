@@ -2,7 +2,8 @@
 // Where the main window's tool windows (Components, Variables, Settings, Messages) open: a
 // first showing puts each beside the document area in a place of its own, and every showing
 // keeps the window where the user can take it, inside the desktop's work area with its title
-// bar, never over the main window's menu bar, tool bar or navigation bar.
+// bar, never over the main window's menu bar, tool bar or navigation bar, nor over the tool
+// bars along the sides of a maximised document window.
 
 #include <QSize>
 #include <Qt>
