@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -614,8 +615,78 @@ bool FlagsDiffer(const double* row, const char* flags, const char* skip, int fro
     }
 }
 
+// PreparePivotRow8 in four doubles a vector.
+__attribute__((target("avx2,no-fma"))) PivotSpan
+PreparePivotRow4(double* pivot, char* flags, int c, int n, double v, double* effective) {
+    PivotSpan span{0, n, c, 0.0};
+    const bool divide = v != 1;
+    const __m256d vv = _mm256_set1_pd(v);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    // Each lane's flag byte from the four bits of a comparison.
+    static constexpr std::uint32_t kFlagBytes[16] = {
+        0x00000000, 0x00000001, 0x00000100, 0x00000101, 0x00010000, 0x00010001,
+        0x00010100, 0x00010101, 0x01000000, 0x01000001, 0x01000100, 0x01000101,
+        0x01010000, 0x01010001, 0x01010100, 0x01010101};
+    __m256d most = _mm256_setzero_pd();
+    __m256d nan = _mm256_setzero_pd();
+    int j = c + 1;
+    for (; j + 4 <= n; j += 4) {
+        __m256d x = _mm256_loadu_pd(pivot + j);
+        const __m256d nz = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_NEQ_UQ);
+        const int bits = _mm256_movemask_pd(nz);
+        std::memcpy(flags + j, &kFlagBytes[bits], 4);
+        if (divide) {
+            x = _mm256_blendv_pd(x, _mm256_div_pd(x, vv), nz);
+            _mm256_storeu_pd(pivot + j, x);
+        }
+        const __m256d e = _mm256_and_pd(x, nz);
+        _mm256_storeu_pd(effective + j, e);
+        if (bits != 0) {
+            span.count += __builtin_popcount(static_cast<unsigned>(bits));
+            if (span.lo == n) span.lo = j + __builtin_ctz(static_cast<unsigned>(bits));
+            span.hi = j + 31 - __builtin_clz(static_cast<unsigned>(bits));
+            const __m256d a = _mm256_and_pd(e, magnitude);
+            nan = _mm256_or_pd(nan, _mm256_cmp_pd(a, a, _CMP_UNORD_Q));
+            // A NaN lane leaves the maximum as it was (its second operand).
+            most = _mm256_max_pd(a, most);
+        }
+    }
+    double lanes[4];
+    _mm256_storeu_pd(lanes, most);
+    double largest = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    bool any_nan = _mm256_movemask_pd(nan) != 0;
+    for (; j < n; j++) {
+        double x = pivot[j];
+        const bool nz = x != 0;
+        flags[j] = nz;
+        if (divide && nz) {
+            x /= v;
+            pivot[j] = x;
+        }
+        effective[j] = nz ? x : 0.0;
+        if (!nz) continue;
+        span.count++;
+        if (span.lo == n) span.lo = j;
+        span.hi = j;
+        const double a = std::fabs(x);
+        any_nan |= a != a;
+        largest = a > largest ? a : largest;
+    }
+    span.largest = any_nan ? std::numeric_limits<double>::quiet_NaN() : largest;
+    flags[c] = pivot[c] != 0;
+    if (divide) {
+        pivot[0] /= v;
+        pivot[c] = 1;
+    }
+    return span;
+}
+
 bool PreparePivotRowWide(double* pivot, char* flags, int c, int n, double* effective, int width,
                          PivotSpan& span) {
+    if (width == 4) {
+        span = PreparePivotRow4(pivot, flags, c, n, pivot[c], effective);
+        return true;
+    }
     if (width != 8) return false;
     span = PreparePivotRow8(pivot, flags, c, n, pivot[c], effective);
     return true;
@@ -1175,37 +1246,43 @@ void CCalc::gauss_forward_blocked(int width) {
                 double* pivot = B[c];
                 char* pivot_flags = F[c];
                 catch_up(&pivot, 1, step_count);
-                if (any_excluded) {
-                    for (int j = 1; j < n; j++)
-                        if (!excluded[j]) pivot_flags[j] = pivot[j] != 0;
-                } else {
-                    std::memset(pivot_flags + 1, 0, static_cast<std::size_t>(c - 1));
-                    SetFlags(pivot, pivot_flags, c, n);
-                }
-                const double v = pivot[c];
-                if (v != 1) {
-                    if (!any_excluded && !std::isnan(v)) {
-                        for (int j = c + 1; j < n; j++)
-                            pivot[j] = pivot[j] / v;
-                    } else {
-                        for (int j = 1; j < n; j++)
-                            if (pivot_flags[j]) pivot[j] /= v;
-                    }
-                    pivot[0] /= v;
-                    pivot[c] = 1;
-                }
                 double* effective = work_block.data() + static_cast<std::size_t>(step_count) * n;
                 PivotSpan span{0, n, c, 0.0};
-                for (int j = c + 1; j < n; j++) {
-                    const bool takes_part = pivot_flags[j] && !excluded[j];
-                    effective[j] = takes_part ? pivot[j] : 0.0;
-                    cols[span.count] = j;
-                    span.count += takes_part;
-                    span.lo = (takes_part & (span.lo == n)) ? j : span.lo;
-                    span.hi = takes_part ? j : span.hi;
-                    const double m = takes_part ? std::fabs(pivot[j]) : 0.0;
-                    span.largest =
-                        m <= span.largest || span.largest != span.largest ? span.largest : m;
+                // Whether cols lists the columns of the span.
+                bool listed = false;
+                if (!any_excluded) {
+                    std::memset(pivot_flags + 1, 0, static_cast<std::size_t>(c - 1));
+                    listed = !PreparePivotRowWide(pivot, pivot_flags, c, n, effective, width, span);
+                    if (listed) SetFlags(pivot, pivot_flags, c, n);
+                } else {
+                    listed = true;
+                    for (int j = 1; j < n; j++)
+                        if (!excluded[j]) pivot_flags[j] = pivot[j] != 0;
+                }
+                if (listed) {
+                    const double v = pivot[c];
+                    if (v != 1) {
+                        if (!any_excluded && !std::isnan(v)) {
+                            for (int j = c + 1; j < n; j++)
+                                pivot[j] = pivot[j] / v;
+                        } else {
+                            for (int j = 1; j < n; j++)
+                                if (pivot_flags[j]) pivot[j] /= v;
+                        }
+                        pivot[0] /= v;
+                        pivot[c] = 1;
+                    }
+                    for (int j = c + 1; j < n; j++) {
+                        const bool takes_part = pivot_flags[j] && !excluded[j];
+                        effective[j] = takes_part ? pivot[j] : 0.0;
+                        cols[span.count] = j;
+                        span.count += takes_part;
+                        span.lo = (takes_part & (span.lo == n)) ? j : span.lo;
+                        span.hi = takes_part ? j : span.hi;
+                        const double m = takes_part ? std::fabs(pivot[j]) : 0.0;
+                        span.largest =
+                            m <= span.largest || span.largest != span.largest ? span.largest : m;
+                    }
                 }
                 int vector_rows = 0;
                 for (int i = 0; i < open_count; i++) {
@@ -1216,6 +1293,12 @@ void CCalc::gauss_forward_blocked(int width) {
                         work_rows[vector_rows] = row;
                         work_factors[vector_rows++] = f;
                     } else {
+                        if (!listed) {
+                            int q = 0;
+                            for (int j = c + 1; j < n; j++)
+                                if (pivot_flags[j]) cols[q++] = j;
+                            listed = true;
+                        }
                         catch_up(&row, 1, step_count);
                         for (int q = 0; q < span.count; q++) {
                             const int j = cols[q];
