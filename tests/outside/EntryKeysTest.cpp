@@ -408,5 +408,39 @@ TEST_F(EntryKeys, ThePwlEditorOpensWithTheKeysInTheHighlightedCell) {
         "the table with the 7 typed in R1's row"));
 }
 
+// No key of the schematic showed wire mode: nothing told that Space switches to it, so the
+// keyboard stopped at the wires. The Edit menu names the modes with the key, ticks the one in
+// use, and in wire mode the arrow keys draw a wire.
+TEST_F(EntryKeys, SpaceSwitchesToWireModeAsTheEditMenuShows) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    desktop_->Key("ctrl+n");
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " kx1 - Schematic"));
+    ASSERT_TRUE(Await(DrawingFocused, "the focus in the schematic's drawing"));
+    const auto modes = [](const SReport& r) {
+        std::string ticked;
+        for (const SReportWidget* b : r.FindAll("QToolButton", r.DocWindow("TCirWinForm")))
+            if ((b->text == "Selection" || b->text == "Wire") && b->Has('c')) ticked = b->text;
+        return ticked;
+    };
+    ASSERT_TRUE(Await([&](const SReport& r) { return modes(r) == "Selection"; }, "selection mode"));
+    desktop_->Key("space");
+    ASSERT_TRUE(Await([&](const SReport& r) { return modes(r) == "Wire"; }, "wire mode"));
+    SReport shown;
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("&Edit", "Wire mode\tSpace", &shown));
+    const SReportWidget* edit = Menu(shown, "Wire mode\tSpace");
+    ASSERT_TRUE(edit->Item("Selection mode"));
+    EXPECT_EQ(edit->Item("Selection mode")->flags, "");
+    EXPECT_EQ(edit->Item("Wire mode\tSpace")->flags, "c");
+    // The menu chose wire mode again; the keys are back in the drawing.
+    ASSERT_TRUE(Await(DrawingFocused, "the focus back in the schematic's drawing"));
+    // The first step only turns the cursor, the next ones draw.
+    for (const char* key : {"Down", "Down", "Down"})
+        desktop_->Key(key);
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " kx1 - Schematic (modified)"));
+    desktop_->Key("space");
+    EXPECT_TRUE(
+        Await([&](const SReport& r) { return modes(r) == "Selection"; }, "selection mode again"));
+}
+
 } // namespace
 } // namespace entry_keys_test

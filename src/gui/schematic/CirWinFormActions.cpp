@@ -157,8 +157,12 @@ void TCirWinForm::CreateActions() {
     static constexpr const char* kModeNames[3] = {"CirCursMoveAction", "CirCursLineAction",
                                                   "CirCursHandAction"};
     static constexpr const char* kModeHints[3] = {"Selection", "Wire", "Scrolling"};
-    for (int mode = 0; mode < 3; ++mode)
-        m_cursModes->addAction(AddAction(
+    // The menu names the modes with the key that the window reads itself (FormKeyDown): Space
+    // switches between selection and wire mode.
+    static constexpr const char* kModeItems[3] = {"Selection mode", "Wire mode\tSpace",
+                                                  "Scrolling mode"};
+    for (int mode = 0; mode < 3; ++mode) {
+        QAction* a = AddAction(
             kModeNames[mode], "", {}, kModeHints[mode],
             [this, mode] { SetCirCursMode(true, mode); },
             [this, mode] { return SetCirCursMode(false, mode); },
@@ -166,7 +170,10 @@ void TCirWinForm::CreateActions() {
                 bool has = false;
                 SetCirCursMode(false, mode, &has);
                 return has;
-            }));
+            });
+        a->setText(QString::fromUtf8(kModeItems[mode]));
+        m_cursModes->addAction(a);
+    }
     m_cursModes->setExclusive(false); // the ticks follow the cursor, not the clicks
     AddAction(
         "CirZoomInAction", "Zoom In", SchematicKey("CirZoomInAction"), nullptr,
@@ -407,6 +414,7 @@ void TCirWinForm::CreateMenus() {
                     "EditRotateRightAction", "EditMirrorAction", "EditFlipAction", "",
                     "CirEnableAction", "CirDisableAction"});
     EditMenu->addMenu(selection);
+    add(EditMenu, {"", "CirCursMoveAction", "CirCursLineAction", "CirCursHandAction"});
     add(EditMenu, {"", "EditCopyAction", "EditCutAction", "EditPasteAction", "EditDeleteAction", "",
                    "EditUndoAction", "EditRedoAction"});
     connect(EditMenu, &QMenu::aboutToShow, this, [this] {

@@ -242,8 +242,8 @@ TEST(CirWinActions, CaptionsShortcutsAndHints) {
          "Selection to the screen",
          {},
          "Selection to the screen\n(Shift-Home)"},
-        // Without a caption of its own the button shows the hint.
-        {"CirCursLineAction", "Wire", {}, "Wire"},
+        // The menu's caption names the key the window reads itself; the button shows the hint.
+        {"CirCursLineAction", "Wire mode\tSpace", {}, "Wire"},
         {"TransientPauseAction", "Pause", {}, "Pause transient"},
         {"ACStartAction", "Start AC", {}, "Start AC"},
         {"CirSheetCopyAction", "&Copy sheet", {}, "Copy seleted sheet"},
@@ -265,6 +265,7 @@ TEST(CirWinActions, CaptionsShortcutsAndHints) {
             EXPECT_EQ(a->toolTip().toStdString(), r.hint);
         }
     }
+    EXPECT_EQ(w.win->Action("CirCursLineAction")->iconText().toStdString(), "Wire");
 }
 
 TEST(CirWinActions, EnabledStatesFollowTheSheetAndTheRun) {
