@@ -271,7 +271,7 @@ QImage ElemPicture(const SElemType& type) {
     if (type.views && type.views[0].pins)
         vc.PictDraw(&canvas, {0, 0}, 0, false, type.views[0].picture, 0x000000, 0, 0x000000);
     // The + of the traces' reference beside pin 1, off the line to pin 0, towards the body.
-    if (!TraceReference(type).empty() && type.pins >= 2 && type.views && type.views[0].pins) {
+    if (TraceFromPinOne(type) && type.pins >= 2 && type.views && type.views[0].pins) {
         const TPoint p1 = vc.GridToScreen(type.views[0].pins[1].position);
         const TPoint p0 = vc.GridToScreen(type.views[0].pins[0].position);
         const int ax = (p0.x > p1.x) - (p0.x < p1.x), ay = (p0.y > p1.y) - (p0.y < p1.y);

@@ -554,6 +554,14 @@ std::string_view ParamMeaning(char family, std::string_view model, std::string_v
     return {};
 }
 
+bool TraceFromPinOne(const SElemType& type) {
+    const std::string_view code = type.code;
+    const auto in = [code](const auto& list) {
+        return std::find(std::begin(list), std::end(list), code) != std::end(list);
+    };
+    return in(kPassive) || in(kSources) || code == "V_VM";
+}
+
 std::string_view TraceReference(const SElemType& type) {
     const std::string_view code = type.code;
     if (std::find(std::begin(kPassive), std::end(kPassive), code) != std::end(kPassive))
@@ -568,5 +576,20 @@ std::string_view TraceReference(const SElemType& type) {
                "opposite sign.";
     if (code == "V_VM")
         return "V(X) is the potential of pin 1 (the + in the picture) minus that of pin 0.";
+    if (code == "A_A")
+        return "I(X) is the current through the ammeter; V(X) the potential of its pin 1 against "
+               "ground.";
+    const auto starts = [&](std::string_view prefix) { return code.starts_with(prefix); };
+    if (starts("T_"))
+        return "V(X) is the potential of pin 2 minus that of pin 1 (the pin table names them); "
+               "I(X), where the model has it, is the current between them.";
+    if (starts("O_"))
+        return "V(X) is the output's potential against ground; I(X) is the output's current.";
+    if (starts("Y_LG") || starts("Y_CLG") || starts("Y_VCLG") || starts("Y_CCLG"))
+        return "V(X) is the output's (pin 0's) potential against ground.";
+    if (starts("F_INT") || code == "F_S" || code == "F_Z" || code == "X_SH" || code == "X_Delay" ||
+        code == "X_DC")
+        return "V(X) is the potential of pin 1, the output, against ground.";
+    if (starts("F_") || starts("Y_")) return "V(X) is the output's potential against ground.";
     return {};
 }

@@ -13,3 +13,5 @@ std::string_view ParamMeaning(char family, std::string_view model, std::string_v
 // How V(X) and I(X) of a component of the type are counted; empty when its traces are not
 // those of its first two pins.
 std::string_view TraceReference(const SElemType& type);
+// The type's V(X) is pin 1's potential minus pin 0's: its picture marks pin 1 with a +.
+bool TraceFromPinOne(const SElemType& type);
