@@ -1152,8 +1152,14 @@ void CCalc::gauss_forward_blocked(int width) {
     }
     // The block's pivot rows as the row steps read them (gauss_forward_vector's `effective`).
     // After them the largest magnitude of each column among the block's pivot rows.
-    work_block.resize(static_cast<std::size_t>(kBlock + 1) * static_cast<std::size_t>(n));
+    // Then each open row's entry in the pivot column, in the order of `open`.
+    work_block.resize(static_cast<std::size_t>(kBlock + 2) * static_cast<std::size_t>(n));
     double* const largest = work_block.data() + static_cast<std::size_t>(kBlock) * n;
+    double* const column = largest + n;
+    // Column 0 apart from the rows while they are eliminated: a row step reads no row.
+    double* const rhs = work_pivot.data();
+    for (int r = 1; r < n; r++)
+        rhs[r] = B[r][0];
     struct BlockStep {
         int col;
         int lo;
@@ -1222,30 +1228,46 @@ void CCalc::gauss_forward_blocked(int width) {
         if (!excluded[c]) {
             // find_pivot's choice, as gauss_forward_vector takes it.
             int p = 0;
+            int p_at = 0;
             int nan_row = 0;
+            int nan_at = 0;
             double best = 0;
             for (int i = 0; i < open_count; i++) {
                 const int r = open[i];
-                const double m = std::fabs(B[r][c]);
+                const double x = B[r][c];
+                column[i] = x;
+                const double m = std::fabs(x);
                 const bool take = m > best;
                 best = take ? m : best;
                 p = take ? r : p;
-                nan_row = ((nan_row == 0) & (m != m)) ? r : nan_row;
+                p_at = take ? i : p_at;
+                const bool first_nan = (nan_row == 0) & (m != m);
+                nan_row = first_nan ? r : nan_row;
+                nan_at = first_nan ? i : nan_at;
             }
-            if (nan_row != 0) p = nan_row;
+            if (nan_row != 0) {
+                p = nan_row;
+                p_at = nan_at;
+            }
             if (p != 0) {
+                // The row at c (open, as no pivot took it) moves to p.
+                const int c_at =
+                    static_cast<int>(std::lower_bound(open, open + open_count, c) - open);
                 if (p != c) {
                     std::swap(B[p], B[c]);
                     std::swap(F[p], F[c]);
+                    std::swap(rhs[p], rhs[c]);
+                    column[p_at] = column[c_at];
                 }
                 if (rhs_log_) rhs_log_->push_back({-c, p, B[c][c]});
-                int* at = std::lower_bound(open, open + open_count, c);
-                std::copy(at + 1, open + open_count, at);
+                std::copy(open + c_at + 1, open + open_count, open + c_at);
+                std::copy(column + c_at + 1, column + open_count, column + c_at);
                 open_count--;
 
                 double* pivot = B[c];
                 char* pivot_flags = F[c];
                 catch_up(&pivot, 1, step_count);
+                pivot[0] = rhs[c];
                 double* effective = work_block.data() + static_cast<std::size_t>(step_count) * n;
                 PivotSpan span{0, n, c, 0.0};
                 // Whether cols lists the columns of the span.
@@ -1284,11 +1306,13 @@ void CCalc::gauss_forward_blocked(int width) {
                             m <= span.largest || span.largest != span.largest ? span.largest : m;
                     }
                 }
+                rhs[c] = pivot[0];
+                const double p0 = pivot[0];
                 int vector_rows = 0;
                 for (int i = 0; i < open_count; i++) {
-                    double* row = B[open[i]];
-                    const double f = row[c];
+                    const double f = column[i];
                     if (f == 0) continue;
+                    double* row = B[open[i]];
                     if (std::fabs(f) * span.largest <= DBL_MAX) {
                         work_rows[vector_rows] = row;
                         work_factors[vector_rows++] = f;
@@ -1306,7 +1330,7 @@ void CCalc::gauss_forward_blocked(int width) {
                         }
                         row[c] = 0;
                     }
-                    row[0] = sub_rule(row[0], f * pivot[0]);
+                    rhs[open[i]] = sub_rule(rhs[open[i]], f * p0);
                     if (rhs_log_) rhs_log_->push_back({open[i], c, f});
                 }
                 const int panel_to = std::min(span.hi + 1, block_end);
@@ -1350,6 +1374,8 @@ void CCalc::gauss_forward_blocked(int width) {
         for (int j = 1; j < n; j++)
             if (!excluded[j]) flags[j] = row[j] != 0;
     }
+    for (int r = 1; r < n; r++)
+        B[r][0] = rhs[r];
 }
 
 void CCalc::gauss_complex(double* re, double* im) {
