@@ -236,6 +236,7 @@ void TFreqWinForm::DrawFreqPlot(CCanvas* canvas, TRect rect) {
                 if (t && t->plot && t->selected == selected) DisplayTrace(canvas, t);
             }
     canvas->WriteHeldTexts(held);
+    m_overlayTexts = std::move(held);
     DrawCursors(canvas);
     if (m_winSettings) m_winSettings->DrawLegend(canvas, m_doc, rect, m_traces);
 }

@@ -121,7 +121,11 @@ void TGraphWinBase::PlaceCursor(int which, double x) {
 
 void TGraphWinBase::HideCursors() {
     if (!m_winSettings || !m_winSettings->cursors) return;
-    m_winSettings->cursors = false;
+    {
+        // Live drawing reads it on the worker's thread.
+        CTranLock lock(Analysis());
+        m_winSettings->cursors = false;
+    }
     if (CursorPanel) CursorPanel->setHidden(true);
     RedrawForCursors();
 }

@@ -308,6 +308,7 @@ void CLiveCanvas::Finish() {
         if (m_lock.owns_lock()) m_lock.unlock();
         m_win->RequestRepaint();
     } else if (m_right > m_left && m_lock.owns_lock()) {
+        m_win->RedrawOverlay(m_left, m_right);
         m_win->InvalidateColumns(m_left, m_right);
     }
 }
@@ -319,6 +320,23 @@ kx9::CCanvas* CLiveCanvas::Canvas() {
 
 void CLiveCanvas::Drew(int left, int right) {
     if (right >= left) TakeColumns(m_left, m_right, left, right + 1);
+}
+
+void TGraphWinBase::RedrawOverlay(int left, int right) {
+    kx9::CCanvas* canvas = LiveCanvas();
+    if (!canvas) return;
+    std::vector<kx9::SHeldText> hit;
+    for (const kx9::SHeldText& t : m_overlayTexts)
+        if (t.box.left < right && left < t.box.right) hit.push_back(t);
+    if (!hit.empty()) canvas->WriteHeldTexts(hit);
+    if (!CursorsShown()) return;
+    for (int which = 0; which < 2; ++which) {
+        const int px = CursorPixel(CursorX(which));
+        if (px >= left - 1 && px <= right) {
+            DrawCursors(canvas);
+            return;
+        }
+    }
 }
 
 kx9::CCanvas* TGraphWinBase::LiveCanvas() {

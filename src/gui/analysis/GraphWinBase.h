@@ -6,6 +6,7 @@
 
 #include "gui/document/GuiWindows.h"
 #include "platform/Types.h"
+#include "platform/gui/Canvas.h"
 #include "platform/gui/MenuMerge.h"
 
 #include <QImage>
@@ -146,6 +147,9 @@ public:
     // under both locks. A full drawing drops it before it replaces the image.
     kx9::CCanvas* LiveCanvas();
     void DropLiveCanvas();
+    // What lies over the traces, drawn again on the columns [left, right) that live drawing
+    // painted: the axis numbers that meet them and the cursors. Under both locks.
+    void RedrawOverlay(int left, int right);
     // Safe from any thread: the paint box shows the image again, or the plot is drawn anew;
     // requests made before the main thread served one are served once.
     void InvalidatePlot();
@@ -268,6 +272,9 @@ protected:
     virtual const char* XUnit() const = 0;
     // A quick repaint after a cursor moved: the traces' caches stay.
     virtual void RedrawForCursors() = 0;
+    // The axis numbers of the last full drawing, written over the traces; under the analysis
+    // lock.
+    std::vector<kx9::SHeldText> m_overlayTexts;
     int m_cursorDragged = 0;    // the cursor that a MOUSE_CURSOR drag moves
     bool m_scrollMoved = false; // the scroll drag moved the plot
     void SetMouseStatus(int cursor, const char* text);

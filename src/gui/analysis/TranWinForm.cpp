@@ -360,6 +360,7 @@ void TTranWinForm::DrawTranPlot(CCanvas* canvas, TRect rect) {
         }
     }
     canvas->WriteHeldTexts(held);
+    m_overlayTexts = std::move(held);
 
     DrawCursors(canvas);
     if (m_winSettings) m_winSettings->DrawLegend(canvas, m_doc, rect, m_traces);

@@ -159,14 +159,19 @@ void CCanvas::TextOut(int x, int y, const AnsiString& text) {
         m_textBoxes->push_back({box, text});
     }
     if (m_heldTexts) {
-        m_heldTexts->push_back({.x = x,
-                                .y = y,
-                                .text = text,
-                                .font = m_font,
-                                .font_height = m_fontHeight,
-                                .escapement = m_escapement,
-                                .clipped = m_painter.hasClipping(),
-                                .clip = m_painter.clipBoundingRect().toAlignedRect()});
+        const QFontMetrics metrics(font);
+        m_heldTexts->push_back(
+            {.x = x,
+             .y = y,
+             .box = {Clamp(x), Clamp(y),
+                     Clamp(x) + metrics.horizontalAdvance(QString::fromStdString(text)),
+                     Clamp(y) + metrics.height()},
+             .text = text,
+             .font = m_font,
+             .font_height = m_fontHeight,
+             .escapement = m_escapement,
+             .clipped = m_painter.hasClipping(),
+             .clip = m_painter.clipBoundingRect().toAlignedRect()});
         return;
     }
     m_painter.save();

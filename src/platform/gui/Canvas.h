@@ -25,6 +25,7 @@ struct STextBox {
 // A text held back by the canvas to be written later, with the font and clip it was given.
 struct SHeldText {
     int x = 0, y = 0;
+    TRect box; // the unturned cell, right and bottom excluded
     AnsiString text;
     CFont font;
     int font_height = 0;

@@ -315,6 +315,61 @@ TEST_F(TranCursors, ThePanelFollowsARunThatGrows) {
     doc.TransientStop(true);
 }
 
+TEST_F(TranCursors, LiveDrawingLeavesTheNumbersAndTheCursorsOverTheTraces) {
+    // The run's screen is the window's: 8 ms. The cursors at 1 and 2 ms, with their panel.
+    doc.m_doc->screen = 8e-3;
+    doc.m_doc->step = 1e-8;
+    doc.m_tranSettings->scale->SetTranTime(0, 8e-3);
+    win->DrawPlot(true);
+    Click({win->CursorPixel(1e-3), Mid()});
+    Click({win->CursorPixel(2e-3), Mid()}, Qt::ShiftModifier);
+    QApplication::processEvents();
+    win->DrawPlot(true);
+    // V(C1) drawn flat and thick through the row of the time labels: its 0 to 1 V span a
+    // fraction of a pixel.
+    const CAW& p = *doc.GetAW(0);
+    const int lh = win->LineHeight();
+    const int row = p.bottom - lh / 2 - 1;
+    trace->scale = 1000.0;
+    trace->mid = -((p.bottom - p.top) * 0.5 + p.top - row) * 2.0 / p.plot_height * 1000.0;
+    trace->width = 7;
+    win->DrawPlot(true);
+    ASSERT_TRUE(doc.TransientStart(true));
+    const auto lastTime = [&] {
+        CTranLock lock(doc.m_doc->tran.get());
+        const CData* data = trace->current_run;
+        double t = -1, y = 0;
+        if (data && data->GetCount() > 0) data->GetDataAt(data->GetCount() - 1, &t, &y, false);
+        return t;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastTime() > 2.5e-3; }, 120000));
+    doc.PauseTran();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc.m_tranThread && !doc.m_tranRunning; }, 60000));
+    QApplication::processEvents();
+    const TColor text = Preferences.TranFont.color;
+    const auto labelPixels = [&](const QImage& img) {
+        int n = 0;
+        for (const kx9::STextBox& b : win->LabelBoxes())
+            if (b.box.top == p.bottom - lh - 1)
+                for (int y = b.box.top; y < b.box.bottom; ++y)
+                    for (int x = b.box.left; x < b.box.right; ++x)
+                        n += At(img, x, y) == text;
+        return n;
+    };
+    const QImage live = win->PlotImage().copy();
+    // The trace went along the row where the run drew it.
+    EXPECT_GT(CountInColumn(live, win->CursorPixel(0.5e-3), trace->color, row - 2, row + 3), 3);
+    // The same numbers and cursor lines as a full drawing of the same run shows.
+    win->DrawPlot(true);
+    const QImage& full = win->PlotImage();
+    ASSERT_GT(labelPixels(full), 20);
+    EXPECT_EQ(labelPixels(live), labelPixels(full));
+    const int x1 = win->CursorPixel(1e-3);
+    EXPECT_EQ(At(live, x1, row), kLeftColor);
+    EXPECT_EQ(At(full, x1, row), kLeftColor);
+    doc.TransientStop(true);
+}
+
 // The AC window: a one-pole roll-off at 10 Hz, ten points a decade from 100 Hz to 1 MHz.
 class FreqCursors : public ::testing::Test {
 protected:
