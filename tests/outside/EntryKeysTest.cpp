@@ -442,5 +442,44 @@ TEST_F(EntryKeys, SpaceSwitchesToWireModeAsTheEditMenuShows) {
         Await([&](const SReport& r) { return modes(r) == "Selection"; }, "selection mode again"));
 }
 
+// On the Add traces page a click on the type "V" listed nothing; only a double click showed its
+// components.
+TEST_F(EntryKeys, OneClickOnATraceTypeListsItsComponents) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyExample("RcStep")}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " RcStep - Schematic"));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("&Transient", "Settings", nullptr, "Add traces"));
+    const auto items = [](const SReport& r, const char* list) {
+        const SReportWidget* form = r.Find("TSettingsForm");
+        const SReportWidget* box = form ? r.Find("QListWidget", list, form) : nullptr;
+        std::vector<std::string> texts;
+        for (const SReportWidget::SItem& item :
+             box ? box->items : std::vector<SReportWidget::SItem>{})
+            texts.push_back(item.text);
+        return texts;
+    };
+    std::optional<SReport> r = Await(
+        [&](const SReport& r) {
+            const SReportWidget* form = r.Find("TSettingsForm");
+            const std::vector<std::string> types = items(r, "TraceTypeListBox");
+            return form && OnDesktop(*form) && !types.empty() && types.front() == "V";
+        },
+        "the Add traces page with its trace types");
+    ASSERT_TRUE(r);
+    const SReportWidget* types =
+        r->Find("QListWidget", "TraceTypeListBox", r->Find("TSettingsForm"));
+    // The components of the type show after the click, and only then.
+    ASSERT_TRUE(items(*r, "CmpListBox").empty());
+    // From the schematic, as after placing a part: the settings window is not the active one.
+    desktop_->Click(r->Find("", "PaintBox", r->DocWindow("TCirWinForm"))->rect.topLeft() +
+                    QPoint(10, 10));
+    ASSERT_TRUE(Await(DrawingFocused, "the schematic in use"));
+    desktop_->Click(types->items.front().rect.center());
+    EXPECT_TRUE(Await(
+        [&](const SReport& r) {
+            return items(r, "CmpListBox") == std::vector<std::string>{"C1", "R1", "V1"};
+        },
+        "C1, R1 and V1 listed for the type V"));
+}
+
 } // namespace
 } // namespace entry_keys_test
