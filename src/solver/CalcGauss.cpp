@@ -390,14 +390,61 @@ PreparePivotRow8(double* pivot, char* flags, int c, int n, double v, double* eff
     return span;
 }
 
+#define KX9_AVX2 __attribute__((target("avx2,no-fma"), always_inline)) inline
+
+// a - p f by the cancellation rule, as SubtractScaledRowsBy's step.
+KX9_AVX2 __m256d RuleStep4(__m256d a, __m256d p, __m256d f, __m256d zero, __m256d magnitude) {
+    const __m256d m = _mm256_mul_pd(p, f);
+    const __m256d d = _mm256_sub_pd(a, m);
+    const __m256d cancelled = _mm256_cmp_pd(
+        _mm256_and_pd(d, magnitude), _mm256_mul_pd(_mm256_and_pd(m, magnitude), zero), _CMP_LE_OQ);
+    return _mm256_andnot_pd(cancelled, d);
+}
+
+// R rows at a time share the loads of the pivot row; the last one to three columns are one
+// masked vector (the lanes outside are neither read nor written).
+template <int R>
+KX9_AVX2 void SubtractScaledRowGroup4(double* const* rows, const double* fs, const double* p,
+                                      __m256d zero, __m256d magnitude, int from, int to) {
+    double* row[R];
+    __m256d f[R];
+    for (int r = 0; r < R; r++) {
+        row[r] = rows[r];
+        f[r] = _mm256_set1_pd(fs[r]);
+    }
+    int j = from;
+    for (; j + 4 <= to; j += 4) {
+        const __m256d pv = _mm256_loadu_pd(p + j);
+        for (int r = 0; r < R; r++)
+            _mm256_storeu_pd(row[r] + j,
+                             RuleStep4(_mm256_loadu_pd(row[r] + j), pv, f[r], zero, magnitude));
+    }
+    if (j < to) {
+        const __m256i lanes =
+            _mm256_cmpgt_epi64(_mm256_set1_epi64x(to - j), _mm256_set_epi64x(3, 2, 1, 0));
+        const __m256d pv = _mm256_maskload_pd(p + j, lanes);
+        for (int r = 0; r < R; r++)
+            _mm256_maskstore_pd(
+                row[r] + j, lanes,
+                RuleStep4(_mm256_maskload_pd(row[r] + j, lanes), pv, f[r], zero, magnitude));
+    }
+}
+
 __attribute__((target("avx2,no-fma"))) void SubtractScaledRows4(double* const* rows,
                                                                 const double* fs, int count,
                                                                 const double* p, double zero,
                                                                 int from, int to) {
-    SubtractScaledRowsBy<V4, I4, 4>(rows, fs, count, p, zero, from, to);
+    const __m256d z = _mm256_set1_pd(zero);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        SubtractScaledRowGroup4<4>(rows + k, fs + k, p, z, magnitude, from, to);
+    if (count - k >= 2) {
+        SubtractScaledRowGroup4<2>(rows + k, fs + k, p, z, magnitude, from, to);
+        k += 2;
+    }
+    if (k < count) SubtractScaledRowGroup4<1>(rows + k, fs + k, p, z, magnitude, from, to);
 }
-
-#define KX9_AVX2 __attribute__((target("avx2,no-fma"), always_inline)) inline
 
 // UpdateRowGroupBy's J vectors of R rows in four doubles a vector, written out so that the
 // R J sums, the pivot rows' vectors and the constants share the sixteen registers.
