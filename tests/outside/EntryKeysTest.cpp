@@ -481,5 +481,71 @@ TEST_F(EntryKeys, OneClickOnATraceTypeListsItsComponents) {
         "C1, R1 and V1 listed for the type V"));
 }
 
+// The groups of the navigation bar on the screen, left to right, runs of the row through the
+// bar's middle apart from its background; for each whether the active document's white lies in
+// it.
+std::vector<bool> NavGroupsActive(const QImage& shot, const QRect& bar) {
+    const QRgb background = qRgb(184, 215, 240) & 0xFFFFFFu;
+    const int y = bar.center().y();
+    std::vector<std::pair<int, int>> groups;
+    for (int x = bar.left(); x <= bar.right(); ++x) {
+        if ((shot.pixel(x, y) & 0xFFFFFFu) == background) continue;
+        if (groups.empty() || x > groups.back().second + 1)
+            groups.emplace_back(x, x);
+        else
+            groups.back().second = x;
+    }
+    std::vector<bool> active;
+    for (const auto& [left, right] : groups) {
+        bool white = false;
+        for (int x = left; x <= right && !white; ++x)
+            for (int row = bar.top(); row <= bar.bottom() && !white; ++row)
+                white = (shot.pixel(x, row) & 0xFFFFFFu) == 0xFFFFFFu;
+        active.push_back(white);
+    }
+    return active;
+}
+
+// Ctrl+Tab goes to the window used before; the navigation bar shows which document is in use
+// now: its group alone has the white of the active one.
+TEST_F(EntryKeys, CtrlTabShowsInTheNavigationBarWhichDocumentIsInUse) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const auto active = [](const std::string& title) {
+        return [title](const SReport& r) {
+            for (const SReportWidget* sub : r.FindAll("QMdiSubWindow"))
+                if (sub->Has('a')) return sub->text == title && DrawingFocused(r);
+            return false;
+        };
+    };
+    for (const char* title : {" kx1 - Schematic", " kx2 - Schematic", " kx3 - Schematic"}) {
+        desktop_->Key("ctrl+n");
+        ASSERT_TRUE(Await(active(title), std::string("the new document in use:") + title));
+    }
+    std::optional<SReport> r = program_->Report();
+    ASSERT_TRUE(r);
+    const SReportWidget* bar = r->Find("", "NavigationPaintBox");
+    ASSERT_TRUE(bar);
+    const QRect area = bar->rect;
+    const auto shows = [&](std::vector<bool> groups) {
+        std::vector<bool> seen;
+        const bool agree = WaitUntil([&] {
+            seen = NavGroupsActive(desktop_->Screenshot(), area);
+            return seen == groups;
+        });
+        std::string text;
+        for (const bool a : seen)
+            text += a ? "active " : "other ";
+        return agree ? ::testing::AssertionSuccess()
+                     : ::testing::AssertionFailure() << "the bar's groups: " << text;
+    };
+    EXPECT_TRUE(shows({false, false, true}));
+    desktop_->Key("ctrl+Tab");
+    ASSERT_TRUE(Await(active(" kx2 - Schematic"), "kx2 in use after Ctrl+Tab"));
+    EXPECT_TRUE(shows({false, true, false}));
+    desktop_->Key("ctrl+Tab");
+    ASSERT_TRUE(Await(active(" kx3 - Schematic"), "kx3 in use after Ctrl+Tab again"));
+    EXPECT_TRUE(shows({false, false, true}));
+}
+
 } // namespace
 } // namespace entry_keys_test
