@@ -2,9 +2,15 @@
 #include "gui/common/Help.h"
 #include "gui/common/HelpPages.h"
 #include "gui/common/KeyMaps.h"
+#include "gui/common/VC.h"
 #include "gui/document/GuiDoc.h"
 #include "gui/document/GuiWindows.h"
 #include "gui/schematic/CirWinForm.h"
+#include "gui/schematic/Curs.h"
+#include "gui/schematic/Element.h"
+#include "gui/schematic/Pct.h"
+#include "gui/schematic/Pcts.h"
+#include "gui/schematic/Sheet.h"
 #include "gui/shell/MainForm.h"
 #include "support/gui/MainFormFixture.h"
 
@@ -15,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
@@ -191,6 +198,140 @@ TEST_F(HelpNames, EveryMenuCommandAndKeyAPageNamesIsTheProgramsOwn) {
                           << prose.substr(m.position(), 60);
     }
     EXPECT_GT(named, 100);
+}
+
+// Each key the schematic page's table names from the window's key handler acts there: a row
+// whose key the handler does not read, or a row without a case here, fails.
+TEST_F(HelpNames, EveryKeyOfTheSchematicsHandlerTableActsInTheWindow) {
+    Start();
+    form->Actions["FileNewDocAction"]->trigger();
+    Settle();
+    CGuiDoc* doc = form->ActiveGuiDoc;
+    ASSERT_NE(doc, nullptr);
+    auto* win = static_cast<TCirWinForm*>(doc->m_cirWin);
+    CSheet* sheet = win->GetSheet();
+    ASSERT_NE(sheet, nullptr);
+    CCurs* curs = sheet->Curs();
+    auto key = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        win->FormKeyDown(k, m);
+        win->FormKeyUp(Qt::NoModifier);
+        Settle();
+    };
+    auto count = [&] { return sheet->Pcts()->GetSize(); };
+    // Back to an empty sheet in selection mode, nothing carried, the cursor at (5, 5).
+    auto reset = [&] {
+        key(Qt::Key_Escape);
+        while (count() > 0) {
+            sheet->SelectSheetAll(true, nullptr);
+            doc->DeleteSelected(true);
+            Settle();
+        }
+        curs->m_pos = {5, 5};
+        curs->m_dir = 0;
+    };
+    using Check = std::function<bool()>;
+    const std::map<AnsiString, Check> cases = {
+        {"Space",
+         [&] {
+             key(Qt::Key_Space);
+             return curs->m_mode == CCurs::kWireMode;
+         }},
+        {"Arrow keys",
+         [&] {
+             key(Qt::Key_Right);
+             return curs->m_pos == TPoint{6, 5};
+         }},
+        {"Shift+Arrow keys",
+         [&] {
+             const double x = sheet->VC()->m_centerX;
+             key(Qt::Key_Right, Qt::ShiftModifier);
+             return sheet->VC()->m_centerX == x + 1;
+         }},
+        {"Enter",
+         [&] {
+             key(Qt::Key_R);
+             const int n = count();
+             key(Qt::Key_Return);
+             return count() == n + 1 && !curs->m_elem;
+         }},
+        {"Esc",
+         [&] {
+             key(Qt::Key_R);
+             const bool carried = curs->m_elem != nullptr;
+             key(Qt::Key_Escape);
+             return carried && !curs->m_elem;
+         }},
+        {"A to Z",
+         [&] {
+             key(Qt::Key_C);
+             return curs->m_elem && curs->m_elemType.rfind("C", 0) == 0;
+         }},
+        {"G",
+         [&] {
+             key(Qt::Key_G);
+             return count() == 1 && sheet->Pcts()->GetAt(0)->GetPctType() == PCT_GROUND;
+         }},
+        {"+",
+         [&] {
+             key(Qt::Key_R);
+             const int view = curs->m_elem->m_view, dir = curs->m_elem->m_dir;
+             key(Qt::Key_Plus, Qt::ShiftModifier);
+             return curs->m_elem->m_view != view || curs->m_elem->m_dir != dir;
+         }},
+        {"-",
+         [&] {
+             key(Qt::Key_R);
+             const int view = curs->m_elem->m_view, dir = curs->m_elem->m_dir;
+             key(Qt::Key_Minus);
+             return curs->m_elem->m_view != view || curs->m_elem->m_dir != dir;
+         }},
+        {".",
+         [&] {
+             key(Qt::Key_Period);
+             return count() == 1 && sheet->Pcts()->GetAt(0)->GetPctType() == PCT_DOT;
+         }},
+        {"Home",
+         [&] {
+             sheet->VC()->m_centerX = 40;
+             key(Qt::Key_Home);
+             return sheet->VC()->m_centerX == 5;
+         }},
+        {"Ctrl+Home",
+         [&] {
+             key(Qt::Key_G);
+             sheet->VC()->m_centerX = 40;
+             key(Qt::Key_Home, Qt::ControlModifier);
+             return sheet->VC()->m_centerX < 10;
+         }},
+        {"Shift+Home",
+         [&] {
+             key(Qt::Key_G);
+             // A rectangle drawn around the ground by the mouse stays shown.
+             const auto at = [&](TPoint g) { return sheet->VC()->GridToScreen(g); };
+             win->PaintBoxMouseDown(Qt::LeftButton, at({3, 3}), Qt::NoModifier);
+             win->PaintBoxMouseMove(at({8, 9}), Qt::NoModifier);
+             win->PaintBoxMouseUp(Qt::LeftButton, at({8, 9}), Qt::NoModifier);
+             Settle();
+             if (!curs->m_rectSelection) return false;
+             const int size = sheet->VC()->m_size;
+             sheet->VC()->m_centerX = 40;
+             key(Qt::Key_Home, Qt::ShiftModifier);
+             return sheet->VC()->m_centerX < 10 && sheet->VC()->m_size != size;
+         }},
+    };
+    for (const SHandledKeyMap& map : HandledKeyMaps()) {
+        if (map.window != std::string_view("schematic")) continue;
+        for (const SHandledKey& k : map.keys) {
+            const auto c = cases.find(k.key);
+            if (c == cases.end()) {
+                ADD_FAILURE() << "no case for " << k.key;
+                continue;
+            }
+            reset();
+            EXPECT_TRUE(c->second()) << k.key << " does not act as its row says";
+        }
+    }
+    reset();
 }
 
 // The code page teaches the words that mean something in formulas and programs; the words of
