@@ -1205,6 +1205,8 @@ void CCalc::gauss_forward_blocked(int width) {
     double* const column = largest + n;
     // Column 0 apart from the rows while they are eliminated: a row step reads no row.
     double* const rhs = work_pivot.data();
+    // Each open row, in the order of `open`.
+    double** const rows_at = work_rows.data();
     for (int r = 1; r < n; r++)
         rhs[r] = B[r][0];
     struct BlockStep {
@@ -1281,8 +1283,10 @@ void CCalc::gauss_forward_blocked(int width) {
             double best = 0;
             for (int i = 0; i < open_count; i++) {
                 const int r = open[i];
-                const double x = B[r][c];
+                double* row = B[r];
+                const double x = row[c];
                 column[i] = x;
+                rows_at[i] = row;
                 const double m = std::fabs(x);
                 const bool take = m > best;
                 best = take ? m : best;
@@ -1305,10 +1309,12 @@ void CCalc::gauss_forward_blocked(int width) {
                     std::swap(F[p], F[c]);
                     std::swap(rhs[p], rhs[c]);
                     column[p_at] = column[c_at];
+                    rows_at[p_at] = B[p];
                 }
                 if (rhs_log_) rhs_log_->push_back({-c, p, B[c][c]});
                 std::copy(open + c_at + 1, open + open_count, open + c_at);
                 std::copy(column + c_at + 1, column + open_count, column + c_at);
+                std::copy(rows_at + c_at + 1, rows_at + open_count, rows_at + c_at);
                 open_count--;
 
                 double* pivot = B[c];
@@ -1355,35 +1361,58 @@ void CCalc::gauss_forward_blocked(int width) {
                 }
                 rhs[c] = pivot[0];
                 const double p0 = pivot[0];
-                int vector_rows = 0;
+                if (rhs_log_) {
+                    for (int i = 0; i < open_count; i++)
+                        if (column[i] != 0) rhs_log_->push_back({open[i], c, column[i]});
+                }
+                // The rows whose products may not be finite take the step by the rule, and
+                // keep no factor; the others take it on column 0 and the block's columns here.
+                const double a0 = std::fabs(p0);
+                bool any_by_rule = false;
                 for (int i = 0; i < open_count; i++) {
-                    const double f = column[i];
-                    if (f == 0) continue;
-                    double* row = B[open[i]];
-                    if (std::fabs(f) * span.largest <= DBL_MAX) {
-                        work_rows[vector_rows] = row;
-                        work_factors[vector_rows++] = f;
-                    } else {
+                    const double af = std::fabs(column[i]);
+                    any_by_rule |=
+                        (af != 0) & !(af * span.largest <= DBL_MAX && af * a0 <= DBL_MAX);
+                }
+                if (any_by_rule) {
+                    for (int i = 0; i < open_count; i++) {
+                        const double f = column[i];
+                        const double af = std::fabs(f);
+                        if (af == 0 || (af * span.largest <= DBL_MAX && af * a0 <= DBL_MAX))
+                            continue;
+                        rhs[open[i]] = sub_rule(rhs[open[i]], f * p0);
+                        if (af * span.largest <= DBL_MAX) {
+                            // Only column 0's product is not finite: the rest as the others.
+                            continue;
+                        }
                         if (!listed) {
                             int q = 0;
                             for (int j = c + 1; j < n; j++)
                                 if (pivot_flags[j]) cols[q++] = j;
                             listed = true;
                         }
+                        double* row = rows_at[i];
                         catch_up(&row, 1, step_count);
                         for (int q = 0; q < span.count; q++) {
                             const int j = cols[q];
                             row[j] = sub_rule(row[j], pivot[j] * f);
                         }
                         row[c] = 0;
+                        column[i] = 0;
                     }
-                    rhs[open[i]] = sub_rule(rhs[open[i]], f * p0);
-                    if (rhs_log_) rhs_log_->push_back({open[i], c, f});
+                }
+                // Column 0 by the rule without its tests where the product is finite (as
+                // SubtractScaled, a zero factor leaving the entry as it is).
+                for (int i = 0; i < open_count; i++) {
+                    const double f = column[i];
+                    if (!(std::fabs(f) * a0 <= DBL_MAX)) continue;
+                    double& a = rhs[open[i]];
+                    a = SubtractScaled(a, p0, f, run_zero);
                 }
                 const int panel_to = std::min(span.hi + 1, block_end);
-                if (vector_rows > 0 && span.lo < panel_to)
-                    SubtractScaledRows(work_rows.data(), work_factors.data(), vector_rows,
-                                       effective, run_zero, span.lo, panel_to, width);
+                if (span.largest <= DBL_MAX && span.lo < panel_to)
+                    SubtractScaledRows(rows_at, column, open_count, effective, run_zero, span.lo,
+                                       panel_to, width);
                 if (span.largest <= DBL_MAX) {
                     for (int j = block_end; j < n; j++)
                         largest[j] = std::max(largest[j], std::fabs(effective[j]));
