@@ -401,6 +401,17 @@ KX9_AVX2 __m256d RuleStep4(__m256d a, __m256d p, __m256d f, __m256d zero, __m256
     return _mm256_andnot_pd(cancelled, d);
 }
 
+// The first `count` (1 to 3) lanes of v to dst: a masked store costs many times more here.
+KX9_AVX2 void StoreFirst4(double* dst, __m256d v, int count) {
+    const __m128d low = _mm256_castpd256_pd128(v);
+    if (count == 1) {
+        _mm_store_sd(dst, low);
+        return;
+    }
+    _mm_storeu_pd(dst, low);
+    if (count == 3) _mm_store_sd(dst + 2, _mm256_extractf128_pd(v, 1));
+}
+
 // R rows at a time share the loads of the pivot row; the last one to three columns are one
 // masked vector (the lanes outside are neither read nor written).
 template <int R>
@@ -424,9 +435,9 @@ KX9_AVX2 void SubtractScaledRowGroup4(double* const* rows, const double* fs, con
             _mm256_cmpgt_epi64(_mm256_set1_epi64x(to - j), _mm256_set_epi64x(3, 2, 1, 0));
         const __m256d pv = _mm256_maskload_pd(p + j, lanes);
         for (int r = 0; r < R; r++)
-            _mm256_maskstore_pd(
-                row[r] + j, lanes,
-                RuleStep4(_mm256_maskload_pd(row[r] + j, lanes), pv, f[r], zero, magnitude));
+            StoreFirst4(row[r] + j,
+                        RuleStep4(_mm256_maskload_pd(row[r] + j, lanes), pv, f[r], zero, magnitude),
+                        to - j);
     }
 }
 
@@ -589,7 +600,7 @@ KX9_AVX2 void UpdateRowsOf4(double* const* rows, const double* fs, const double*
                                   _mm256_mul_pd(_mm256_and_pd(m, magnitude), z), _CMP_LE_OQ);
                 a = _mm256_andnot_pd(cancelled, d);
             }
-            _mm256_maskstore_pd(row[r] + j, lanes, a);
+            StoreFirst4(row[r] + j, a, to - j);
         }
     }
 }
