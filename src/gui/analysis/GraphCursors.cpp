@@ -15,6 +15,7 @@
 #include "values/NumText.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
@@ -30,6 +31,7 @@ constexpr TColor kRightCursorColor = 0xFFFF00; // cyan
 constexpr int kGrabPixels = 3;                 // a press this close to a cursor takes it
 constexpr int kPanelRowsShown = 4;             // more rows scroll
 constexpr int kPanelRefreshMs = 250;
+constexpr int kDigits = 5; // of the places and the measurements shown
 
 struct SColumn {
     const char* title;
@@ -72,7 +74,7 @@ constexpr SColumn kFreqColumns[] = {
 
 AnsiString WithUnit(double v, const AnsiString& unit) {
     if (std::isnan(v)) return AnsiString();
-    AnsiString text = sprintf3(v, 6);
+    AnsiString text = sprintf3(v, kDigits);
     if (!unit.empty()) text += " " + unit;
     return text;
 }
@@ -297,7 +299,9 @@ void TGraphWinBase::UpdateCursorPanel() {
         m_panelRows = rows;
         const int rowHeight = CursorPanel->verticalHeader()->defaultSectionSize();
         const int header = CursorPanel->horizontalHeader()->sizeHint().height();
-        CursorPanel->setFixedHeight(header + std::min(rows, kPanelRowsShown) * rowHeight +
+        // Room for the horizontal scroll bar too, which a narrow window shows.
+        const int bar = CursorPanel->horizontalScrollBar()->sizeHint().height();
+        CursorPanel->setFixedHeight(header + std::min(rows, kPanelRowsShown) * rowHeight + bar +
                                     2 * CursorPanel->frameWidth() + 2);
     }
 }

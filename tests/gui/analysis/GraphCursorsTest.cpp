@@ -266,21 +266,21 @@ TEST_F(TranCursors, ThePanelShowsTheMeasuresOfEachPlottedTraceBetweenTheCursors)
     const double L = TimeAt(200), R = TimeAt(600);
     EXPECT_EQ(t->item(1, 0)->text().toStdString(), "V(C1)");
     // The places of the cursors, in seconds.
-    EXPECT_EQ(Text(t, 0, "Left"), sprintf3(L, 6) + " s");
-    EXPECT_NEAR(Number(t, 0, "Delta"), R - L, 1e-5 * (R - L));
+    EXPECT_EQ(Text(t, 0, "Left"), sprintf3(L, 5) + " s");
+    EXPECT_NEAR(Number(t, 0, "Delta"), R - L, 1e-4 * (R - L));
     // y = 2 t + 1: its values at the cursors, the mean of a straight line, its integral.
-    EXPECT_EQ(Text(t, 1, "Left"), sprintf3(2 * L + 1, 6) + " V");
-    EXPECT_NEAR(Number(t, 1, "Right"), 2 * R + 1, 1e-5 * R);
-    EXPECT_NEAR(Number(t, 1, "Mean"), L + R + 1, 1e-5 * R);
-    EXPECT_NEAR(Number(t, 1, "Integral"), (R - L) * (L + R + 1), 1e-5 * R * R);
+    EXPECT_EQ(Text(t, 1, "Left"), sprintf3(2 * L + 1, 5) + " V");
+    EXPECT_NEAR(Number(t, 1, "Right"), 2 * R + 1, 1e-4 * R);
+    EXPECT_NEAR(Number(t, 1, "Mean"), L + R + 1, 1e-4 * R);
+    EXPECT_NEAR(Number(t, 1, "Integral"), (R - L) * (L + R + 1), 1e-4 * R * R);
     EXPECT_NE(Text(t, 1, "Integral").find("Vs"), std::string::npos);
-    EXPECT_NEAR(Number(t, 1, "Min"), 2 * L + 1, 1e-5 * R);
-    EXPECT_NEAR(Number(t, 1, "Pp"), 2 * (R - L), 1e-5 * R);
+    EXPECT_NEAR(Number(t, 1, "Min"), 2 * L + 1, 1e-4 * R);
+    EXPECT_NEAR(Number(t, 1, "Pp"), 2 * (R - L), 1e-4 * R);
     EXPECT_NEAR(Number(t, 1, "RMS"),
                 std::sqrt(((2 * R + 1) * (2 * R + 1) * (2 * R + 1) -
                            (2 * L + 1) * (2 * L + 1) * (2 * L + 1)) /
                           (6 * (R - L))),
-                1e-5 * R);
+                1e-4 * R);
     EXPECT_EQ(Text(t, 1, "Freq"), ""); // a line crosses its mean once
     // Expressions read the same cursors.
     CVarList vars;
@@ -288,6 +288,12 @@ TEST_F(TranCursors, ThePanelShowsTheMeasuresOfEachPlottedTraceBetweenTheCursors)
     ASSERT_TRUE(formula("V(C1).mean", out, doc.m_doc.get(), &vars, nullptr, false, &Traces()))
         << m_global_errstr;
     EXPECT_NEAR(out, L + R + 1, 1e-9);
+    // A narrow window scrolls the columns: the bar takes no row's room, every row shows
+    // whole.
+    win->Form()->resize(600, 500);
+    QApplication::processEvents();
+    ASSERT_TRUE(t->horizontalScrollBar()->isVisible());
+    EXPECT_GE(t->viewport()->height(), t->rowViewportPosition(1) + t->rowHeight(1));
     // A hidden trace leaves the panel.
     trace->plot = false;
     win->DrawPlot(true);
@@ -432,7 +438,7 @@ TEST_F(FreqCursors, ClicksPlaceTheCursorsAndThePanelShowsSlopeAndPhases) {
     double out = 0.0;
     ASSERT_TRUE(formula("V(C1).phase.left", out, doc.m_doc.get(), &vars, nullptr, false, &Traces()))
         << m_global_errstr;
-    EXPECT_NEAR(out, Number(t, 1, "Phase left"), 1e-4);
+    EXPECT_NEAR(out, Number(t, 1, "Phase left"), 1e-3);
     ASSERT_TRUE(formula("V(C1).slope", out, doc.m_doc.get(), &vars, nullptr, false, &Traces()))
         << m_global_errstr;
     EXPECT_NEAR(out, -20.0, 0.05);
