@@ -121,12 +121,15 @@ TSettingsForm::TSettingsForm(QWidget* owner)
     });
     connect(ApplyBtn, &QPushButton::clicked, this, [this] { ApplyBtnClick(); });
     connect(AdvancedSettingsBtn, &QToolButton::clicked, this, [this] { TranAdvancedBtnClick(); });
+    for (QWidget* page : {FreqTabSheet, FreqTracesTabSheet, FreqScreenTabSheet})
+        PageControl->setTabVisible(PageControl->indexOf(page), false);
+    boundLeftWidth_ = LeftPanel->layout()->minimumSize().width();
     CreateTranData(nullptr);
     KeepLeastSize();
 }
 
 void TSettingsForm::KeepLeastSize() {
-    const int left = std::max(240, LeftPanel->layout()->minimumSize().width());
+    const int left = std::max({240, boundLeftWidth_, LeftPanel->layout()->minimumSize().width()});
     if (left != LeftPanel->minimumWidth()) LeftPanel->setMinimumWidth(left);
     const QSize least = QSize(428, 470).expandedTo(layout()->minimumSize());
     if (least != minimumSize()) setMinimumSize(least);

@@ -271,6 +271,9 @@ private:
     // nothing again.
     kx9::CEntryCheck m_entries;
     bool hooked_ = false;
+    // The page list's width with one analysis' pages, the most it ever shows at once: the
+    // window is that wide from the start, so a binding never widens it over its neighbours.
+    int boundLeftWidth_ = 240;
     // The window has a place of its own: read from the preferences or given at a showing.
     bool placed_ = false;
     // Set while the preferences show or hide the window.
