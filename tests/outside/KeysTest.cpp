@@ -402,5 +402,38 @@ TEST_F(Keys, SpaceEndAndTabActInTheGraphWindowThatF5OrF8BroughtUpFromAToolWindow
     EXPECT_TRUE(SubActive(*r, "TFreqWinForm"));
 }
 
+// Tiling resized the graph windows, and each took the focus as it was resized: the keys went
+// to a graph window while the schematic window was the one in use.
+TEST_F(Keys, TheKeysStayWithTheSchematicWindowWhenTheGraphWindowsAreResized) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyDocument()}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", Schematic()));
+    for (const char* key : {"F5", "F8"}) {
+        desktop_->Key(key);
+        const std::string cls = std::string(key) == "F5" ? "TTranWinForm" : "TFreqWinForm";
+        ASSERT_TRUE(Await([&](const SReport& r) { return SubActive(r, cls); }, cls + " active"));
+    }
+    const auto schematicInUse = [](const SReport& r) {
+        return SubActive(r, "TCirWinForm") && r.focus == "QWidget\tPaintBox";
+    };
+    desktop_->Key("F2");
+    ASSERT_TRUE(Await(schematicInUse, "the schematic window in use"));
+    for (const char* tile : {"Tile &Horizontally", "&Tile Vertically"}) {
+        SCOPED_TRACE(tile);
+        ASSERT_NO_FATAL_FAILURE(ChooseMenu("&Window", tile));
+        // Tiled: the three windows side by side or one above another, none over another.
+        std::optional<SReport> r = Await(
+            [&](const SReport& r) {
+                const std::vector<const SReportWidget*> subs = r.FindAll("QMdiSubWindow");
+                for (const SReportWidget* a : subs)
+                    for (const SReportWidget* b : subs)
+                        if (a != b && a->rect.intersects(b->rect)) return false;
+                return subs.size() == 3;
+            },
+            "the windows tiled");
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(Await(schematicInUse, "the schematic window still in use"));
+    }
+}
+
 } // namespace
 } // namespace keys_test

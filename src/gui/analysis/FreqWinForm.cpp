@@ -158,7 +158,7 @@ void TFreqWinForm::resizeEvent(QResizeEvent* event) {
         CTranLock lock(m_tran);
         FreqFormPaint();
     }
-    HorScrollBar->setFocus();
+    FocusAfterResize();
 }
 
 void TFreqWinForm::FreqFormPaint() {

@@ -360,6 +360,12 @@ void TGraphWinBase::ShowNormal() {
     if (m_sub && m_sub->mdiArea()) m_sub->mdiArea()->setActiveSubWindow(m_sub);
 }
 
+void TGraphWinBase::FocusAfterResize() {
+    const QMdiArea* area = m_sub ? m_sub->mdiArea() : nullptr;
+    if (area && area->currentSubWindow() != m_sub) return;
+    if (m_horBar) m_horBar->setFocus();
+}
+
 void TGraphWinBase::CloseWindow() {
     // The document deletes the window after this call.
     m_closedByDoc = true;

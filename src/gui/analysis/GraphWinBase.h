@@ -303,6 +303,9 @@ protected:
     void WatchScrollBar(QScrollBar* bar, std::function<int(int code, int position)> handler);
     // The exclusive-or drawings of a gesture, straight on the shown plot image.
     void DrawOnPlot(const std::function<void(kx9::CCanvas*)>& draw);
+    // After a resize the window in use takes the focus on its time bar; another one resized
+    // with it (a tiling, the area's new size) leaves the keys where they are.
+    void FocusAfterResize();
     TRect PaintBoxRect() const;
 
     bool m_ctrl = false, m_shift = false;

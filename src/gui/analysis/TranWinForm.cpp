@@ -186,7 +186,7 @@ void TTranWinForm::resizeEvent(QResizeEvent* event) {
         if (m_traces) m_traces->ClearTracesFastDisplay();
         TranFormPaint();
     }
-    HorScrollBar->setFocus();
+    FocusAfterResize();
 }
 
 void TTranWinForm::TranFormPaint() {
