@@ -547,5 +547,146 @@ TEST_F(EntryKeys, CtrlTabShowsInTheNavigationBarWhichDocumentIsInUse) {
     EXPECT_TRUE(shows({false, false, true}));
 }
 
+// The topmost row of the plot's column that holds the colour; -1 for none.
+int TopOf(const QImage& shot, int x, int top, int bottom, QRgb colour) {
+    for (int y = top; y <= bottom; ++y)
+        if ((shot.pixel(x, y) & 0xFFFFFFu) == colour) return y;
+    return -1;
+}
+
+// The README's first circuit, its ten steps as written, on the desktop.
+TEST_F(EntryKeys, TheReadmesFirstCircuitWalksAsWritten) {
+    // 1. The example opens in its schematic window.
+    ASSERT_NO_FATAL_FAILURE(Start({CopyExample("RcStep")}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " RcStep - Schematic"));
+    ASSERT_TRUE(Await(DrawingFocused, "the schematic in use"));
+    const auto inUse = [](const std::string& cls) {
+        return [cls](const SReport& r) {
+            const SReportWidget* sub = r.DocWindow(cls);
+            return sub && sub->Has('a') && r.active.rfind("TMainForm", 0) == 0;
+        };
+    };
+    // 2. F5 shows the transient window; 3. Start on its tool bar runs the screen.
+    const auto runToTheEnd = [&] {
+        desktop_->Key("F5");
+        std::optional<SReport> r = Await(inUse("TTranWinForm"), "the transient window in use");
+        if (!r) return QRect();
+        const SReportWidget* sub = r->DocWindow("TTranWinForm");
+        const SReportWidget* start = nullptr;
+        for (const SReportWidget* b : r->FindAll("QToolButton", sub))
+            if (b->text == "Start" && !b->Has('d')) start = b;
+        EXPECT_TRUE(start) << "no Start on the transient window's tool bar";
+        if (!start) return QRect();
+        desktop_->Click(start->rect.center());
+        const bool ended = Await(
+                               [](const SReport& r) {
+                                   const SReportWidget* tran = r.DocWindow("TTranWinForm");
+                                   const SReportWidget* p =
+                                       tran ? r.Find("QLabel", "TranProgressPanel", tran) : nullptr;
+                                   return p && p->tip == "Paused";
+                               },
+                               "the run at the end of its screen")
+                               .has_value();
+        return ended ? r->Find("", "PaintBox", sub)->rect : QRect();
+    };
+    const QRect plot = runToTheEnd();
+    ASSERT_FALSE(plot.isEmpty());
+    // V(C1) in pure green, read at 30 % of the screen (1.5 ms) clear of the legend.
+    const int x = plot.left() + plot.width() * 3 / 10;
+    int before = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        before = TopOf(desktop_->Screenshot(), x, plot.top(), plot.bottom(), 0x00FF00u);
+        return before >= 0;
+    })) << "no V(C1) drawn";
+    // 4. PgUp zooms in and PgDn out again; Home fits the traces, in whose scale the curve is
+    // read from now on.
+    const auto row = [&] {
+        return TopOf(desktop_->Screenshot(), x, plot.top(), plot.bottom(), 0x00FF00u);
+    };
+    desktop_->Key("Prior");
+    EXPECT_TRUE(WaitUntil([&] { return row() != before; })) << "PgUp changed nothing";
+    desktop_->Key("Next");
+    EXPECT_TRUE(WaitUntil([&] { return row() == before; })) << "PgDn did not zoom out again";
+    desktop_->Key("Home");
+    ASSERT_TRUE(Await(inUse("TTranWinForm"), "the transient window in use after Home"));
+    // Two looks that agree: the fitted picture is drawn.
+    ASSERT_TRUE(WaitUntil([&] {
+        const int last = before;
+        before = row();
+        return before >= 0 && before == last;
+    }));
+    // 5. F2 goes back to the schematic.
+    desktop_->Key("F2");
+    ASSERT_TRUE(Await(DrawingFocused, "the schematic in use after F2"));
+    // 6. Click the resistor; F3 shows its parameters; 7. "2k" typed and Enter.
+    std::optional<SReport> r = program_->Report();
+    ASSERT_TRUE(r);
+    const std::string file = Path("RcStep.kx9");
+    const SView view = ViewOf(ReadBytes(file));
+    const QRect drawing = r->Find("", "PaintBox", r->DocWindow("TCirWinForm"))->rect;
+    ASSERT_NO_FATAL_FAILURE(ClickToSelect(OnScreen(view, drawing, 9, 2)));
+    desktop_->Key("F3");
+    ASSERT_TRUE(Await(
+        [](const SReport& r) {
+            const SReportWidget* edit = FocusedValue(r);
+            return edit && edit->text == "1e+3" && edit->Has('s') &&
+                   r.Find("QLabel", "ElemNamePanel", r.Find("TElemWinForm"))->text == "R1";
+        },
+        "R1's parameters with its value ready for typing"));
+    desktop_->Type("2k");
+    desktop_->Key("Return");
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " RcStep - Schematic (modified)"));
+    ASSERT_TRUE(Await(DrawingFocused, "the schematic in use after Enter"));
+    // 8. F5 and Start again: the curve rises half as fast, lower at 1.5 ms:
+    // 5 (1 - e^-1.5) = 3.88 V before, 5 (1 - e^-0.75) = 2.64 V now.
+    ASSERT_EQ(runToTheEnd(), plot);
+    int after = -1;
+    EXPECT_TRUE(WaitUntil([&] {
+        after = TopOf(desktop_->Screenshot(), x, plot.top(), plot.bottom(), 0x00FF00u);
+        return after > before;
+    })) << "V(C1) at 1.5 ms is at row "
+        << after << ", before at " << before;
+    // 9. File > Save As to a copy; the example stays as it came.
+    const std::string copy = Path("MyRc.kx9");
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("&File", "Save &As..."));
+    r = Await(
+        [&](const SReport& r) {
+            const SReportWidget* dialog = r.Find("QFileDialog", "SaveDocDialog");
+            return dialog && OnDesktop(*dialog) && r.Find("QLineEdit", "fileNameEdit", dialog);
+        },
+        "the Save As dialog");
+    ASSERT_TRUE(r);
+    desktop_->Click(r->Find("QLineEdit", "fileNameEdit", r->Find("QFileDialog", "SaveDocDialog"))
+                        ->rect.center());
+    ASSERT_TRUE(Await([](const SReport& r) { return r.focus == "QLineEdit\tfileNameEdit"; },
+                      "the file name field focused"));
+    desktop_->Key("ctrl+a");
+    desktop_->Type(copy);
+    desktop_->Key("Return");
+    EXPECT_TRUE(WaitUntil([&] {
+        return ReadBytes(copy).find(R"(model="R" r="2e+3")") != std::string::npos;
+    })) << "the copy was not saved with R1's new value";
+    EXPECT_NE(ReadBytes(file).find(R"(model="R" r="1e+3")"), std::string::npos);
+    // 10. F1: the help page of the window in use.
+    r = Await(
+        [](const SReport& r) { return r.modal.empty() && r.active.rfind("TMainForm", 0) == 0; },
+        "the main window in use after Save As");
+    ASSERT_TRUE(r);
+    std::string page;
+    for (const SReportWidget* sub : r->FindAll("QMdiSubWindow"))
+        if (sub->Has('a'))
+            page = r->Find("TCirWinForm", "", sub)    ? "schematic.html"
+                   : r->Find("TTranWinForm", "", sub) ? "transient.html"
+                                                      : "";
+    ASSERT_FALSE(page.empty());
+    desktop_->Key("F1");
+    EXPECT_TRUE(Await(
+        [&](const SReport& r) {
+            const SReportWidget* browser = r.Find("QTextBrowser");
+            return browser && browser->text.rfind(page, 0) == 0;
+        },
+        "the help window at " + page));
+}
+
 } // namespace
 } // namespace entry_keys_test
