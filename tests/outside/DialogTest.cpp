@@ -463,39 +463,34 @@ TEST_F(Dialogs, TheComponentsWindowKeepsClearOfTheMaximisedSchematicsToolBar) {
 }
 
 // The code editor, opened from the Components window, lay at the screen's top right over the
-// main window's title and navigation bars; after Cancel or OK the keyboard went to the help
-// window hidden behind the main window.
+// main window's title and navigation bars; after Cancel or OK, with its help shown by F1, the
+// keyboard went to the help window hidden behind the main window.
 TEST_F(Dialogs, TheCodeEditorOpensCentredOnTheMainWindowAndGivesTheKeyboardBack) {
     ASSERT_NO_FATAL_FAILURE(StartController());
-    // The help window opened once and left behind the main window, as a user does.
-    desktop_->Key("F1");
-    std::optional<SXWindow> help;
-    std::optional<SReport> r = AwaitShown("THelpWindow", "HelpWindow", &help);
-    ASSERT_TRUE(r);
-    const QRect drawing = r->Find("", "PaintBox", r->DocWindow("TCirWinForm"))->rect;
-    desktop_->Click(QPoint(drawing.left() + 8, drawing.bottom() - 8));
-    ASSERT_TRUE(Await(
-        [](const SReport& r) {
-            return r.active.rfind("TMainForm", 0) == 0 && r.focus == "QWidget\tPaintBox";
-        },
-        "the schematic window in use again"));
-
     for (const char* button : {"Cancel", "OK"}) {
         SCOPED_TRACE(button);
-        std::optional<SXWindow> editor;
+        std::optional<SXWindow> editor, help;
         ASSERT_NO_FATAL_FAILURE(OpenCodeEditor(&editor));
         const std::optional<SXWindow> main = program_->MainWindow();
         ASSERT_TRUE(main);
         const QPoint off = editor->frame.center() - main->frame.center();
         EXPECT_LE(off.manhattanLength(), 40)
             << "the editor " << Text(editor->frame) << ", the main window " << Text(main->frame);
-        r = program_->Report();
+        std::optional<SReport> r = program_->Report();
         ASSERT_TRUE(r);
         EXPECT_FALSE(editor->frame.intersects(MainBars(*r)))
             << "the editor " << Text(editor->frame) << " covers the main window's bars "
             << Text(MainBars(*r));
+        ASSERT_TRUE(Await([](const SReport& r) { return r.active.rfind("TEditCodeForm", 0) == 0; },
+                          "the editor active"));
+        desktop_->Key("F1");
+        r = AwaitShown("THelpWindow", "HelpWindow", &help);
+        ASSERT_TRUE(r);
         const SReportWidget* close = Button(*r, r->Find("TEditCodeForm"), button);
         ASSERT_TRUE(close);
+        // The help leaves the editor's buttons to be seen and clicked.
+        EXPECT_FALSE(help->frame.intersects(close->rect))
+            << "the help window " << Text(help->frame) << " covers " << button;
         desktop_->Click(close->rect.center());
         r = Await(
             [](const SReport& r) {

@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -301,19 +302,71 @@ void PlaceHelpWindow(QWidget* help) {
     }
 }
 
-// A modal window blocks every other: the help asked for in one belongs to it, so that it shows
-// above it and takes the mouse and the keys while it stays open. The desktop reads the owner
-// when the window is shown.
-void OwnHelpWindow(QWidget* help, QWidget* modal) {
-    help->winId();
+// Sets whether the help belongs to a modal window: shown above it and the tool windows when it
+// does. The desktop reads the owner when the window is shown.
+void SetHelpOwner(QWidget* help, QWindow* owner) {
     QWindow* window = help->windowHandle();
-    QWindow* owner = modal && modal != help ? modal->windowHandle() : nullptr;
     if (!window || window->transientParent() == owner) return;
-    if (help->isVisible()) help->hide();
+    if (owner && help->isVisible()) help->hide();
     window->setTransientParent(owner);
-    // A modal window stays above the tool windows, and so does its help.
     window->setFlags(owner ? window->flags() | Qt::WindowStaysOnTopHint
                            : window->flags() & ~Qt::WindowStaysOnTopHint);
+}
+
+// Gives the help window back to the desktop's normal order once its modal window closes.
+class CHelpOwnerWatch : public QObject {
+public:
+    CHelpOwnerWatch(QWidget* help, QWidget* modal) : QObject(help), m_help(help), m_modal(modal) {
+        modal->installEventFilter(this);
+    }
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (target == m_modal && event->type() == QEvent::Hide) {
+            m_modal->removeEventFilter(this);
+            SetHelpOwner(m_help, nullptr);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_help;
+    QPointer<QWidget> m_modal;
+};
+
+// Beside the modal window when it would cover it, so that both stay readable: on the side with
+// more room, narrower when the room is.
+void PlaceBeside(QWidget* help, const QWidget* modal) {
+    const QScreen* screen = modal->screen();
+    if (!screen) return;
+    const QRect work = screen->availableGeometry();
+    const QRect d = modal->frameGeometry();
+    const int title = help->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 16;
+    constexpr int kBorder = 8;
+    constexpr int kLeast = 320;
+    QRect outer = help->frameGeometry() == help->geometry()
+                      ? help->geometry().adjusted(-kBorder, -title, kBorder, kBorder)
+                      : help->frameGeometry();
+    if (!outer.intersects(d)) return;
+    const int left = d.left() - work.left(), right = work.right() - d.right();
+    const int width = std::min(outer.width(), std::max(left, right));
+    if (width < kLeast) return;
+    outer.setWidth(width);
+    outer.moveLeft(right >= left ? d.right() + 1 : d.left() - width);
+    outer.moveTop(
+        std::clamp(d.top(), work.top(), std::max(work.top(), work.bottom() + 1 - outer.height())));
+    help->setGeometry(outer.adjusted(kBorder, title, -kBorder, -kBorder));
+}
+
+// A modal window blocks every other: the help asked for in one belongs to it, so that it shows
+// above it and takes the mouse and the keys while it stays open.
+void OwnHelpWindow(QWidget* help, QWidget* modal) {
+    help->winId();
+    if (modal == help) modal = nullptr;
+    SetHelpOwner(help, modal ? modal->windowHandle() : nullptr);
+    if (!modal) return;
+    if (!help->findChild<CHelpOwnerWatch*>(QString(), Qt::FindDirectChildrenOnly))
+        new CHelpOwnerWatch(help, modal);
+    PlaceBeside(help, modal);
 }
 
 void OpenHelpPage(const AnsiString& page) {
