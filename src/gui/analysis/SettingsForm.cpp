@@ -132,12 +132,7 @@ void TSettingsForm::KeepLeastSize() {
     const int left = std::max({240, boundLeftWidth_, LeftPanel->layout()->minimumSize().width()});
     if (left != LeftPanel->minimumWidth()) LeftPanel->setMinimumWidth(left);
     const QSize least = QSize(428, 470).expandedTo(layout()->minimumSize());
-    if (least == minimumSize()) return;
-    // The tab row's whole width is known only once it is shown, after the window took its
-    // place left of the Components window: grown then, it keeps its right edge there.
-    const int before = width();
-    setMinimumSize(least);
-    if (isVisible() && width() > before) move(x() - (width() - before), y());
+    if (least != minimumSize()) setMinimumSize(least);
 }
 
 bool TSettingsForm::event(QEvent* event) {
