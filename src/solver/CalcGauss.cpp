@@ -923,6 +923,55 @@ void CCalc::gauss() {
             double* row = B[r];
             char* flags = F[r];
             double d = row[0];
+            if constexpr (!decltype(listed)::value) {
+                // Two rows' chains at once, each in its own order: the row below needs this
+                // row's unknown only for its last term.
+                if (free_count == 0 && r >= 2 && !excluded[r - 1]) {
+                    double* below = B[r - 1];
+                    char* below_flags = F[r - 1];
+                    double d_below = below[0];
+                    solved[r - 1] = 0;
+                    for (int i = n - 1; i > r; i--) {
+                        if (!solved[i]) continue;
+                        const double xi = d_of[i];
+                        if (flags[i]) {
+                            const double prod = row[i] * xi;
+                            if (prod != 0) d = sub_rule(d, prod);
+                        }
+                        if (below_flags[i]) {
+                            const double prod = below[i] * xi;
+                            if (prod != 0) d_below = sub_rule(d_below, prod);
+                        }
+                    }
+                    row[0] = d;
+                    if (!flags[r]) {
+                        // The row below starts again with the free unknown.
+                        singular[r] = d != 0 ? -1 : 1;
+                        free_cols[free_count++] = r;
+                        any_singular = true;
+                        continue;
+                    }
+                    x[r] = -d;
+                    solved[r] = 1;
+                    d_of[r] = d;
+                    if (below_flags[r]) {
+                        const double prod = below[r] * d;
+                        if (prod != 0) d_below = sub_rule(d_below, prod);
+                    }
+                    r--;
+                    below[0] = d_below;
+                    if (!below_flags[r]) {
+                        singular[r] = d_below != 0 ? -1 : 1;
+                        free_cols[free_count++] = r;
+                        any_singular = true;
+                        continue;
+                    }
+                    x[r] = -d_below;
+                    solved[r] = 1;
+                    d_of[r] = d_below;
+                    continue;
+                }
+            }
             // From the last column down to r (exclusive).
             int at = listed ? left_starts[r + 1] : n;
             const int first = listed ? left_starts[r] : r + 1;
