@@ -779,6 +779,21 @@ private:
     std::vector<double> complex_work_;
     std::vector<int> complex_cols_;
     std::vector<int> sparse_order_cols_;
+    // The entry rows' layout the complex factors' columns were last gathered from: for rows 1..
+    // of B, then of C, each row's size, and for each entry its column, its flag and its place
+    // among the factors' entries (-1 for none). While the stamps keep that layout, a point only
+    // writes the values over the columns kept.
+    struct SComplexGather {
+        int n = 0;
+        std::vector<int> sizes;
+        std::vector<int> cols;
+        std::vector<char> flags;
+        std::vector<int> slots;
+        std::int64_t Bytes() const;
+    };
+    SComplexGather complex_gather_;
+    void GatherFreq();
+    bool RegatherFreq();
     // The forward eliminations of matrices that the sparse factors refused: a switching search
     // tries the same few impossible combinations of states at every step. Each holds its
     // matrix's rows as handed over, the steps on the right-hand side (a pivot: row -c, the row

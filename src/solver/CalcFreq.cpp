@@ -4,6 +4,7 @@
 #include "document/Cmp.h"
 #include "solver/Calc.h"
 #include "solver/ComplexLU.h"
+#include "solver/LeastUsed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,10 +78,43 @@ bool CCalc::SparseFreq(double* re, double* im) {
     // entries flagged in either matrix make the pattern, zero or not, so that it stays over
     // the sweep.
     complex_work_.assign(2 * std::size_t(n), 0.0);
-    complex_cols_.assign(std::size_t(n), 0);
     double* work = complex_work_.data();
+    if (!sparse_rows || !RegatherFreq()) GatherFreq();
+    const long long analyses = lu.Analyses();
+    const bool factored = lu.Factor(kPivotMargin * run_zero);
+    sparse_analyses += lu.Analyses() - analyses;
+    RecountMatrixBytes();
+    if (!factored) return false;
+    // The dense elimination solves B x + r = 0 with r the right-hand side given.
+    for (int i = 1; i < n; i++) {
+        work[2 * (i - 1)] = -re[i];
+        work[2 * (i - 1) + 1] = -im[i];
+    }
+    lu.SolveTransposed(work, run_zero);
+    re[0] = im[0] = 0;
+    for (int i = 1; i < n; i++) {
+        re[i] = work[2 * (i - 1)];
+        im[i] = work[2 * (i - 1) + 1];
+    }
+    ++sparse_solves;
+    return true;
+}
+
+// The columns of the complex factors gathered from the rows of B and C afresh, and with entry
+// rows the layout they came from, so that the next points may only write values.
+void CCalc::GatherFreq() {
+    const int n = unknown_count;
+    CComplexLU& lu = *complex_lu_;
+    double* work = complex_work_.data();
+    complex_cols_.assign(std::size_t(n), 0);
     int* mark = complex_cols_.data();
     std::vector<int>& cols = sparse_order_cols_;
+    SComplexGather& kept = complex_gather_;
+    kept.n = 0;
+    kept.sizes.clear();
+    kept.cols.clear();
+    kept.flags.clear();
+    kept.slots.clear();
     lu.Clear(n - 1);
     for (int i = 1; i < n; i++) {
         cols.clear();
@@ -109,6 +143,25 @@ bool CCalc::SparseFreq(double* re, double* im) {
             }
         }
         std::sort(cols.begin(), cols.end());
+        if (sparse_rows) {
+            // Each column's place among the factors' entries, while the marks are set.
+            const int first = static_cast<int>(lu.Entries());
+            for (std::size_t k = 0; k < cols.size(); k++)
+                mark[cols[k]] = first + static_cast<int>(k) + 1;
+            for (int part = 0; part < 2; part++) {
+                const CSparseRows& rows = part == 0 ? b_rows : c_rows;
+                const SSparseRow& row = rows[i];
+                const int* rc = rows.Cols(row);
+                const char* flags = rows.Flags(row);
+                kept.sizes.push_back(row.size);
+                for (int q = 0; q < row.size; q++) {
+                    const int j = rc[q];
+                    kept.cols.push_back(j);
+                    kept.flags.push_back(flags[q]);
+                    kept.slots.push_back(flags[q] && j >= 1 && j < n ? mark[j] - 1 : -1);
+                }
+            }
+        }
         for (const int j : cols) {
             lu.Add(j - 1, work[2 * j], work[2 * j + 1]);
             work[2 * j] = work[2 * j + 1] = 0;
@@ -116,22 +169,42 @@ bool CCalc::SparseFreq(double* re, double* im) {
         }
         lu.EndColumn();
     }
-    const long long analyses = lu.Analyses();
-    const bool factored = lu.Factor(kPivotMargin * run_zero);
-    sparse_analyses += lu.Analyses() - analyses;
-    RecountMatrixBytes();
-    if (!factored) return false;
-    // The dense elimination solves B x + r = 0 with r the right-hand side given.
+    if (sparse_rows) kept.n = n;
+}
+
+// The values of B and C written over the columns gathered last, where every row of both
+// keeps the columns and flags it had then; false, and the columns to gather afresh, where
+// one does not. A column met twice in a row takes its last value, as gathering takes it.
+bool CCalc::RegatherFreq() {
+    const int n = unknown_count;
+    const SComplexGather& kept = complex_gather_;
+    CComplexLU& lu = *complex_lu_;
+    if (kept.n != n || lu.Size() != n - 1) return false;
+    double* const values = lu.Refill();
+    std::fill(values, values + 2 * lu.Entries(), 0.0);
+    std::size_t place = 0;
+    std::size_t at = 0;
     for (int i = 1; i < n; i++) {
-        work[2 * (i - 1)] = -re[i];
-        work[2 * (i - 1) + 1] = -im[i];
+        for (int part = 0; part < 2; part++) {
+            const CSparseRows& rows = part == 0 ? b_rows : c_rows;
+            const SSparseRow& row = rows[i];
+            if (row.size != kept.sizes[place++]) return false;
+            const std::size_t size = std::size_t(row.size);
+            const int* rc = rows.Cols(row);
+            const char* flags = rows.Flags(row);
+            const double* v = rows.Values(row);
+            if (!std::equal(rc, rc + size, kept.cols.data() + at) ||
+                !std::equal(flags, flags + size, kept.flags.data() + at))
+                return false;
+            const int* slots = kept.slots.data() + at;
+            for (std::size_t q = 0; q < size; q++)
+                if (slots[q] >= 0) values[2 * std::size_t(slots[q]) + std::size_t(part)] = v[q];
+            at += size;
+        }
     }
-    lu.SolveTransposed(work, run_zero);
-    re[0] = im[0] = 0;
-    for (int i = 1; i < n; i++) {
-        re[i] = work[2 * (i - 1)];
-        im[i] = work[2 * (i - 1) + 1];
-    }
-    ++sparse_solves;
     return true;
+}
+
+std::int64_t CCalc::SComplexGather::Bytes() const {
+    return HeldBytes(sizes) + HeldBytes(cols) + HeldBytes(flags) + HeldBytes(slots);
 }

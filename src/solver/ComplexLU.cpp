@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <suitesparse/klu.h>
+#include <utility>
 
 struct CComplexLU::SKlu {
     klu_common common;
@@ -40,6 +41,7 @@ void CComplexLU::Release() {
 
 void CComplexLU::Clear(int n) {
     n_ = n;
+    refilled_ = false;
     starts_.assign(1, 0);
     rows_.clear();
     values_.clear();
@@ -63,8 +65,11 @@ bool CComplexLU::Good(double min_ratio) {
 
 bool CComplexLU::Factor(double min_ratio) {
     own_.made = false;
+    // After a refill the pattern is the one of the last Factor, which kept or made the analysis.
+    const bool refilled = std::exchange(refilled_, false);
     if (n_ < 1 || static_cast<int>(starts_.size()) != n_ + 1) return false;
-    const bool same = klu_->symbolic && analysed_starts_ == starts_ && analysed_rows_ == rows_;
+    const bool same =
+        klu_->symbolic && (refilled || (analysed_starts_ == starts_ && analysed_rows_ == rows_));
     if (!same && !Analyse()) return false;
     if (klu_->numeric) {
         if (klu_z_refactor(starts_.data(), rows_.data(), values_.data(), klu_->symbolic,

@@ -25,6 +25,13 @@ public:
         values_.push_back(im);
     }
     void EndColumn() { starts_.push_back(static_cast<int>(rows_.size())); }
+    // The values of the columns given last, as real and imaginary pairs in the order they were
+    // added, for a matrix of the same pattern to be written over them before Factor.
+    double* Refill() {
+        refilled_ = true;
+        return values_.data();
+    }
+    std::size_t Entries() const { return rows_.size(); }
     // False when the matrix is singular or a pivot is below min_ratio times the largest.
     bool Factor(double min_ratio);
     // b := A^-T b (not conjugated), b of the factored size as real and imaginary pairs: the
@@ -53,6 +60,8 @@ private:
     std::vector<int> analysed_starts_;
     std::vector<int> analysed_rows_;
     bool factored_ = false;
+    // The columns kept their pattern since the last Factor.
+    bool refilled_ = false;
     // The factors copied out of KLU's packed form for the solve with the rule, as
     // P R^-1 A Q = L U + F: L (unit diagonal first) and U (diagonal last) by columns in pivot
     // positions, F the entries between the blocks, the rows' scale factors and the blocks'
