@@ -193,12 +193,14 @@ bool CCalc::RegatherFreq() {
             const int* rc = rows.Cols(row);
             const char* flags = rows.Flags(row);
             const double* v = rows.Values(row);
-            if (!std::equal(rc, rc + size, kept.cols.data() + at) ||
-                !std::equal(flags, flags + size, kept.flags.data() + at))
-                return false;
+            const int* kc = kept.cols.data() + at;
+            const char* kf = kept.flags.data() + at;
             const int* slots = kept.slots.data() + at;
-            for (std::size_t q = 0; q < size; q++)
+            // Rows are short: one loop checks and writes.
+            for (std::size_t q = 0; q < size; q++) {
+                if (rc[q] != kc[q] || flags[q] != kf[q]) return false;
                 if (slots[q] >= 0) values[2 * std::size_t(slots[q]) + std::size_t(part)] = v[q];
+            }
             at += size;
         }
     }

@@ -23,6 +23,7 @@ CComplexLU::~CComplexLU() {
 
 void CComplexLU::FreeNumeric() {
     factored_ = false;
+    packed_ = EPacked::Unchecked;
     own_.made = false;
     if (klu_->numeric) klu_z_free_numeric(&klu_->numeric, &klu_->common);
     klu_->numeric = nullptr;
@@ -123,26 +124,130 @@ bool CComplexLU::Extract() {
     return f.made;
 }
 
-void CComplexLU::SolveTransposed(double* b, double zero) {
-    if (!factored_) return;
-    if (zero > 0 && (own_.made || Extract())) {
-        SolveTransposedByRule(b, zero);
-        return;
+// The factors as copied out by klu_z_extract.
+struct CComplexLU::SOwnView {
+    const SFactors& f;
+    int Q(int k) const { return f.q[k]; }
+    int P(int k) const { return f.p[k]; }
+    double Rs(int k) const { return f.rs[k]; }
+    int Blocks() const { return static_cast<int>(f.blocks.size()) - 1; }
+    int Block(int block) const { return f.blocks[block]; }
+    template <class T>
+    void F(int k, T&& term) const {
+        for (int e = f.fp[k]; e < f.fp[k + 1]; e++)
+            term(f.fx[e], f.fz[e], f.fi[e]);
     }
-    klu_z_tsolve(klu_->symbolic, klu_->numeric, n_, 1, b, 0, &klu_->common);
+    template <class T>
+    void U(int, int, int k, T&& term) const {
+        const int diag = f.up[k + 1] - 1;
+        for (int e = f.up[k]; e < diag; e++)
+            term(f.ux[e], f.uz[e], f.ui[e]);
+    }
+    void Diag(int k, double& dr, double& di) const {
+        const int diag = f.up[k + 1] - 1;
+        dr = f.ux[diag];
+        di = f.uz[diag];
+    }
+    template <class T>
+    void L(int, int, int k, T&& term) const {
+        for (int e = f.lp[k] + 1; e < f.lp[k + 1]; e++)
+            term(f.lx[e], f.lz[e], f.li[e]);
+    }
+};
+
+// The factors where KLU keeps them: each block's columns of L and U (U without its diagonal)
+// packed as the rows within the block, in whole complex units, then the values.
+struct CComplexLU::SPackedView {
+    const klu_numeric& num;
+    const klu_symbolic& sym;
+    static constexpr std::size_t kUnit = 2 * sizeof(double);
+    int Q(int k) const { return sym.Q[k]; }
+    int P(int k) const { return num.Pnum[k]; }
+    double Rs(int k) const { return num.Rs ? num.Rs[k] : 1.0; }
+    int Blocks() const { return sym.nblocks; }
+    int Block(int block) const { return sym.R[block]; }
+    template <class T>
+    void F(int k, T&& term) const {
+        const double* const x = static_cast<const double*>(num.Offx);
+        for (int e = num.Offp[k]; e < num.Offp[k + 1]; e++)
+            term(x[2 * e], x[2 * e + 1], num.Offi[e]);
+    }
+    template <class T>
+    static void Column(const void* lu, int at, int len, int k1, T&& term) {
+        if (len <= 0) return;
+        const char* const base = static_cast<const char*>(lu) + std::size_t(at) * kUnit;
+        const int* const rows = reinterpret_cast<const int*>(base);
+        const std::size_t units = (std::size_t(len) * sizeof(int) + kUnit - 1) / kUnit;
+        const double* const x = reinterpret_cast<const double*>(base + units * kUnit);
+        for (int e = 0; e < len; e++)
+            term(x[2 * e], x[2 * e + 1], rows[e] + k1);
+    }
+    template <class T>
+    void U(int block, int k1, int k, T&& term) const {
+        // A block of one holds its pivot alone, and no columns.
+        if (sym.R[block + 1] - k1 > 1) Column(num.LUbx[block], num.Uip[k], num.Ulen[k], k1, term);
+    }
+    void Diag(int k, double& dr, double& di) const {
+        const double* const d = static_cast<const double*>(num.Udiag);
+        dr = d[2 * k];
+        di = d[2 * k + 1];
+    }
+    template <class T>
+    void L(int block, int k1, int k, T&& term) const {
+        if (sym.R[block + 1] - k1 > 1) Column(num.LUbx[block], num.Lip[k], num.Llen[k], k1, term);
+    }
+};
+
+bool CComplexLU::CheckPacked() {
+    if (!Extract()) return false;
+    const SOwnView own{own_};
+    const SPackedView packed{*klu_->numeric, *klu_->symbolic};
+    if (own.Blocks() != packed.Blocks()) return false;
+    for (int block = 0; block <= own.Blocks(); block++)
+        if (own.Block(block) != packed.Block(block)) return false;
+    struct SEntry {
+        double re, im;
+        int i;
+        bool operator==(const SEntry&) const = default;
+    };
+    std::vector<SEntry> a, b;
+    const auto into = [](std::vector<SEntry>& v) {
+        return [&v](double re, double im, int i) { v.push_back({re, im, i}); };
+    };
+    for (int block = 0; block < own.Blocks(); block++) {
+        const int k1 = own.Block(block);
+        for (int k = k1; k < own.Block(block + 1); k++) {
+            a.clear();
+            b.clear();
+            own.F(k, into(a));
+            own.U(block, k1, k, into(a));
+            own.L(block, k1, k, into(a));
+            packed.F(k, into(b));
+            packed.U(block, k1, k, into(b));
+            packed.L(block, k1, k, into(b));
+            double ar, ai, br, bi;
+            own.Diag(k, ar, ai);
+            packed.Diag(k, br, bi);
+            if (a != b || ar != br || ai != bi || own.P(k) != packed.P(k) ||
+                own.Q(k) != packed.Q(k) || own.Rs(k) != packed.Rs(k))
+                return false;
+        }
+    }
+    return true;
 }
 
 // (L U + F)^T z = Q^T b block by block in pivot order, each block's U^T forward and its L^T
 // backward, the entries of F taking the earlier blocks' finished values; then b := P^T R^-1 z.
 // Each part of a value within zero of the largest part of the terms that made it is only what
 // a cancellation left, and is 0.
-void CComplexLU::SolveTransposedByRule(double* b, double zero) {
-    const SFactors& f = own_;
+template <class View>
+void CComplexLU::SolveByRule(const View& f, double* b, double zero) {
+    own_.work.resize(2 * std::size_t(n_));
     double* const x = own_.work.data();
     const int n = n_;
     for (int k = 0; k < n; k++) {
-        x[2 * k] = b[2 * f.q[k]];
-        x[2 * k + 1] = b[2 * f.q[k] + 1];
+        x[2 * k] = b[2 * f.Q(k)];
+        x[2 * k + 1] = b[2 * f.Q(k) + 1];
     }
     double re = 0, im = 0, most_re = 0, most_im = 0;
     const auto start = [&](int k) {
@@ -165,22 +270,19 @@ void CComplexLU::SolveTransposedByRule(double* b, double zero) {
     const auto settle = [zero](double v, double most) {
         return v != 0 && std::fabs(v) <= most * zero && std::isfinite(v) ? 0.0 : v;
     };
-    const int blocks = static_cast<int>(f.blocks.size()) - 1;
+    const int blocks = f.Blocks();
     for (int block = 0; block < blocks; block++) {
-        const int k1 = f.blocks[block];
-        const int k2 = f.blocks[block + 1];
+        const int k1 = f.Block(block);
+        const int k2 = f.Block(block + 1);
         for (int k = k1; k < k2; k++) {
             start(k);
-            for (int e = f.fp[k]; e < f.fp[k + 1]; e++)
-                term(f.fx[e], f.fz[e], f.fi[e]);
-            const int diag = f.up[k + 1] - 1;
-            for (int e = f.up[k]; e < diag; e++)
-                term(f.ux[e], f.uz[e], f.ui[e]);
+            f.F(k, term);
+            f.U(block, k1, k, term);
             re = settle(re, most_re);
             im = settle(im, most_im);
             // (re + i im) / (dr + i di), scaled by the larger part of the pivot.
-            const double dr = f.ux[diag];
-            const double di = f.uz[diag];
+            double dr, di;
+            f.Diag(k, dr, di);
             if (std::fabs(dr) >= std::fabs(di)) {
                 const double r = di / dr;
                 const double d = dr + di * r;
@@ -195,16 +297,37 @@ void CComplexLU::SolveTransposedByRule(double* b, double zero) {
         }
         for (int k = k2 - 1; k >= k1; k--) {
             start(k);
-            for (int e = f.lp[k] + 1; e < f.lp[k + 1]; e++)
-                term(f.lx[e], f.lz[e], f.li[e]);
+            f.L(block, k1, k, term);
             x[2 * k] = settle(re, most_re);
             x[2 * k + 1] = settle(im, most_im);
         }
     }
     for (int k = 0; k < n; k++) {
-        b[2 * f.p[k]] = x[2 * k] / f.rs[k];
-        b[2 * f.p[k] + 1] = x[2 * k + 1] / f.rs[k];
+        b[2 * f.P(k)] = x[2 * k] / f.Rs(k);
+        b[2 * f.P(k) + 1] = x[2 * k + 1] / f.Rs(k);
     }
+}
+
+void CComplexLU::SolveTransposed(double* b, double zero) {
+    if (!factored_) return;
+    if (zero > 0) {
+        // The factors are read where KLU keeps them once a copy has shown that they read
+        // there as KLU's own copy gives them.
+        if (packed_ == EPacked::Unchecked) {
+            packed_ = CheckPacked() ? EPacked::Read : EPacked::Copied;
+            // The copy served its check.
+            if (packed_ == EPacked::Read) own_ = SFactors{};
+        }
+        if (packed_ == EPacked::Read) {
+            SolveByRule(SPackedView{*klu_->numeric, *klu_->symbolic}, b, zero);
+            return;
+        }
+        if (own_.made || Extract()) {
+            SolveByRule(SOwnView{own_}, b, zero);
+            return;
+        }
+    }
+    klu_z_tsolve(klu_->symbolic, klu_->numeric, n_, 1, b, 0, &klu_->common);
 }
 
 std::size_t CComplexLU::Bytes() const {

@@ -50,7 +50,11 @@ private:
     bool Good(double min_ratio);
     void FreeNumeric();
     bool Extract();
-    void SolveTransposedByRule(double* b, double zero);
+    bool CheckPacked();
+    struct SOwnView;
+    struct SPackedView;
+    template <class View>
+    void SolveByRule(const View& f, double* b, double zero);
 
     int n_ = 0;
     std::vector<int> starts_;
@@ -62,6 +66,10 @@ private:
     bool factored_ = false;
     // The columns kept their pattern since the last Factor.
     bool refilled_ = false;
+    // Whether the solve reads the factors where KLU keeps them: known once per factorisation
+    // made afresh, the refactorisations keeping its layout.
+    enum class EPacked { Unchecked, Read, Copied };
+    EPacked packed_ = EPacked::Unchecked;
     // The factors copied out of KLU's packed form for the solve with the rule, as
     // P R^-1 A Q = L U + F: L (unit diagonal first) and U (diagonal last) by columns in pivot
     // positions, F the entries between the blocks, the rows' scale factors and the blocks'
