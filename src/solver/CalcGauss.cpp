@@ -31,6 +31,43 @@ struct PivotSpan {
     double largest;
 };
 
+// The pivot search's result over a column of magnitudes: the largest (0 for none), the first
+// index holding it (-1 for none), or, where a NaN is among them, the first NaN.
+struct ColumnPeak {
+    double largest;
+    int at;
+    bool nan;
+};
+
+// Four chains of maxima: each entry's comparison waits on a quarter of the others only.
+ColumnPeak FindColumnPeak(const double* column, int count) {
+    double most[4] = {0.0, 0.0, 0.0, 0.0};
+    bool nan[4] = {false, false, false, false};
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        for (int q = 0; q < 4; q++) {
+            const double m = std::fabs(column[i + q]);
+            most[q] = m > most[q] ? m : most[q];
+            nan[q] |= m != m;
+        }
+    }
+    for (; i < count; i++) {
+        const double m = std::fabs(column[i]);
+        most[0] = m > most[0] ? m : most[0];
+        nan[0] |= m != m;
+    }
+    const double largest = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
+    if (nan[0] | nan[1] | nan[2] | nan[3]) {
+        for (i = 0; column[i] == column[i]; i++) {
+        }
+        return {largest, i, true};
+    }
+    if (largest == 0) return {0.0, -1, false};
+    for (i = 0; std::fabs(column[i]) != largest; i++) {
+    }
+    return {largest, i, false};
+}
+
 // Below this many unknowns the row loops below are as fast as the vector path's set-up.
 constexpr int kVectorFrom = 24;
 
@@ -1119,22 +1156,17 @@ void CCalc::gauss_forward_vector() {
         else
             open[open_count++] = r;
     }
+    // The pivot column's entries of the open rows, in the order of `open`.
+    work_block.resize(static_cast<std::size_t>(n));
+    double* const column = work_block.data();
     for (int c = 1; c < n; c++) {
         if (excluded[c]) continue;
         // find_pivot's choice: the first row of the largest magnitude among the rows that
-        // still take part, or the first of them holding a NaN; without branches on the data.
-        int p = 0;
-        int nan_row = 0;
-        double best = 0;
-        for (int i = 0; i < open_count; i++) {
-            const int r = open[i];
-            const double m = std::fabs(B[r][c]);
-            const bool take = m > best;
-            best = take ? m : best;
-            p = take ? r : p;
-            nan_row = ((nan_row == 0) & (m != m)) ? r : nan_row;
-        }
-        if (nan_row != 0) p = nan_row;
+        // still take part, or the first of them holding a NaN.
+        for (int i = 0; i < open_count; i++)
+            column[i] = B[open[i]][c];
+        const int p_at = FindColumnPeak(column, open_count).at;
+        const int p = p_at < 0 ? 0 : open[p_at];
         if (p == 0) continue;
         if (p != c) {
             std::swap(B[p], B[c]);
@@ -1269,6 +1301,9 @@ void CCalc::gauss_forward_blocked(int width) {
     double** const rows_at = work_rows.data();
     for (int r = 1; r < n; r++)
         rhs[r] = B[r][0];
+    // A pivot's swap and the pivot rows' leaving keep it in step with `open`.
+    for (int i = 0; i < open_count; i++)
+        rows_at[i] = B[open[i]];
     struct BlockStep {
         int col;
         int lo;
@@ -1326,8 +1361,10 @@ void CCalc::gauss_forward_blocked(int width) {
         owed_by(group, rows, count, one);
         pay(one, 0, n);
     };
-    // The groups of rows at a block's end.
-    std::vector<Owed> groups;
+    // The groups of rows at a block's end, the first group_count of them in use: kept from
+    // block to block, as clearing each anew costs more than its steps at a hundred unknowns.
+    std::vector<Owed> groups((static_cast<std::size_t>(open_count) + 3) / 4);
+    std::size_t group_count = 0;
     for (int c = 1; c < n; c++) {
         if (c >= block_end) {
             block_end = std::min(n, c + kBlock);
@@ -1335,31 +1372,15 @@ void CCalc::gauss_forward_blocked(int width) {
             std::fill(largest + block_end, largest + n, 0.0);
         }
         if (!excluded[c]) {
-            // find_pivot's choice, as gauss_forward_vector takes it.
-            int p = 0;
-            int p_at = 0;
-            int nan_row = 0;
-            int nan_at = 0;
-            double best = 0;
-            for (int i = 0; i < open_count; i++) {
-                const int r = open[i];
-                double* row = B[r];
-                const double x = row[c];
-                column[i] = x;
-                rows_at[i] = row;
-                const double m = std::fabs(x);
-                const bool take = m > best;
-                best = take ? m : best;
-                p = take ? r : p;
-                p_at = take ? i : p_at;
-                const bool first_nan = (nan_row == 0) & (m != m);
-                nan_row = first_nan ? r : nan_row;
-                nan_at = first_nan ? i : nan_at;
-            }
-            if (nan_row != 0) {
-                p = nan_row;
-                p_at = nan_at;
-            }
+            // find_pivot's choice, as gauss_forward_vector takes it: the largest magnitude
+            // in four chains at once, then the first row that holds it (or the first NaN).
+            for (int i = 0; i < open_count; i++)
+                column[i] = rows_at[i][c];
+            const ColumnPeak peak = FindColumnPeak(column, open_count);
+            const double best = peak.largest;
+            const int p_at = peak.at;
+            const int p = p_at < 0 ? 0 : open[p_at];
+            const int nan_row = peak.nan ? p : 0;
             if (p != 0) {
                 // The row at c (open, as no pivot took it) moves to p.
                 const int c_at =
@@ -1428,8 +1449,12 @@ void CCalc::gauss_forward_blocked(int width) {
                 // The rows whose products may not be finite take the step by the rule, and
                 // keep no factor; the others take it on column 0 and the block's columns here.
                 const double a0 = std::fabs(p0);
+                // No factor is larger than the pivot search's largest, and rounding keeps the
+                // order of magnitudes: where its products are finite, every row's are.
+                const bool all_finite =
+                    nan_row == 0 && best * span.largest <= DBL_MAX && best * a0 <= DBL_MAX;
                 bool any_by_rule = false;
-                for (int i = 0; i < open_count; i++) {
+                for (int i = 0; i < open_count && !all_finite; i++) {
                     const double af = std::fabs(column[i]);
                     any_by_rule |=
                         (af != 0) & !(af * span.largest <= DBL_MAX && af * a0 <= DBL_MAX);
@@ -1463,11 +1488,18 @@ void CCalc::gauss_forward_blocked(int width) {
                 }
                 // Column 0 by the rule without its tests where the product is finite (as
                 // SubtractScaled, a zero factor leaving the entry as it is).
-                for (int i = 0; i < open_count; i++) {
-                    const double f = column[i];
-                    if (!(std::fabs(f) * a0 <= DBL_MAX)) continue;
-                    double& a = rhs[open[i]];
-                    a = SubtractScaled(a, p0, f, run_zero);
+                if (all_finite) {
+                    for (int i = 0; i < open_count; i++) {
+                        double& a = rhs[open[i]];
+                        a = SubtractScaled(a, p0, column[i], run_zero);
+                    }
+                } else {
+                    for (int i = 0; i < open_count; i++) {
+                        const double f = column[i];
+                        if (!(std::fabs(f) * a0 <= DBL_MAX)) continue;
+                        double& a = rhs[open[i]];
+                        a = SubtractScaled(a, p0, f, run_zero);
+                    }
                 }
                 const int panel_to = std::min(span.hi + 1, block_end);
                 if (span.largest <= DBL_MAX && span.lo < panel_to)
@@ -1485,7 +1517,7 @@ void CCalc::gauss_forward_blocked(int width) {
             // so that the block's pivot rows over it stay in the first-level cache.
             double* group[4];
             int rows = 0;
-            groups.clear();
+            group_count = 0;
             for (int i = 0; i < open_count; i++) {
                 double* row = B[open[i]];
                 bool owes = false;
@@ -1494,14 +1526,14 @@ void CCalc::gauss_forward_blocked(int width) {
                 if (!owes) continue;
                 group[rows++] = row;
                 if (rows == 4) {
-                    owed_by(group, rows, step_count, groups.emplace_back());
+                    owed_by(group, rows, step_count, groups[group_count++]);
                     rows = 0;
                 }
             }
-            if (rows > 0) owed_by(group, rows, step_count, groups.emplace_back());
+            if (rows > 0) owed_by(group, rows, step_count, groups[group_count++]);
             for (int from = block_end; from < n; from += kStretch)
-                for (const Owed& owed : groups)
-                    pay(owed, from, std::min(n, from + kStretch));
+                for (std::size_t g = 0; g < group_count; g++)
+                    pay(groups[g], from, std::min(n, from + kStretch));
         }
     }
     for (int i = 0; i < open_count; i++) {
