@@ -426,7 +426,8 @@ public:
     bool state_init();
     bool state_add();
     void state_set();
-    bool state_exists();
+    // Whether the last vector of states was tried before; hashed: its hash is noted already.
+    bool state_exists(bool hashed = false);
     void state_clear();
     int state_change();
     bool state_check_all(bool commit);
@@ -664,6 +665,10 @@ private:
     std::size_t aside_bytes_ = 0; // of aside_passes_
     long long pass_clock_ = 0;
     std::vector<int> states_now_;
+    // TakePassAside found no pass of states_now_ (of this hash) in this stamping: the pass
+    // stamped next keeps them.
+    bool states_now_noted_ = false;
+    std::uint64_t states_now_hash_ = 0;
     void StatesNow(std::vector<int>& states) const;
     void PutKeptPassAside();
     bool TakePassAside();

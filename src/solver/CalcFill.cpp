@@ -47,6 +47,7 @@ bool CCalc::FillMatr() {
     // New stamps: the factors of the eliminated trapezoidal step no longer hold.
     tran_sparse_ = false;
     dense_step_ = false;
+    states_now_noted_ = false;
     if (TakeKeptStamps()) return true;
     stamp_passes++;
     ZeroMatr();
@@ -95,8 +96,15 @@ int CCalc::SKeptStamps::Modes() const {
 
 void CCalc::KeepStamps() {
     SKeptStamps& kept = kept_stamps_;
-    StatesNow(kept.states);
-    kept.hash = StatesHash(kept.states);
+    // The stamps change no state: the states TakePassAside looked for are the pass's.
+    if (states_now_noted_) {
+        kept.states.swap(states_now_);
+        kept.hash = states_now_hash_;
+        states_now_noted_ = false;
+    } else {
+        StatesNow(kept.states);
+        kept.hash = StatesHash(kept.states);
+    }
     kept.pass = kept.used = ++pass_clock_;
     kept.id = ++stampings_;
     kept.integration = integration;
@@ -271,7 +279,11 @@ bool CCalc::TakePassAside() {
     while (k < aside_passes_.size() &&
            !(aside_passes_[k].hash == hash && KeptPassFits(aside_passes_[k], &states_now_)))
         k++;
-    if (k == aside_passes_.size()) return false;
+    if (k == aside_passes_.size()) {
+        states_now_noted_ = true;
+        states_now_hash_ = hash;
+        return false;
+    }
     // The last pass takes its place: the passes aside are found by their states, in no order.
     SKeptStamps taken = std::move(aside_passes_[k]);
     aside_bytes_ -= taken.Bytes();

@@ -227,9 +227,20 @@ constexpr std::size_t kHeldFactorsKept = 256;
 } // namespace
 
 std::uint64_t CCalc::StatesHash(const std::vector<int>& states) {
-    std::uint64_t h = states.size();
-    for (const int v : states)
-        h = (h ^ static_cast<std::uint32_t>(v)) * 0x100000001b3ull;
+    // Four lanes, each its own chain of products: a chain of thousands of devices hashes its
+    // states several times at every stamping pass.
+    constexpr std::size_t kLanes = 4;
+    std::uint64_t lane[kLanes] = {1, 2, 3, 4};
+    const std::size_t n = states.size();
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        for (std::size_t k = 0; k < kLanes; k++)
+            lane[k] = (lane[k] ^ static_cast<std::uint32_t>(states[i + k])) * 0x100000001b3ull;
+    std::uint64_t h = n;
+    for (; i < n; i++)
+        h = (h ^ static_cast<std::uint32_t>(states[i])) * 0x100000001b3ull;
+    for (const std::uint64_t l : lane)
+        h = (h ^ l ^ (h >> 32)) * 0x9e3779b97f4a7c15ull;
     return h ^ (h >> 29);
 }
 

@@ -258,13 +258,13 @@ void CCalc::state_set() {
         if (!IsShell(run_cmps[i])) run_cmps[i]->state = last[i];
 }
 
-bool CCalc::state_exists() {
+bool CCalc::state_exists(bool hashed) {
     if (states.empty()) return false;
     const std::vector<int>& last = states.back();
     // A search of a long chain of devices tries as many vectors as it has devices: their
     // hashes are compared first.
-    const std::uint64_t hash = StatesHash(last);
-    state_hashes.back() = hash;
+    if (!hashed) state_hashes.back() = StatesHash(last);
+    const std::uint64_t hash = state_hashes.back();
     for (std::size_t k = 0; k + 1 < states.size(); k++)
         if (state_hashes[k] == hash && states[k] == last) return true;
     return false;
@@ -286,7 +286,8 @@ int CCalc::state_change() {
     }
     if (!any) return 0;
     if (!state_add()) return 2;
-    if (!state_exists()) return 8;
+    // state_add hashed the vector it added.
+    if (!state_exists(true)) return 8;
 
     // The states cycle: try every changed component in each of its states
     // against every earlier vector, newest first.
