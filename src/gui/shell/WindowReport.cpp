@@ -14,10 +14,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QTextStream>
 #include <functional>
 
@@ -133,6 +136,14 @@ private:
         }
     }
 
+    // How far a text is scrolled down: its view with "scrolled N of M" pixels.
+    static void Scrolled(QTextStream& s, const QAbstractScrollArea* area) {
+        const QWidget* view = area->viewport();
+        const QScrollBar* bar = area->verticalScrollBar();
+        s << "i\tscrolled " << bar->value() << " of " << bar->maximum() << '\t'
+          << ReportRect(view->mapToGlobal(QPoint(0, 0)), view->size()) << "\t\n";
+    }
+
     static void Widget(QTextStream& s, QWidget* w, int depth) {
         const bool reported = Reported(w);
         if (reported) {
@@ -163,6 +174,8 @@ private:
                       << (list->currentItem() == item ? "c" : "") << (item->isSelected() ? "s" : "")
                       << '\n';
                 }
+            else if (qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+                Scrolled(s, static_cast<QAbstractScrollArea*>(w));
         }
         for (QObject* o : w->children()) {
             auto* child = qobject_cast<QWidget*>(o);

@@ -1,0 +1,495 @@
+// The help shown from a dialog, the parameter editors and the message boxes on the real
+// desktop: that the help scrolls while a dialog is open, where the editors open and where the
+// keys are then, and that a message box shows its whole title.
+#include "Program.h"
+#include "XDesktop.h"
+#include "support/TempFolder.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+namespace rest70_test {
+namespace {
+
+namespace fs = std::filesystem;
+using kx9outside::CProgram;
+using kx9outside::CXDesktop;
+using kx9outside::SReport;
+using kx9outside::SReportWidget;
+using kx9outside::SXWindow;
+using kx9outside::WaitUntil;
+
+using Condition = std::function<bool(const SReport&)>;
+
+std::string Text(const QRect& q) {
+    std::ostringstream s;
+    s << q.left() << "," << q.top() << " " << q.width() << "x" << q.height();
+    return s.str();
+}
+
+// How far the picture moved up from before to after: the smallest shift by which the lower
+// part of before is the upper part of after, row for row; 0 for none.
+int ShiftedUp(const QImage& before, const QImage& after) {
+    const int h = std::min(before.height(), after.height());
+    for (int dy = 1; dy < h - 8; ++dy) {
+        bool same = true;
+        for (int y = 0; y + dy < h && same; ++y)
+            for (int x = 0; x < before.width() && same; ++x)
+                same = before.pixel(x, y + dy) == after.pixel(x, y);
+        if (same) return dy;
+    }
+    return 0;
+}
+
+class Rest : public kx9test::TempFolderTest {
+protected:
+    static void SetUpTestSuite() {
+        desktopFolder_ =
+            (fs::temp_directory_path() / ("kx9_rest_" + std::to_string(::getpid()))).string();
+        fs::create_directories(desktopFolder_);
+        desktop_ = std::make_unique<CXDesktop>();
+        if (!desktop_->Start(desktopFolder_, &desktopError_)) desktop_.reset();
+    }
+    static void TearDownTestSuite() {
+        desktop_.reset();
+        fs::remove_all(desktopFolder_);
+    }
+
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        ASSERT_TRUE(desktop_) << desktopError_;
+        program_ = std::make_unique<CProgram>(*desktop_, Path("program"));
+    }
+
+    void TearDown() override {
+        if (HasFailure() && desktop_) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            const std::string shot =
+                std::string(KX9_TEST_OUTPUT_DIR) + "/outside-" + info->name() + "-failed.png";
+            desktop_->Screenshot().save(QString::fromStdString(shot));
+            ADD_FAILURE() << "the screen is in " << shot << "\nthe program's output ends:\n"
+                          << program_->LogTail();
+        }
+        program_.reset();
+        TempFolderTest::TearDown();
+    }
+
+    std::string CopyExample(const std::string& name) {
+        const std::string copy = Path(name + ".kx9");
+        fs::copy_file(fs::path(KX9_TEST_DATA_DIR) / ".." / ".." / ".." / "examples" /
+                          (name + ".kx9"),
+                      copy, fs::copy_options::overwrite_existing);
+        return copy;
+    }
+
+    // Starts the program and waits for the main window, active, without the splash.
+    void Start(const std::vector<std::string>& args) {
+        std::string error;
+        ASSERT_TRUE(program_->Start(args, &error)) << error;
+        std::optional<SXWindow> main;
+        ASSERT_TRUE(WaitUntil([&] {
+            main = program_->MainWindow();
+            return main && !program_->Window("About") && desktop_->ActiveWindow() == main->id;
+        })) << "no active main window without the splash";
+    }
+
+    std::optional<SReport> Await(const Condition& condition, const std::string& what) {
+        std::optional<SReport> r = program_->WaitReport(condition);
+        if (r) return r;
+        const std::optional<SReport> last = program_->Report(std::chrono::seconds(10));
+        ADD_FAILURE() << "no report of the program shows " << what
+                      << "; active: " << (last ? last->active : "?")
+                      << ", modal: " << (last ? last->modal : "?")
+                      << ", focus: " << (last ? last->focus : "?");
+        return r;
+    }
+
+    std::optional<SReport> AwaitDocWindow(const std::string& formClass, const std::string& title) {
+        return Await(
+            [&](const SReport& r) {
+                const SReportWidget* sub = r.DocWindow(formClass);
+                return sub && sub->text == title;
+            },
+            "a document window \"" + title + "\"");
+    }
+
+    static const SReportWidget* MainMenuBar(const SReport& r) {
+        for (const SReportWidget* bar : r.FindAll("QMenuBar")) {
+            const SReportWidget* owner = r.Parent(bar);
+            if (owner && owner->cls == "TMainForm") return bar;
+        }
+        return nullptr;
+    }
+
+    // The shown menu that holds the item.
+    static const SReportWidget* Menu(const SReport& r, const std::string& item) {
+        for (const SReportWidget& w : r.widgets)
+            if (w.parent < 0 && w.cls == "QMenu" && w.Item(item)) return &w;
+        return nullptr;
+    }
+
+    // Opens a menu of the main window's menu bar with the mouse and chooses the items in turn
+    // (a sub-menu's title, then its item).
+    void ChooseMenu(const std::string& menu, const std::vector<std::string>& items) {
+        std::optional<SReport> r = Await(
+            [&](const SReport& r) {
+                const SReportWidget* bar = MainMenuBar(r);
+                return bar && bar->Item(menu);
+            },
+            "the menu " + menu);
+        ASSERT_TRUE(r);
+        const QPoint title = MainMenuBar(*r)->Item(menu)->rect.center();
+        const auto open = [&] {
+            for (const SXWindow& w : program_->Windows())
+                if (!w.managed) return true;
+            return false;
+        };
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            desktop_->Click(title);
+            opened = WaitUntil(open, std::chrono::seconds(20));
+        }
+        ASSERT_TRUE(opened) << "the menu " << menu << " did not open";
+        for (const std::string& item : items) {
+            r = Await([&](const SReport& r) { return Menu(r, item) != nullptr; },
+                      "the item " + item + " of the menu " + menu);
+            ASSERT_TRUE(r);
+            const SReportWidget::SItem* choice = Menu(*r, item)->Item(item);
+            ASSERT_EQ(choice->flags.find('d'), std::string::npos) << item << " is disabled";
+            desktop_->Click(choice->rect.center());
+        }
+    }
+
+    // The desktop window of a window of the report, once the two agree where it is.
+    std::optional<SXWindow> OnDesktop(const SReportWidget& window) {
+        const std::string title = window.text.substr(0, window.text.find('\n'));
+        for (const SXWindow& w : program_->Windows())
+            if (w.rect == window.rect && w.title.rfind(title, 0) == 0) return w;
+        return std::nullopt;
+    }
+
+    // The report once a window of that class (and object name) is shown where the desktop
+    // has it; *window, its desktop window.
+    std::optional<SReport> AwaitShown(const std::string& cls, const std::string& name,
+                                      std::optional<SXWindow>* window) {
+        return Await(
+            [&](const SReport& r) {
+                const SReportWidget* w = r.Find(cls, name);
+                *window = w && w->parent < 0 ? OnDesktop(*w) : std::nullopt;
+                return window->has_value();
+            },
+            "the window " + cls + " " + name + " on the desktop");
+    }
+
+    // Whether the desktop stacks the window upper above lower.
+    bool Above(unsigned long upper, unsigned long lower) {
+        const std::vector<unsigned long> order = desktop_->Stacking();
+        const auto u = std::find(order.begin(), order.end(), upper);
+        const auto l = std::find(order.begin(), order.end(), lower);
+        return u != order.end() && l != order.end() && u > l;
+    }
+
+    // The button of a window of the report with that text.
+    static const SReportWidget* Button(const SReport& r, const SReportWidget* window,
+                                       const std::string& text) {
+        for (const std::string cls : {"QPushButton", "QToolButton"})
+            for (const SReportWidget* b : r.FindAll(cls, window))
+                if (b->text == text) return b;
+        return nullptr;
+    }
+
+    // The band of the main window's menu bar and its panel of tool bar and navigation bar.
+    static QRect MainBars(const SReport& r) {
+        const SReportWidget* bar = MainMenuBar(r);
+        const SReportWidget* panel = r.Find("", "MainPanel");
+        return bar && panel ? bar->rect.united(panel->rect) : QRect();
+    }
+
+    // The component chosen in the Components window.
+    static std::string Chosen(const SReport& r) {
+        const SReportWidget* panel = r.Find("QLabel", "ElemNamePanel", r.Find("TElemWinForm"));
+        return panel ? panel->text : std::string();
+    }
+
+    // Opens the editor of the first parameter row of the component that has one, from the
+    // Components window (shown with F3 unless it is): the component chosen in the window's
+    // list with the arrow keys, then its rows stepped through to the first with an editor
+    // button. *editor, the editor of that class on the desktop.
+    void OpenRowEditor(const std::string& component, const std::string& cls,
+                       std::optional<SXWindow>* editor) {
+        std::optional<SReport> r = program_->Report();
+        ASSERT_TRUE(r);
+        if (!r->Find("TElemWinForm")) desktop_->Key("F3");
+        std::optional<SXWindow> components;
+        r = AwaitShown("TElemWinForm", "", &components);
+        ASSERT_TRUE(r);
+        const SReportWidget* grid = r->Find("QTableWidget", "CmpStringGrid");
+        ASSERT_TRUE(grid && !grid->items.empty());
+        const SReportWidget::SItem& name = grid->items.front();
+        desktop_->Click(QPoint(name.rect.center().x(), name.rect.bottom() + 6));
+        r = Await([](const SReport& r) { return r.focus == "QTableWidget\tCmpStringGrid"; },
+                  "the focus in the list of components");
+        ASSERT_TRUE(r);
+        // The list is in the order of the names; the click chose the first.
+        for (int row = 0; row < 8 && Chosen(*r) != component; ++row) {
+            const std::string before = Chosen(*r);
+            desktop_->Key("Down");
+            r = Await([&](const SReport& r) { return Chosen(r) != before; },
+                      "the next component chosen");
+            ASSERT_TRUE(r);
+        }
+        ASSERT_EQ(Chosen(*r), component);
+        const auto editButton = [](const SReport& r) {
+            return r.Find("QToolButton", "EditBtn", r.Find("TElemWinForm"));
+        };
+        const SReportWidget* rows = r->Find("", "ParamPaintBox", r->Find("TElemWinForm"));
+        ASSERT_TRUE(rows);
+        if (!editButton(*r))
+            desktop_->Click(
+                QPoint(rows->rect.left() + rows->rect.width() * 3 / 4, rows->rect.top() + 6));
+        // The row in use by its edit box's place: each Down moves it on by one.
+        const auto rowAt = [](const SReport& r) {
+            const SReportWidget* edit = r.Find("", "ParamEdit", r.Find("TElemWinForm"));
+            return edit && edit->Has('f') ? edit->rect.top() : -1;
+        };
+        r = Await([&](const SReport& r) { return editButton(r) || rowAt(r) >= 0; },
+                  "the keys in a parameter row");
+        ASSERT_TRUE(r);
+        for (int row = 0; row < 12 && !editButton(*r); ++row) {
+            const int before = rowAt(*r);
+            desktop_->Key("Down");
+            r = Await(
+                [&](const SReport& r) {
+                    return editButton(r) || (rowAt(r) >= 0 && rowAt(r) != before);
+                },
+                "the next parameter row");
+            ASSERT_TRUE(r);
+        }
+        ASSERT_TRUE(editButton(*r)) << "no row of " << component << " with an editor";
+        desktop_->Click(editButton(*r)->rect.center());
+        r = AwaitShown(cls, "", editor);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->modal.rfind(cls, 0), 0u) << r->modal;
+    }
+
+    // A copy of the example RcStep whose three parts have the editors of their kinds: C1 an
+    // impedance by its roots, R1 a resistor by its PWL table, V1 a source by its list of values.
+    std::string EditorsDocument() {
+        const std::string file = CopyExample("RcStep");
+        std::string text = ReadBytes(file);
+        const struct {
+            const char* from;
+            const char* to;
+        } edits[] = {
+            {.from =
+                 R"(type="C_C" id="3" name="C1" descr="" view="0" node0="0" node1="1" model="C" c="1e-6" ic="0")",
+             .to =
+                 R"(type="Z_Z" id="3" name="C1" descr="" view="0" node0="0" node1="1" model="Roots" z="1e+3" roots="0, 1, -1000, 0")"},
+            {.from = R"(model="R" r="1e+3")", .to = R"(model="PWL")"},
+            {.from = R"(model="V" v="5")", .to = R"(model="List" list="0, 0, 1e-3, 5")"},
+        };
+        for (const auto& e : edits) {
+            const std::size_t at = text.find(e.from);
+            if (at == std::string::npos) return "";
+            text.replace(at, std::string(e.from).size(), e.to);
+        }
+        WriteBytes(file, text);
+        return file;
+    }
+
+    // The help page's view with how far it is scrolled ("scrolled N of M").
+    static const SReportWidget::SItem* Scrolled(const SReport& r) {
+        const SReportWidget* browser = r.Find("QTextBrowser", "HelpBrowser");
+        if (!browser) return nullptr;
+        for (const SReportWidget::SItem& item : browser->items)
+            if (item.text.rfind("scrolled ", 0) == 0) return &item;
+        return nullptr;
+    }
+    static int ScrolledBy(const SReport& r) {
+        const SReportWidget::SItem* item = Scrolled(r);
+        return item ? std::atoi(item->text.c_str() + std::strlen("scrolled ")) : -1;
+    }
+
+    // The part of the screen inside the rectangle once two looks in a row find it the same.
+    QImage SettledPicture(const QRect& area) {
+        QImage last = desktop_->Screenshot().copy(area);
+        QImage now;
+        WaitUntil([&] {
+            now = desktop_->Screenshot().copy(area);
+            const bool same = now == last;
+            last = now;
+            return same;
+        });
+        return now;
+    }
+
+    static std::unique_ptr<CXDesktop> desktop_;
+    static std::string desktopFolder_;
+    static std::string desktopError_;
+    std::unique_ptr<CProgram> program_;
+};
+
+std::unique_ptr<CXDesktop> Rest::desktop_;
+std::string Rest::desktopFolder_;
+std::string Rest::desktopError_;
+
+// The help shown with F1 from a dialog was tested only on a page that fits its window: that
+// it scrolls with the wheel and with the keys while the dialog stays open was never seen.
+TEST_F(Rest, TheHelpShownFromADialogScrollsWithTheWheelAndTheKeys) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyExample("Controller")}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " Controller - Schematic"));
+    ASSERT_TRUE(Await([](const SReport& r) { return r.focus == "QWidget\tPaintBox"; },
+                      "the focus in the drawing"));
+    std::optional<SXWindow> editor, help;
+    ASSERT_NO_FATAL_FAILURE(OpenRowEditor("X1", "TEditCodeForm", &editor));
+    ASSERT_TRUE(Await([](const SReport& r) { return r.active.rfind("TEditCodeForm", 0) == 0; },
+                      "the code editor active"));
+    desktop_->Key("F1");
+    std::optional<SReport> r = AwaitShown("THelpWindow", "HelpWindow", &help);
+    ASSERT_TRUE(r);
+    r = Await(
+        [](const SReport& r) {
+            const SReportWidget* browser = r.Find("QTextBrowser", "HelpBrowser");
+            return browser && browser->text.rfind("code.html", 0) == 0 &&
+                   r.active.rfind("THelpWindow", 0) == 0;
+        },
+        "the help window active at the code page");
+    ASSERT_TRUE(r);
+    // On to a long page: the first that the help's search finds for a word of the sources'
+    // pages, opened with the keys (a click beside the text, Tab to the link, Enter).
+    const SReportWidget* search = r->Find("QLineEdit", "HelpSearch");
+    ASSERT_TRUE(search);
+    desktop_->Click(search->rect.center());
+    ASSERT_TRUE(Await([](const SReport& r) { return r.focus == "QLineEdit\tHelpSearch"; },
+                      "the focus in the help's search field"));
+    desktop_->Type("amplitude");
+    r = Await(
+        [](const SReport& r) {
+            const SReportWidget* field = r.Find("QLineEdit", "HelpSearch");
+            return field && field->text == "amplitude";
+        },
+        "the word in the search field");
+    ASSERT_TRUE(r);
+    const QRect browser = r->Find("QTextBrowser", "HelpBrowser")->rect;
+    const QImage code = SettledPicture(browser);
+    desktop_->Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return SettledPicture(browser) != code; }))
+        << "no results of the search";
+    desktop_->Click(browser.topLeft() + QPoint(3, 3));
+    ASSERT_TRUE(Await([](const SReport& r) { return r.focus == "QTextBrowser\tHelpBrowser"; },
+                      "the focus in the help's page"));
+    desktop_->Key("Tab");
+    desktop_->Key("Return");
+    r = Await(
+        [](const SReport& r) {
+            const SReportWidget* browser = r.Find("QTextBrowser", "HelpBrowser");
+            return browser && browser->text.rfind("elements-", 0) == 0 &&
+                   r.focus == "QTextBrowser\tHelpBrowser";
+        },
+        "an element page found by the search, with the keys");
+    ASSERT_TRUE(r);
+
+    // The page's view, how far it is scrolled and what the desktop shows of it.
+    r = program_->Report();
+    ASSERT_TRUE(r);
+    const SReportWidget::SItem* view = Scrolled(*r);
+    ASSERT_TRUE(view);
+    const QRect page = view->rect.adjusted(2, 2, -2, -2);
+    ASSERT_GT(page.height(), 200) << Text(page);
+    ASSERT_EQ(view->text.rfind("scrolled 0 of ", 0), 0u) << view->text;
+    int top = 0;
+    QImage before = SettledPicture(page);
+    struct SStep {
+        const char* what;
+        std::function<void()> act;
+    };
+    const SStep steps[] = {
+        {.what = "the wheel", .act = [&] { desktop_->Click(page.center(), 5, 3); }},
+        {.what = "Down", .act = [&] { desktop_->Key("Down"); }},
+        {.what = "Page Down", .act = [&] { desktop_->Key("Next"); }},
+        {.what = "Space", .act = [&] { desktop_->Key("space"); }},
+    };
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        int now = top;
+        r = Await(
+            [&](const SReport& r) {
+                now = ScrolledBy(r);
+                return now > top;
+            },
+            "the page scrolled on");
+        ASSERT_TRUE(r);
+        QImage after;
+        EXPECT_TRUE(WaitUntil([&] {
+            after = SettledPicture(page);
+            return after != before;
+        })) << "the desktop shows the page where it was";
+        // What stays in view has moved up by as much.
+        if (now - top < page.height() - 8) {
+            EXPECT_EQ(ShiftedUp(before, after), now - top);
+        }
+        top = now;
+        before = after;
+    }
+    // Still in front of the editor, which stays open.
+    EXPECT_TRUE(Above(help->id, editor->id));
+    r = program_->Report();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->modal.rfind("TEditCodeForm", 0), 0u) << "the editor closed: " << r->modal;
+}
+
+// Only the code editor was seen to open centred on the main window: the roots, PWL and data
+// editors, opened from the Components window too, and the keyboard back in the schematic
+// after Cancel.
+TEST_F(Rest, TheParameterEditorsOpenCentredOnTheMainWindowAndGiveTheKeyboardBack) {
+    const std::string file = EditorsDocument();
+    ASSERT_FALSE(file.empty()) << "the example RcStep is not as this test knows it";
+    ASSERT_NO_FATAL_FAILURE(Start({file}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " RcStep - Schematic"));
+    struct SCase {
+        const char* component;
+        const char* editor;
+    };
+    const SCase cases[] = {
+        {.component = "C1", .editor = "TEditRootsForm"},
+        {.component = "R1", .editor = "TEditPWLForm"},
+        {.component = "V1", .editor = "TEditPWLStringsForm"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.editor);
+        std::optional<SXWindow> editor;
+        ASSERT_NO_FATAL_FAILURE(OpenRowEditor(c.component, c.editor, &editor));
+        const std::optional<SXWindow> main = program_->MainWindow();
+        ASSERT_TRUE(main);
+        const QPoint off = editor->frame.center() - main->frame.center();
+        EXPECT_LE(off.manhattanLength(), 40)
+            << "the editor " << Text(editor->frame) << ", the main window " << Text(main->frame);
+        std::optional<SReport> r = program_->Report();
+        ASSERT_TRUE(r);
+        EXPECT_FALSE(editor->frame.intersects(MainBars(*r)))
+            << "the editor " << Text(editor->frame) << " covers the main window's bars "
+            << Text(MainBars(*r));
+        const SReportWidget* cancel = Button(*r, r->Find(c.editor), "Cancel");
+        ASSERT_TRUE(cancel);
+        desktop_->Click(cancel->rect.center());
+        r = Await(
+            [](const SReport& r) {
+                const SReportWidget* sub = r.DocWindow("TCirWinForm");
+                return r.modal.empty() && r.active.rfind("TMainForm", 0) == 0 && sub &&
+                       sub->Has('a') && r.focus == "QWidget\tPaintBox";
+            },
+            "the keyboard back in the schematic window");
+        ASSERT_TRUE(r);
+    }
+}
+
+} // namespace
+} // namespace rest70_test
