@@ -69,44 +69,42 @@ void Divide(const double* a, const double* b, const int* idx, double* c, int cou
 
 bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, const int* lp,
                       const int* li, const double* lx, const int* up, const int* ui,
-                      const double* ux, const int* p, const int* q, const double* rs) {
-    n_ = 0;
+                      const double* ux, const int* p, const int* q, const double* rs,
+                      const int* diagonal, double tol) {
+    pivots_.reset();
     for (int k = 0; k < n; k++)
         if (lp[k + 1] <= lp[k] || li[lp[k]] != k || up[k + 1] <= up[k] || ui[up[k + 1] - 1] != k)
             return false;
-    n_ = n;
+    auto made = std::make_shared<SPivots>();
+    SPivots& s = *made;
+    s.n = n;
     const int nz = ap[n];
-    ap_.assign(ap, ap + n + 1);
-    p_.assign(p, p + n);
-    q_.assign(q, q + n);
-    std::vector<int> pinv(n);
+    s.ap.assign(ap, ap + n + 1);
+    s.p.assign(p, p + n);
+    s.q.assign(q, q + n);
+    s.pinv.resize(n);
     for (int k = 0; k < n; k++)
-        pinv[p[k]] = k;
-    a_pos_.resize(nz);
-    row_starts_.assign(n + 1, 0);
+        s.pinv[p[k]] = k;
+    s.a_pos.resize(nz);
+    s.row_starts.assign(n + 1, 0);
     for (int e = 0; e < nz; e++) {
-        a_pos_[e] = pinv[ai[e]];
-        row_starts_[a_pos_[e] + 1]++;
+        s.a_pos[e] = s.pinv[ai[e]];
+        s.row_starts[s.a_pos[e] + 1]++;
     }
     for (int k = 0; k < n; k++)
-        row_starts_[k + 1] += row_starts_[k];
-    row_entries_.resize(nz);
-    std::vector<int> next(row_starts_.begin(), row_starts_.end() - 1);
+        s.row_starts[k + 1] += s.row_starts[k];
+    s.row_entries.resize(nz);
+    std::vector<int> next(s.row_starts.begin(), s.row_starts.end() - 1);
     for (int e = 0; e < nz; e++)
-        row_entries_[next[a_pos_[e]]++] = e;
+        s.row_entries[next[s.a_pos[e]]++] = e;
     // L's columns end with the rows of the next two pivots, U's with those of the last two:
     // the solves take them from registers. A pivot's row that a column lacks stands there as
     // a zero; one past the matrix is row n, a cell kept zero.
-    lp_.assign(n + 1, 0);
-    up_.assign(n + 1, 0);
-    li_.clear();
+    s.lp.assign(n + 1, 0);
+    s.up.assign(n + 1, 0);
     num_.lx.clear();
-    ui_.clear();
     num_.rdiag.resize(n);
-    su_starts_.assign(n + 1, 0);
-    su_rows_.clear();
-    u_place_.clear();
-    u_pads_.clear();
+    s.su_starts.assign(n + 1, 0);
     std::vector<double> us;
     for (int k = 0; k < n; k++) {
         const int near1 = k + 1 < n ? k + 1 : n;
@@ -119,30 +117,30 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
             } else if (li[e] == near2) {
                 l2 = lx[e];
             } else {
-                li_.push_back(li[e]);
+                s.li.push_back(li[e]);
                 num_.lx.push_back(lx[e]);
             }
         }
-        li_.push_back(near2);
+        s.li.push_back(near2);
         num_.lx.push_back(l2);
-        li_.push_back(near1);
+        s.li.push_back(near1);
         num_.lx.push_back(l1);
-        lp_[k + 1] = static_cast<int>(li_.size());
+        s.lp[k + 1] = static_cast<int>(s.li.size());
         // U in its own order for the refactorisations, placed apart for the solves.
-        const int column = su_starts_[k];
+        const int column = s.su_starts[k];
         int far = column;
         for (int e = up[k]; e < up[k + 1] - 1; e++)
             if (ui[e] != k - 1 && ui[e] != k - 2) far++;
         const int near_at = far;
         far = column;
-        su_rows_.resize(static_cast<std::size_t>(near_at + 2));
+        s.su_rows.resize(static_cast<std::size_t>(near_at + 2));
         us.resize(static_cast<std::size_t>(near_at + 2), 0.0);
-        su_rows_[near_at] = k >= 2 ? k - 2 : n;
-        su_rows_[near_at + 1] = k >= 1 ? k - 1 : n;
+        s.su_rows[near_at] = k >= 2 ? k - 2 : n;
+        s.su_rows[near_at + 1] = k >= 1 ? k - 1 : n;
         bool has1 = false;
         bool has2 = false;
         for (int e = up[k]; e < up[k + 1] - 1; e++) {
-            ui_.push_back(ui[e]);
+            s.ui.push_back(ui[e]);
             int at = 0;
             if (ui[e] == k - 2) {
                 at = near_at;
@@ -152,33 +150,54 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
                 has1 = true;
             } else {
                 at = far++;
-                su_rows_[at] = ui[e];
+                s.su_rows[at] = ui[e];
             }
-            u_place_.push_back(at);
+            s.u_place.push_back(at);
             us[at] = ux[e];
         }
-        if (!has2) u_pads_.push_back(near_at);
-        if (!has1) u_pads_.push_back(near_at + 1);
+        if (!has2) s.u_pads.push_back(near_at);
+        if (!has1) s.u_pads.push_back(near_at + 1);
         num_.rdiag[k] = ux[up[k + 1] - 1];
-        up_[k + 1] = static_cast<int>(ui_.size());
-        su_starts_[k + 1] = near_at + 2;
+        s.up[k + 1] = static_cast<int>(s.ui.size());
+        s.su_starts[k + 1] = near_at + 2;
     }
     num_.us = std::move(us);
-    x_.assign(n + 1, 0.0);
     num_.rs.assign(rs, rs + n);
-    scaled_.resize(nz);
-    Divide(ax, num_.rs.data(), a_pos_.data(), scaled_.data(), nz);
-    amax_.resize(n);
-    umax_.resize(n);
-    ratio_.resize(n);
+    pivots_ = made;
+    Ready();
+    Divide(ax, num_.rs.data(), s.a_pos.data(), work_.scaled.data(), nz);
     // Measured on U as taken, then turned to the form the solves use.
     Measure();
     ToSolveForm();
+    // The search's choices, noted in a refactorisation of the same matrix, which makes the
+    // same factors (kept aside meanwhile); a choice the rule does not explain leaves them
+    // unnoted.
+    if (diagonal) {
+        SNumeric taken;
+        std::swap(taken, num_);
+        s.searched = Factors<ESearch::kNote>(ax, diagonal, tol, &s);
+        std::swap(taken, num_);
+        if (!s.searched) {
+            s.tie_starts.clear();
+            s.ties.clear();
+        }
+    }
     return true;
 }
 
+void CLUFactors::Ready() {
+    const int n = Size();
+    const std::size_t nz = static_cast<std::size_t>(pivots_->ap[n]);
+    if (work_.x.size() == static_cast<std::size_t>(n + 1) && work_.scaled.size() == nz) return;
+    work_.x.assign(n + 1, 0.0);
+    work_.scaled.resize(nz);
+    work_.amax.resize(n);
+    work_.umax.resize(n);
+    work_.ratio.resize(n);
+}
+
 void CLUFactors::ToSolveForm() {
-    for (int k = 0; k < n_; k++)
+    for (int k = 0; k < Size(); k++)
         ColumnToSolveForm(k, num_.rdiag[k]);
 }
 
@@ -186,18 +205,28 @@ void CLUFactors::ToSolveForm() {
 void CLUFactors::ColumnToSolveForm(int k, double d) {
     const double r = 1 / d;
     num_.rdiag[k] = r;
-    for (int e = su_starts_[k]; e < su_starts_[k + 1]; e++)
+    for (int e = pivots_->su_starts[k]; e < pivots_->su_starts[k + 1]; e++)
         num_.us[e] *= r;
 }
 
+std::size_t CLUFactors::Bytes(const SPivots& s) {
+    return sizeof(SPivots) +
+           sizeof(int) *
+               (s.ap.capacity() + s.a_pos.capacity() + s.row_starts.capacity() +
+                s.row_entries.capacity() + s.p.capacity() + s.q.capacity() + s.pinv.capacity() +
+                s.lp.capacity() + s.li.capacity() + s.up.capacity() + s.ui.capacity() +
+                s.su_starts.capacity() + s.su_rows.capacity() + s.u_place.capacity() +
+                s.u_pads.capacity() + s.tie_starts.capacity() + s.ties.capacity());
+}
+
+std::size_t CLUFactors::SWork::Bytes() const {
+    return sizeof(double) * (scaled.capacity() + x.capacity() + amax.capacity() + umax.capacity() +
+                             ratio.capacity()) +
+           sizeof(int) * (prefer.capacity() + preferred_for.capacity()) + taken.capacity();
+}
+
 std::size_t CLUFactors::Bytes() const {
-    return sizeof(int) * (ap_.capacity() + a_pos_.capacity() + row_starts_.capacity() +
-                          row_entries_.capacity() + p_.capacity() + q_.capacity() + lp_.capacity() +
-                          li_.capacity() + up_.capacity() + ui_.capacity() + su_starts_.capacity() +
-                          su_rows_.capacity() + u_place_.capacity() + u_pads_.capacity()) +
-           sizeof(double) * (scaled_.capacity() + x_.capacity() + amax_.capacity() +
-                             umax_.capacity() + ratio_.capacity()) +
-           num_.Bytes();
+    return (pivots_ ? Bytes(*pivots_) : 0) + work_.Bytes() + num_.Bytes();
 }
 
 std::size_t CLUFactors::SNumeric::Bytes() const {
@@ -205,16 +234,20 @@ std::size_t CLUFactors::SNumeric::Bytes() const {
 }
 
 bool CLUFactors::SamePivots(const CLUFactors& other) const {
-    return n_ == other.n_ && p_ == other.p_ && q_ == other.q_ && ap_ == other.ap_ &&
-           a_pos_ == other.a_pos_ && lp_ == other.lp_ && li_ == other.li_ && up_ == other.up_ &&
-           ui_ == other.ui_;
+    if (pivots_ == other.pivots_) return true;
+    if (!pivots_ || !other.pivots_) return false;
+    const SPivots& a = *pivots_;
+    const SPivots& b = *other.pivots_;
+    return a.n == b.n && a.p == b.p && a.q == b.q && a.ap == b.ap && a.a_pos == b.a_pos &&
+           a.lp == b.lp && a.li == b.li && a.up == b.up && a.ui == b.ui;
 }
 
 // The rows' largest magnitudes, row by row, and the values scaled by them.
 bool CLUFactors::Scale(const double* ax) {
-    const int* const starts = row_starts_.data();
-    const int* const entries = row_entries_.data();
-    for (int k = 0; k < n_; k++) {
+    const SPivots& s = *pivots_;
+    const int* const starts = s.row_starts.data();
+    const int* const entries = s.row_entries.data();
+    for (int k = 0; k < s.n; k++) {
         double m = 0;
         for (int q = starts[k]; q < starts[k + 1]; q++) {
             const double a = std::fabs(ax[entries[q]]);
@@ -224,40 +257,85 @@ bool CLUFactors::Scale(const double* ax) {
         if (m == 0) return false;
         num_.rs[k] = m;
     }
-    Divide(ax, num_.rs.data(), a_pos_.data(), scaled_.data(), ap_[n_]);
+    Divide(ax, num_.rs.data(), s.a_pos.data(), work_.scaled.data(), s.ap[s.n]);
     return true;
 }
 
 bool CLUFactors::Refactor(const double* ax) {
+    if (!pivots_) return false;
+    return Factors<ESearch::kNone>(ax, nullptr, 0, nullptr);
+}
+
+bool CLUFactors::RefactorAsSearch(std::shared_ptr<const SPivots> pivots, const double* ax,
+                                  const int* diagonal, double tol) {
+    if (!pivots || !pivots->searched) return false;
+    pivots_ = std::move(pivots);
+    return Factors<ESearch::kCheck>(ax, diagonal, tol, nullptr);
+}
+
+// The factors of ax in the pivot order held. As the search (kCheck), each pivot is checked to
+// be the search's choice, which KLU makes by partial pivoting at tol with a preference: the
+// preferred row (the analysis' diagonal, until a pivot elsewhere hands its column's preferred
+// row on) while it is within tol of the largest candidate, else the largest, the first of equal
+// ones in an order of the search's own; the choices between equal ones are noted (kNote) from
+// the factors the search made, and the same candidates as large take the same choice.
+template <CLUFactors::ESearch kSearch>
+bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPivots* note) {
+    constexpr bool kRule = kSearch != ESearch::kNone;
+    const SPivots& s = *pivots_;
+    const int n = s.n;
+    Ready();
     num_.rcond = 0;
     num_.rgrowth = 0;
     // Factors traded in may have been of another size.
-    num_.lx.resize(static_cast<std::size_t>(lp_[n_]));
-    num_.us.resize(static_cast<std::size_t>(su_starts_[n_]));
-    num_.rdiag.resize(static_cast<std::size_t>(n_));
-    num_.rs.resize(static_cast<std::size_t>(n_));
+    num_.lx.resize(static_cast<std::size_t>(s.lp[n]));
+    num_.us.resize(static_cast<std::size_t>(s.su_starts[n]));
+    num_.rdiag.resize(static_cast<std::size_t>(n));
+    num_.rs.resize(static_cast<std::size_t>(n));
     if (!Scale(ax)) return false;
-    const int n = n_;
-    double* const x = x_.data();
-    const int* const ap = ap_.data();
-    const int* const a_pos = a_pos_.data();
-    const double* const scaled = scaled_.data();
-    const int* const lp = lp_.data();
-    const int* const li = li_.data();
+    double* const x = work_.x.data();
+    const int* const ap = s.ap.data();
+    const int* const a_pos = s.a_pos.data();
+    const double* const scaled = work_.scaled.data();
+    const int* const lp = s.lp.data();
+    const int* const li = s.li.data();
     double* const lx = num_.lx.data();
-    const int* const up = up_.data();
-    const int* const ui = ui_.data();
-    const int* const u_place = u_place_.data();
+    const int* const up = s.up.data();
+    const int* const ui = s.ui.data();
+    const int* const u_place = s.u_place.data();
     double* const us = num_.us.data();
-    for (const int pad : u_pads_)
+    for (const int pad : s.u_pads)
         us[pad] = 0;
-    double* const amax = amax_.data();
-    double* const umax = umax_.data();
+    double* const amax = work_.amax.data();
+    double* const umax = work_.umax.data();
+    int* prefer = nullptr;
+    int* preferred_for = nullptr;
+    char* taken = nullptr;
+    if constexpr (kRule) {
+        work_.prefer.resize(n);
+        work_.preferred_for.resize(n);
+        work_.taken.assign(n, 0);
+        prefer = work_.prefer.data();
+        preferred_for = work_.preferred_for.data();
+        taken = work_.taken.data();
+        for (int k = 0; k < n; k++) {
+            prefer[k] = diagonal[k];
+            preferred_for[diagonal[k]] = k;
+        }
+        if constexpr (kSearch == ESearch::kNote) {
+            note->tie_starts.assign(n + 1, 0);
+            note->ties.clear();
+        }
+    }
+    const auto fail = [&] {
+        std::fill(work_.x.begin(), work_.x.end(), 0.0);
+        return false;
+    };
     double dmin = std::numeric_limits<double>::infinity();
     double dmax = 0;
     bool nan = false;
     for (int k = 0; k < n; k++) {
-        const int c = q_[k];
+        const int c = s.q[k];
         double am = 0;
         for (int e = ap[c]; e < ap[c + 1]; e++) {
             const double v = scaled[e];
@@ -275,12 +353,53 @@ bool CLUFactors::Refactor(const double* ax) {
                 x[li[f]] -= lx[f] * u;
         }
         const double d = x[k];
-        x[k] = 0;
-        if (d == 0) {
-            std::fill(x_.begin(), x_.end(), 0.0);
-            return false;
-        }
         const double ad = std::fabs(d);
+        if constexpr (kRule) {
+            // L's column holds every other candidate (and pads of zero, which none is).
+            double most = ad;
+            for (int f = lp[k]; f < lp[k + 1]; f++)
+                most = std::max(most, std::fabs(x[li[f]]));
+            const int row = s.p[k];
+            const int preferred = prefer[k];
+            const double on_preferred = taken[preferred] ? 0.0 : std::fabs(x[s.pinv[preferred]]);
+            if (!(most > 0) || !(ad > 0)) return fail();
+            if (on_preferred >= tol * most) {
+                // A zero there may be no candidate at all, which the search would not prefer.
+                if (preferred != row || on_preferred == 0) return fail();
+            } else {
+                if (ad != most) return fail();
+                if constexpr (kSearch == ESearch::kNote) {
+                    for (int f = lp[k]; f < lp[k + 1]; f++)
+                        if (std::fabs(x[li[f]]) == most) note->ties.push_back(li[f]);
+                } else {
+                    // Alone, the largest is the choice in any order; with others as large,
+                    // the choice noted among the same ones.
+                    int t = s.tie_starts[k];
+                    const int t_end = s.tie_starts[k + 1];
+                    bool alone = true;
+                    bool same = true;
+                    for (int f = lp[k]; f < lp[k + 1]; f++)
+                        if (std::fabs(x[li[f]]) == most) {
+                            alone = false;
+                            same = same && t < t_end && s.ties[t] == li[f];
+                            t++;
+                        }
+                    if (!alone && !(same && t == t_end)) return fail();
+                }
+            }
+            if constexpr (kSearch == ESearch::kNote)
+                note->tie_starts[k + 1] = static_cast<int>(note->ties.size());
+            // The row preferred here, unless already a pivot's, is preferred where the row
+            // taken was.
+            if (row != preferred && !taken[preferred]) {
+                const int other = preferred_for[row];
+                prefer[other] = preferred;
+                preferred_for[preferred] = other;
+            }
+            taken[row] = 1;
+        }
+        x[k] = 0;
+        if (d == 0) return fail();
         nan |= ad != ad;
         dmin = std::min(dmin, ad);
         dmax = std::max(dmax, ad);
@@ -299,83 +418,88 @@ bool CLUFactors::Refactor(const double* ax) {
 
 // The reciprocal pivot growth from the columns' largest magnitudes.
 void CLUFactors::Growth() {
-    const int n = n_;
-    Divide(amax_.data(), umax_.data(), nullptr, ratio_.data(), n);
+    const int n = Size();
+    Divide(work_.amax.data(), work_.umax.data(), nullptr, work_.ratio.data(), n);
     double growth = 1;
     for (int k = 0; k < n; k++)
-        if (umax_[k] != 0 && ratio_[k] < growth) growth = ratio_[k];
+        if (work_.umax[k] != 0 && work_.ratio[k] < growth) growth = work_.ratio[k];
     num_.rgrowth = growth;
 }
 
 void CLUFactors::Measure() {
+    const SPivots& s = *pivots_;
     double umin = std::numeric_limits<double>::infinity();
     double umax = 0;
     num_.rcond = 0;
-    for (int k = 0; k < n_; k++) {
+    for (int k = 0; k < s.n; k++) {
         const double u = std::fabs(num_.rdiag[k]);
         if (std::isnan(u) || u == 0) return;
         umin = std::min(umin, u);
         umax = std::max(umax, u);
     }
     num_.rcond = umin / umax;
-    for (int k = 0; k < n_; k++) {
-        const int c = q_[k];
+    for (int k = 0; k < s.n; k++) {
+        const int c = s.q[k];
         double am = 0;
-        for (int e = ap_[c]; e < ap_[c + 1]; e++)
-            am = std::max(am, std::fabs(scaled_[e]));
+        for (int e = s.ap[c]; e < s.ap[c + 1]; e++)
+            am = std::max(am, std::fabs(work_.scaled[e]));
         double um = std::fabs(num_.rdiag[k]);
-        for (int e = su_starts_[k]; e < su_starts_[k + 1]; e++)
+        for (int e = s.su_starts[k]; e < s.su_starts[k + 1]; e++)
             um = std::max(um, std::fabs(num_.us[e]));
-        amax_[k] = am;
-        umax_[k] = um;
+        work_.amax[k] = am;
+        work_.umax[k] = um;
     }
     Growth();
 }
 
 void CLUFactors::Solve(double* b) {
-    double* const x = x_.data();
-    const int n = n_;
+    const SPivots& s = *pivots_;
+    Ready();
+    double* const x = work_.x.data();
+    const int n = s.n;
     for (int k = 0; k < n; k++)
-        x[k] = b[p_[k]];
+        x[k] = b[s.p[k]];
     Divide(x, num_.rs.data(), nullptr, x, n);
     for (int k = 0; k < n; k++) {
         const double v = x[k];
-        for (int f = lp_[k]; f < lp_[k + 1]; f++)
-            x[li_[f]] -= num_.lx[f] * v;
+        for (int f = s.lp[k]; f < s.lp[k + 1]; f++)
+            x[s.li[f]] -= num_.lx[f] * v;
     }
     for (int k = n - 1; k >= 0; k--) {
         const double v = x[k];
         x[k] = v * num_.rdiag[k];
-        for (int e = su_starts_[k]; e < su_starts_[k + 1]; e++)
-            x[su_rows_[e]] -= num_.us[e] * v;
+        for (int e = s.su_starts[k]; e < s.su_starts[k + 1]; e++)
+            x[s.su_rows[e]] -= num_.us[e] * v;
     }
     x[n] = 0;
     for (int k = 0; k < n; k++) {
-        b[q_[k]] = x[k];
+        b[s.q[k]] = x[k];
         x[k] = 0;
     }
 }
 
 void CLUFactors::SolveTransposed(double* b, double zero) {
-    double* const x = x_.data();
-    const int n = n_;
+    const SPivots& s = *pivots_;
+    Ready();
+    double* const x = work_.x.data();
+    const int n = s.n;
     for (int k = 0; k < n; k++)
-        x[k] = b[q_[k]];
-    const int* const su = su_starts_.data();
-    const int* const sr = su_rows_.data();
+        x[k] = b[s.q[k]];
+    const int* const su = s.su_starts.data();
+    const int* const sr = s.su_rows.data();
     const double* const us = num_.us.data();
     const double* const rdiag = num_.rdiag.data();
     const double* const lx = num_.lx.data();
     if (zero > 0) {
         Sweep<true, true>(su, sr, us, rdiag, zero);
-        Sweep<true, false>(lp_.data(), li_.data(), lx, nullptr, zero);
+        Sweep<true, false>(s.lp.data(), s.li.data(), lx, nullptr, zero);
     } else {
         Sweep<false, true>(su, sr, us, rdiag, 0);
-        Sweep<false, false>(lp_.data(), li_.data(), lx, nullptr, 0);
+        Sweep<false, false>(s.lp.data(), s.li.data(), lx, nullptr, 0);
     }
     Divide(x, num_.rs.data(), nullptr, x, n);
     for (int k = 0; k < n; k++) {
-        b[p_[k]] = x[k];
+        b[s.p[k]] = x[k];
         x[k] = 0;
     }
 }
@@ -387,8 +511,8 @@ void CLUFactors::SolveTransposed(double* b, double zero) {
 template <bool kRule, bool kForward>
 void CLUFactors::Sweep(const int* starts, const int* rows, const double* c, const double* diag,
                        double zero) {
-    double* const x = x_.data();
-    const int n = n_;
+    double* const x = work_.x.data();
+    const int n = Size();
     // The last two values solved for stay in registers for the next unknown, which takes them
     // last: the chain of unknowns waits for no store, and for nothing but one product and one
     // difference each.

@@ -45,6 +45,8 @@ void CSparseLU::FreeFactors() {
 }
 
 void CSparseLU::ForgetKept() {
+    std::vector<SSearched>().swap(searched_);
+    searched_bytes_ = 0;
     std::vector<SWhole>().swap(whole_);
     whole_bytes_ = 0;
     std::vector<SFailed>().swap(failed_);
@@ -97,6 +99,7 @@ std::size_t CSparseLU::Bytes() const {
     return klu_->common.memusage + own + sizeof(SFactors) * slots_.capacity() + kept_bytes_ +
            whole_bytes_ + sizeof(SWhole) * whole_.capacity() + failed_bytes_ +
            sizeof(SFailed) * failed_.capacity() + sizeof(SKept) * kept_factors_.capacity() +
+           searched_bytes_ + sizeof(SSearched) * searched_.capacity() +
            (2 * sizeof(std::uint64_t) + sizeof(long long)) * kept_hashes_.capacity() +
            sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
                           analysed_rows_.capacity() + placed_starts_.capacity() +
@@ -159,7 +162,8 @@ bool CSparseLU::TakeFactors(SFactors& slot) {
                      &common) ||
         !slot.factors.Take(n, analysed_starts_.data(), analysed_rows_.data(), fx_, lp.data(),
                            li.data(), lx.data(), up.data(), ui.data(), ux.data(), p.data(),
-                           q.data(), rs.data()))
+                           q.data(), rs.data(), reuse_ && switching_ ? symbolic->P : nullptr,
+                           common.tol))
         return false;
     klu_free_numeric(&numeric, &common);
     slot.numeric = nullptr;
@@ -224,6 +228,19 @@ std::uint64_t HashValues(const double* values, std::size_t count) {
     }
     for (const std::uint64_t l : lane)
         h = (h ^ l ^ (h >> 32)) * 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+}
+
+// A hash of which values are not zero: the matrices of one combination of switching states.
+std::uint64_t HashNonZeros(const double* values, std::size_t count) {
+    std::uint64_t h = count * 0x9e3779b97f4a7c15ull;
+    for (std::size_t i = 0; i < count; i += 64) {
+        const std::size_t end = std::min(count, i + 64);
+        std::uint64_t bits = 0;
+        for (std::size_t k = i; k < end; k++)
+            bits |= std::uint64_t(values[k] != 0) << (k - i);
+        h = (h ^ bits ^ (h >> 31)) * 0xff51afd7ed558ccdull;
+    }
     return h ^ (h >> 33);
 }
 
@@ -369,6 +386,47 @@ void CSparseLU::KeepWhole(const SFactors& slot) {
     whole.pivots = slot.pivots;
     whole.used = ++use_clock_;
     whole_bytes_ += whole.Bytes();
+}
+
+namespace {
+
+// The pivot orders of the searches kept take this many bytes at most.
+constexpr std::size_t kSearchedBytes = std::size_t(16) << 20;
+
+} // namespace
+
+// The factors the pivot search would make of the matrix, refactored in the pivot order the
+// search made last for a matrix of the same non-zeros, where it would choose those pivots again.
+bool CSparseLU::FromSearched(SFactors& slot, std::uint64_t nonzeros) {
+    for (SSearched& searched : searched_) {
+        if (searched.nonzeros != nonzeros) continue;
+        searched.used = ++use_clock_;
+        if (!slot.factors.RefactorAsSearch(searched.pivots, fx_, klu_->symbolic->P,
+                                           klu_->common.tol))
+            return false;
+        slot.own = true;
+        return true;
+    }
+    return false;
+}
+
+void CSparseLU::KeepSearched(std::uint64_t nonzeros, const SFactors& slot) {
+    auto pivots = slot.factors.Pivots();
+    if (!pivots || !pivots->searched) return;
+    const std::size_t bytes = CLUFactors::Bytes(*pivots);
+    for (SSearched& searched : searched_)
+        if (searched.nonzeros == nonzeros) {
+            searched_bytes_ -= searched.bytes;
+            searched.pivots = std::move(pivots);
+            searched.bytes = bytes;
+            searched.used = ++use_clock_;
+            searched_bytes_ += bytes;
+            return;
+        }
+    if (bytes > kSearchedBytes / 4) return;
+    MakeRoom(searched_, searched_bytes_, bytes, kSearchedBytes);
+    searched_.push_back({nonzeros, std::move(pivots), bytes, ++use_clock_});
+    searched_bytes_ += bytes;
 }
 
 namespace {
@@ -807,20 +865,29 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     }
     FreeSlot(slot);
     current_ = -1;
-    fresh_factors_++;
-    klu_numeric* numeric = klu_factor(ap, ai, ax, klu_->symbolic, &common);
-    if (!numeric || common.status != KLU_OK) {
-        if (numeric) klu_free_numeric(&numeric, &common);
-        slots_.erase(slots_.begin() + target);
-        // A singular matrix leaves the analysis sound; an error (no memory) does not.
-        if (common.status < KLU_OK)
-            FreeAnalysis();
-        else if (remember)
-            KeepFailed(hash, 0);
-        return false;
+    // A switching circuit comes back to combinations of states whose pivots the search chose
+    // before: refactored in that order, checked to be the search's choices, the matrix gets
+    // the search's factors without the search.
+    const std::uint64_t nonzeros = remember ? HashNonZeros(fx_, analysed_rows_.size()) : 0;
+    const bool searched = remember && FromSearched(slot, nonzeros);
+    if (searched) {
+        searched_factors_++;
+    } else {
+        fresh_factors_++;
+        klu_numeric* numeric = klu_factor(ap, ai, ax, klu_->symbolic, &common);
+        if (!numeric || common.status != KLU_OK) {
+            if (numeric) klu_free_numeric(&numeric, &common);
+            slots_.erase(slots_.begin() + target);
+            // A singular matrix leaves the analysis sound; an error (no memory) does not.
+            if (common.status < KLU_OK)
+                FreeAnalysis();
+            else if (remember)
+                KeepFailed(hash, 0);
+            return false;
+        }
+        slot.numeric = numeric;
+        TakeFactors(slot);
     }
-    slot.numeric = numeric;
-    TakeFactors(slot);
     if (!Accept(slot, min_ratio)) {
         if (remember) KeepFailed(hash, slot.rcond);
         FreeSlot(slot);
@@ -831,12 +898,16 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     slot.fresh_growth = std::numeric_limits<double>::infinity();
     if (slot.own)
         slot.fresh_growth = slot.factors.Rgrowth();
-    else if (reuse_ && klu_rgrowth(ap, ai, ax, klu_->symbolic, numeric, &common))
+    else if (reuse_ && klu_rgrowth(ap, ai, ax, klu_->symbolic,
+                                   static_cast<klu_numeric*>(slot.numeric), &common))
         slot.fresh_growth = common.rgrowth;
     NamePivots(slot);
     Held(target, true);
     slot.hash = hash;
-    if (reuse_ && switching_ && slot.own) KeepWhole(slot);
+    if (remember && slot.own) {
+        KeepWhole(slot);
+        if (!searched) KeepSearched(nonzeros, slot);
+    }
     return true;
 }
 

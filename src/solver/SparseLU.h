@@ -12,7 +12,9 @@
 // keep one analysis. Such a switching circuit's factors of its last three
 // matrices are held, which its searches and step halvings come back to, and its
 // columns are scaled so that one pivot order serves every combination of its
-// devices' states: a new combination is a refactorisation in place.
+// devices' states: a new combination is a refactorisation in place. Where that order fails
+// one, the order the pivot search chose for a matrix of the same non-zeros serves, checked
+// pivot by pivot to be what the search would choose: its factors, without the search.
 
 #include "solver/LUFactors.h"
 #include "solver/PlaceIndex.h"
@@ -85,6 +87,9 @@ public:
     // afresh with a pivot search.
     long long Refactors() const { return refactors_; }
     long long FreshFactors() const { return fresh_factors_; }
+    // The factorisations made as the pivot search would make them, in a pivot order it made
+    // before, without the search.
+    long long SearchedFactors() const { return searched_factors_; }
     // The factorisations that kept the factors of an equal matrix, and those of them that
     // took them back from the factors of earlier matrices.
     long long Kept() const { return kept_; }
@@ -183,6 +188,22 @@ private:
         std::size_t Bytes() const { return sizeof(double) * values.capacity() + factors.Bytes(); }
     };
     std::vector<SWhole> whole_;
+    // The pivot orders (and patterns) of the last pivot search for each set of non-zeros,
+    // which the search chooses again for most matrices of those non-zeros: a switching
+    // circuit's combination of states. Bounded by kSearchedBytes, the one used longest ago
+    // making room.
+    struct SSearched {
+        std::uint64_t nonzeros = 0;
+        std::shared_ptr<const CLUFactors::SPivots> pivots;
+        std::size_t bytes = 0;
+        long long used = 0;
+        std::size_t Bytes() const { return bytes; }
+    };
+    std::vector<SSearched> searched_;
+    std::size_t searched_bytes_ = 0;
+    long long searched_factors_ = 0;
+    bool FromSearched(SFactors& slot, std::uint64_t nonzeros);
+    void KeepSearched(std::uint64_t nonzeros, const SFactors& slot);
     std::size_t whole_bytes_ = 0;
     long long whole_restored_ = 0;
     bool FromWhole(SFactors& slot, std::uint64_t hash, double min_ratio);

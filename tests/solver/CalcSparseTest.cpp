@@ -539,12 +539,13 @@ TEST(SparseLU, FactorsAreTakenBackByTheirNumber) {
 // The diode between nets coupled only weakly (1e-5 against the current's 1): conducting, a
 // pivot search exchanges rows, and the order it finds has no pivot for the off state, whose
 // order in turn grows the conducting matrix's pivots a hundred-thousandfold; every change of
-// state is a new pivot search. Past the three held factors, a matrix equal to one factored
-// with a pivot search takes its whole factors back, to the bits it solved with then.
+// state takes the factors of a pivot search (made, or refactored in the order the search made
+// for the state before). Past the three held factors, a matrix equal to one factored that way
+// takes its whole factors back, to the bits it solved with then.
 TEST(SparseLU, StatesOfConflictingPivotOrdersTakeTheirFactorsBack) {
     // The nets' couplings times g, net d's diagonal k g lower.
     const auto weak = [](Matrix a, int d, int k) {
-        const double g = 1e-5;
+        const double g = 1e-5 * (1 + 0.125 * k);
         for (int i = 0; i < 4; i++)
             for (int j = 0; j < 4; j++)
                 a[i][j] *= g;
@@ -574,7 +575,7 @@ TEST(SparseLU, StatesOfConflictingPivotOrdersTakeTheirFactorsBack) {
         first.push_back(factor(on_at(k)));
         first.push_back(factor(off_at(k)));
     }
-    const long long fresh = lu.FreshFactors();
+    const long long fresh = lu.FreshFactors() + lu.SearchedFactors();
     EXPECT_GE(fresh, 6);
     for (int k = 1; k <= 3; k++) {
         SCOPED_TRACE(testing::Message() << "k " << k);
@@ -587,13 +588,57 @@ TEST(SparseLU, StatesOfConflictingPivotOrdersTakeTheirFactorsBack) {
                       0);
         }
     }
-    EXPECT_EQ(lu.FreshFactors(), fresh);
+    EXPECT_EQ(lu.FreshFactors() + lu.SearchedFactors(), fresh);
     EXPECT_GE(lu.WholeRestored(), 1);
     // Without reuse nothing is taken back.
     lu.SetReuse(false);
     const long long restored = lu.WholeRestored();
     factor(on_at(1));
     EXPECT_EQ(lu.WholeRestored(), restored);
+}
+
+// The same conflicting states with other values at every change (the couplings' scale and net
+// d's diagonal anew): the pivot search chooses the pivots it chose for the state before, which
+// a refactorisation in that order checks for as it goes, and the factors are the search's
+// without a search, to the bits of factors made afresh at every change.
+TEST(SparseLU, StatesComeBackToTheSearchsPivotsWithOtherValues) {
+    const auto weak = [](Matrix a, int d, double g, int k) {
+        for (int i = 0; i < 4; i++)
+            for (int j = 0; j < 4; j++)
+                a[i][j] *= g;
+        a[d][d] -= k * g;
+        return a;
+    };
+    std::vector<Matrix> states;
+    for (int k = 1; k <= 6; k++) {
+        const double g = 1e-5 * (1 + 0.125 * k);
+        states.push_back(weak(kDiodeOn, 0, g, k));
+        states.push_back(weak(kDiodeOff, 2, g, k));
+    }
+    CSparseLU lu;
+    CSparseLU fresh;
+    fresh.SetReuse(false);
+    for (CSparseLU* each : {&lu, &fresh}) {
+        FactorKnown(*each, kDiodeOn, 1);
+        FactorKnown(*each, kDiodeOff, 2);
+    }
+    for (std::size_t i = 0; i < states.size(); i++) {
+        SCOPED_TRACE(testing::Message() << "matrix " << i);
+        const long long searches = lu.FreshFactors();
+        Load(lu, states[i]);
+        ASSERT_TRUE(lu.Factor(1e-12));
+        Load(fresh, states[i]);
+        ASSERT_TRUE(fresh.Factor(1e-12));
+        const SSolved r = SolveBoth(lu, states[i]);
+        const SSolved f = SolveBoth(fresh, states[i]);
+        EXPECT_EQ(std::memcmp(r.x.data(), f.x.data(), f.x.size() * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(r.xt.data(), f.xt.data(), f.xt.size() * sizeof(double)), 0);
+        // The off state's pivots are the analysis' first; the conducting state's are searched
+        // once.
+        EXPECT_EQ(lu.FreshFactors(), searches + (i == 0 ? 1 : 0));
+    }
+    EXPECT_EQ(lu.SearchedFactors(), static_cast<long long>(states.size()) - 1);
+    EXPECT_EQ(lu.Analyses(), 2);
 }
 
 // An interleaved buck of four phases as the solver hands it over (the equations as columns):

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <suitesparse/klu.h>
 #include <vector>
 
@@ -143,6 +145,7 @@ public:
     CKlu(const CKlu&) = delete;
     CKlu& operator=(const CKlu&) = delete;
     bool Factor() {
+        if (numeric_) klu_free_numeric(&numeric_, &common_);
         numeric_ = klu_factor(a_.p.data(), a_.i.data(), a_.x.data(), symbolic_, &common_);
         return numeric_ && common_.status == KLU_OK;
     }
@@ -166,7 +169,10 @@ public:
         return b;
     }
     int Blocks() const { return symbolic_ ? symbolic_->nblocks : 0; }
-    bool Take(CLUFactors& f) {
+    // The search's preferred rows and its tolerance.
+    const int* Diagonal() const { return symbolic_->P; }
+    double Tol() const { return common_.tol; }
+    bool Take(CLUFactors& f, bool searched = false) {
         const int n = a_.n;
         std::vector<int> lp(n + 1), li(numeric_->lnz), up(n + 1), ui(numeric_->unz), p(n), q(n);
         std::vector<double> lx(numeric_->lnz), ux(numeric_->unz), rs(n);
@@ -174,7 +180,8 @@ public:
                            ui.data(), ux.data(), nullptr, nullptr, nullptr, p.data(), q.data(),
                            rs.data(), nullptr, &common_) &&
                f.Take(n, a_.p.data(), a_.i.data(), a_.x.data(), lp.data(), li.data(), lx.data(),
-                      up.data(), ui.data(), ux.data(), p.data(), q.data(), rs.data());
+                      up.data(), ui.data(), ux.data(), p.data(), q.data(), rs.data(),
+                      searched ? Diagonal() : nullptr, common_.tol);
     }
 
 private:
@@ -234,6 +241,127 @@ TEST_P(LUFactorsShape, FactorsRefactorsAndSolvesAsKlu) {
         ExpectSolvesAsKlu(f, klu, a);
     }
     EXPECT_EQ(refactored, 6);
+}
+
+// The same solves, to the bit: the same factors.
+void ExpectSameSolves(CLUFactors& f, CLUFactors& g, int n) {
+    const std::vector<double> known = Known(n);
+    for (const bool transposed : {false, true}) {
+        std::vector<double> a = known;
+        std::vector<double> b = known;
+        if (transposed) {
+            f.SolveTransposed(a.data());
+            g.SolveTransposed(b.data());
+        } else {
+            f.Solve(a.data());
+            g.Solve(b.data());
+        }
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0)
+            << (transposed ? "transposed" : "plain");
+    }
+    EXPECT_EQ(f.Rcond(), g.Rcond());
+    EXPECT_EQ(f.Rgrowth(), g.Rgrowth());
+}
+
+// Refactored in the pivot order of a first matrix's search, as the search: where the search
+// itself chooses that order for the matrix, the factors it makes, to the bit; where it
+// chooses another order, refused.
+TEST_P(LUFactorsShape, RefactorsAsThePivotSearch) {
+    const SShape& s = GetParam();
+    CSequence seq(777u + static_cast<std::uint32_t>(s.n));
+    SMatrix a = Pattern(s, seq);
+    Fill(s, seq, a);
+    CKlu klu(a);
+    ASSERT_TRUE(klu.Factor());
+    CLUFactors first;
+    ASSERT_TRUE(klu.Take(first, true));
+    const auto pivots = first.Pivots();
+    ASSERT_TRUE(pivots && pivots->searched);
+    const SMatrix start = a;
+    int same = 0;
+    int other = 0;
+    for (int round = 0; round < 24; round++) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Perturb(s, seq, start, 0.05 * (round % 12), a);
+        if (round >= 12)
+            for (double& v : a.x)
+                if (seq.Next() % 16 == 0) v *= 50;
+        ASSERT_TRUE(klu.Factor());
+        CLUFactors searched;
+        ASSERT_TRUE(klu.Take(searched, true));
+        CLUFactors f;
+        const bool as_search = f.RefactorAsSearch(pivots, a.x.data(), klu.Diagonal(), klu.Tol());
+        if (!searched.SamePivots(first)) {
+            other++;
+            EXPECT_FALSE(as_search);
+            continue;
+        }
+        same++;
+        EXPECT_TRUE(as_search);
+        if (as_search) ExpectSameSolves(f, searched, a.n);
+    }
+    EXPECT_GT(same, 0);
+    // Rows are exchanged in other orders once the values move enough.
+    if (std::string(s.name) == "RowsExchanged" || std::string(s.name) == "PivotsGrow") {
+        EXPECT_GT(other, 0);
+    }
+}
+
+// Entries of 1 and 2 with a tiny diagonal, as the currents of ideal switches make them: the
+// search takes the largest candidate of nearly every column, among others as large, in an order
+// of its own. The choices noted from its factors serve the matrices of the same candidates as
+// large; a matrix the search pivots otherwise is refused, and the matrix itself, its tiny
+// diagonals changed, refactors as the search.
+TEST(LUFactors, EqualCandidatesTakeTheSearchsChoice) {
+    CSequence seq(4242u);
+    const SShape shape{"Ties", 30, 3, 1.0, 1.0, 0, false};
+    SMatrix a = Pattern(shape, seq);
+    const auto draw = [&seq](SMatrix& m, double diagonal) {
+        for (int c = 0; c < m.n; c++)
+            for (int e = m.p[c]; e < m.p[c + 1]; e++) {
+                const double sign = seq.Next() % 2 ? 1.0 : -1.0;
+                const double size = seq.Next() % 4 == 0 ? 2.0 : 1.0;
+                m.x[e] = m.i[e] == c ? diagonal : sign * size;
+            }
+    };
+    draw(a, 1e-6);
+    CKlu klu(a);
+    ASSERT_TRUE(klu.Factor());
+    CLUFactors first;
+    ASSERT_TRUE(klu.Take(first, true));
+    const auto pivots = first.Pivots();
+    ASSERT_TRUE(pivots && pivots->searched);
+    const SMatrix start = a;
+    int same = 0;
+    int other = 0;
+    for (int round = 0; round < 40; round++) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        a = start;
+        if (round < 10) {
+            for (int c = 0; c < a.n; c++)
+                for (int e = a.p[c]; e < a.p[c + 1]; e++)
+                    if (a.i[e] == c) a.x[e] = 1e-6 * (1 + 0.01 * round);
+        } else {
+            draw(a, 1e-6);
+        }
+        ASSERT_TRUE(klu.Factor());
+        CLUFactors searched;
+        ASSERT_TRUE(klu.Take(searched, true));
+        CLUFactors f;
+        const bool as_search = f.RefactorAsSearch(pivots, a.x.data(), klu.Diagonal(), klu.Tol());
+        if (round < 10) {
+            EXPECT_TRUE(as_search);
+        }
+        if (!searched.SamePivots(first)) {
+            other++;
+            EXPECT_FALSE(as_search);
+        } else if (as_search) {
+            same++;
+            ExpectSameSolves(f, searched, a.n);
+        }
+    }
+    EXPECT_GE(same, 10);
+    EXPECT_GT(other, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LUFactorsShape,
