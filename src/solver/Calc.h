@@ -793,7 +793,7 @@ private:
         std::vector<int> sizes;
         std::vector<int> cols;
         std::vector<char> flags;
-        std::vector<int> slots;
+        std::vector<int> places;
         std::int64_t Bytes() const;
     };
     SComplexGather complex_gather_;

@@ -114,7 +114,7 @@ void CCalc::GatherFreq() {
     kept.sizes.clear();
     kept.cols.clear();
     kept.flags.clear();
-    kept.slots.clear();
+    kept.places.clear();
     lu.Clear(n - 1);
     for (int i = 1; i < n; i++) {
         cols.clear();
@@ -158,7 +158,7 @@ void CCalc::GatherFreq() {
                     const int j = rc[q];
                     kept.cols.push_back(j);
                     kept.flags.push_back(flags[q]);
-                    kept.slots.push_back(flags[q] && j >= 1 && j < n ? mark[j] - 1 : -1);
+                    kept.places.push_back(flags[q] && j >= 1 && j < n ? mark[j] - 1 : -1);
                 }
             }
         }
@@ -195,11 +195,11 @@ bool CCalc::RegatherFreq() {
             const double* v = rows.Values(row);
             const int* kc = kept.cols.data() + at;
             const char* kf = kept.flags.data() + at;
-            const int* slots = kept.slots.data() + at;
+            const int* places = kept.places.data() + at;
             // Rows are short: one loop checks and writes.
             for (std::size_t q = 0; q < size; q++) {
                 if (rc[q] != kc[q] || flags[q] != kf[q]) return false;
-                if (slots[q] >= 0) values[2 * std::size_t(slots[q]) + std::size_t(part)] = v[q];
+                if (places[q] >= 0) values[2 * std::size_t(places[q]) + std::size_t(part)] = v[q];
             }
             at += size;
         }
@@ -208,5 +208,5 @@ bool CCalc::RegatherFreq() {
 }
 
 std::int64_t CCalc::SComplexGather::Bytes() const {
-    return HeldBytes(sizes) + HeldBytes(cols) + HeldBytes(flags) + HeldBytes(slots);
+    return HeldBytes(sizes) + HeldBytes(cols) + HeldBytes(flags) + HeldBytes(places);
 }
