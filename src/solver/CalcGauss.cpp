@@ -1165,7 +1165,8 @@ void CCalc::gauss_forward_vector() {
         // still take part, or the first of them holding a NaN.
         for (int i = 0; i < open_count; i++)
             column[i] = B[open[i]][c];
-        const int p_at = FindColumnPeak(column, open_count).at;
+        const ColumnPeak peak = FindColumnPeak(column, open_count);
+        const int p_at = peak.at;
         const int p = p_at < 0 ? 0 : open[p_at];
         if (p == 0) continue;
         if (p != c) {
@@ -1233,28 +1234,45 @@ void CCalc::gauss_forward_vector() {
         // entries at the end.
         const bool by_vector = count > 0 && 3 * count >= hi - lo + 1;
         int vector_rows = 0;
-        for (int i = 0; i < open_count; i++) {
-            double* row = B[open[i]];
-            const double f = row[c];
-            if (f == 0) continue;
-            if (by_vector && std::fabs(f) * largest <= DBL_MAX) {
-                work_rows[vector_rows] = row;
-                work_factors[vector_rows++] = f;
-            } else {
-                if (!listed) {
-                    int q = 0;
-                    for (int j = c + 1; j < n; j++)
-                        if (pivot_flags[j]) cols[q++] = j;
-                    listed = true;
-                }
-                for (int q = 0; q < count; q++) {
-                    const int j = cols[q];
-                    row[j] = sub_rule(row[j], pivot[j] * f);
-                }
+        // No factor is larger than the search's largest: where its products are finite, every
+        // row's are, and each row with a factor takes the vector steps.
+        if (by_vector && !peak.nan && peak.largest * largest <= DBL_MAX && !rhs_log_) {
+            double** const step_rows = work_rows.data();
+            double* const step_factors = work_factors.data();
+            const double p0 = pivot[0];
+            for (int i = 0; i < open_count; i++) {
+                double* row = B[open[i]];
+                const double f = row[c];
+                if (f == 0) continue;
+                step_rows[vector_rows] = row;
+                step_factors[vector_rows++] = f;
+                row[c] = 0;
+                row[0] = sub_rule(row[0], f * p0);
             }
-            row[c] = 0;
-            row[0] = sub_rule(row[0], f * pivot[0]);
-            if (rhs_log_) rhs_log_->push_back({open[i], c, f});
+        } else {
+            for (int i = 0; i < open_count; i++) {
+                double* row = B[open[i]];
+                const double f = row[c];
+                if (f == 0) continue;
+                if (by_vector && std::fabs(f) * largest <= DBL_MAX) {
+                    work_rows[vector_rows] = row;
+                    work_factors[vector_rows++] = f;
+                } else {
+                    if (!listed) {
+                        int q = 0;
+                        for (int j = c + 1; j < n; j++)
+                            if (pivot_flags[j]) cols[q++] = j;
+                        listed = true;
+                    }
+                    for (int q = 0; q < count; q++) {
+                        const int j = cols[q];
+                        row[j] = sub_rule(row[j], pivot[j] * f);
+                    }
+                }
+                row[c] = 0;
+                row[0] = sub_rule(row[0], f * pivot[0]);
+                if (rhs_log_) rhs_log_->push_back({open[i], c, f});
+            }
         }
         if (vector_rows > 0)
             SubtractScaledRows(work_rows.data(), work_factors.data(), vector_rows, effective,
