@@ -375,8 +375,13 @@ bool CSparseLU::FromWhole(SFactors& slot, std::uint64_t hash, double min_ratio) 
 // Fresh plain factors go to the whole ones, in a new place while the bound allows, else in the
 // place of those used longest ago.
 void CSparseLU::KeepWhole(const SFactors& slot) {
-    const std::size_t bytes =
-        sizeof(double) * analysed_rows_.size() + slot.factors.Bytes() + sizeof(SWhole);
+    const auto pivots = slot.factors.Pivots();
+    std::size_t bytes =
+        sizeof(double) * analysed_rows_.size() + slot.factors.NumericBytes() + sizeof(SWhole);
+    if (pivots && std::none_of(searched_.begin(), searched_.end(), [&](const SSearched& s) {
+            return s.pivots == pivots;
+        }))
+        bytes += CLUFactors::Bytes(*pivots);
     if (bytes > kWholeBytes / 4) return;
     MakeRoom(whole_, whole_bytes_, bytes, kWholeBytes);
     SWhole& whole = whole_.emplace_back();
@@ -385,7 +390,8 @@ void CSparseLU::KeepWhole(const SFactors& slot) {
     whole.hash = slot.hash;
     whole.pivots = slot.pivots;
     whole.used = ++use_clock_;
-    whole_bytes_ += whole.Bytes();
+    whole.bytes = bytes;
+    whole_bytes_ += bytes;
 }
 
 namespace {
@@ -905,8 +911,8 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     Held(target, true);
     slot.hash = hash;
     if (remember && slot.own) {
-        KeepWhole(slot);
         if (!searched) KeepSearched(nonzeros, slot);
+        KeepWhole(slot);
     }
     return true;
 }

@@ -178,14 +178,16 @@ private:
     // with a pivot search, each with its values: a matrix equal to one of them takes them back
     // where it would be factored afresh, which would make the same factors again. A circuit of
     // many switches comes back to a combination of states whose pivot order is not the one a
-    // slot holds. Bounded by kWholeBytes, the one used longest ago making room.
+    // slot holds. Bounded by kWholeBytes, the one used longest ago making room; the pivot order
+    // and patterns they share with the searches' kept ones count there.
     struct SWhole {
         CLUFactors factors;
         std::vector<double> values;
         std::uint64_t hash = 0;
         long long pivots = -1;
         long long used = 0;
-        std::size_t Bytes() const { return sizeof(double) * values.capacity() + factors.Bytes(); }
+        std::size_t bytes = 0;
+        std::size_t Bytes() const { return bytes; }
     };
     std::vector<SWhole> whole_;
     // The pivot orders (and patterns) of the last pivot search for each set of non-zeros,
