@@ -491,5 +491,39 @@ TEST_F(Rest, TheParameterEditorsOpenCentredOnTheMainWindowAndGiveTheKeyboardBack
     }
 }
 
+// The data editor of a list opened with the keys on the Open button of its tool bar, so that
+// what was typed went nowhere.
+TEST_F(Rest, TheDataEditorOpensWithTheKeysInItsList) {
+    const std::string file = EditorsDocument();
+    ASSERT_FALSE(file.empty()) << "the example RcStep is not as this test knows it";
+    ASSERT_NO_FATAL_FAILURE(Start({file}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " RcStep - Schematic"));
+    std::optional<SXWindow> editor;
+    ASSERT_NO_FATAL_FAILURE(OpenRowEditor("V1", "TEditPWLStringsForm", &editor));
+    ASSERT_TRUE(Await(
+        [](const SReport& r) {
+            return r.active.rfind("TEditPWLStringsForm", 0) == 0 &&
+                   r.focus == "QPlainTextEdit\tEditStringsMemo";
+        },
+        "the keys in the data editor's list"));
+    // A pair typed on a line of its own at the end joins the list.
+    desktop_->Key("ctrl+End");
+    desktop_->Key("Return");
+    desktop_->Type("2e-3,7");
+    std::optional<SReport> r = program_->Report();
+    ASSERT_TRUE(r);
+    const SReportWidget* ok = Button(*r, r->Find("TEditPWLStringsForm"), "OK");
+    ASSERT_TRUE(ok);
+    desktop_->Click(ok->rect.center());
+    EXPECT_TRUE(Await(
+        [](const SReport& r) {
+            const SReportWidget* form = r.Find("TElemWinForm");
+            const SReportWidget* edit = form ? r.Find("QLineEdit", "ParamEdit", form) : nullptr;
+            return !r.Find("TEditPWLStringsForm") && edit &&
+                   edit->text.find("2e-3") != std::string::npos;
+        },
+        "the list with the pair typed in V1's row"));
+}
+
 } // namespace
 } // namespace rest70_test

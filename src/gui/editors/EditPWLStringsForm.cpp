@@ -267,7 +267,11 @@ void TEditPWLStringsForm::FormShow() {
         }
         TableStringGrid->horizontalHeader()->hide();
         TableStringGrid->verticalHeader()->hide();
+        if (nx >= 1 && ny >= 1) TableStringGrid->setCurrentCell(1, 1);
     }
+    // The keys go to the data, not to the first button of the tool bar.
+    (table ? static_cast<QWidget*>(TableStringGrid) : EditStringsMemo)
+        ->setFocus(Qt::OtherFocusReason);
     DrawPWL();
 }
 
