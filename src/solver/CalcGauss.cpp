@@ -103,6 +103,16 @@ inline double SubtractScaled(double a, double p, double f, double zero) {
     return std::fabs(r) <= std::fabs(m) * zero ? 0.0 : r;
 }
 
+// values[at[i]] := SubtractScaled(values[at[i]], p, fs[i], zero) for i below count. Apart from
+// its caller, whose registers are all taken: there each term read its pointers from the stack.
+__attribute__((noinline)) void SubtractScaledAt(double* values, const int* at, const double* fs,
+                                                int count, double p, double zero) {
+    for (int i = 0; i < count; i++) {
+        double& a = values[at[i]];
+        a = SubtractScaled(a, p, fs[i], zero);
+    }
+}
+
 // V and I: a vector of W doubles and of as many 64-bit integers (W 1: no vector loop).
 template <class V, class I, int W>
 KX9_INLINE void SubtractScaledRowsBy(double* const* rows, const double* fs, int count,
@@ -1507,10 +1517,7 @@ void CCalc::gauss_forward_blocked(int width) {
                 // Column 0 by the rule without its tests where the product is finite (as
                 // SubtractScaled, a zero factor leaving the entry as it is).
                 if (all_finite) {
-                    for (int i = 0; i < open_count; i++) {
-                        double& a = rhs[open[i]];
-                        a = SubtractScaled(a, p0, column[i], run_zero);
-                    }
+                    SubtractScaledAt(rhs, open, column, open_count, p0, run_zero);
                 } else {
                     for (int i = 0; i < open_count; i++) {
                         const double f = column[i];
