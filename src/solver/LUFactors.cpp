@@ -222,7 +222,8 @@ std::size_t CLUFactors::Bytes(const SPivots& s) {
 std::size_t CLUFactors::SWork::Bytes() const {
     return sizeof(double) * (scaled.capacity() + x.capacity() + amax.capacity() + umax.capacity() +
                              ratio.capacity()) +
-           sizeof(int) * (prefer.capacity() + preferred_for.capacity()) + taken.capacity();
+           sizeof(int) * (prefer.capacity() + preferred_for.capacity()) + taken.capacity() +
+           reached.capacity() + l_reached.capacity();
 }
 
 std::size_t CLUFactors::Bytes() const {
@@ -259,6 +260,43 @@ bool CLUFactors::Scale(const double* ax) {
     }
     Divide(ax, num_.rs.data(), s.a_pos.data(), work_.scaled.data(), s.ap[s.n]);
     return true;
+}
+
+// The elimination of which values are not zero: a value is reached when a non-zero entry or
+// the product of two reached values enters it, and one not reached stays exactly zero.
+bool CLUFactors::FailsForZerosOf(const double* ax) {
+    if (!pivots_) return false;
+    const SPivots& s = *pivots_;
+    const int n = s.n;
+    for (int k = 0; k < n; k++) {
+        bool any = false;
+        for (int q = s.row_starts[k]; q < s.row_starts[k + 1] && !any; q++)
+            any = ax[s.row_entries[q]] != 0;
+        if (!any) return true;
+    }
+    std::vector<char>& reached = work_.reached;
+    std::vector<char>& l_reached = work_.l_reached;
+    reached.assign(n + 1, 0);
+    l_reached.assign(s.lp[n], 0);
+    for (int k = 0; k < n; k++) {
+        const int c = s.q[k];
+        for (int e = s.ap[c]; e < s.ap[c + 1]; e++)
+            if (ax[e] != 0) reached[s.a_pos[e]] = 1;
+        for (int e = s.up[k]; e < s.up[k + 1]; e++) {
+            const int j = s.ui[e];
+            if (reached[j])
+                for (int f = s.lp[j]; f < s.lp[j + 1]; f++)
+                    if (l_reached[f]) reached[s.li[f]] = 1;
+            reached[j] = 0;
+        }
+        if (!reached[k]) return true;
+        reached[k] = 0;
+        for (int f = s.lp[k]; f < s.lp[k + 1]; f++) {
+            l_reached[f] = reached[s.li[f]];
+            reached[s.li[f]] = 0;
+        }
+    }
+    return false;
 }
 
 bool CLUFactors::Refactor(const double* ax) {

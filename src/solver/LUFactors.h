@@ -29,6 +29,9 @@ public:
     // has no non-zero entry, an entry is not finite or a pivot is zero; the factors are then
     // unusable until refactored or taken again.
     bool Refactor(const double* ax);
+    // Whether a refactorisation of every matrix with the zeros of ax fails: a row of zeros, or a
+    // pivot that no product of non-zero values reaches in this pivot order.
+    bool FailsForZerosOf(const double* ax);
     // The pivot order and patterns of factors taken with a diagonal: shared, never changed.
     struct SPivots;
     std::shared_ptr<const SPivots> Pivots() const { return pivots_; }
@@ -125,6 +128,8 @@ private:
         std::vector<int> prefer;
         std::vector<int> preferred_for;
         std::vector<char> taken;
+        std::vector<char> reached;
+        std::vector<char> l_reached;
         std::size_t Bytes() const;
     };
     SWork work_;

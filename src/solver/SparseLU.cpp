@@ -45,6 +45,7 @@ void CSparseLU::FreeFactors() {
 }
 
 void CSparseLU::ForgetKept() {
+    std::vector<SDead>().swap(dead_);
     std::vector<SSearched>().swap(searched_);
     searched_bytes_ = 0;
     std::vector<SWhole>().swap(whole_);
@@ -100,6 +101,7 @@ std::size_t CSparseLU::Bytes() const {
            whole_bytes_ + sizeof(SWhole) * whole_.capacity() + failed_bytes_ +
            sizeof(SFailed) * failed_.capacity() + sizeof(SKept) * kept_factors_.capacity() +
            searched_bytes_ + sizeof(SSearched) * searched_.capacity() +
+           sizeof(SDead) * dead_.capacity() +
            (2 * sizeof(std::uint64_t) + sizeof(long long)) * kept_hashes_.capacity() +
            sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
                           analysed_rows_.capacity() + placed_starts_.capacity() +
@@ -171,9 +173,17 @@ bool CSparseLU::TakeFactors(SFactors& slot) {
     return true;
 }
 
-bool CSparseLU::Refactor(SFactors& slot, double min_ratio) {
+bool CSparseLU::Refactor(SFactors& slot, double min_ratio, std::uint64_t nonzeros) {
     if (slot.own) {
-        if (!slot.factors.Refactor(fx_) || !Accept(slot, min_ratio) ||
+        if (nonzeros != 0 && KnownDead(slot, nonzeros)) {
+            dead_skipped_++;
+            return false;
+        }
+        if (!slot.factors.Refactor(fx_)) {
+            if (nonzeros != 0 && slot.factors.FailsForZerosOf(fx_)) NoteDead(slot, nonzeros);
+            return false;
+        }
+        if (!Accept(slot, min_ratio) ||
             !(slot.factors.Rgrowth() > kGrowthShare * slot.fresh_growth))
             return false;
         refactors_++;
@@ -192,6 +202,36 @@ bool CSparseLU::Refactor(SFactors& slot, double min_ratio) {
         return false;
     refactors_++;
     return true;
+}
+
+namespace {
+
+// The places of the pivot orders known to fail a set of non-zeros, each holding the last one
+// noted there.
+constexpr std::size_t kDeadPlaces = 4096;
+
+} // namespace
+
+std::size_t CSparseLU::DeadPlace(const CLUFactors::SPivots* pivots, std::uint64_t nonzeros) const {
+    const std::uint64_t key =
+        (nonzeros ^ reinterpret_cast<std::uintptr_t>(pivots)) * 0x9e3779b97f4a7c15ull;
+    return static_cast<std::size_t>(key >> 40) % kDeadPlaces;
+}
+
+bool CSparseLU::KnownDead(const SFactors& slot, std::uint64_t nonzeros) const {
+    const auto pivots = slot.factors.Pivots();
+    if (dead_.empty() || !pivots) return false;
+    const SDead& dead = dead_[DeadPlace(pivots.get(), nonzeros)];
+    return dead.nonzeros == nonzeros && dead.pivots.lock() == pivots;
+}
+
+void CSparseLU::NoteDead(const SFactors& slot, std::uint64_t nonzeros) {
+    const auto pivots = slot.factors.Pivots();
+    if (!pivots) return;
+    dead_.resize(kDeadPlaces);
+    SDead& dead = dead_[DeadPlace(pivots.get(), nonzeros)];
+    dead.pivots = pivots;
+    dead.nonzeros = nonzeros;
 }
 
 // The same bits as the matrix the slot's factors were made from (of the analysed pattern):
@@ -378,9 +418,8 @@ void CSparseLU::KeepWhole(const SFactors& slot) {
     const auto pivots = slot.factors.Pivots();
     std::size_t bytes =
         sizeof(double) * analysed_rows_.size() + slot.factors.NumericBytes() + sizeof(SWhole);
-    if (pivots && std::none_of(searched_.begin(), searched_.end(), [&](const SSearched& s) {
-            return s.pivots == pivots;
-        }))
+    if (pivots && std::none_of(searched_.begin(), searched_.end(),
+                               [&](const SSearched& s) { return s.pivots == pivots; }))
         bytes += CLUFactors::Bytes(*pivots);
     if (bytes > kWholeBytes / 4) return;
     MakeRoom(whole_, whole_bytes_, bytes, kWholeBytes);
@@ -858,7 +897,8 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     // Only a factorisation reads the scaled values.
     ScaleValues();
     double* const ax = const_cast<double*>(fx_);
-    if (slot.Made() && Refactor(slot, min_ratio)) {
+    const std::uint64_t nonzeros = remember ? HashNonZeros(fx_, analysed_rows_.size()) : 0;
+    if (slot.Made() && Refactor(slot, min_ratio, nonzeros)) {
         Held(target, true);
         slot.hash = hash;
         return true;
@@ -874,7 +914,6 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     // A switching circuit comes back to combinations of states whose pivots the search chose
     // before: refactored in that order, checked to be the search's choices, the matrix gets
     // the search's factors without the search.
-    const std::uint64_t nonzeros = remember ? HashNonZeros(fx_, analysed_rows_.size()) : 0;
     const bool searched = remember && FromSearched(slot, nonzeros);
     if (searched) {
         searched_factors_++;

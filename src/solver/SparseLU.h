@@ -99,6 +99,8 @@ public:
     long long WholeRestored() const { return whole_restored_; }
     // The factorisations refused at once, their matrix equal to one that failed before.
     long long FailedAgain() const { return failed_again_; }
+    // The refactorisations not tried, their pivot order known to fail the matrix's non-zeros.
+    long long DeadSkipped() const { return dead_skipped_; }
     // Off: every matrix is factored afresh with a pivot search.
     void SetReuse(bool reuse) { reuse_ = reuse; }
 
@@ -205,6 +207,17 @@ private:
     std::size_t searched_bytes_ = 0;
     long long searched_factors_ = 0;
     bool FromSearched(SFactors& slot, std::uint64_t nonzeros);
+    // Pivot orders that fail every matrix of a set of non-zeros, by a hash of both: a slot's
+    // order is tried at each change of states, and fails most of those it has failed before.
+    struct SDead {
+        std::weak_ptr<const CLUFactors::SPivots> pivots;
+        std::uint64_t nonzeros = 0;
+    };
+    std::vector<SDead> dead_;
+    std::size_t DeadPlace(const CLUFactors::SPivots* pivots, std::uint64_t nonzeros) const;
+    bool KnownDead(const SFactors& slot, std::uint64_t nonzeros) const;
+    void NoteDead(const SFactors& slot, std::uint64_t nonzeros);
+    long long dead_skipped_ = 0;
     void KeepSearched(std::uint64_t nonzeros, const SFactors& slot);
     std::size_t whole_bytes_ = 0;
     long long whole_restored_ = 0;
@@ -235,7 +248,7 @@ private:
     void FreeSlot(SFactors& slot);
     void FreeFactors();
     void FreeAnalysis();
-    bool Refactor(SFactors& slot, double min_ratio);
+    bool Refactor(SFactors& slot, double min_ratio, std::uint64_t nonzeros = 0);
     bool Accept(SFactors& slot, double min_ratio);
     bool TakeFactors(SFactors& slot);
     bool SameAsFactored(const SFactors& slot) const;

@@ -638,6 +638,8 @@ TEST(SparseLU, StatesComeBackToTheSearchsPivotsWithOtherValues) {
         EXPECT_EQ(lu.FreshFactors(), searches + (i == 0 ? 1 : 0));
     }
     EXPECT_EQ(lu.SearchedFactors(), static_cast<long long>(states.size()) - 1);
+    // The held order of the other state is not tried where it has failed these non-zeros.
+    EXPECT_GT(lu.DeadSkipped(), 0);
     EXPECT_EQ(lu.Analyses(), 2);
 }
 

@@ -407,5 +407,40 @@ TEST(LUFactors, RefusesWhatItCannotFactor) {
     ExpectSolvesAsKlu(f, klu, a);
 }
 
+// A pivot no product of non-zero values reaches, or a row of zeros, fails every matrix of those
+// zeros; a pivot that is zero by cancellation fails only the matrix it cancels in.
+TEST(LUFactors, KnowsTheZerosThatFailEveryMatrix) {
+    // 2 1 / 1 0 by columns: the first pivot on its diagonal, the second what it leaves.
+    SMatrix a;
+    a.n = 2;
+    a.p = {0, 2, 4};
+    a.i = {0, 1, 0, 1};
+    a.x = {2, 1, 1, 0};
+    CKlu klu(a);
+    ASSERT_TRUE(klu.Factor());
+    CLUFactors f;
+    ASSERT_TRUE(klu.Take(f));
+    struct SCase {
+        std::vector<double> x;
+        bool refactors;
+        bool fails_for_zeros;
+    };
+    const SCase cases[] = {
+        {.x = {3, 1, 1, 0}, .refactors = true, .fails_for_zeros = false},
+        // The first pivot is an entry of zero.
+        {.x = {0, 1, 1, 0}, .refactors = false, .fails_for_zeros = true},
+        // The second pivot cancels: 1 - 1 * 1.
+        {.x = {1, 1, 1, 1}, .refactors = false, .fails_for_zeros = false},
+        // The second row is zero.
+        {.x = {2, 0, 1, 0}, .refactors = false, .fails_for_zeros = true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.x[0] << " " << c.x[1] << " " << c.x[2] << " " << c.x[3]);
+        EXPECT_EQ(f.Refactor(c.x.data()), c.refactors);
+        EXPECT_EQ(f.FailsForZerosOf(c.x.data()), c.fails_for_zeros);
+    }
+}
+
 } // namespace
 } // namespace lu_factors_test
