@@ -42,6 +42,12 @@ struct SColumn {
 
 using M = CData::EMeasurement;
 
+// The two rectangles share pixels; an empty one shares none.
+bool Overlap(const TRect& a, const TRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom &&
+           b.left < b.right && b.top < b.bottom;
+}
+
 constexpr SColumn kTranColumns[] = {
     {.title = "Trace", .index = -1, .phase = false},
     {.title = "Left", .index = M::kLeft, .phase = false},
@@ -181,6 +187,8 @@ void TGraphWinBase::DrawCursors(kx9::CCanvas* canvas) {
     canvas->SetPenStyle(kx9::PenStyle::Solid);
     canvas->SetPenWidth(1);
     kx9::CClipRegion clip(canvas, area);
+    const TRect legend = m_winSettings ? m_winSettings->legend_frame_rect : TRect{};
+    m_cursorLabels = {};
     for (int which = 0; which < 2; ++which) {
         const double x = CursorX(which);
         const int px = CursorPixel(x);
@@ -195,9 +203,23 @@ void TGraphWinBase::DrawCursors(kx9::CCanvas* canvas) {
         AnsiString text = which == 0 ? "L " : "R ";
         text += WithUnit(x, XUnit());
         const int w = canvas->TextExtent(text).x;
-        // Beside the line, on the side with room; the right cursor's place a row lower.
-        const int tx = px + 3 + w <= area.right ? px + 3 : px - 3 - w;
-        canvas->TextOut(tx, area.top + 2 + which * lh, text);
+        // Beside the line, on the side with room; the right cursor's place a row lower. The
+        // legend, drawn last, would cover it: then the other side, else below the legend.
+        const bool right = px + 3 + w <= area.right;
+        const auto box = [&](bool onRight, int y) {
+            const int tx = onRight ? px + 3 : px - 3 - w;
+            return TRect{tx, y, tx + w, y + lh};
+        };
+        TRect r = box(right, area.top + 2 + which * lh);
+        if (Overlap(r, legend)) {
+            const TRect other = box(!right, r.top);
+            if (!Overlap(other, legend) && other.left >= area.left && other.right <= area.right)
+                r = other;
+            else
+                r = box(right, legend.bottom + 2 + which * lh);
+        }
+        m_cursorLabels[which] = r;
+        canvas->TextOut(r.left, r.top, text);
     }
     canvas->SetFont(font, fontHeight);
 }

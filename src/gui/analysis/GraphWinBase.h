@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -201,6 +202,8 @@ public:
     // The pixel column of an x of the horizontal axis in the plot, and back.
     int CursorPixel(double x) const;
     double XAtPixel(int column) const;
+    // Where the last drawing wrote a cursor's place (0 left, 1 right); empty when it did not.
+    TRect CursorLabel(int which) const { return m_cursorLabels.at(std::size_t(which)); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -263,6 +266,7 @@ protected:
     void ShiftClickEnd(TPoint pos);
     // The cursor lines with their places, over the traces in the plot's graph area.
     void DrawCursors(kx9::CCanvas* canvas);
+    std::array<TRect, 2> m_cursorLabels{};
     // The panel below the plot, hidden until cursors are shown.
     void AddCursorPanel(QVBoxLayout* layout);
     // The graph area the cursor lines span and its width in columns, the unit of the

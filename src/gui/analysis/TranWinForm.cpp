@@ -362,6 +362,8 @@ void TTranWinForm::DrawTranPlot(CCanvas* canvas, TRect rect) {
     canvas->WriteHeldTexts(held);
     m_overlayTexts = std::move(held);
 
+    // The cursors' places keep clear of the legend drawn over them.
+    if (m_winSettings) m_winSettings->PlaceLegend(canvas, rect, m_traces);
     DrawCursors(canvas);
     if (m_winSettings) m_winSettings->DrawLegend(canvas, m_doc, rect, m_traces);
 }

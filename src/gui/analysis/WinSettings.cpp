@@ -137,11 +137,13 @@ void CWinSettings::GetTraceScale(const CTrace* trace, double& scale, double& off
     offset = trace->mid;
 }
 
-void CWinSettings::DrawLegend(kx9::CCanvas* canvas, CGuiDoc*, TRect plot, CTraces* traces) {
-    if (!canvas) return;
+TRect CWinSettings::PlaceLegend(kx9::CCanvas* canvas, TRect plot, CTraces* traces) {
+    if (!canvas) return legend_frame_rect;
+    // Measured in the legend's font; the canvas keeps its own.
+    const kx9::CFont own = canvas->Font();
+    const int ownHeight = canvas->FontHeight();
     const int f = Preferences.LegendFontSize;
-    kx9::CFont font = Preferences.TranFont;
-    canvas->SetFont(font, 2 * f);
+    canvas->SetFont(Preferences.TranFont, 2 * f);
     const int h = f + f / 3 + 10;
     row_height = h;
 
@@ -158,6 +160,7 @@ void CWinSettings::DrawLegend(kx9::CCanvas* canvas, CGuiDoc*, TRect plot, CTrace
     const int b = box ? int(h * 1.7) : 2 * (f / 3 + f) + 20;
     const int W = n > 0 ? t + b + 4 : int(canvas->TextExtent("No traces").x) + 12;
     const int H = n > 0 ? n * h : h;
+    canvas->SetFont(own, ownHeight);
 
     const int pw = plot.right - plot.left;
     const int ph = plot.bottom - plot.top;
@@ -165,6 +168,23 @@ void CWinSettings::DrawLegend(kx9::CCanvas* canvas, CGuiDoc*, TRect plot, CTrace
     const int T = std::max(std::min(FractionOf(ph, legend_y, 0.05), ph - 30), 26 - H);
     const TRect r{plot.left + R - W, plot.top + T, plot.left + R, plot.top + T + H + 4};
     legend_rect = r;
+    legend_frame_rect = Grown(r, Preferences.LegendFrameWidth + 2);
+    return legend_frame_rect;
+}
+
+void CWinSettings::DrawLegend(kx9::CCanvas* canvas, CGuiDoc*, TRect plot, CTraces* traces) {
+    if (!canvas) return;
+    PlaceLegend(canvas, plot, traces);
+    const TRect r = legend_rect;
+    const int f = Preferences.LegendFontSize;
+    kx9::CFont font = Preferences.TranFont;
+    const int h = row_height;
+    const int count = traces ? traces->Count() : 0;
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        if (const CTrace* tr = traces->GetAt(i); tr && tr->plot) ++n;
+    const bool box = Preferences.LegendColorBox;
+    const int b = box ? int(h * 1.7) : 2 * (f / 3 + f) + 20;
 
     const TColor back = Preferences.LegendBckColor;
     const bool colourText = Preferences.LegendColorText;
@@ -215,7 +235,6 @@ void CWinSettings::DrawLegend(kx9::CCanvas* canvas, CGuiDoc*, TRect plot, CTrace
     canvas->SetPenWidth(w);
     DrawRect(canvas, Grown(r, w / 2));
     canvas->SetPenWidth(1);
-    legend_frame_rect = Grown(r, w + 2);
 }
 
 bool CWinSettings::GetLegend(TPoint p) const {

@@ -64,6 +64,9 @@ public:
     // Gives a window its stored placement and state; nothing when none was ever taken.
     void SetWinSettings(QWidget* form) const;
 
+    // Where the legend of the plotted traces goes in the plot rectangle, remembered without
+    // drawing it; the rectangle with its frame. What is drawn before it can keep clear of it.
+    TRect PlaceLegend(kx9::CCanvas* canvas, TRect plot, CTraces* traces);
     // Draws the legend of the plotted traces in the plot rectangle and remembers where.
     void DrawLegend(kx9::CCanvas* canvas, CGuiDoc* doc, TRect plot, CTraces* traces);
     // The point lies on the legend, its frame included.
