@@ -68,6 +68,25 @@ ColumnPeak FindColumnPeak(const double* column, int count) {
     return {largest, i, false};
 }
 
+// The rows of `open` with a factor in column c, listed with their factors for the vector steps,
+// their entries in column c cleared and column 0 stepped by the rule with the pivot row's p0;
+// returns how many. Apart from its caller, whose registers are all taken.
+__attribute__((noinline)) int TakeFactorRows(const CCalc& calc, double* const* B, const int* open,
+                                             int count, int c, double p0, double** rows,
+                                             double* fs) {
+    int taken = 0;
+    for (int i = 0; i < count; i++) {
+        double* row = B[open[i]];
+        const double f = row[c];
+        if (f == 0) continue;
+        rows[taken] = row;
+        fs[taken++] = f;
+        row[c] = 0;
+        row[0] = calc.sub_rule(row[0], f * p0);
+    }
+    return taken;
+}
+
 // Below this many unknowns the row loops below are as fast as the vector path's set-up.
 constexpr int kVectorFrom = 24;
 
@@ -1247,18 +1266,8 @@ void CCalc::gauss_forward_vector() {
         // No factor is larger than the search's largest: where its products are finite, every
         // row's are, and each row with a factor takes the vector steps.
         if (by_vector && !peak.nan && peak.largest * largest <= DBL_MAX && !rhs_log_) {
-            double** const step_rows = work_rows.data();
-            double* const step_factors = work_factors.data();
-            const double p0 = pivot[0];
-            for (int i = 0; i < open_count; i++) {
-                double* row = B[open[i]];
-                const double f = row[c];
-                if (f == 0) continue;
-                step_rows[vector_rows] = row;
-                step_factors[vector_rows++] = f;
-                row[c] = 0;
-                row[0] = sub_rule(row[0], f * p0);
-            }
+            vector_rows = TakeFactorRows(*this, B, open, open_count, c, pivot[0], work_rows.data(),
+                                         work_factors.data());
         } else {
             for (int i = 0; i < open_count; i++) {
                 double* row = B[open[i]];
