@@ -85,6 +85,7 @@ void CSparseLU::ForgetPlaces() {
 
 void CSparseLU::Release() {
     FreeFactors();
+    extracted_ = SExtracted{};
     std::vector<SFactors>().swap(slots_);
     std::vector<double>().swap(full_values_);
     FreeAnalysis();
@@ -101,7 +102,7 @@ std::size_t CSparseLU::Bytes() const {
            whole_bytes_ + sizeof(SWhole) * whole_.capacity() + failed_bytes_ +
            sizeof(SFailed) * failed_.capacity() + sizeof(SKept) * kept_factors_.capacity() +
            searched_bytes_ + sizeof(SSearched) * searched_.capacity() +
-           sizeof(SDead) * dead_.capacity() +
+           sizeof(SDead) * dead_.capacity() + extracted_.Bytes() +
            (2 * sizeof(std::uint64_t) + sizeof(long long)) * kept_hashes_.capacity() +
            sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
                           analysed_rows_.capacity() + placed_starts_.capacity() +
@@ -157,8 +158,19 @@ bool CSparseLU::TakeFactors(SFactors& slot) {
     auto* numeric = static_cast<klu_numeric*>(slot.numeric);
     if (symbolic->nblocks != 1 || common.scale != 2 || numeric->nzoff != 0) return false;
     const int n = n_;
-    std::vector<int> lp(n + 1), li(numeric->lnz), up(n + 1), ui(numeric->unz), p(n), q(n);
-    std::vector<double> lx(numeric->lnz), ux(numeric->unz), rs(n);
+    // Arrays kept from one factorisation to the next: of hundreds of kilobytes, each made anew
+    // would be pages the system clears again.
+    SExtracted& e = extracted_;
+    e.lp.resize(n + 1);
+    e.li.resize(numeric->lnz);
+    e.up.resize(n + 1);
+    e.ui.resize(numeric->unz);
+    e.p.resize(n);
+    e.q.resize(n);
+    e.lx.resize(numeric->lnz);
+    e.ux.resize(numeric->unz);
+    e.rs.resize(n);
+    auto& [lp, li, up, ui, p, q, lx, ux, rs] = e;
     if (!klu_extract(numeric, klu_->symbolic, lp.data(), li.data(), lx.data(), up.data(), ui.data(),
                      ux.data(), nullptr, nullptr, nullptr, p.data(), q.data(), rs.data(), nullptr,
                      &common) ||
@@ -422,8 +434,19 @@ void CSparseLU::KeepWhole(const SFactors& slot) {
                                [&](const SSearched& s) { return s.pivots == pivots; }))
         bytes += CLUFactors::Bytes(*pivots);
     if (bytes > kWholeBytes / 4) return;
-    MakeRoom(whole_, whole_bytes_, bytes, kWholeBytes);
-    SWhole& whole = whole_.emplace_back();
+    // The last one to make room takes the new factors into its arrays, of the same sizes
+    // mostly: no pages to be cleared again.
+    std::size_t k = whole_.size();
+    while (!whole_.empty() && whole_bytes_ + bytes > kWholeBytes) {
+        k = LeastUsed(whole_);
+        whole_bytes_ -= whole_[k].Bytes();
+        if (whole_bytes_ + bytes <= kWholeBytes) break;
+        whole_[k] = std::move(whole_.back());
+        whole_.pop_back();
+        k = whole_.size();
+    }
+    if (k == whole_.size()) whole_.emplace_back();
+    SWhole& whole = whole_[k];
     whole.factors = slot.factors;
     whole.values.assign(ax_, ax_ + analysed_rows_.size());
     whole.hash = slot.hash;

@@ -251,6 +251,24 @@ private:
     bool Refactor(SFactors& slot, double min_ratio, std::uint64_t nonzeros = 0);
     bool Accept(SFactors& slot, double min_ratio);
     bool TakeFactors(SFactors& slot);
+    // KLU's factors as TakeFactors extracts them.
+    struct SExtracted {
+        std::vector<int> lp;
+        std::vector<int> li;
+        std::vector<int> up;
+        std::vector<int> ui;
+        std::vector<int> p;
+        std::vector<int> q;
+        std::vector<double> lx;
+        std::vector<double> ux;
+        std::vector<double> rs;
+        std::size_t Bytes() const {
+            return sizeof(int) * (lp.capacity() + li.capacity() + up.capacity() + ui.capacity() +
+                                  p.capacity() + q.capacity()) +
+                   sizeof(double) * (lx.capacity() + ux.capacity() + rs.capacity());
+        }
+    };
+    SExtracted extracted_;
     bool SameAsFactored(const SFactors& slot) const;
     // Where the pattern handed in stands to the kept one: within it (then ax_ holds the
     // values to factor), the kept one and more, near it (a few entries more, a few fewer)
