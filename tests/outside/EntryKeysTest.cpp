@@ -336,8 +336,10 @@ TEST_F(EntryKeys, AClickIntoAValueSelectsItWhole) {
             return edit && edit->text == "2k";
         },
         "the value replaced by \"2k\""));
-    // A second click places the caret: what is typed then goes where it was put.
-    desktop_->Click(QPoint(edit.right() - 4, edit.center().y()));
+    // A second click places the caret: what is typed then goes where it was put. It lands
+    // apart from the first, still right of the text, so that the two never make a double
+    // click, which selects the word, however fast they follow each other.
+    desktop_->Click(QPoint(edit.right() - 24, edit.center().y()));
     desktop_->Type("2");
     EXPECT_TRUE(Await(
         [](const SReport& r) {
