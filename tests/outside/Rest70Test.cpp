@@ -11,9 +11,12 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <unistd.h>
+// Last: its macros would clash with the names of the headers above.
+#include <X11/Xlib.h>
 
 namespace rest70_test {
 namespace {
@@ -48,6 +51,49 @@ int ShiftedUp(const QImage& before, const QImage& after) {
     return 0;
 }
 
+// How wide the title text is that the window manager drew in a window's title bar: the run of
+// columns, nearest the bar's middle, whose pixels stand out from the bar's colour of their row,
+// letters at most a few columns apart; 0 when there is none.
+int TitleInkWidth(const QImage& shot, const QRect& frame, const QRect& client) {
+    const int top = frame.top() + 3, bottom = client.top() - 3;
+    if (bottom <= top) return 0;
+    std::vector<bool> ink(std::size_t(frame.width()), false);
+    for (int y = top; y < bottom; ++y) {
+        std::map<QRgb, int> count;
+        for (int x = frame.left(); x <= frame.right(); ++x)
+            ++count[shot.pixel(x, y)];
+        const QRgb back =
+            std::max_element(count.begin(), count.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            })->first;
+        for (int x = frame.left(); x <= frame.right(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            const int d = std::abs(qRed(p) - qRed(back)) + std::abs(qGreen(p) - qGreen(back)) +
+                          std::abs(qBlue(p) - qBlue(back));
+            if (d > 120) ink[std::size_t(x - frame.left())] = true;
+        }
+    }
+    const int mid = frame.width() / 2;
+    int start = -1;
+    for (int d = 0; d < frame.width() / 2 && start < 0; ++d)
+        for (const int x : {mid - d, mid + d})
+            if (start < 0 && x >= 0 && x < frame.width() && ink[std::size_t(x)]) start = x;
+    if (start < 0) return 0;
+    constexpr int kGap = 5;
+    const auto reach = [&](int step) {
+        int last = start;
+        for (int x = start + step, gap = 0; x >= 0 && x < frame.width() && gap <= kGap; x += step)
+            if (ink[std::size_t(x)]) {
+                last = x;
+                gap = 0;
+            } else {
+                ++gap;
+            }
+        return last;
+    };
+    return reach(1) - reach(-1) + 1;
+}
+
 class Rest : public kx9test::TempFolderTest {
 protected:
     static void SetUpTestSuite() {
@@ -77,6 +123,7 @@ protected:
             ADD_FAILURE() << "the screen is in " << shot << "\nthe program's output ends:\n"
                           << program_->LogTail();
         }
+        CloseTitledWindow();
         program_.reset();
         TempFolderTest::TearDown();
     }
@@ -189,7 +236,7 @@ protected:
     }
 
     // Whether the desktop stacks the window upper above lower.
-    bool Above(unsigned long upper, unsigned long lower) {
+    bool StackedAbove(unsigned long upper, unsigned long lower) {
         const std::vector<unsigned long> order = desktop_->Stacking();
         const auto u = std::find(order.begin(), order.end(), upper);
         const auto l = std::find(order.begin(), order.end(), lower);
@@ -317,6 +364,50 @@ protected:
         return item ? std::atoi(item->text.c_str() + std::strlen("scrolled ")) : -1;
     }
 
+    // A window of the test on the desktop with that title and width, once the window manager
+    // shows it active; closed by CloseTitledWindow or at the test's end.
+    std::optional<SXWindow> ShowTitledWindow(const std::string& title, int width) {
+        display_ = XOpenDisplay(desktop_->DisplayName().c_str());
+        if (!display_) return std::nullopt;
+        own_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 100, 100, unsigned(width),
+                                   120, 0, 0, 0xFFFFFF);
+        XChangeProperty(display_, own_, XInternAtom(display_, "_NET_WM_NAME", False),
+                        XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+        XMapRaised(display_, own_);
+        XFlush(display_);
+        std::optional<SXWindow> shown;
+        WaitUntil([&] {
+            for (const SXWindow& w : desktop_->Windows())
+                if (w.id == own_ && w.viewable && w.frame != w.rect) shown = w;
+            return shown && desktop_->ActiveWindow() == own_;
+        });
+        return shown;
+    }
+    void CloseTitledWindow() {
+        if (!display_) return;
+        XDestroyWindow(display_, own_);
+        XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+
+    // The box shows its whole title: as wide as the same title on a wide window of the test.
+    void TitleShownWhole(const SXWindow& box) {
+        ASSERT_FALSE(box.title.empty());
+        const QImage boxShot = SettledPicture(QRect(0, 0, CXDesktop::kWidth, CXDesktop::kHeight));
+        const int shown = TitleInkWidth(boxShot, box.frame, box.rect);
+        // The same title on a wide window of the desktop's own, active as the box was.
+        const std::optional<SXWindow> wide = ShowTitledWindow(box.title, 700);
+        ASSERT_TRUE(wide) << "the window manager did not show a window of the test";
+        const QImage wideShot = SettledPicture(QRect(0, 0, CXDesktop::kWidth, CXDesktop::kHeight));
+        const int whole = TitleInkWidth(wideShot, wide->frame, wide->rect);
+        CloseTitledWindow();
+        ASSERT_GT(whole, 0) << "no title found on the wide window";
+        EXPECT_EQ(shown, whole) << "the box " << Text(box.frame) << " shows its title \""
+                                << box.title << "\" " << shown << " pixels wide, a wide window "
+                                << whole;
+    }
+
     // The part of the screen inside the rectangle once two looks in a row find it the same.
     QImage SettledPicture(const QRect& area) {
         QImage last = desktop_->Screenshot().copy(area);
@@ -334,6 +425,8 @@ protected:
     static std::string desktopFolder_;
     static std::string desktopError_;
     std::unique_ptr<CProgram> program_;
+    Display* display_ = nullptr;
+    Window own_ = 0;
 };
 
 std::unique_ptr<CXDesktop> Rest::desktop_;
@@ -440,7 +533,7 @@ TEST_F(Rest, TheHelpShownFromADialogScrollsWithTheWheelAndTheKeys) {
         before = after;
     }
     // Still in front of the editor, which stays open.
-    EXPECT_TRUE(Above(help->id, editor->id));
+    EXPECT_TRUE(StackedAbove(help->id, editor->id));
     r = program_->Report();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->modal.rfind("TEditCodeForm", 0), 0u) << "the editor closed: " << r->modal;
@@ -523,6 +616,62 @@ TEST_F(Rest, TheDataEditorOpensWithTheKeysInItsList) {
                    edit->text.find("2e-3") != std::string::npos;
         },
         "the list with the pair typed in V1's row"));
+}
+
+// The message box of a refused value ("Zero <= 0") was so narrow that the window manager cut
+// its title to its first and last letters: the title the desktop shows is as wide on the box
+// as on a wide window.
+TEST_F(Rest, TheMessageBoxOfARefusedValueShowsItsWholeTitle) {
+    ASSERT_NO_FATAL_FAILURE(Start({CopyExample("RcStep")}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " RcStep - Schematic"));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu("&Transient", {"Settings", "Simulation"}));
+    std::optional<SXWindow> settings, advanced, box;
+    std::optional<SReport> r = AwaitShown("TSettingsForm", "", &settings);
+    ASSERT_TRUE(r);
+    r = Await(
+        [&](const SReport& r) {
+            return Button(r, r.Find("TSettingsForm"), "Advanced settings...") != nullptr;
+        },
+        "the button Advanced settings");
+    ASSERT_TRUE(r);
+    desktop_->Click(Button(*r, r->Find("TSettingsForm"), "Advanced settings...")->rect.center());
+    r = AwaitShown("TTranAdvancedForm", "", &advanced);
+    ASSERT_TRUE(r);
+    const SReportWidget* zero = r->Find("QLineEdit", "ZeroEdit", r->Find("TTranAdvancedForm"));
+    ASSERT_TRUE(zero);
+    desktop_->Click(zero->rect.center());
+    ASSERT_TRUE(Await([](const SReport& r) { return r.focus == "QLineEdit\tZeroEdit"; },
+                      "the focus in the field Zero"));
+    desktop_->Key("ctrl+a");
+    desktop_->Type("0");
+    desktop_->Key("Return");
+    r = AwaitShown("QMessageBox", "", &box);
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->Find("QMessageBox")->text.find("Zero <= 0"), std::string::npos);
+    ASSERT_TRUE(Await([](const SReport& r) { return r.active.rfind("QMessageBox", 0) == 0; },
+                      "the message box active"));
+    ASSERT_NO_FATAL_FAILURE(TitleShownWhole(*box));
+}
+
+// The data editor's message of a value it cannot read, under the title "PWL data".
+TEST_F(Rest, TheDataEditorsMessageBoxShowsItsWholeTitle) {
+    const std::string file = EditorsDocument();
+    ASSERT_FALSE(file.empty()) << "the example RcStep is not as this test knows it";
+    ASSERT_NO_FATAL_FAILURE(Start({file}));
+    ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " RcStep - Schematic"));
+    std::optional<SXWindow> editor, box;
+    ASSERT_NO_FATAL_FAILURE(OpenRowEditor("V1", "TEditPWLStringsForm", &editor));
+    ASSERT_TRUE(Await([](const SReport& r) { return r.focus == "QPlainTextEdit\tEditStringsMemo"; },
+                      "the keys in the data editor's list"));
+    desktop_->Key("ctrl+End");
+    desktop_->Key("Return");
+    desktop_->Type("x,y");
+    desktop_->Key("Return");
+    std::optional<SReport> r = AwaitShown("QMessageBox", "", &box);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(Await([](const SReport& r) { return r.active.rfind("QMessageBox", 0) == 0; },
+                      "the message box active"));
+    ASSERT_NO_FATAL_FAILURE(TitleShownWhole(*box));
 }
 
 } // namespace
