@@ -2,6 +2,7 @@
 // the tool windows that stay on top, that the help shows in front of them, and where the
 // focus goes when they close.
 #include "Program.h"
+#include "ProgramFixture.h"
 #include "XDesktop.h"
 #include "support/TempFolder.h"
 
@@ -19,206 +20,28 @@ namespace {
 namespace fs = std::filesystem;
 using kx9outside::CProgram;
 using kx9outside::CXDesktop;
+using kx9outside::kDocument;
 using kx9outside::SReport;
 using kx9outside::SReportWidget;
 using kx9outside::SXWindow;
+using kx9outside::Text;
 using kx9outside::WaitUntil;
 
-using Condition = std::function<bool(const SReport&)>;
-
-const char* const kDocument = "RCDrawn"; // tests/outside/data: an RC low-pass on two sheets
-
-std::string Text(const QRect& q) {
-    std::ostringstream s;
-    s << q.left() << "," << q.top() << " " << q.width() << "x" << q.height();
-    return s.str();
-}
-
-class Dialogs : public kx9test::TempFolderTest {
+class Dialogs : public kx9outside::CProgramTest {
 protected:
-    static void SetUpTestSuite() {
-        desktopFolder_ =
-            (fs::temp_directory_path() / ("kx9_dialogs_" + std::to_string(::getpid()))).string();
-        fs::create_directories(desktopFolder_);
-        desktop_ = std::make_unique<CXDesktop>();
-        if (!desktop_->Start(desktopFolder_, &desktopError_)) desktop_.reset();
-    }
-    static void TearDownTestSuite() {
-        desktop_.reset();
-        fs::remove_all(desktopFolder_);
-    }
-
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        ASSERT_TRUE(desktop_) << desktopError_;
-        program_ = std::make_unique<CProgram>(*desktop_, Path("program"));
-    }
-
-    void TearDown() override {
-        if (HasFailure() && desktop_) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            const std::string shot =
-                std::string(KX9_TEST_OUTPUT_DIR) + "/outside-" + info->name() + "-failed.png";
-            desktop_->Screenshot().save(QString::fromStdString(shot));
-            ADD_FAILURE() << "the screen is in " << shot << "\nthe program's output ends:\n"
-                          << program_->LogTail();
-        }
-        program_.reset();
-        TempFolderTest::TearDown();
-    }
-
-    std::string CopyDocument() {
-        const std::string copy = Path(std::string(kDocument) + ".kx9");
-        fs::copy_file(std::string(KX9_TEST_DATA_DIR) + "/" + kDocument + ".kx9", copy,
-                      fs::copy_options::overwrite_existing);
-        return copy;
-    }
-
-    std::string CopyExample(const std::string& name) {
-        const std::string copy = Path(name + ".kx9");
-        fs::copy_file(fs::path(KX9_TEST_DATA_DIR) / ".." / ".." / ".." / "examples" /
-                          (name + ".kx9"),
-                      copy, fs::copy_options::overwrite_existing);
-        return copy;
-    }
-
-    // Starts the program and waits for the main window, active, without the splash.
-    void Start(const std::vector<std::string>& args) {
-        std::string error;
-        ASSERT_TRUE(program_->Start(args, &error)) << error;
-        std::optional<SXWindow> main;
-        ASSERT_TRUE(WaitUntil([&] {
-            main = program_->MainWindow();
-            return main && !program_->Window("About") && desktop_->ActiveWindow() == main->id;
-        })) << "no active main window without the splash";
-        main_ = *main;
-    }
-
-    std::optional<SReport> Await(const Condition& condition, const std::string& what) {
-        std::optional<SReport> r = program_->WaitReport(condition);
-        if (r) return r;
-        const std::optional<SReport> last = program_->Report(std::chrono::seconds(10));
-        ADD_FAILURE() << "no report of the program shows " << what
-                      << "; active: " << (last ? last->active : "?")
-                      << ", modal: " << (last ? last->modal : "?")
-                      << ", focus: " << (last ? last->focus : "?");
-        return r;
-    }
-
-    std::optional<SReport> AwaitDocWindow(const std::string& formClass, const std::string& title) {
-        return Await(
-            [&](const SReport& r) {
-                const SReportWidget* sub = r.DocWindow(formClass);
-                return sub && sub->text == title;
-            },
-            "a document window \"" + title + "\"");
-    }
-
-    static const SReportWidget* MainMenuBar(const SReport& r) {
-        for (const SReportWidget* bar : r.FindAll("QMenuBar")) {
-            const SReportWidget* owner = r.Parent(bar);
-            if (owner && owner->cls == "TMainForm") return bar;
-        }
-        return nullptr;
-    }
-
-    // The shown menu that holds the item.
-    static const SReportWidget* Menu(const SReport& r, const std::string& item) {
-        for (const SReportWidget& w : r.widgets)
-            if (w.parent < 0 && w.cls == "QMenu" && w.Item(item)) return &w;
-        return nullptr;
-    }
-
-    // Opens a menu of the main window's menu bar with the mouse and chooses the items in turn
-    // (a sub-menu's title, then its item).
-    void ChooseMenu(const std::string& menu, const std::vector<std::string>& items) {
-        std::optional<SReport> r = Await(
-            [&](const SReport& r) {
-                const SReportWidget* bar = MainMenuBar(r);
-                return bar && bar->Item(menu);
-            },
-            "the menu " + menu);
-        ASSERT_TRUE(r);
-        const QPoint title = MainMenuBar(*r)->Item(menu)->rect.center();
-        const auto open = [&] {
-            for (const SXWindow& w : program_->Windows())
-                if (!w.managed) return true;
-            return false;
-        };
-        bool opened = false;
-        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-            desktop_->Click(title);
-            opened = WaitUntil(open, std::chrono::seconds(20));
-        }
-        ASSERT_TRUE(opened) << "the menu " << menu << " did not open";
-        for (const std::string& item : items) {
-            r = Await([&](const SReport& r) { return Menu(r, item) != nullptr; },
-                      "the item " + item + " of the menu " + menu);
-            ASSERT_TRUE(r);
-            const SReportWidget::SItem* choice = Menu(*r, item)->Item(item);
-            ASSERT_EQ(choice->flags.find('d'), std::string::npos) << item << " is disabled";
-            desktop_->Click(choice->rect.center());
-        }
-    }
-
-    // The desktop window of a window of the report, once the two agree where it is.
-    std::optional<SXWindow> OnDesktop(const SReportWidget& window) {
-        const std::string title = window.text.substr(0, window.text.find('\n'));
-        for (const SXWindow& w : program_->Windows())
-            if (w.rect == window.rect && w.title.rfind(title, 0) == 0) return w;
-        return std::nullopt;
-    }
-
-    // The report once a window of that class (and object name) is shown where the desktop
-    // has it; *window, its desktop window.
-    std::optional<SReport> AwaitShown(const std::string& cls, const std::string& name,
-                                      std::optional<SXWindow>* window) {
-        return Await(
-            [&](const SReport& r) {
-                const SReportWidget* w = r.Find(cls, name);
-                *window = w && w->parent < 0 ? OnDesktop(*w) : std::nullopt;
-                return window->has_value();
-            },
-            "the window " + cls + " " + name + " on the desktop");
-    }
-
-    // The band of the main window's menu bar and its panel of tool bar and navigation bar.
-    static QRect MainBars(const SReport& r) {
-        const SReportWidget* bar = MainMenuBar(r);
-        const SReportWidget* panel = r.Find("", "MainPanel");
-        return bar && panel ? bar->rect.united(panel->rect) : QRect();
-    }
-
-    // Whether the desktop stacks the window upper above lower.
-    bool Above(unsigned long upper, unsigned long lower) {
-        const std::vector<unsigned long> order = desktop_->Stacking();
-        const auto u = std::find(order.begin(), order.end(), upper);
-        const auto l = std::find(order.begin(), order.end(), lower);
-        return u != order.end() && l != order.end() && u > l;
-    }
-
     // Waits until the desktop stacks upper above every one of the others, and finds it so
     // still once the program has answered a report (the desktop may restack a window that
     // has just been shown); false with what lies above it.
     bool AboveAll(const SXWindow& upper, const std::vector<SXWindow>& others, std::string* wrong) {
         const auto above = [&] {
             return std::all_of(others.begin(), others.end(),
-                               [&](const SXWindow& o) { return Above(upper.id, o.id); });
+                               [&](const SXWindow& o) { return StackedAbove(upper.id, o.id); });
         };
         const bool ok = WaitUntil(above, std::chrono::seconds(30)) && program_->Report() && above();
         if (!ok)
             for (const SXWindow& o : others)
-                if (!Above(upper.id, o.id)) *wrong += " \"" + o.title + "\" lies above it;";
+                if (!StackedAbove(upper.id, o.id)) *wrong += " \"" + o.title + "\" lies above it;";
         return ok;
-    }
-
-    // The button of a window of the report with that text.
-    static const SReportWidget* Button(const SReport& r, const SReportWidget* window,
-                                       const std::string& text) {
-        for (const std::string cls : {"QPushButton", "QToolButton"})
-            for (const SReportWidget* b : r.FindAll(cls, window))
-                if (b->text == text) return b;
-        return nullptr;
     }
 
     // Starts the program with the example Controller, whose code block is X1.
@@ -284,19 +107,7 @@ protected:
         ASSERT_TRUE(r);
         EXPECT_EQ(r->modal.rfind("TEditCodeForm", 0), 0u) << r->modal;
     }
-
-    std::string Schematic() const { return std::string(" ") + kDocument + " - Schematic"; }
-
-    static std::unique_ptr<CXDesktop> desktop_;
-    static std::string desktopFolder_;
-    static std::string desktopError_;
-    std::unique_ptr<CProgram> program_;
-    SXWindow main_;
 };
-
-std::unique_ptr<CXDesktop> Dialogs::desktop_;
-std::string Dialogs::desktopFolder_;
-std::string Dialogs::desktopError_;
 
 // The Advanced settings dialog, opened from the settings window, lay behind it and behind the
 // Components window, and so did its message boxes, even after a click on a tool window.

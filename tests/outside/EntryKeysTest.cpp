@@ -1,6 +1,7 @@
 // Typing values and keyboard use on the real desktop: where the keys go after a click, F3,
 // Enter and the editors open, with the focus the desktop gives.
 #include "Program.h"
+#include "ProgramFixture.h"
 #include "XDesktop.h"
 #include "support/TempFolder.h"
 
@@ -20,117 +21,21 @@ using kx9outside::SReportWidget;
 using kx9outside::SXWindow;
 using kx9outside::WaitUntil;
 
-using Condition = std::function<bool(const SReport&)>;
-
 // A grid point of a sheet and the view that shows it, as a document stores them.
 struct SView {
     int size = 0;
     double centerX = 0, centerY = 0;
 };
 
-class EntryKeys : public kx9test::TempFolderTest {
+class EntryKeys : public kx9outside::CProgramTest {
 protected:
-    static void SetUpTestSuite() {
-        desktopFolder_ =
-            (fs::temp_directory_path() / ("kx9_keys_desktop_" + std::to_string(::getpid())))
-                .string();
-        fs::create_directories(desktopFolder_);
-        desktop_ = std::make_unique<CXDesktop>();
-        if (!desktop_->Start(desktopFolder_, &desktopError_)) desktop_.reset();
-    }
-    static void TearDownTestSuite() {
-        desktop_.reset();
-        fs::remove_all(desktopFolder_);
-    }
-
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        ASSERT_TRUE(desktop_) << desktopError_;
-        program_ = std::make_unique<CProgram>(*desktop_, Path("program"));
-    }
-
-    void TearDown() override {
-        if (HasFailure() && desktop_) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            const std::string shot =
-                std::string(KX9_TEST_OUTPUT_DIR) + "/outside-" + info->name() + "-failed.png";
-            desktop_->Screenshot().save(QString::fromStdString(shot));
-            ADD_FAILURE() << "the screen is in " << shot << "\nthe program's output ends:\n"
-                          << program_->LogTail();
-        }
-        program_.reset();
-        TempFolderTest::TearDown();
-    }
-
-    // A copy of one of the program's examples.
-    std::string CopyExample(const std::string& name) {
-        const std::string copy = Path(name + ".kx9");
-        fs::copy_file(fs::path(KX9_TEST_DATA_DIR) / ".." / ".." / ".." / "examples" /
-                          (name + ".kx9"),
-                      copy, fs::copy_options::overwrite_existing);
-        return copy;
-    }
-
-    // Starts the program and waits for the main window active without the splash.
-    void Start(const std::vector<std::string>& args = {}) {
-        std::string error;
-        ASSERT_TRUE(program_->Start(args, &error)) << error;
-        std::optional<SXWindow> main;
-        ASSERT_TRUE(WaitUntil([&] {
-            main = program_->MainWindow();
-            return main && !program_->Window("About") && desktop_->ActiveWindow() == main->id;
-        })) << "no active main window without the splash";
-    }
-
-    std::optional<SReport> Await(const Condition& condition, const std::string& what) {
-        std::optional<SReport> r = program_->WaitReport(condition);
-        if (r) return r;
-        const std::optional<SReport> last = program_->Report(std::chrono::seconds(10));
-        ADD_FAILURE() << "no report of the program shows " << what
-                      << "; active: " << (last ? last->active : "?")
-                      << ", focus: " << (last ? last->focus : "?");
-        return r;
-    }
-
-    static const SReportWidget* MenuBar(const SReport& r) {
-        for (const SReportWidget* bar : r.FindAll("QMenuBar")) {
-            const SReportWidget* owner = r.Parent(bar);
-            if (owner && owner->cls == "TMainForm") return bar;
-        }
-        return nullptr;
-    }
-
-    static const SReportWidget* Menu(const SReport& r, const std::string& item) {
-        for (const SReportWidget& w : r.widgets)
-            if (w.parent < 0 && w.cls == "QMenu" && w.Item(item)) return &w;
-        return nullptr;
-    }
-
     // Opens a menu of the main window's menu bar with the mouse and chooses the item (a
     // submenu's item when sub is given); shown receives the report with the menu open.
     void ChooseMenu(const std::string& menu, const std::string& item, SReport* shown = nullptr,
                     const std::string& sub = "") {
-        std::optional<SReport> r = Await(
-            [&](const SReport& r) {
-                const SReportWidget* bar = MenuBar(r);
-                return bar && bar->Item(menu);
-            },
-            "the menu " + menu);
-        ASSERT_TRUE(r);
-        const QPoint title = MenuBar(*r)->Item(menu)->rect.center();
-        const auto open = [&] {
-            for (const SXWindow& w : program_->Windows())
-                if (!w.managed) return true;
-            return false;
-        };
-        bool opened = false;
-        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-            desktop_->Click(title);
-            opened = WaitUntil(open, std::chrono::seconds(20));
-        }
-        ASSERT_TRUE(opened) << "the menu " << menu << " did not open";
-        r = Await([&](const SReport& r) { return Menu(r, item) != nullptr; },
-                  "the item " + item + " of the menu " + menu);
+        ASSERT_NO_FATAL_FAILURE(OpenMenu("", menu));
+        std::optional<SReport> r = Await([&](const SReport& r) { return Menu(r, item) != nullptr; },
+                                         "the item " + item + " of the menu " + menu);
         ASSERT_TRUE(r);
         if (shown) *shown = *r;
         const SReportWidget::SItem* choice = Menu(*r, item)->Item(item);
@@ -141,23 +46,6 @@ protected:
                   "the item " + sub + " of " + item);
         ASSERT_TRUE(r);
         desktop_->Click(Menu(*r, sub)->Item(sub)->rect.center());
-    }
-
-    std::optional<SReport> AwaitDocWindow(const std::string& formClass, const std::string& title) {
-        return Await(
-            [&](const SReport& r) {
-                const SReportWidget* sub = r.DocWindow(formClass);
-                return sub && sub->text == title;
-            },
-            "a document window \"" + title + "\"");
-    }
-
-    // The desktop window of a window of the report once the two agree where it is.
-    std::optional<SXWindow> OnDesktop(const SReportWidget& window) {
-        const std::string title = window.text.substr(0, window.text.find('\n'));
-        for (const SXWindow& w : program_->Windows())
-            if (w.rect == window.rect && w.title.rfind(title, 0) == 0) return w;
-        return std::nullopt;
     }
 
     // The view of a document's first sheet and the grid point of a component's picture.
@@ -231,16 +119,7 @@ protected:
         if (::testing::Test::HasFatalFailure()) return std::nullopt;
         return program_->Report();
     }
-
-    static std::unique_ptr<CXDesktop> desktop_;
-    static std::string desktopFolder_;
-    static std::string desktopError_;
-    std::unique_ptr<CProgram> program_;
 };
-
-std::unique_ptr<CXDesktop> EntryKeys::desktop_;
-std::string EntryKeys::desktopFolder_;
-std::string EntryKeys::desktopError_;
 
 // After a click on R1, F3 showed the Components window with the focus left in the schematic:
 // the "2k" typed went to the schematic's letter keys and the resistor kept its value.

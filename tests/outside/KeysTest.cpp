@@ -2,6 +2,7 @@
 // virtual desktop with a window manager: where the window manager gives the focus and
 // activates windows, which an offscreen run does not show.
 #include "Program.h"
+#include "ProgramFixture.h"
 #include "XDesktop.h"
 #include "support/TempFolder.h"
 
@@ -19,138 +20,17 @@ namespace {
 namespace fs = std::filesystem;
 using kx9outside::CProgram;
 using kx9outside::CXDesktop;
+using kx9outside::kDocument;
 using kx9outside::SReport;
 using kx9outside::SReportWidget;
 using kx9outside::SXWindow;
 using kx9outside::WaitUntil;
 
-using Condition = std::function<bool(const SReport&)>;
-
-const char* const kDocument = "RCDrawn"; // tests/outside/data: an RC low-pass on two sheets
-
-class Keys : public kx9test::TempFolderTest {
+class Keys : public kx9outside::CProgramTest {
 protected:
-    static void SetUpTestSuite() {
-        desktopFolder_ =
-            (fs::temp_directory_path() / ("kx9_keys_desktop_" + std::to_string(::getpid())))
-                .string();
-        fs::create_directories(desktopFolder_);
-        desktop_ = std::make_unique<CXDesktop>();
-        if (!desktop_->Start(desktopFolder_, &desktopError_)) desktop_.reset();
-    }
-    static void TearDownTestSuite() {
-        desktop_.reset();
-        fs::remove_all(desktopFolder_);
-    }
-
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        ASSERT_TRUE(desktop_) << desktopError_;
-        program_ = std::make_unique<CProgram>(*desktop_, Path("program"));
-    }
-
-    void TearDown() override {
-        if (HasFailure() && desktop_) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            const std::string shot =
-                std::string(KX9_TEST_OUTPUT_DIR) + "/outside-" + info->name() + "-failed.png";
-            desktop_->Screenshot().save(QString::fromStdString(shot));
-            ADD_FAILURE() << "the screen is in " << shot << "\nthe program's output ends:\n"
-                          << program_->LogTail();
-        }
-        program_.reset();
-        TempFolderTest::TearDown();
-    }
-
-    std::string CopyDocument() {
-        const std::string copy = Path(std::string(kDocument) + ".kx9");
-        fs::copy_file(std::string(KX9_TEST_DATA_DIR) + "/" + kDocument + ".kx9", copy,
-                      fs::copy_options::overwrite_existing);
-        return copy;
-    }
-
-    std::string Schematic() const { return std::string(" ") + kDocument + " - Schematic"; }
-
-    // Starts the program and waits for the main window shown and active without the splash.
-    void Start(const std::vector<std::string>& args = {}) {
-        std::string error;
-        ASSERT_TRUE(program_->Start(args, &error)) << error;
-        std::optional<SXWindow> main;
-        ASSERT_TRUE(WaitUntil([&] {
-            main = program_->MainWindow();
-            return main && !program_->Window("About") && desktop_->ActiveWindow() == main->id;
-        })) << "no active main window without the splash";
-        main_ = *main;
-    }
-
-    std::optional<SReport> Await(const Condition& condition, const std::string& what) {
-        std::optional<SReport> r = program_->WaitReport(condition);
-        if (r) return r;
-        const std::optional<SReport> last = program_->Report(std::chrono::seconds(10));
-        ADD_FAILURE() << "no report of the program shows " << what
-                      << "; active: " << (last ? last->active : "?")
-                      << ", focus: " << (last ? last->focus : "?");
-        return r;
-    }
-
-    std::optional<SReport> AwaitDocWindow(const std::string& formClass, const std::string& title) {
-        return Await(
-            [&](const SReport& r) {
-                const SReportWidget* sub = r.DocWindow(formClass);
-                return sub && sub->text == title;
-            },
-            "a document window \"" + title + "\"");
-    }
-
-    static const SReportWidget* MainMenuBar(const SReport& r) {
-        for (const SReportWidget* bar : r.FindAll("QMenuBar")) {
-            const SReportWidget* owner = r.Parent(bar);
-            if (owner && owner->cls == "TMainForm") return bar;
-        }
-        return nullptr;
-    }
-
-    static const SReportWidget* Menu(const SReport& r, const std::string& item) {
-        for (const SReportWidget& w : r.widgets)
-            if (w.parent < 0 && w.cls == "QMenu" && w.Item(item)) return &w;
-        return nullptr;
-    }
-
     // Opens a menu of the main window's menu bar with the mouse and chooses the item.
     void ChooseMenu(const std::string& menu, const std::string& item) {
-        std::optional<SReport> r = Await(
-            [&](const SReport& r) {
-                const SReportWidget* bar = MainMenuBar(r);
-                return bar && bar->Item(menu);
-            },
-            "the menu " + menu);
-        ASSERT_TRUE(r);
-        const QPoint title = MainMenuBar(*r)->Item(menu)->rect.center();
-        const auto open = [&] {
-            for (const SXWindow& w : program_->Windows())
-                if (!w.managed) return true;
-            return false;
-        };
-        bool opened = false;
-        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-            desktop_->Click(title);
-            opened = WaitUntil(open, std::chrono::seconds(20));
-        }
-        ASSERT_TRUE(opened) << "the menu " << menu << " did not open";
-        r = Await([&](const SReport& r) { return Menu(r, item) != nullptr; },
-                  "the item " + item + " of the menu " + menu);
-        ASSERT_TRUE(r);
-        const SReportWidget::SItem* choice = Menu(*r, item)->Item(item);
-        ASSERT_EQ(choice->flags.find('d'), std::string::npos) << item << " is disabled";
-        desktop_->Click(choice->rect.center());
-    }
-
-    // The desktop window of a window of the report, once the two agree where it is.
-    std::optional<SXWindow> OnDesktop(const SReportWidget& window) {
-        const std::string title = window.text.substr(0, window.text.find('\n'));
-        for (const SXWindow& w : program_->Windows())
-            if (w.rect == window.rect && w.title.rfind(title, 0) == 0) return w;
-        return std::nullopt;
+        CProgramTest::ChooseMenu(menu, {item});
     }
 
     // The desktop's title of the program's window of that class; empty while none is shown.
@@ -161,35 +41,11 @@ protected:
         return x ? x->title : "";
     }
 
-    void Screenshot(const std::string& what) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        desktop_->Screenshot().save(QString::fromStdString(
-            std::string(KX9_TEST_OUTPUT_DIR) + "/outside-" + info->name() + "-" + what + ".png"));
-    }
-
-    static bool FocusInside(const SReport& r, const std::string& cls) {
-        const SReportWidget* scope = r.Find(cls);
-        if (!scope) return false;
-        for (const SReportWidget& w : r.widgets)
-            if (w.Has('f') && (&w == scope || r.Inside(&w, scope))) return true;
-        return false;
-    }
-
     static bool SubActive(const SReport& r, const std::string& formClass) {
         const SReportWidget* sub = r.DocWindow(formClass);
         return sub && sub->Has('a') && r.active.rfind("TMainForm", 0) == 0;
     }
-
-    static std::unique_ptr<CXDesktop> desktop_;
-    static std::string desktopFolder_;
-    static std::string desktopError_;
-    std::unique_ptr<CProgram> program_;
-    SXWindow main_;
 };
-
-std::unique_ptr<CXDesktop> Keys::desktop_;
-std::string Keys::desktopFolder_;
-std::string Keys::desktopError_;
 
 // The tool windows' titles were their captions with " — " and the program's long name after
 // them, so that the window manager cut them in the middle.

@@ -4,6 +4,7 @@
 // inside the main window, from the window report that the program writes on request.
 #include "Program.h"
 
+#include "ProgramFixture.h"
 #include "XDesktop.h"
 #include "support/TempFolder.h"
 
@@ -25,184 +26,32 @@ namespace program_test {
 namespace {
 
 namespace fs = std::filesystem;
+using kx9outside::Colours;
+using kx9outside::ColumnsWith;
 using kx9outside::CProgram;
 using kx9outside::CXDesktop;
+using kx9outside::kDocument;
+using kx9outside::ProgressPanel;
 using kx9outside::SReport;
 using kx9outside::SReportWidget;
 using kx9outside::SXWindow;
 using kx9outside::WaitUntil;
 
-using Condition = std::function<bool(const SReport&)>;
-
-const char* const kDocument = "RCDrawn"; // tests/outside/data: an RC low-pass on two sheets
-
-// The colours of a screen area.
-std::set<QRgb> Colours(const QImage& shot, const QRect& area) {
-    std::set<QRgb> colours;
-    const QRect r = area.intersected(shot.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            colours.insert(shot.pixel(x, y) & 0xFFFFFFu);
-    return colours;
-}
-
-// The columns of a screen area that hold the colour somewhere.
-int ColumnsWith(const QImage& shot, const QRect& area, QRgb colour) {
-    int columns = 0;
-    const QRect r = area.intersected(shot.rect());
-    for (int x = r.left(); x <= r.right(); ++x)
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            if ((shot.pixel(x, y) & 0xFFFFFFu) == colour) {
-                ++columns;
-                break;
-            }
-    return columns;
-}
-
-// The transient window's status field of the run's progress.
-const SReportWidget* ProgressPanel(const SReport& r) {
-    const SReportWidget* tran = r.DocWindow("TTranWinForm");
-    return tran ? r.Find("QLabel", "TranProgressPanel", tran) : nullptr;
-}
-
-class Program : public kx9test::TempFolderTest {
+class Program : public kx9outside::CProgramTest {
 protected:
-    // One desktop serves every case; each case starts the program afresh in a folder of its
-    // own.
-    static void SetUpTestSuite() {
-        desktopFolder_ =
-            (fs::temp_directory_path() / ("kx9_desktop_" + std::to_string(::getpid()))).string();
-        fs::create_directories(desktopFolder_);
-        desktop_ = std::make_unique<CXDesktop>();
-        if (!desktop_->Start(desktopFolder_, &desktopError_)) desktop_.reset();
-    }
-    static void TearDownTestSuite() {
-        desktop_.reset();
-        fs::remove_all(desktopFolder_);
-    }
-
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        ASSERT_TRUE(desktop_) << desktopError_;
-        program_ = std::make_unique<CProgram>(*desktop_, Path("program"));
-    }
-
-    void TearDown() override {
-        if (HasFailure() && desktop_) {
-            const std::string shot = Screenshot("failed");
-            ADD_FAILURE() << "the screen is in " << shot << "\nthe program's output ends:\n"
-                          << program_->LogTail();
-        }
-        program_.reset();
-        TempFolderTest::TearDown();
-    }
-
-    // Saves the screen beside the other tests' pictures; the file's path.
-    std::string Screenshot(const std::string& what) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string file =
-            std::string(KX9_TEST_OUTPUT_DIR) + "/outside-" + info->name() + "-" + what + ".png";
-        desktop_->Screenshot().save(QString::fromStdString(file));
-        return file;
-    }
-
-    // A copy of the test document, which a case may change.
-    std::string CopyDocument() {
-        const std::string copy = Path(std::string(kDocument) + ".kx9");
-        fs::copy_file(std::string(KX9_TEST_DATA_DIR) + "/" + kDocument + ".kx9", copy,
-                      fs::copy_options::overwrite_existing);
-        return copy;
-    }
-
-    // Starts the program and waits for its start: the main window shown, the splash gone and
-    // the main window the desktop's active window.
-    void Start(const std::vector<std::string>& args = {}) {
-        std::string error;
-        ASSERT_TRUE(program_->Start(args, &error)) << error;
-        std::optional<SXWindow> main;
-        ASSERT_TRUE(WaitUntil([&] {
-            main = program_->MainWindow();
-            return main && !program_->Window("About") && desktop_->ActiveWindow() == main->id;
-        })) << "no active main window without the splash";
-        main_ = *main;
-    }
-
-    // A report that satisfies the condition; a failure naming what was awaited when none came.
-    std::optional<SReport> Await(const Condition& condition, const std::string& what) {
-        std::optional<SReport> r = program_->WaitReport(condition);
-        if (r) return r;
-        // What the program showed instead: its active window and its focus.
-        const std::optional<SReport> last = program_->Report(std::chrono::seconds(10));
-        ADD_FAILURE() << "no report of the program shows " << what
-                      << "; active: " << (last ? last->active : "?")
-                      << ", focus: " << (last ? last->focus : "?");
-        return r;
-    }
-
-    // The main window's menu bar, or that of the document window that holds the form.
-    static const SReportWidget* MenuBar(const SReport& r, const std::string& formClass) {
-        if (formClass.empty()) {
-            for (const SReportWidget* bar : r.FindAll("QMenuBar")) {
-                const SReportWidget* owner = r.Parent(bar);
-                if (owner && owner->cls == "TMainForm") return bar;
-            }
-            return nullptr;
-        }
-        const SReportWidget* sub = r.DocWindow(formClass);
-        return sub ? r.Find("QMenuBar", "", sub) : nullptr;
-    }
-
-    // The shown menu that holds the item.
-    static const SReportWidget* Menu(const SReport& r, const std::string& item) {
-        for (const SReportWidget& w : r.widgets)
-            if (w.parent < 0 && w.cls == "QMenu" && w.Item(item)) return &w;
-        return nullptr;
-    }
-
     // Opens the menu of a menu bar (the main window's when formClass is empty) and chooses
     // the item, with the mouse; shown, when given, receives the report with the menu open.
     void ChooseMenu(const std::string& formClass, const std::string& menu, const std::string& item,
                     SReport* shown = nullptr) {
-        std::optional<SReport> r = Await(
-            [&](const SReport& r) {
-                const SReportWidget* bar = MenuBar(r, formClass);
-                return bar && bar->Item(menu);
-            },
-            "the menu " + menu);
-        ASSERT_TRUE(r);
-        // The menu is a window of the desktop of its own. A loaded desktop may leave the
-        // program's input unhandled until the next event reaches it; then the title is
-        // clicked again, a few times at most.
-        const QPoint title = MenuBar(*r, formClass)->Item(menu)->rect.center();
-        const auto open = [&] {
-            for (const SXWindow& w : program_->Windows())
-                if (!w.managed) return true;
-            return false;
-        };
-        bool opened = false;
-        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-            desktop_->Click(title);
-            opened = WaitUntil(open, std::chrono::seconds(20));
-        }
-        ASSERT_TRUE(opened) << "the menu " << menu << " did not open";
-        r = Await([&](const SReport& r) { return Menu(r, item) != nullptr; },
-                  "the item " + item + " of the menu " + menu);
+        ASSERT_NO_FATAL_FAILURE(OpenMenu(formClass, menu));
+        std::optional<SReport> r = Await([&](const SReport& r) { return Menu(r, item) != nullptr; },
+                                         "the item " + item + " of the menu " + menu);
         ASSERT_TRUE(r);
         if (shown) *shown = *r;
         const SReportWidget::SItem* choice = Menu(*r, item)->Item(item);
         ASSERT_FALSE(choice->flags.find('d') != std::string::npos)
             << item << " is disabled in the menu " << menu;
         desktop_->Click(choice->rect.center());
-    }
-
-    // The report once a document window holding the form is shown with the title.
-    std::optional<SReport> AwaitDocWindow(const std::string& formClass, const std::string& title) {
-        return Await(
-            [&](const SReport& r) {
-                const SReportWidget* sub = r.DocWindow(formClass);
-                return sub && sub->text == title;
-            },
-            "a document window \"" + title + "\"");
     }
 
     // Starts the program and makes a document with File > New: *r, the report with its
@@ -275,22 +124,6 @@ protected:
             "the Messages window"));
     }
 
-    // The desktop window of a window of the report, once the two agree where it is (the
-    // window manager may still move a window that has just been shown).
-    std::optional<SXWindow> OnDesktop(const SReportWidget& window) {
-        const std::string title = window.text.substr(0, window.text.find('\n'));
-        for (const SXWindow& w : program_->Windows())
-            if (w.rect == window.rect && w.title.rfind(title, 0) == 0) return w;
-        return std::nullopt;
-    }
-
-    // The band of the main window's menu bar and its panel of tool bar and navigation bar.
-    static QRect MainBars(const SReport& r) {
-        const SReportWidget* bar = MenuBar(r, "");
-        const SReportWidget* panel = r.Find("", "MainPanel");
-        return bar && panel ? bar->rect.united(panel->rect) : QRect();
-    }
-
     // A tool window of the report (by its class) where the user can take it: on the screen
     // with its title bar, clear of the main window's bars. What is wrong, or empty.
     std::string Misplaced(const SReport& r, const std::string& cls) {
@@ -312,17 +145,6 @@ protected:
                text(MainBars(r));
     }
 
-    // The focus widget lies inside the window of that class.
-    static bool FocusInside(const SReport& r, const std::string& cls) {
-        const SReportWidget* scope = r.Find(cls);
-        if (!scope) return false;
-        for (const SReportWidget& w : r.widgets)
-            if (w.Has('f') && (&w == scope || r.Inside(&w, scope))) return true;
-        return false;
-    }
-
-    std::string Schematic() const { return std::string(" ") + kDocument + " - Schematic"; }
-
     // Help > About, shown modally, closed with its button.
     void ShowAndCloseAbout() {
         ASSERT_NO_FATAL_FAILURE(ChooseMenu("", "&Help", "About..."));
@@ -340,15 +162,6 @@ protected:
         desktop_->Click(close->rect.center());
         ASSERT_TRUE(
             Await([](const SReport& r) { return r.modal.empty(); }, "the about box closed"));
-    }
-
-    // A copy of one of the program's examples.
-    std::string CopyExample(const std::string& name) {
-        const std::string copy = Path(name + ".kx9");
-        fs::copy_file(fs::path(KX9_TEST_DATA_DIR) / ".." / ".." / ".." / "examples" /
-                          (name + ".kx9"),
-                      copy, fs::copy_options::overwrite_existing);
-        return copy;
     }
 
     // File > Open, the file's name typed into the dialog and confirmed with Return.
@@ -390,17 +203,7 @@ protected:
             if (sub->Has('a')) return sub->text.rfind(" " + document + " - ", 0) == 0;
         return false;
     }
-
-    static std::unique_ptr<CXDesktop> desktop_;
-    static std::string desktopFolder_;
-    static std::string desktopError_;
-    std::unique_ptr<CProgram> program_;
-    SXWindow main_;
 };
-
-std::unique_ptr<CXDesktop> Program::desktop_;
-std::string Program::desktopFolder_;
-std::string Program::desktopError_;
 
 TEST_F(Program, StartShowsTheMainWindowMaximisedOnAFirstRunAndExitEndsIt) {
     ASSERT_NO_FATAL_FAILURE(Start());
