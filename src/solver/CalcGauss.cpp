@@ -888,6 +888,39 @@ void UpdateRows(double* const* rows, int count, const double* fs, const double* 
 #undef KX9_INLINE
 #undef KX9_AVX512
 
+// The pivot row divided by its pivot and the columns its row steps change listed in cols,
+// with their span and largest entry, an entry at a time by the flags: where the vector pass
+// could not take the row (an excluded unknown, or a width without one).
+void PreparePivotRowByFlags(double* pivot, const char* pivot_flags, const char* excluded,
+                            bool any_excluded, int c, int n, double* effective, int* cols,
+                            PivotSpan& span) {
+    const double v = pivot[c];
+    if (v != 1) {
+        if (!any_excluded && !std::isnan(v)) {
+            // Every flag matches its entry, so dividing the zeros as well changes at most
+            // their sign, and the loop needs no test.
+            for (int j = c + 1; j < n; j++)
+                pivot[j] = pivot[j] / v;
+        } else {
+            for (int j = 1; j < n; j++)
+                if (pivot_flags[j]) pivot[j] /= v;
+        }
+        pivot[0] /= v;
+        pivot[c] = 1;
+    }
+    for (int j = c + 1; j < n; j++) {
+        const bool takes_part = pivot_flags[j] && !excluded[j];
+        effective[j] = takes_part ? pivot[j] : 0.0;
+        cols[span.count] = j;
+        span.count += takes_part;
+        span.lo = (takes_part & (span.lo == n)) ? j : span.lo;
+        span.hi = takes_part ? j : span.hi;
+        // A NaN stays: it must keep every row from the vector loops.
+        const double m = takes_part ? std::fabs(pivot[j]) : 0.0;
+        span.largest = m <= span.largest || span.largest != span.largest ? span.largest : m;
+    }
+}
+
 } // namespace
 
 int CCalc::WidestVector() {
@@ -1226,32 +1259,8 @@ void CCalc::gauss_forward_vector() {
             } else {
                 SetFlags(pivot, pivot_flags, c, n);
             }
-            const double v = pivot[c];
-            if (v != 1) {
-                if (!any_excluded && !std::isnan(v)) {
-                    // Every flag matches its entry, so dividing the zeros as well changes at
-                    // most their sign, and the loop needs no test.
-                    for (int j = c + 1; j < n; j++)
-                        pivot[j] = pivot[j] / v;
-                } else {
-                    for (int j = 1; j < n; j++)
-                        if (pivot_flags[j]) pivot[j] /= v;
-                }
-                pivot[0] /= v;
-                pivot[c] = 1;
-            }
-            // The columns the row steps change, their span, and the largest entry among them.
-            for (int j = c + 1; j < n; j++) {
-                const bool takes_part = pivot_flags[j] && !excluded[j];
-                effective[j] = takes_part ? pivot[j] : 0.0;
-                cols[span.count] = j;
-                span.count += takes_part;
-                span.lo = (takes_part & (span.lo == n)) ? j : span.lo;
-                span.hi = takes_part ? j : span.hi;
-                // A NaN stays: it must keep every row from the vector loops.
-                const double m = takes_part ? std::fabs(pivot[j]) : 0.0;
-                span.largest = m <= span.largest || span.largest != span.largest ? span.largest : m;
-            }
+            PreparePivotRowByFlags(pivot, pivot_flags, excluded.data(), any_excluded, c, n,
+                                   effective, cols, span);
             listed = true;
         }
         const int count = span.count;
@@ -1453,29 +1462,8 @@ void CCalc::gauss_forward_blocked(int width) {
                         if (!excluded[j]) pivot_flags[j] = pivot[j] != 0;
                 }
                 if (listed) {
-                    const double v = pivot[c];
-                    if (v != 1) {
-                        if (!any_excluded && !std::isnan(v)) {
-                            for (int j = c + 1; j < n; j++)
-                                pivot[j] = pivot[j] / v;
-                        } else {
-                            for (int j = 1; j < n; j++)
-                                if (pivot_flags[j]) pivot[j] /= v;
-                        }
-                        pivot[0] /= v;
-                        pivot[c] = 1;
-                    }
-                    for (int j = c + 1; j < n; j++) {
-                        const bool takes_part = pivot_flags[j] && !excluded[j];
-                        effective[j] = takes_part ? pivot[j] : 0.0;
-                        cols[span.count] = j;
-                        span.count += takes_part;
-                        span.lo = (takes_part & (span.lo == n)) ? j : span.lo;
-                        span.hi = takes_part ? j : span.hi;
-                        const double m = takes_part ? std::fabs(pivot[j]) : 0.0;
-                        span.largest =
-                            m <= span.largest || span.largest != span.largest ? span.largest : m;
-                    }
+                    PreparePivotRowByFlags(pivot, pivot_flags, excluded.data(), any_excluded, c,
+                                           n, effective, cols, span);
                 }
                 rhs[c] = pivot[0];
                 const double p0 = pivot[0];
