@@ -1462,8 +1462,8 @@ void CCalc::gauss_forward_blocked(int width) {
                         if (!excluded[j]) pivot_flags[j] = pivot[j] != 0;
                 }
                 if (listed) {
-                    PreparePivotRowByFlags(pivot, pivot_flags, excluded.data(), any_excluded, c,
-                                           n, effective, cols, span);
+                    PreparePivotRowByFlags(pivot, pivot_flags, excluded.data(), any_excluded, c, n,
+                                           effective, cols, span);
                 }
                 rhs[c] = pivot[0];
                 const double p0 = pivot[0];
