@@ -1015,6 +1015,20 @@ void CCalc::gauss() {
     // the kept elimination left, in column order; the others are unflagged zeros.
     const int* left_starts = kept ? kept->left_starts.data() : nullptr;
     const int* left_cols = kept ? kept->left_cols.data() : nullptr;
+    // Row r's sum d settles its unknown, or, with no pivot left on the diagonal, leaves it
+    // free (undetermined where d is not 0); whether it was settled.
+    const auto settle = [&](int r, double d, bool pivoted) {
+        if (!pivoted) {
+            singular[r] = d != 0 ? -1 : 1;
+            free_cols[free_count++] = r;
+            any_singular = true;
+            return false;
+        }
+        x[r] = -d;
+        solved[r] = 1;
+        d_of[r] = d;
+        return true;
+    };
     const auto back_substitute = [&](auto listed) {
         for (int r = n - 1; r >= 1; r--) {
             solved[r] = 0;
@@ -1043,31 +1057,15 @@ void CCalc::gauss() {
                         }
                     }
                     row[0] = d;
-                    if (!flags[r]) {
-                        // The row below starts again with the free unknown.
-                        singular[r] = d != 0 ? -1 : 1;
-                        free_cols[free_count++] = r;
-                        any_singular = true;
-                        continue;
-                    }
-                    x[r] = -d;
-                    solved[r] = 1;
-                    d_of[r] = d;
+                    // Left free, the row below starts again with the free unknown.
+                    if (!settle(r, d, flags[r])) continue;
                     if (below_flags[r]) {
                         const double prod = below[r] * d;
                         if (prod != 0) d_below = sub_rule(d_below, prod);
                     }
                     r--;
                     below[0] = d_below;
-                    if (!below_flags[r]) {
-                        singular[r] = d_below != 0 ? -1 : 1;
-                        free_cols[free_count++] = r;
-                        any_singular = true;
-                        continue;
-                    }
-                    x[r] = -d_below;
-                    solved[r] = 1;
-                    d_of[r] = d_below;
+                    settle(r, d_below, below_flags[r]);
                     continue;
                 }
             }
@@ -1105,15 +1103,7 @@ void CCalc::gauss() {
                 }
             }
             row[0] = d;
-            if (!flags[r]) {
-                singular[r] = d != 0 ? -1 : 1;
-                free_cols[free_count++] = r;
-                any_singular = true;
-                continue;
-            }
-            x[r] = -d;
-            solved[r] = 1;
-            d_of[r] = d;
+            settle(r, d, flags[r]);
         }
     };
     if (left_cols)
