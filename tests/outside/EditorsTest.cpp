@@ -19,7 +19,7 @@
 // Last: its macros would clash with the names of the headers above.
 #include <X11/Xlib.h>
 
-namespace rest70_test {
+namespace editors_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -88,7 +88,7 @@ int TitleInkWidth(const QImage& shot, const QRect& frame, const QRect& client) {
     return reach(1) - reach(-1) + 1;
 }
 
-class Rest : public kx9outside::CProgramTest {
+class Editors : public kx9outside::CProgramTest {
 protected:
     // The component chosen in the Components window.
     static std::string Chosen(const SReport& r) {
@@ -258,7 +258,7 @@ protected:
 
 // The help shown with F1 from a dialog was tested only on a page that fits its window: that
 // it scrolls with the wheel and with the keys while the dialog stays open was never seen.
-TEST_F(Rest, TheHelpShownFromADialogScrollsWithTheWheelAndTheKeys) {
+TEST_F(Editors, TheHelpShownFromADialogScrollsWithTheWheelAndTheKeys) {
     ASSERT_NO_FATAL_FAILURE(Start({CopyExample("Controller")}));
     ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " Controller - Schematic"));
     ASSERT_TRUE(Await([](const SReport& r) { return r.focus == "QWidget\tPaintBox"; },
@@ -365,7 +365,7 @@ TEST_F(Rest, TheHelpShownFromADialogScrollsWithTheWheelAndTheKeys) {
 // Only the code editor was seen to open centred on the main window: the roots, PWL and data
 // editors, opened from the Components window too, and the keyboard back in the schematic
 // after Cancel.
-TEST_F(Rest, TheParameterEditorsOpenCentredOnTheMainWindowAndGiveTheKeyboardBack) {
+TEST_F(Editors, TheParameterEditorsOpenCentredOnTheMainWindowAndGiveTheKeyboardBack) {
     const std::string file = EditorsDocument();
     ASSERT_FALSE(file.empty()) << "the example RcStep is not as this test knows it";
     ASSERT_NO_FATAL_FAILURE(Start({file}));
@@ -409,7 +409,7 @@ TEST_F(Rest, TheParameterEditorsOpenCentredOnTheMainWindowAndGiveTheKeyboardBack
 
 // The data editor of a list opened with the keys on the Open button of its tool bar, so that
 // what was typed went nowhere.
-TEST_F(Rest, TheDataEditorOpensWithTheKeysInItsList) {
+TEST_F(Editors, TheDataEditorOpensWithTheKeysInItsList) {
     const std::string file = EditorsDocument();
     ASSERT_FALSE(file.empty()) << "the example RcStep is not as this test knows it";
     ASSERT_NO_FATAL_FAILURE(Start({file}));
@@ -444,7 +444,7 @@ TEST_F(Rest, TheDataEditorOpensWithTheKeysInItsList) {
 // The message box of a refused value ("Zero <= 0") was so narrow that the window manager cut
 // its title to its first and last letters: the title the desktop shows is as wide on the box
 // as on a wide window.
-TEST_F(Rest, TheMessageBoxOfARefusedValueShowsItsWholeTitle) {
+TEST_F(Editors, TheMessageBoxOfARefusedValueShowsItsWholeTitle) {
     ASSERT_NO_FATAL_FAILURE(Start({CopyExample("RcStep")}));
     ASSERT_TRUE(AwaitDocWindow("TCirWinForm", " RcStep - Schematic"));
     ASSERT_NO_FATAL_FAILURE(ChooseMenu("&Transient", {"Settings", "Simulation"}));
@@ -477,7 +477,7 @@ TEST_F(Rest, TheMessageBoxOfARefusedValueShowsItsWholeTitle) {
 }
 
 // The data editor's message of a value it cannot read, under the title "PWL data".
-TEST_F(Rest, TheDataEditorsMessageBoxShowsItsWholeTitle) {
+TEST_F(Editors, TheDataEditorsMessageBoxShowsItsWholeTitle) {
     const std::string file = EditorsDocument();
     ASSERT_FALSE(file.empty()) << "the example RcStep is not as this test knows it";
     ASSERT_NO_FATAL_FAILURE(Start({file}));
@@ -498,4 +498,4 @@ TEST_F(Rest, TheDataEditorsMessageBoxShowsItsWholeTitle) {
 }
 
 } // namespace
-} // namespace rest70_test
+} // namespace editors_test
