@@ -282,6 +282,14 @@ QString HelpFolder() {
 
 namespace {
 
+// The frame the desktop gives the help window once shown, guessed before: room for a title
+// bar and borders.
+QMargins ExpectedFrame(const QWidget* help) {
+    constexpr int kBorder = 8;
+    const int title = help->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 16;
+    return QMargins(kBorder, title, kBorder, kBorder);
+}
+
 // The help window's first place: on the main window's document area, clear of its menu bar,
 // tool bar and navigation bar, and smaller when the area is.
 void PlaceHelpWindow(QWidget* help) {
@@ -289,14 +297,11 @@ void PlaceHelpWindow(QWidget* help) {
         const auto* area = top->isVisible() ? top->findChild<const QMdiArea*>() : nullptr;
         if (!area) continue;
         const QRect a(area->mapToGlobal(QPoint(0, 0)), area->size());
-        // The desktop's frame comes with the showing: room for a title bar and borders.
-        const int title = help->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 16;
-        constexpr int kBorder = 8;
-        QRect r(QPoint(0, 0), help->size()
-                                  .boundedTo(a.size() - QSize(2 * kBorder, title + kBorder))
-                                  .expandedTo(help->minimumSize()));
+        const QMargins frame = ExpectedFrame(help);
+        QRect r(QPoint(0, 0),
+                help->size().boundedTo(a.size().shrunkBy(frame)).expandedTo(help->minimumSize()));
         r.moveCenter(a.center());
-        r.moveTop(std::max(r.top(), a.top() + title));
+        r.moveTop(std::max(r.top(), a.top() + frame.top()));
         help->setGeometry(r);
         return;
     }
@@ -309,8 +314,7 @@ void SetHelpOwner(QWidget* help, QWindow* owner) {
     if (!window || window->transientParent() == owner) return;
     if (owner && help->isVisible()) help->hide();
     window->setTransientParent(owner);
-    window->setFlags(owner ? window->flags() | Qt::WindowStaysOnTopHint
-                           : window->flags() & ~Qt::WindowStaysOnTopHint);
+    window->setFlag(Qt::WindowStaysOnTopHint, owner != nullptr);
 }
 
 // Gives the help window back to the desktop's normal order once its modal window closes.
@@ -340,12 +344,10 @@ void PlaceBeside(QWidget* help, const QWidget* modal) {
     if (!screen) return;
     const QRect work = screen->availableGeometry();
     const QRect d = modal->frameGeometry();
-    const int title = help->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 16;
-    constexpr int kBorder = 8;
+    const QMargins frame = ExpectedFrame(help);
     constexpr int kLeast = 320;
-    QRect outer = help->frameGeometry() == help->geometry()
-                      ? help->geometry().adjusted(-kBorder, -title, kBorder, kBorder)
-                      : help->frameGeometry();
+    QRect outer = help->frameGeometry() == help->geometry() ? help->geometry().marginsAdded(frame)
+                                                            : help->frameGeometry();
     if (!outer.intersects(d)) return;
     const int left = d.left() - work.left(), right = work.right() - d.right();
     const int width = std::min(outer.width(), std::max(left, right));
@@ -354,7 +356,7 @@ void PlaceBeside(QWidget* help, const QWidget* modal) {
     outer.moveLeft(right >= left ? d.right() + 1 : d.left() - width);
     outer.moveTop(
         std::clamp(d.top(), work.top(), std::max(work.top(), work.bottom() + 1 - outer.height())));
-    help->setGeometry(outer.adjusted(kBorder, title, -kBorder, -kBorder));
+    help->setGeometry(outer.marginsRemoved(frame));
 }
 
 // A modal window blocks every other: the help asked for in one belongs to it, so that it shows

@@ -19,14 +19,6 @@ bool IsModalWindow(const QWidget* w) {
     return w->isWindow() && w->windowModality() != Qt::NonModal && w->windowType() != Qt::Popup;
 }
 
-// A window that stays on top may be raised by the desktop above a modal window when clicked,
-// though it takes no input then; so while it is blocked it stays on top no more, and the
-// modal window, which does, keeps above it.
-void SetOnTop(QWindow* window, bool onTop) {
-    window->setFlags(onTop ? window->flags() | Qt::WindowStaysOnTopHint
-                           : window->flags() & ~Qt::WindowStaysOnTopHint);
-}
-
 void CentreOn(QWidget* dialog, const QWidget* owner) {
     QRect r(QPoint(0, 0), dialog->frameGeometry().size());
     r.moveCenter(owner->frameGeometry().center());
@@ -49,7 +41,7 @@ QWidget* PastToolWindows(QWidget* window) {
 }
 
 void Shown(QWidget* dialog) {
-    if (QWindow* window = dialog->windowHandle()) SetOnTop(window, true);
+    if (QWindow* window = dialog->windowHandle()) window->setFlag(Qt::WindowStaysOnTopHint);
     const QWidget* parent = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     const QWidget* owner = ModalOwner(dialog);
     // A tool window is small and at the screen's side: its dialogs open over the main window.
@@ -107,14 +99,17 @@ private:
         });
     }
 
+    // A window that stays on top may be raised by the desktop above a modal window when
+    // clicked, though it takes no input then; so while it is blocked it stays on top no more,
+    // and the modal window, which does, keeps above it.
     static void Blocked(QWindow* window, QEvent::Type type) {
         if (type == QEvent::WindowBlocked) {
             if (window->type() != Qt::Tool || !(window->flags() & Qt::WindowStaysOnTopHint)) return;
             window->setProperty(kOnTopDropped, true);
-            SetOnTop(window, false);
+            window->setFlag(Qt::WindowStaysOnTopHint, false);
         } else if (window->property(kOnTopDropped).toBool()) {
             window->setProperty(kOnTopDropped, QVariant());
-            SetOnTop(window, true);
+            window->setFlag(Qt::WindowStaysOnTopHint);
         }
     }
 
