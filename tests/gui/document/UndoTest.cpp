@@ -20,8 +20,11 @@
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -475,6 +478,304 @@ TEST(Undo, ASymbolEditComesBackIntoTheSameSymbol) {
             EXPECT_EQ(e->m_type, block->type);
         }
     }
+}
+
+// ---- every step kind, done, undone and redone
+
+// The picture of the component, selected alone.
+CElement* SelectElementOf(UndoFixture& f, const CCmp* cmp) {
+    CPcts* pcts = f.Sheet()->Pcts();
+    for (int i = 0; i < pcts->GetSize(); ++i) {
+        auto* e = dynamic_cast<CElement*>(pcts->GetAt(i));
+        if (!e || e->m_cmp != cmp) continue;
+        kx9::CCanvas canvas(f.image);
+        f.Sheet()->UnselectAll(&canvas);
+        f.Sheet()->Select(&canvas, true, i);
+        return e;
+    }
+    return nullptr;
+}
+
+bool Switch45(UndoFixture& f) {
+    kx9::CCanvas canvas(f.image);
+    return f.Sheet()->Set45degrees(true, &canvas, nullptr);
+}
+
+void SetParam(UndoFixture& f, CCmp* cmp, const char* name, const char* text) {
+    CParamRows rows = cmp->GetParamsList();
+    CParam* p = rows.Find(name);
+    ASSERT_NE(p, nullptr) << name;
+    f.doc.StartUndo();
+    f.doc.AddUndo("param_cmp", cmp, p);
+    bool ok = false;
+    p->SetText(text, f.doc.m_doc.get(), ok);
+    ASSERT_TRUE(ok) << text;
+    f.doc.Modified();
+}
+
+CCmp* Newest(UndoFixture& f) {
+    return f.Cmps()->GetCmp(f.Cmps()->GetNewCmpId() - 1);
+}
+
+struct StepCase {
+    const char* name;
+    const char* step; // the step kind the operation records
+    // The document before the operation (its undo records are dropped), and the operation.
+    std::function<void(UndoFixture&)> setup, act;
+};
+
+void WireAndResistor(UndoFixture& f) {
+    f.Wire({1, 2}, {{9, 2}});
+    ASSERT_NE(f.Place("R_R", {4, 6}), nullptr);
+}
+
+void SecondSheet(UndoFixture& f) {
+    f.Sheet()->SetName("Main");
+    f.Wire({2, 2}, {{6, 2}});
+    f.doc.m_sheets->AddSheet("Power");
+    UndoFixture::Show(f.Sheet());
+}
+
+const StepCase kStepCases[] = {
+    {.name = "SelectionDeleted",
+     .step = "del_sel",
+     .setup = WireAndResistor,
+     .act =
+         [](UndoFixture& f) {
+             f.Sheet()->Pcts()->Select(nullptr, nullptr, true, -1);
+             f.Sheet()->DeleteSelected();
+         }},
+    {.name = "WireDeleted",
+     .step = "del_pct",
+     .setup = WireAndResistor,
+     .act =
+         [](UndoFixture& f) {
+             CPcts* pcts = f.Sheet()->Pcts();
+             int wire = -1;
+             for (int i = 0; i < pcts->GetSize() && wire < 0; ++i)
+                 if (pcts->GetAt(i)->GetPctType() == PCT_WIRE) wire = i;
+             ASSERT_GE(wire, 0);
+             f.doc.StartUndo();
+             f.doc.AddUndo("del_pct", pcts->GetAt(wire));
+             f.Sheet()->DeletePct(wire);
+             f.doc.Modified();
+         }},
+    {.name = "ResistorPlaced",
+     .step = "new_pct",
+     .setup =
+         [](UndoFixture& f) {
+             f.Wire({1, 2}, {{9, 2}});
+         },
+     .act =
+         [](UndoFixture& f) {
+             ASSERT_NE(f.Place("R_R", {4, 6}), nullptr);
+         }},
+    {.name = "WireDrawn",
+     .step = "new_pct",
+     .setup = WireAndResistor,
+     .act =
+         [](UndoFixture& f) {
+             f.Wire({9, 4}, {{12, 4}, {12, 8}});
+         }},
+    {.name = "ResistorMoved",
+     .step = "edit_pct",
+     .setup = WireAndResistor,
+     .act =
+         [](UndoFixture& f) {
+             f.Mouse({4, 6}, {{5, 6}, {6, 7}});
+             f.UnselectAll();
+         }},
+    {.name = "ResistorRotated",
+     .step = "edit_pct",
+     .setup = WireAndResistor,
+     .act =
+         [](UndoFixture& f) {
+             ASSERT_NE(SelectElementOf(f, Newest(f)), nullptr);
+             kx9::CCanvas canvas(f.image);
+             ASSERT_TRUE(f.Sheet()->Rotate(true, &canvas, 1));
+         }},
+    {.name = "SheetAdded",
+     .step = "newl_sheet",
+     .setup =
+         [](UndoFixture& f) {
+             f.Wire({2, 2}, {{6, 2}});
+         },
+     .act =
+         [](UndoFixture& f) {
+             f.doc.m_sheets->AddSheet("Power");
+             f.doc.StartUndo();
+             f.doc.AddUndo("newl_sheet");
+             UndoFixture::Show(f.Sheet());
+             f.doc.Modified();
+         }},
+    {.name = "SheetDeleted",
+     .step = "del_sheet",
+     .setup =
+         [](UndoFixture& f) {
+             SecondSheet(f);
+             f.Wire({1, 1}, {{1, 5}});
+             ASSERT_NE(f.Place("R_R", {4, 6}), nullptr);
+         },
+     .act = [](UndoFixture& f) { ASSERT_TRUE(f.doc.GuiDeleteSheet(true, false)); }},
+    {.name = "SheetRenamed",
+     .step = "rename_sheet",
+     .setup = SecondSheet,
+     .act =
+         [](UndoFixture& f) {
+             f.doc.StartUndo();
+             f.doc.AddUndo("rename_sheet");
+             f.Sheet()->SetName("Supply");
+             f.doc.Modified();
+         }},
+    {.name = "SymbolEdited",
+     .step = "edit_cmp",
+     .setup =
+         [](UndoFixture& f) {
+             ASSERT_NE(f.Place("X_C", {6, 4}), nullptr);
+         },
+     .act =
+         [](UndoFixture& f) {
+             CCmp* block = Newest(f);
+             f.doc.StartUndo();
+             f.doc.AddUndo("edit_cmp", block, nullptr);
+             block->custom->left[0] = 0b1;
+             block->custom->bottom = 0b1;
+             block->view = 1;
+             block->UpdateCustom();
+             f.doc.Modified();
+         }},
+    {.name = "SwitchedTo45Degrees",
+     .step = "45_on",
+     .setup =
+         [](UndoFixture& f) {
+             WireAndResistor(f);
+             ASSERT_NE(SelectElementOf(f, Newest(f)), nullptr);
+         },
+     .act = [](UndoFixture& f) { ASSERT_TRUE(Switch45(f)); }},
+    {.name = "SwitchedFrom45Degrees",
+     .step = "45_off",
+     .setup =
+         [](UndoFixture& f) {
+             WireAndResistor(f);
+             ASSERT_NE(SelectElementOf(f, Newest(f)), nullptr);
+             ASSERT_TRUE(Switch45(f));
+         },
+     .act = [](UndoFixture& f) { ASSERT_TRUE(Switch45(f)); }},
+    {.name = "ModelChanged",
+     .step = "model_cmp",
+     .setup = WireAndResistor,
+     .act =
+         [](UndoFixture& f) {
+             CCmp* r = Newest(f);
+             f.doc.StartUndo();
+             f.doc.AddUndo("model_cmp", r, nullptr);
+             r->model = r->type->models[1].id;
+             f.doc.Modified();
+         }},
+    {.name = "NumberChanged",
+     .step = "param_cmp",
+     .setup = WireAndResistor,
+     .act = [](UndoFixture& f) { SetParam(f, Newest(f), "R", "2.2k"); }},
+    {.name = "TextChanged",
+     .step = "param_cmp",
+     .setup =
+         [](UndoFixture& f) {
+             ASSERT_NE(f.Place("X_C", {6, 4}), nullptr);
+         },
+     .act = [](UndoFixture& f) { SetParam(f, Newest(f), "IC", "k=3"); }},
+    {.name = "CodeChanged",
+     .step = "param_cmp",
+     .setup =
+         [](UndoFixture& f) {
+             ASSERT_NE(f.Place("X_C", {6, 4}), nullptr);
+         },
+     .act =
+         [](UndoFixture& f) {
+             ASSERT_TRUE(
+                 EditCodeAsTheFrameDoes(f.doc, Newest(f), "main() {\r\nout1 = -in1;\r\n}\r\n"));
+         }},
+    {.name = "VariableChanged",
+     .step = "param_cmp",
+     .setup = [](UndoFixture& f) { ASSERT_GT(f.doc.AddVariable("gain"), 0); },
+     .act = [](UndoFixture& f) { SetParam(f, f.Cmps()->GetCmp("gain"), "Val", "3*2"); }},
+    {.name = "VariableAdded",
+     .step = "new_var",
+     .setup = WireAndResistor,
+     .act = [](UndoFixture& f) { ASSERT_GT(f.doc.AddVariable("gain"), 0); }},
+    {.name = "VariableRemoved",
+     .step = "del_var",
+     .setup =
+         [](UndoFixture& f) {
+             WireAndResistor(f);
+             ASSERT_GT(f.doc.AddVariable("gain"), 0);
+         },
+     .act = [](UndoFixture& f) { f.doc.RemoveVariable(f.Cmps()->GetCmp("gain")); }},
+};
+
+bool Recorded(const CGuiDoc& doc, const char* step) {
+    for (int r = 0; r <= doc.m_undoPos; ++r)
+        if (CXMLNode* record = doc.m_undo->GetNode(r))
+            for (int i = 0; i < record->ChildCount(); ++i)
+                if (record->GetNode(i)->name == step) return true;
+    return false;
+}
+
+void PrintTo(const StepCase& c, std::ostream* os) {
+    *os << c.name << " (" << c.step << ")";
+}
+
+// What the document saves once the window has drawn it, as it does after every change: a
+// component picture places its automatic labels when drawn.
+std::string Drawn(UndoFixture& f) {
+    {
+        kx9::CCanvas canvas(f.image);
+        f.Sheet()->DrawSheet(&canvas, -1, true);
+    }
+    return f.Xml();
+}
+
+class UndoStep : public ::testing::TestWithParam<StepCase> {};
+
+// The saved document after undo is the one before the operation and after redo the one after
+// it; a second round replays the redo children the first undo stored.
+TEST_P(UndoStep, GoesBackAndComesAgain) {
+    const StepCase& c = GetParam();
+    UndoFixture f;
+    c.setup(f);
+    ASSERT_FALSE(HasFatalFailure());
+    f.doc.ClearUndo();
+    const std::string before = Drawn(f);
+    c.act(f);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string after = Drawn(f);
+    ASSERT_NE(after, before);
+    ASSERT_TRUE(Recorded(f.doc, c.step)) << c.step;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(f.doc.Undo(false, true));
+        while (f.doc.Undo(true, true)) {
+        }
+        EXPECT_EQ(Drawn(f), before);
+        ASSERT_TRUE(f.doc.Redo(false));
+        while (f.doc.Redo(true)) {
+        }
+        EXPECT_EQ(Drawn(f), after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UndoStep, ::testing::ValuesIn(kStepCases),
+                         [](const ::testing::TestParamInfo<StepCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(Undo, EveryStepKindHasACase) {
+    const std::set<std::string> kinds = {
+        "del_sel",  "del_pct", "new_pct", "edit_pct",  "newl_sheet", "del_sheet", "rename_sheet",
+        "edit_cmp", "45_on",   "45_off",  "model_cmp", "param_cmp",  "new_var",   "del_var"};
+    std::set<std::string> covered;
+    for (const StepCase& c : kStepCases)
+        covered.insert(c.step);
+    EXPECT_EQ(covered, kinds);
 }
 
 } // namespace
