@@ -19,15 +19,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
 
 namespace {
-
-bool Is(const CXMLNode* step, const char* op) {
-    return step->name == op;
-}
 
 CCmps* DocCmps(const CGuiDoc& doc) {
     return doc.m_doc ? doc.m_doc->cmps.get() : nullptr;
@@ -193,151 +190,334 @@ CSheet* StepSheet(CGuiDoc& doc, CXMLNode* step) {
     return nullptr;
 }
 
-// Replays one step; the sheet whose object list it changed, or null.
+// A step being replayed, with its redo child (null until the first undo writes one).
+struct SStep {
+    CGuiDoc& doc;
+    CXMLNode* node;
+    CXMLNode* redo;
+};
+
+// The redo child that the first undo of a step writes; null when the step has one already.
+CXMLNode* NewRedo(SStep& s) {
+    if (s.redo) return nullptr;
+    s.redo = s.node->CreateNode("redo");
+    return s.redo;
+}
+
+// The component a step names by id; null when there is none.
+CCmp* StepCmp(const SStep& s) {
+    CCmps* cmps = DocCmps(s.doc);
+    return cmps ? cmps->GetCmp(s.node->GetAttributeInt("id", 0)) : nullptr;
+}
+
+// The sheet of a sheet step (made active) and the object the step names by undo id; all null
+// when the sheet is not found.
+struct SOnSheet {
+    CSheet* sheet = nullptr;
+    CPcts* pcts = nullptr;
+    int index = -1;
+    CPct* pct = nullptr;
+};
+
+SOnSheet OnSheet(const SStep& s) {
+    CSheet* sheet = StepSheet(s.doc, s.node);
+    if (!sheet || !sheet->Pcts()) return {};
+    CPcts* pcts = sheet->Pcts();
+    const int index = pcts->GetUndoId(s.node->GetAttributeInt("undo_id", 0));
+    return {.sheet = sheet, .pcts = pcts, .index = index, .pct = pcts->GetAt(index)};
+}
+
+// A redo that reached a sheet leaves nothing selected on it.
+CSheet* Unselected(CSheet* sheet) {
+    Unselect(sheet);
+    return sheet;
+}
+
+// Each replay gives the sheet whose object list it changed, or null.
+using ReplayFn = CSheet* (*)(SStep&);
+
+CSheet* UndoDelSel(SStep& s) {
+    const SOnSheet at = OnSheet(s);
+    if (!at.sheet) return nullptr;
+    at.sheet->SerializeSelection(false, s.node, TPoint{}, false, TPoint{}, false, false);
+    KeepUndoCounter(at.pcts);
+    return at.sheet;
+}
+
+CSheet* RedoDelSel(SStep& s) {
+    const SOnSheet at = OnSheet(s);
+    if (!at.sheet) return nullptr;
+    if (CXMLNode* list = s.node->GetNode("Pcts", 0))
+        for (int i = 0; i < list->ChildCount(); ++i)
+            if (CXMLNode* p = list->GetNode(i))
+                at.sheet->DeletePct(at.pcts->GetUndoId(p->GetAttributeInt("undo_id", -1)));
+    return Unselected(at.sheet);
+}
+
+CSheet* UndoDelPct(SStep& s) {
+    const SOnSheet at = OnSheet(s);
+    if (!at.sheet) return nullptr;
+    InsertPct(s.doc, at.sheet, s.node);
+    return at.sheet;
+}
+
+CSheet* RedoDelPct(SStep& s) {
+    const SOnSheet at = OnSheet(s);
+    if (!at.sheet) return nullptr;
+    at.sheet->DeletePct(at.index);
+    return Unselected(at.sheet);
+}
+
+CSheet* UndoNewPct(SStep& s) {
+    const SOnSheet at = OnSheet(s);
+    if (!at.pct) return at.sheet;
+    if (CXMLNode* redo = NewRedo(s)) {
+        redo->write = true;
+        const PCT_TYPE kind = at.pct->GetPctType();
+        if (kind == PCT_ELEMENT || kind == PCT_LABEL) {
+            // A component picture or label comes back as a selection, with its component.
+            redo->CreateAttributeBool("sel", true);
+            at.pcts->Select(nullptr, nullptr, false, -1);
+            at.pct->m_selected = true;
+            at.sheet->SerializeSelection(true, redo, TPoint{}, false, TPoint{}, false, false);
+            at.pcts->Select(nullptr, nullptr, false, -1);
+        } else {
+            at.pct->SerializePct(redo, DocCmps(s.doc), true);
+        }
+    }
+    at.sheet->DeletePct(at.index);
+    return at.sheet;
+}
+
+CSheet* RedoNewPct(SStep& s) {
+    const SOnSheet at = OnSheet(s);
+    if (!at.sheet || !s.redo) return at.sheet;
+    s.redo->write = false;
+    if (s.redo->GetAttributeBool("sel", false)) {
+        at.sheet->SerializeSelection(false, s.redo, TPoint{}, false, TPoint{}, false, false);
+        KeepUndoCounter(at.pcts);
+    } else {
+        InsertPct(s.doc, at.sheet, s.redo);
+    }
+    return at.sheet;
+}
+
+CSheet* UndoEditPct(SStep& s) {
+    const SOnSheet at = OnSheet(s);
+    if (!at.pct) return at.sheet;
+    if (CXMLNode* redo = NewRedo(s)) WritePctState(s.doc, at.pct, redo);
+    ReadPctState(s.doc, at.pct, s.node);
+    return at.sheet;
+}
+
+CSheet* RedoEditPct(SStep& s) {
+    const SOnSheet at = OnSheet(s);
+    if (!at.pct) return at.sheet;
+    if (s.redo) ReadPctState(s.doc, at.pct, s.redo);
+    return Unselected(at.sheet);
+}
+
+// The sheet brought back from a written sheet state under the step's sheet id.
+CSheet* SheetFrom(SStep& s, CXMLNode* from) {
+    const int id = s.node->GetAttributeInt("sheet_id", -1);
+    return from && id >= 1 ? ReadSheetState(s.doc, from, id) : nullptr;
+}
+
+// The step's sheet deleted without a record of its own.
+CSheet* DeleteStepSheet(SStep& s, bool keepForRedo) {
+    const SOnSheet at = OnSheet(s);
+    if (!at.sheet) return nullptr;
+    if (keepForRedo)
+        if (CXMLNode* redo = NewRedo(s)) WriteSheetState(at.sheet, redo);
+    s.doc.GuiDeleteSheet(true, true);
+    return nullptr;
+}
+
+CSheet* UndoNewSheet(SStep& s) {
+    return DeleteStepSheet(s, true);
+}
+
+CSheet* RedoNewSheet(SStep& s) {
+    return Unselected(SheetFrom(s, s.redo));
+}
+
+CSheet* UndoDelSheet(SStep& s) {
+    return SheetFrom(s, s.node);
+}
+
+CSheet* RedoDelSheet(SStep& s) {
+    return DeleteStepSheet(s, false);
+}
+
+CSheet* UndoRenameSheet(SStep& s) {
+    const SOnSheet at = OnSheet(s);
+    if (!at.sheet) return nullptr;
+    s.node->SetAttributeSafe("rename", at.sheet->Name());
+    at.sheet->SetName(s.node->GetAttributeSafe("name", at.sheet->Name()));
+    if (s.doc.m_cirWin) s.doc.m_cirWin->UpdateSheetTab();
+    return at.sheet;
+}
+
+CSheet* RedoRenameSheet(SStep& s) {
+    const SOnSheet at = OnSheet(s);
+    if (!at.sheet) return nullptr;
+    at.sheet->SetName(s.node->GetAttributeSafe("rename", at.sheet->Name()));
+    if (s.doc.m_cirWin) s.doc.m_cirWin->UpdateSheetTab();
+    return Unselected(at.sheet);
+}
+
+// The component's custom symbol, view and function read from a whole component as edit_cmp
+// and its redo child hold it.
+void ReadCustom(CGuiDoc& doc, CCmp* cmp, CXMLNode* from) {
+    CXMLNode* custom = from ? from->GetNode("Custom", 0) : nullptr;
+    if (!custom || !cmp->custom) return;
+    custom->write = false;
+    // The custom symbol brings its own parameters: rows of the old ones go unread.
+    DropParams(doc, cmp);
+    from->write = false;
+    // Read into the symbol the component has: its pictures point at that symbol's record, and
+    // a new symbol would reset the block's other settings with it. The symbol editor's other
+    // changes, the inversion and a gate's function, come back too.
+    cmp->view = from->GetAttributeInt("view", cmp->view);
+    CElemY::ReadCustomFunction(*cmp, from);
+    try {
+        cmp->custom->SerializeCustomElemType(custom);
+        cmp->UpdateCustom();
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+CSheet* UndoEditCmp(SStep& s) {
+    CCmp* cmp = StepCmp(s);
+    if (!cmp) return nullptr;
+    if (CXMLNode* redo = NewRedo(s)) {
+        redo->write = true;
+        cmp->SerializeCmp(redo, false, true);
+    }
+    ReadCustom(s.doc, cmp, s.node);
+    return nullptr;
+}
+
+CSheet* RedoEditCmp(SStep& s) {
+    if (CCmp* cmp = StepCmp(s)) ReadCustom(s.doc, cmp, s.redo);
+    return nullptr;
+}
+
+// The component of the step's object switched to or from its 45-degree variant.
+CSheet* Switch45(SStep& s, bool to45, bool redo) {
+    const SOnSheet at = OnSheet(s);
+    auto* elem = dynamic_cast<CElement*>(at.pct);
+    if (!elem || !elem->m_cmp) return at.sheet;
+    elem->m_cmp->CalcFunc(nullptr, to45 ? CALC_TO_45 : CALC_FROM_45, 0.0);
+    elem->m_type = elem->m_cmp->type;
+    return redo ? Unselected(at.sheet) : at.sheet;
+}
+
+CSheet* Undo45On(SStep& s) {
+    return Switch45(s, false, false);
+}
+
+CSheet* Redo45On(SStep& s) {
+    return Switch45(s, true, true);
+}
+
+CSheet* Undo45Off(SStep& s) {
+    return Switch45(s, true, false);
+}
+
+CSheet* Redo45Off(SStep& s) {
+    return Switch45(s, false, true);
+}
+
+CSheet* UndoModelCmp(SStep& s) {
+    CCmp* cmp = StepCmp(s);
+    if (!cmp) return nullptr;
+    s.node->SetAttributeInt("remodel", cmp->model);
+    cmp->model = s.node->GetAttributeInt("model", cmp->model);
+    return nullptr;
+}
+
+CSheet* RedoModelCmp(SStep& s) {
+    if (CCmp* cmp = StepCmp(s)) cmp->model = s.node->GetAttributeInt("remodel", cmp->model);
+    return nullptr;
+}
+
+CSheet* UndoParamCmp(SStep& s) {
+    if (CCmp* cmp = StepCmp(s)) ReplayParam(s.doc, cmp, s.node, true);
+    return nullptr;
+}
+
+CSheet* RedoParamCmp(SStep& s) {
+    if (CCmp* cmp = StepCmp(s)) ReplayParam(s.doc, cmp, s.node, false);
+    return nullptr;
+}
+
+// The component the step names by id deleted, after the tool windows let go of it.
+void DeleteStepCmp(SStep& s, CCmp* cmp) {
+    DropParams(s.doc, cmp);
+    DocCmps(s.doc)->DeleteCmp(s.node->GetAttributeInt("id", 0));
+}
+
+CSheet* UndoNewVar(SStep& s) {
+    CCmp* var = StepCmp(s);
+    if (!var) return nullptr;
+    if (CXMLNode* redo = NewRedo(s)) {
+        redo->write = true;
+        var->SerializeCmp(redo, false, true);
+    }
+    DeleteStepCmp(s, var);
+    return nullptr;
+}
+
+CSheet* RedoNewVar(SStep& s) {
+    CCmps* cmps = DocCmps(s.doc);
+    if (cmps && s.redo) AddVariableFrom(cmps, s.redo);
+    return nullptr;
+}
+
+CSheet* UndoDelVar(SStep& s) {
+    if (CCmps* cmps = DocCmps(s.doc)) AddVariableFrom(cmps, s.node);
+    return nullptr;
+}
+
+CSheet* RedoDelVar(SStep& s) {
+    if (DocCmps(s.doc)) DeleteStepCmp(s, StepCmp(s));
+    return nullptr;
+}
+
+// The step kinds, with what undo and redo of each do.
+struct SStepKind {
+    const char* name;
+    ReplayFn undo;
+    ReplayFn redo;
+};
+
+constexpr SStepKind kStepKinds[] = {
+    {.name = "del_sel", .undo = UndoDelSel, .redo = RedoDelSel},
+    {.name = "del_pct", .undo = UndoDelPct, .redo = RedoDelPct},
+    {.name = "new_pct", .undo = UndoNewPct, .redo = RedoNewPct},
+    {.name = "edit_pct", .undo = UndoEditPct, .redo = RedoEditPct},
+    {.name = "newl_sheet", .undo = UndoNewSheet, .redo = RedoNewSheet},
+    {.name = "del_sheet", .undo = UndoDelSheet, .redo = RedoDelSheet},
+    {.name = "rename_sheet", .undo = UndoRenameSheet, .redo = RedoRenameSheet},
+    {.name = "edit_cmp", .undo = UndoEditCmp, .redo = RedoEditCmp},
+    {.name = "45_on", .undo = Undo45On, .redo = Redo45On},
+    {.name = "45_off", .undo = Undo45Off, .redo = Redo45Off},
+    {.name = "model_cmp", .undo = UndoModelCmp, .redo = RedoModelCmp},
+    {.name = "param_cmp", .undo = UndoParamCmp, .redo = RedoParamCmp},
+    {.name = "new_var", .undo = UndoNewVar, .redo = RedoNewVar},
+    {.name = "del_var", .undo = UndoDelVar, .redo = RedoDelVar},
+};
+
+// Replays one step; the sheet whose object list it changed, or null. A step of a kind not in
+// the table does nothing.
 CSheet* Replay(CGuiDoc& doc, CXMLNode* step, bool undo) {
     step->write = false;
-    CCmps* cmps = DocCmps(doc);
-    CXMLNode* redo = step->GetNode("redo", 0);
-
-    // Component steps name the component by id.
-    if (Is(step, "edit_cmp") || Is(step, "model_cmp") || Is(step, "param_cmp") ||
-        Is(step, "new_var") || Is(step, "del_var")) {
-        if (!cmps) return nullptr;
-        const int id = step->GetAttributeInt("id", 0);
-        if (Is(step, "del_var")) {
-            if (undo) {
-                AddVariableFrom(cmps, step);
-            } else {
-                DropParams(doc, cmps->GetCmp(id));
-                cmps->DeleteCmp(id);
-            }
-            return nullptr;
-        }
-        if (Is(step, "new_var") && !undo) {
-            if (redo) AddVariableFrom(cmps, redo);
-            return nullptr;
-        }
-        CCmp* cmp = cmps->GetCmp(id);
-        if (!cmp) return nullptr;
-        if (Is(step, "new_var")) {
-            if (!redo && (redo = step->CreateNode("redo"))) {
-                redo->write = true;
-                cmp->SerializeCmp(redo, false, true);
-            }
-            DropParams(doc, cmp);
-            cmps->DeleteCmp(id);
-        } else if (Is(step, "model_cmp")) {
-            if (undo) step->SetAttributeInt("remodel", cmp->model);
-            cmp->model = step->GetAttributeInt(undo ? "model" : "remodel", cmp->model);
-        } else if (Is(step, "param_cmp")) {
-            ReplayParam(doc, cmp, step, undo);
-        } else { // edit_cmp
-            if (undo && !redo && (redo = step->CreateNode("redo"))) {
-                redo->write = true;
-                cmp->SerializeCmp(redo, false, true);
-            }
-            CXMLNode* from = undo ? step : redo;
-            CXMLNode* custom = from ? from->GetNode("Custom", 0) : nullptr;
-            if (!custom || !cmp->custom) return nullptr;
-            custom->write = false;
-            // The custom symbol brings its own parameters: rows of the old ones go unread.
-            DropParams(doc, cmp);
-            from->write = false;
-            // Read into the symbol the component has: its pictures point at that symbol's
-            // record, and a new symbol would reset the block's other settings with it. The
-            // symbol editor's other changes, the inversion and a gate's function, come back too.
-            cmp->view = from->GetAttributeInt("view", cmp->view);
-            CElemY::ReadCustomFunction(*cmp, from);
-            try {
-                cmp->custom->SerializeCustomElemType(custom);
-                cmp->UpdateCustom();
-            } catch (const std::bad_alloc&) {
-            }
-        }
-        return nullptr;
-    }
-
-    // Sheet steps.
-    const int sheetId = step->GetAttributeInt("sheet_id", -1);
-    if ((Is(step, "newl_sheet") && !undo) || (Is(step, "del_sheet") && undo)) {
-        CXMLNode* from = undo ? step : redo;
-        CSheet* sheet = from && sheetId >= 1 ? ReadSheetState(doc, from, sheetId) : nullptr;
-        if (sheet && !undo) Unselect(sheet);
-        return sheet;
-    }
-    CSheet* sheet = StepSheet(doc, step);
-    if (!sheet || !sheet->Pcts()) return nullptr;
-    CPcts* pcts = sheet->Pcts();
-    const int index = pcts->GetUndoId(step->GetAttributeInt("undo_id", 0));
-    CPct* pct = pcts->GetAt(index);
-
-    if (Is(step, "newl_sheet") || Is(step, "del_sheet")) {
-        if (undo && !redo && (redo = step->CreateNode("redo"))) WriteSheetState(sheet, redo);
-        doc.GuiDeleteSheet(true, true);
-        return nullptr;
-    }
-    if (Is(step, "rename_sheet")) {
-        if (undo) step->SetAttributeSafe("rename", sheet->Name());
-        sheet->SetName(step->GetAttributeSafe(undo ? "name" : "rename", sheet->Name()));
-        if (doc.m_cirWin) doc.m_cirWin->UpdateSheetTab();
-    } else if (Is(step, "del_sel")) {
-        if (undo) {
-            sheet->SerializeSelection(false, step, TPoint{}, false, TPoint{}, false, false);
-            KeepUndoCounter(pcts);
-        } else if (CXMLNode* list = step->GetNode("Pcts", 0)) {
-            for (int i = 0; i < list->ChildCount(); ++i)
-                if (CXMLNode* p = list->GetNode(i))
-                    sheet->DeletePct(pcts->GetUndoId(p->GetAttributeInt("undo_id", -1)));
-        }
-    } else if (Is(step, "del_pct")) {
-        if (undo)
-            InsertPct(doc, sheet, step);
-        else
-            sheet->DeletePct(index);
-    } else if (Is(step, "new_pct")) {
-        if (undo) {
-            if (!pct) return sheet;
-            if (!redo && (redo = step->CreateNode("redo"))) {
-                redo->write = true;
-                const PCT_TYPE kind = pct->GetPctType();
-                if (kind == PCT_ELEMENT || kind == PCT_LABEL) {
-                    redo->CreateAttributeBool("sel", true);
-                    pcts->Select(nullptr, nullptr, false, -1);
-                    pct->m_selected = true;
-                    sheet->SerializeSelection(true, redo, TPoint{}, false, TPoint{}, false, false);
-                    pcts->Select(nullptr, nullptr, false, -1);
-                } else {
-                    pct->SerializePct(redo, cmps, true);
-                }
-            }
-            sheet->DeletePct(index);
-        } else if (redo) {
-            redo->write = false;
-            if (redo->GetAttributeBool("sel", false)) {
-                sheet->SerializeSelection(false, redo, TPoint{}, false, TPoint{}, false, false);
-                KeepUndoCounter(pcts);
-            } else {
-                InsertPct(doc, sheet, redo);
-            }
-        }
-        return sheet;
-    } else if (Is(step, "edit_pct")) {
-        if (!pct) return sheet;
-        if (undo) {
-            if (!redo && (redo = step->CreateNode("redo"))) WritePctState(doc, pct, redo);
-            ReadPctState(doc, pct, step);
-        } else if (redo) {
-            ReadPctState(doc, pct, redo);
-        }
-    } else if (Is(step, "45_on") || Is(step, "45_off")) {
-        CElement* elem = dynamic_cast<CElement*>(pct);
-        if (!elem || !elem->m_cmp) return sheet;
-        const bool to45 = Is(step, "45_on") != undo;
-        elem->m_cmp->CalcFunc(nullptr, to45 ? CALC_TO_45 : CALC_FROM_45, 0.0);
-        elem->m_type = elem->m_cmp->type;
-    }
-    if (!undo) Unselect(sheet);
-    return sheet;
+    const auto* kind = std::find_if(std::begin(kStepKinds), std::end(kStepKinds),
+                                    [step](const SStepKind& k) { return step->name == k.name; });
+    if (kind == std::end(kStepKinds)) return nullptr;
+    SStep s{.doc = doc, .node = step, .redo = step->GetNode("redo", 0)};
+    return (undo ? kind->undo : kind->redo)(s);
 }
 
 void ArrangeTouched(std::vector<CSheet*>& touched, CGuiDoc& doc) {
