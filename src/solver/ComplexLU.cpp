@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <suitesparse/klu.h>
 #include <utility>
 
@@ -38,6 +39,7 @@ void CComplexLU::Release() {
     analysed_starts_.shrink_to_fit();
     analysed_rows_.shrink_to_fit();
     own_ = SFactors{};
+    order_ = SKeptOrder{};
 }
 
 void CComplexLU::Clear(int n) {
@@ -66,13 +68,21 @@ bool CComplexLU::Good(double min_ratio) {
 
 bool CComplexLU::Factor(double min_ratio) {
     own_.made = false;
+    order_.current = false;
     // After a refill the pattern is the one of the last Factor, which kept or made the analysis.
     const bool refilled = std::exchange(refilled_, false);
     if (n_ < 1 || static_cast<int>(starts_.size()) != n_ + 1) return false;
     const bool same =
         klu_->symbolic && (refilled || (analysed_starts_ == starts_ && analysed_rows_ == rows_));
     if (!same && !Analyse()) return false;
-    if (klu_->numeric) {
+    if (order_.made) {
+        if (RefactorInOrder(min_ratio)) {
+            ++refactors_;
+            factored_ = true;
+            return true;
+        }
+        FreeNumeric();
+    } else if (klu_->numeric) {
         if (klu_z_refactor(starts_.data(), rows_.data(), values_.data(), klu_->symbolic,
                            klu_->numeric, &klu_->common) &&
             Good(min_ratio)) {
@@ -90,6 +100,195 @@ bool CComplexLU::Factor(double min_ratio) {
         return false;
     }
     factored_ = true;
+    // The fresh factors' order serves the next points; these values are factored in it too,
+    // so that every point of the sweep solves on factors of one making. Where that does not
+    // hold its pivots, KLU's factors solve.
+    if (KeepOrder()) RefactorInOrder(min_ratio);
+    return true;
+}
+
+// The pivot order and pattern of KLU's fresh factors, with where each given entry goes, checked
+// to be closed: every entry that the refactorisation of a column reaches lies in its pattern.
+bool CComplexLU::KeepOrder() {
+    order_ = SKeptOrder{};
+    if (!Extract()) return false;
+    const SFactors& f = own_;
+    SKeptOrder& o = order_;
+    const int n = n_;
+    o.n = n;
+    o.q = f.q;
+    o.p = f.p;
+    o.blocks = f.blocks;
+    std::vector<int> pinv(std::size_t(n), -1);
+    for (int k = 0; k < n; k++)
+        if (o.p[k] >= 0 && o.p[k] < n) pinv[o.p[k]] = k;
+    // Each pivot position's block by its first and end positions.
+    std::vector<int> first(static_cast<std::size_t>(n)), end(static_cast<std::size_t>(n));
+    for (std::size_t b = 0; b + 1 < o.blocks.size(); b++)
+        for (int k = o.blocks[b]; k < o.blocks[b + 1]; k++) {
+            first[k] = o.blocks[b];
+            end[k] = o.blocks[b + 1];
+        }
+    o.at.resize(rows_.size());
+    o.fp.assign(std::size_t(n) + 1, 0);
+    for (int k = 0; k < n; k++) {
+        o.fp[k] = static_cast<int>(o.fi.size());
+        const int c = o.q[k];
+        if (c < 0 || c >= n) return false;
+        for (int e = starts_[c]; e < starts_[c + 1]; e++) {
+            const int r = pinv[rows_[e]];
+            if (r < 0 || r >= end[k]) return false;
+            if (r >= first[k]) {
+                o.at[e] = r;
+            } else {
+                o.at[e] = -1 - static_cast<int>(o.fi.size());
+                o.fi.push_back(r);
+            }
+        }
+    }
+    o.fp[n] = static_cast<int>(o.fi.size());
+    o.up.assign(std::size_t(n) + 1, 0);
+    o.lp.assign(std::size_t(n) + 1, 0);
+    for (int k = 0; k < n; k++) {
+        const int u_diag = f.up[k + 1] - 1;
+        if (u_diag < f.up[k] || f.ui[u_diag] != k) return false;
+        o.up[k] = static_cast<int>(o.ui.size());
+        for (int e = f.up[k]; e < u_diag; e++) {
+            if (f.ui[e] < first[k] || f.ui[e] >= k) return false;
+            o.ui.push_back(f.ui[e]);
+        }
+        // Ascending: each row's value is final once the columns before it were taken.
+        std::sort(o.ui.begin() + o.up[k], o.ui.end());
+        if (f.lp[k + 1] <= f.lp[k] || f.li[f.lp[k]] != k) return false;
+        o.lp[k] = static_cast<int>(o.li.size());
+        for (int e = f.lp[k] + 1; e < f.lp[k + 1]; e++) {
+            if (f.li[e] <= k || f.li[e] >= end[k]) return false;
+            o.li.push_back(f.li[e]);
+        }
+    }
+    o.up[n] = static_cast<int>(o.ui.size());
+    o.lp[n] = static_cast<int>(o.li.size());
+    // Closed: what a column's entries and the L columns of its U rows reach is in its pattern.
+    std::vector<int> mark(std::size_t(n), -1);
+    for (int k = 0; k < n; k++) {
+        mark[k] = k;
+        for (int e = o.up[k]; e < o.up[k + 1]; e++)
+            mark[o.ui[e]] = k;
+        for (int e = o.lp[k]; e < o.lp[k + 1]; e++)
+            mark[o.li[e]] = k;
+        const int c = o.q[k];
+        for (int e = starts_[c]; e < starts_[c + 1]; e++)
+            if (o.at[e] >= 0 && mark[o.at[e]] != k) return false;
+        for (int e = o.up[k]; e < o.up[k + 1]; e++) {
+            const int j = o.ui[e];
+            for (int m = o.lp[j]; m < o.lp[j + 1]; m++)
+                if (mark[o.li[m]] != k) return false;
+        }
+    }
+    o.u.assign(2 * o.ui.size(), 0.0);
+    o.l.assign(2 * o.li.size(), 0.0);
+    o.f.assign(2 * o.fi.size(), 0.0);
+    o.d.assign(2 * std::size_t(n), 0.0);
+    o.rs.assign(std::size_t(n), 1.0);
+    o.inverse.assign(std::size_t(n), 0.0);
+    o.work.assign(2 * std::size_t(n), 0.0);
+    o.made = true;
+    return true;
+}
+
+// P R^-1 A Q = L U + F in the kept order, R scaling each row by its largest magnitude as KLU
+// does; false where a pivot is zero, not finite or below min_ratio times the largest.
+bool CComplexLU::RefactorInOrder(double min_ratio) {
+    SKeptOrder& o = order_;
+    o.current = false;
+    const int n = o.n;
+    const double* const a = values_.data();
+    const int* const rows = rows_.data();
+    const std::size_t entries = rows_.size();
+    double* const inverse = o.inverse.data();
+    std::fill(inverse, inverse + n, 0.0);
+    for (std::size_t e = 0; e < entries; e++) {
+        const double m = a[2 * e] * a[2 * e] + a[2 * e + 1] * a[2 * e + 1];
+        if (m > inverse[rows[e]]) inverse[rows[e]] = m;
+    }
+    for (int k = 0; k < n; k++) {
+        const double s = std::sqrt(inverse[o.p[k]]);
+        if (!std::isfinite(s)) return false;
+        o.rs[k] = s > 0 ? s : 1.0;
+    }
+    for (int k = 0; k < n; k++)
+        inverse[o.p[k]] = 1.0 / o.rs[k];
+    double* const x = o.work.data();
+    double* const u = o.u.data();
+    double* const l = o.l.data();
+    // The pivots' magnitudes squared.
+    double smallest = std::numeric_limits<double>::infinity();
+    double largest = 0;
+    for (int k = 0; k < n; k++) {
+        const int c = o.q[k];
+        for (int e = starts_[c]; e < starts_[c + 1]; e++) {
+            const double s = inverse[rows[e]];
+            const int at = o.at[e];
+            double* const to = at >= 0 ? x + 2 * at : o.f.data() + 2 * std::size_t(-1 - at);
+            to[0] = a[2 * e] * s;
+            to[1] = a[2 * e + 1] * s;
+        }
+        for (int e = o.up[k]; e < o.up[k + 1]; e++) {
+            const int j = o.ui[e];
+            const double ur = x[2 * j];
+            const double uz = x[2 * j + 1];
+            x[2 * j] = x[2 * j + 1] = 0;
+            u[2 * e] = ur;
+            u[2 * e + 1] = uz;
+            if (ur == 0 && uz == 0) continue;
+            for (int m = o.lp[j]; m < o.lp[j + 1]; m++) {
+                double* const xi = x + 2 * o.li[m];
+                const double lr = l[2 * m];
+                const double lz = l[2 * m + 1];
+                xi[0] -= lr * ur - lz * uz;
+                xi[1] -= lr * uz + lz * ur;
+            }
+        }
+        const double dr = x[2 * k];
+        const double di = x[2 * k + 1];
+        x[2 * k] = x[2 * k + 1] = 0;
+        const double magnitude = dr * dr + di * di;
+        if (!(magnitude > 0) || !std::isfinite(magnitude)) {
+            std::fill(o.work.begin(), o.work.end(), 0.0);
+            return false;
+        }
+        smallest = std::min(smallest, magnitude);
+        largest = std::max(largest, magnitude);
+        // 1 / (dr + i di): one division where the square of the magnitude neither overflows
+        // nor loses digits, else scaled by the larger part. The pivots lie on the chain of
+        // columns, each waiting for the last.
+        double inv_r, inv_i;
+        if (magnitude > 1e-290 && magnitude < 1e290) {
+            const double inv = 1 / magnitude;
+            inv_r = dr * inv;
+            inv_i = -di * inv;
+        } else if (std::fabs(dr) >= std::fabs(di)) {
+            const double r = di / dr;
+            const double den = dr + di * r;
+            inv_r = 1 / den;
+            inv_i = -r / den;
+        } else {
+            const double r = dr / di;
+            const double den = dr * r + di;
+            inv_r = r / den;
+            inv_i = -1 / den;
+        }
+        o.d[2 * k] = inv_r;
+        o.d[2 * k + 1] = inv_i;
+        for (int m = o.lp[k]; m < o.lp[k + 1]; m++) {
+            double* const xi = x + 2 * o.li[m];
+            l[2 * m] = xi[0] * inv_r - xi[1] * inv_i;
+            l[2 * m + 1] = xi[0] * inv_i + xi[1] * inv_r;
+            xi[0] = xi[1] = 0;
+        }
+    }
+    if (!(smallest >= min_ratio * min_ratio * largest)) return false;
+    o.current = true;
     return true;
 }
 
@@ -308,8 +507,76 @@ void CComplexLU::SolveByRule(const View& f, double* b, double zero) {
     }
 }
 
+// SolveByRule on the factors of the kept order, whose pivots are kept as their inverses.
+void CComplexLU::SolveInOrder(double* b, double zero) {
+    SKeptOrder& o = order_;
+    const int n = o.n;
+    o.solve.resize(2 * std::size_t(n));
+    double* const x = o.solve.data();
+    for (int k = 0; k < n; k++) {
+        x[2 * k] = b[2 * o.q[k]];
+        x[2 * k + 1] = b[2 * o.q[k] + 1];
+    }
+    const auto settle = [zero](double v, double most) {
+        return v != 0 && std::fabs(v) <= most * zero && std::isfinite(v) ? 0.0 : v;
+    };
+    // v -= sum c z over the entries c of one column and the unknowns z at their rows, with the
+    // largest magnitude of the parts of the terms.
+    const auto column = [x](const int* rows, const double* c, int from, int to, double& re,
+                            double& im, double& most_re, double& most_im) {
+        for (int e = from; e < to; e++) {
+            const double cr = c[2 * e];
+            const double ci = c[2 * e + 1];
+            const double zr = x[2 * rows[e]];
+            const double zi = x[2 * rows[e] + 1];
+            const double tr = cr * zr - ci * zi;
+            const double ti = cr * zi + ci * zr;
+            re -= tr;
+            im -= ti;
+            most_re = std::max(most_re, std::fabs(tr));
+            most_im = std::max(most_im, std::fabs(ti));
+        }
+    };
+    const int blocks = static_cast<int>(o.blocks.size()) - 1;
+    for (int block = 0; block < blocks; block++) {
+        const int k1 = o.blocks[block];
+        const int k2 = o.blocks[block + 1];
+        for (int k = k1; k < k2; k++) {
+            double re = x[2 * k];
+            double im = x[2 * k + 1];
+            double most_re = std::fabs(re);
+            double most_im = std::fabs(im);
+            column(o.fi.data(), o.f.data(), o.fp[k], o.fp[k + 1], re, im, most_re, most_im);
+            column(o.ui.data(), o.u.data(), o.up[k], o.up[k + 1], re, im, most_re, most_im);
+            re = settle(re, most_re);
+            im = settle(im, most_im);
+            const double dr = o.d[2 * k];
+            const double di = o.d[2 * k + 1];
+            x[2 * k] = re * dr - im * di;
+            x[2 * k + 1] = re * di + im * dr;
+        }
+        for (int k = k2 - 1; k >= k1; k--) {
+            double re = x[2 * k];
+            double im = x[2 * k + 1];
+            double most_re = std::fabs(re);
+            double most_im = std::fabs(im);
+            column(o.li.data(), o.l.data(), o.lp[k], o.lp[k + 1], re, im, most_re, most_im);
+            x[2 * k] = settle(re, most_re);
+            x[2 * k + 1] = settle(im, most_im);
+        }
+    }
+    for (int k = 0; k < n; k++) {
+        b[2 * o.p[k]] = x[2 * k] / o.rs[k];
+        b[2 * o.p[k] + 1] = x[2 * k + 1] / o.rs[k];
+    }
+}
+
 void CComplexLU::SolveTransposed(double* b, double zero) {
     if (!factored_) return;
+    if (order_.current) {
+        SolveInOrder(b, zero);
+        return;
+    }
     if (zero > 0) {
         // The factors are read where KLU keeps them once a copy has shown that they read
         // there as KLU's own copy gives them.
@@ -333,7 +600,8 @@ void CComplexLU::SolveTransposed(double* b, double zero) {
 std::size_t CComplexLU::Bytes() const {
     const auto held = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return held(starts_) + held(rows_) + held(values_) + held(analysed_starts_) +
-           held(analysed_rows_) + own_.Bytes() + static_cast<std::size_t>(klu_->common.memusage);
+           held(analysed_rows_) + own_.Bytes() + order_.Bytes() +
+           static_cast<std::size_t>(klu_->common.memusage);
 }
 
 std::size_t CComplexLU::SFactors::Bytes() const {
@@ -341,6 +609,15 @@ std::size_t CComplexLU::SFactors::Bytes() const {
     for (const auto* v : {&lp, &li, &up, &ui, &fp, &fi, &p, &q, &blocks})
         bytes += v->capacity() * sizeof(int);
     for (const auto* v : {&lx, &lz, &ux, &uz, &fx, &fz, &rs, &work})
+        bytes += v->capacity() * sizeof(double);
+    return bytes;
+}
+
+std::size_t CComplexLU::SKeptOrder::Bytes() const {
+    std::size_t bytes = 0;
+    for (const auto* v : {&q, &p, &blocks, &at, &up, &ui, &lp, &li, &fp, &fi})
+        bytes += v->capacity() * sizeof(int);
+    for (const auto* v : {&u, &l, &f, &d, &rs, &inverse, &work, &solve})
         bytes += v->capacity() * sizeof(double);
     return bytes;
 }

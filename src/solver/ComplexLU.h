@@ -47,6 +47,9 @@ public:
 
 private:
     bool Analyse();
+    bool KeepOrder();
+    bool RefactorInOrder(double min_ratio);
+    void SolveInOrder(double* b, double zero);
     bool Good(double min_ratio);
     void FreeNumeric();
     bool Extract();
@@ -81,6 +84,30 @@ private:
         std::size_t Bytes() const;
     };
     SFactors own_;
+    // The factors of a fresh factorisation's pivot order and pattern, refactored here for the
+    // next points: KLU's refactorisation scales and measures through its general layout, and
+    // the points of a sweep are many small columns. Each value as a real and imaginary pair;
+    // rows and columns in pivot positions.
+    struct SKeptOrder {
+        bool made = false;
+        // The factors hold the values given last.
+        bool current = false;
+        int n = 0;
+        // Pivot column k is the given column q[k]; pivot row k the given row p[k].
+        std::vector<int> q, p, blocks;
+        // Each given entry's pivot row where its block factors it, else -1 - its place in F.
+        std::vector<int> at;
+        // U without its diagonal by columns, rows ascending; L without its unit diagonal.
+        std::vector<int> up, ui, lp, li, fp, fi;
+        // d holds the inverses of the pivots.
+        std::vector<double> u, l, f, d;
+        // The rows' scale factors in pivot order, and their inverses by given row.
+        std::vector<double> rs, inverse;
+        // The refactorisation's column, all zero between columns, and the solve's values.
+        std::vector<double> work, solve;
+        std::size_t Bytes() const;
+    };
+    SKeptOrder order_;
     long long analyses_ = 0;
     long long refactors_ = 0;
     struct SKlu;
