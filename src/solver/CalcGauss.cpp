@@ -45,6 +45,7 @@ ColumnPeak FindColumnPeak(const double* column, int count) {
     bool nan[4] = {false, false, false, false};
     int i = 0;
     for (; i + 4 <= count; i += 4) {
+#pragma GCC unroll 4
         for (int q = 0; q < 4; q++) {
             const double m = std::fabs(column[i + q]);
             most[q] = m > most[q] ? m : most[q];
@@ -485,6 +486,7 @@ KX9_AVX2 void SubtractScaledRowGroup4(double* const* rows, const double* fs, con
                                       __m256d zero, __m256d magnitude, int from, int to) {
     double* row[R];
     __m256d f[R];
+#pragma GCC unroll 8
     for (int r = 0; r < R; r++) {
         row[r] = rows[r];
         f[r] = _mm256_set1_pd(fs[r]);
@@ -492,6 +494,7 @@ KX9_AVX2 void SubtractScaledRowGroup4(double* const* rows, const double* fs, con
     int j = from;
     for (; j + 4 <= to; j += 4) {
         const __m256d pv = _mm256_loadu_pd(p + j);
+#pragma GCC unroll 8
         for (int r = 0; r < R; r++)
             _mm256_storeu_pd(row[r] + j,
                              RuleStep4(_mm256_loadu_pd(row[r] + j), pv, f[r], zero, magnitude));
@@ -500,6 +503,7 @@ KX9_AVX2 void SubtractScaledRowGroup4(double* const* rows, const double* fs, con
         const __m256i lanes =
             _mm256_cmpgt_epi64(_mm256_set1_epi64x(to - j), _mm256_set_epi64x(3, 2, 1, 0));
         const __m256d pv = _mm256_maskload_pd(p + j, lanes);
+#pragma GCC unroll 8
         for (int r = 0; r < R; r++)
             StoreFirst4(row[r] + j,
                         RuleStep4(_mm256_maskload_pd(row[r] + j, lanes), pv, f[r], zero, magnitude),
@@ -530,15 +534,20 @@ KX9_AVX2 int UpdateRowGroup4(double* const* row, const double* fs, const double*
                              int steps, __m256d zero, __m256d magnitude, int j, int to) {
     for (; j + J * 4 <= to; j += J * 4) {
         __m256d acc[R][J];
+#pragma GCC unroll 8
         for (int r = 0; r < R; r++)
+#pragma GCC unroll 8
             for (int q = 0; q < J; q++)
                 acc[r][q] = _mm256_loadu_pd(row[r] + j + q * 4);
         for (int k = 0; k < steps; k++) {
             __m256d pv[J];
+#pragma GCC unroll 8
             for (int q = 0; q < J; q++)
                 pv[q] = _mm256_loadu_pd(ps[k] + j + q * 4);
+#pragma GCC unroll 8
             for (int r = 0; r < R; r++) {
                 const __m256d f = _mm256_broadcast_sd(fs + k * R + r);
+#pragma GCC unroll 8
                 for (int q = 0; q < J; q++) {
                     const __m256d m = _mm256_mul_pd(pv[q], f);
                     const __m256d d = _mm256_sub_pd(acc[r][q], m);
@@ -549,7 +558,9 @@ KX9_AVX2 int UpdateRowGroup4(double* const* row, const double* fs, const double*
                 }
             }
         }
+#pragma GCC unroll 8
         for (int r = 0; r < R; r++)
+#pragma GCC unroll 8
             for (int q = 0; q < J; q++)
                 _mm256_storeu_pd(row[r] + j + q * 4, acc[r][q]);
     }
@@ -583,15 +594,20 @@ KX9_AVX2 int UpdateRowGroupPlain4(double* const* row, const double* fs, const do
         // Two chains of minima, each half as long.
         __m256d least = _mm256_set1_pd(HUGE_VAL);
         __m256d least_odd = least;
+#pragma GCC unroll 8
         for (int r = 0; r < R; r++)
+#pragma GCC unroll 8
             for (int q = 0; q < J; q++)
                 acc[r][q] = _mm256_loadu_pd(row[r] + j + q * 4);
         for (int k = 0; k < steps; k++) {
             __m256d pv[J];
+#pragma GCC unroll 8
             for (int q = 0; q < J; q++)
                 pv[q] = _mm256_loadu_pd(ps[k] + j + q * 4);
+#pragma GCC unroll 8
             for (int r = 0; r < R; r++) {
                 const __m256d f = _mm256_broadcast_sd(fs + k * R + r);
+#pragma GCC unroll 8
                 for (int q = 0; q < J; q++) {
                     acc[r][q] = _mm256_sub_pd(acc[r][q], _mm256_mul_pd(pv[q], f));
                     // A NaN result is kept either way: the minimum passes it over.
@@ -601,6 +617,7 @@ KX9_AVX2 int UpdateRowGroupPlain4(double* const* row, const double* fs, const do
             }
         }
         __m256d pivot_bound = _mm256_loadu_pd(largest + j);
+#pragma GCC unroll 8
         for (int q = 1; q < J; q++)
             pivot_bound = _mm256_max_pd(pivot_bound, _mm256_loadu_pd(largest + j + q * 4));
         // In the rule's order of products: rounding keeps the order of magnitudes, so no step's
@@ -608,12 +625,16 @@ KX9_AVX2 int UpdateRowGroupPlain4(double* const* row, const double* fs, const do
         const __m256d bound = _mm256_mul_pd(_mm256_mul_pd(pivot_bound, factor_bound), zero);
         least = _mm256_min_pd(least_odd, least);
         if (_mm256_movemask_pd(_mm256_cmp_pd(least, bound, _CMP_GT_OQ)) == 0xf) {
+#pragma GCC unroll 8
             for (int r = 0; r < R; r++)
+#pragma GCC unroll 8
                 for (int q = 0; q < J; q++)
                     _mm256_storeu_pd(row[r] + j + q * 4, acc[r][q]);
             continue;
         }
+#pragma GCC unroll 8
         for (int r = 0; r < R; r++) {
+#pragma GCC unroll 8
             for (int q = 0; q < J; q++) {
                 __m256d a = _mm256_loadu_pd(row[r] + j + q * 4);
                 for (int k = 0; k < steps; k++) {
@@ -636,6 +657,7 @@ template <int R>
 KX9_AVX2 void UpdateRowsOf4(double* const* rows, const double* fs, const double* const* ps,
                             int steps, double zero, const double* largest, int from, int to) {
     double* row[R];
+#pragma GCC unroll 8
     for (int r = 0; r < R; r++)
         row[r] = rows[r];
     const __m256d z = _mm256_set1_pd(zero);
@@ -655,6 +677,7 @@ KX9_AVX2 void UpdateRowsOf4(double* const* rows, const double* fs, const double*
         // read nor written).
         const __m256i lane = _mm256_set_epi64x(3, 2, 1, 0);
         const __m256i lanes = _mm256_cmpgt_epi64(_mm256_set1_epi64x(to - j), lane);
+#pragma GCC unroll 8
         for (int r = 0; r < R; r++) {
             __m256d a = _mm256_maskload_pd(row[r] + j, lanes);
             for (int k = 0; k < steps; k++) {
