@@ -124,7 +124,7 @@ CProgram::CProgram(CXDesktop& desktop, std::string folder)
     : desktop_(desktop), folder_(std::move(folder)), home_(folder_ + "/home"),
       report_(folder_ + "/report/windows.txt") {
     for (const char* sub :
-         {"/home/.config", "/home/.local/share", "/home/.cache", "/run", "/report"})
+         {"/home/.config", "/home/.local/share", "/home/.cache", "/run", "/report", "/tmp"})
         fs::create_directories(folder_ + sub);
     ::chmod((folder_ + "/run").c_str(), 0700);
 }
@@ -138,6 +138,9 @@ bool CProgram::Start(const std::vector<std::string>& args, std::string* error) {
         "XDG_DATA_HOME=" + home_ + "/.local/share",
         "XDG_CACHE_HOME=" + home_ + "/.cache",
         "XDG_RUNTIME_DIR=" + folder_ + "/run",
+        // What the program writes for itself goes with the test's folder, even when the test
+        // ends it before it could clean up.
+        "TMPDIR=" + folder_ + "/tmp",
         "LANG=C.UTF-8",
         "QT_QPA_PLATFORM=xcb",
         // No session bus: nothing is started to find one.

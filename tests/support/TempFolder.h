@@ -2,6 +2,7 @@
 // A fixture with a fresh folder of its own under the system's temporary
 // folder, removed after the test, and small helpers for file bytes.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,9 +16,12 @@ class TempFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ =
-            std::filesystem::temp_directory_path() / ("kx9_" + std::to_string(::getpid()) + "_" +
-                                                      info->test_suite_name() + "_" + info->name());
+        // One folder, even for a parameterised test, whose names hold '/': the removal takes
+        // the whole of it.
+        std::string name = "kx9_" + std::to_string(::getpid()) + "_" + info->test_suite_name() +
+                           "_" + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

@@ -5,6 +5,7 @@
 #include "gui/shell/DesktopServices.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/SubscribeForm.h"
+#include "support/ScopedEnv.h"
 #include "values/XMLNode.h"
 
 #include <QApplication>
@@ -265,8 +266,7 @@ TEST_F(FileTypesRegistrationTest, RealToolsAcceptThePackageAndMissingToolsAreNoF
 
 TEST_F(FileTypesRegistrationTest, ProgramStartsRegisterOnceAndContactNoServer) {
     QTemporaryDir config;
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const kx9test::CScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
     QCoreApplication::setApplicationName("kx9");
     CDesktopServices services = Services(programs.path() + "/kx9");
     std::vector<QString> dialogs; // any dialog of the update check or the subscription
@@ -292,7 +292,6 @@ TEST_F(FileTypesRegistrationTest, ProgramStartsRegisterOnceAndContactNoServer) {
         EXPECT_EQ(start == 1, Q); // the second start runs the periodic prompts
         EXPECT_TRUE(form.close());
     }
-    qputenv("XDG_CONFIG_HOME", oldConfig);
     EXPECT_TRUE(dialogs.empty()) << dialogs.front().toStdString();
     EXPECT_EQ(runs.size(), 2u) << "the first start only updates the desktop's caches";
     EXPECT_EQ(FileStamps(data.path()).size(), 7u);
@@ -300,8 +299,7 @@ TEST_F(FileTypesRegistrationTest, ProgramStartsRegisterOnceAndContactNoServer) {
 
 TEST_F(FileTypesRegistrationTest, StartWarningNamesTheFilesThatCouldNotBeWritten) {
     QTemporaryDir config;
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const kx9test::CScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
     QCoreApplication::setApplicationName("kx9");
     // A folder below a regular file cannot be made, not even by root.
     const QString blocker = data.path() + "/blocker";
@@ -329,7 +327,6 @@ TEST_F(FileTypesRegistrationTest, StartWarningNamesTheFilesThatCouldNotBeWritten
         EXPECT_EQ(start == 1, Q);
         EXPECT_TRUE(form.close());
     }
-    qputenv("XDG_CONFIG_HOME", oldConfig);
     ASSERT_EQ(warnings.size(), 1);
     const QString& text = warnings.front();
     EXPECT_TRUE(text.contains("MIME")) << text.toStdString();

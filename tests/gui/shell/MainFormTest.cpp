@@ -8,6 +8,7 @@
 #include "gui/shell/Application.h"
 #include "gui/shell/ShellServices.h"
 #include "support/gui/MainFormFixture.h"
+#include "support/ScopedEnv.h"
 #include "support/gui/MessageBoxes.h"
 #include "values/XMLNode.h"
 
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -42,6 +44,7 @@ struct MainFormTestServices : CShellServices {
 class MainFormTest : public ::testing::Test {
 protected:
     QTemporaryDir config;
+    std::optional<kx9test::CScopedEnv> configHome; // given back before config goes
     QTemporaryDir program;
     MainFormTestServices services;
     std::unique_ptr<TMainForm> form;
@@ -49,7 +52,7 @@ protected:
 
     void SetUp() override {
         Preferences = SPreferences{};
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        configHome.emplace("XDG_CONFIG_HOME", config.path().toStdString());
         QCoreApplication::setApplicationName("kx9"); // as the program names itself
     }
     void TearDown() override {

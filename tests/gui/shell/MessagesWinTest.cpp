@@ -10,6 +10,7 @@
 #include "gui/shell/MainForm.h"
 #include "gui/shell/MessagesWinForm.h"
 #include "gui/shell/Prefs.h"
+#include "support/ScopedEnv.h"
 #include "support/gui/PrintTypes.h"
 #include "values/XMLNode.h"
 
@@ -286,7 +287,8 @@ TEST(MessagesWindow, PlacementWrittenAndReadBack) {
 
 TEST(MessagesWindow, ThePreferencesFileKeepsTheMessagesElement) {
     QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8()); // where the main window looks first
+    // Where the main window looks first.
+    const kx9test::CScopedEnv configHome("XDG_CONFIG_HOME", dir.path().toStdString());
     const AnsiString file = (dir.path() + "/p.kxp").toStdString();
     TMainForm main(dir.path().toStdString() + "/", nullptr);
     main.CreateSingleForms();
