@@ -138,6 +138,10 @@ bool CCmp::StampsByState() const {
     return RowMarks(&SElemModel::stamps_by_state);
 }
 
+bool CCmp::StampsACForm() const {
+    return false;
+}
+
 bool CCmp::CanAttach() const {
     return model == MODEL_FILE || model == MODEL_SUBCIR || model == MODEL_DLL ||
            model == MODEL_CODE_FILE;

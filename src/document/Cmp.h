@@ -142,6 +142,11 @@ public:
     // Whether the stamps keep to the stamps_by_state mark of the model row in this run: a
     // component withdraws it for parameters under which its stamp reads more.
     virtual bool StampsByState() const;
+    // Whether each entry of the component's AC stamp is a value fixed over a sweep plus omega
+    // times another, following from nothing but omega, its parameters and the operating point
+    // it was linearised at (not t, nor the frequency variables): a sweep whose components all
+    // stamp so stamps twice and writes each point's values from those two.
+    virtual bool StampsACForm() const;
     // Whether the present model may carry an attachment.
     bool CanAttach() const;
     // A copy of the parameter rows, bound to this component for as long as it is kept: none

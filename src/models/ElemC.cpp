@@ -258,3 +258,8 @@ void CElemC::CirTools(SCirTools* tools) {
         m_c.SetVal(m_c.value * tools->factor);
     }
 }
+
+// omega C between the capacitor's current and its voltage.
+bool CElemC::StampsACForm() const {
+    return model == MODEL_C;
+}

@@ -11,6 +11,7 @@
 
 class CElemC : public CCmp {
 public:
+    bool StampsACForm() const override;
     static const SElemType m_elemtype[4];
     static const SElemModel m_models_c[];
     static const SElemModel m_models_vcc[];

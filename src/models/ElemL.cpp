@@ -530,3 +530,8 @@ void CElemL::CirTools(SCirTools* tools) {
             CoilL(k).SetVal(CoilL(k).value * tools->factor);
     }
 }
+
+// omega L (and omega M between coupled coils) in the coils' rows.
+bool CElemL::StampsACForm() const {
+    return model == MODEL_L;
+}

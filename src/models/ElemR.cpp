@@ -341,3 +341,8 @@ bool CElemR::CheckState(CCalc* calc, bool commit) {
     if (model == MODEL_PWL) return pwl.CheckPWL(calc->x[nodes[1]] - calc->x[nodes[0]], commit);
     return false;
 }
+
+// A resistance stamps its conductance.
+bool CElemR::StampsACForm() const {
+    return model == MODEL_R;
+}

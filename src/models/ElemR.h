@@ -10,6 +10,7 @@
 
 class CElemR : public CCmp {
 public:
+    bool StampsACForm() const override;
     static const SElemType m_elemtype[5];
     static const SElemModel m_models_R[];
     static const SElemModel m_models_P[];

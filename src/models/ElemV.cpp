@@ -364,3 +364,8 @@ void CElemV::CalcNewStep(CCalc* calc, double t, double& next, double& max_step, 
 elem::SOneShot CElemV::OneShot() {
     return {state_aux, state, 1, m_one_end, m_waveform.m_w.value};
 }
+
+// Every model stamps its incidences alone: the source's value goes to the right-hand side.
+bool CElemV::StampsACForm() const {
+    return true;
+}

@@ -799,6 +799,22 @@ private:
     SComplexGather complex_gather_;
     void GatherFreq();
     bool RegatherFreq();
+    // The AC stamps of one sweep as fixed values plus omega times others, over the complex
+    // factors' entries, where every component stamps in that form (StampsACForm): stamped at
+    // omega 1 and 2 when the sweep starts, checked against the first point's own stamps, then
+    // each point writes its values from them without stamping.
+    struct SFreqForm {
+        enum class EState { Untried, Checking, Made, None };
+        EState state = EState::Untried;
+        std::vector<double> fixed;
+        std::vector<double> slope;
+        std::int64_t Bytes() const;
+    };
+    SFreqForm freq_form_;
+    void TryFreqForm();
+    void CheckFreqForm(bool regathered);
+    void SortReferenceRows();
+    bool SolveFreqFactors(double* re, double* im);
     // The forward eliminations of matrices that the sparse factors refused: a switching search
     // tries the same few impossible combinations of states at every step. Each holds its
     // matrix's rows as handed over, the steps on the right-hand side (a pivot: row -c, the row

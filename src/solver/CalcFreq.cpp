@@ -19,6 +19,8 @@ constexpr double kPivotMargin = 1e3;
 } // namespace
 
 bool CCalc::Linearize() {
+    // The operating point, and with it the stamps, are new.
+    freq_form_.state = SFreqForm::EState::Untried;
     for (CCmp* cmp : run_cmps) {
         const SElemModel* row = cmp->GetModel();
         if ((row && row->id == MODEL_SUBCIR) || cmp->IsDisabled()) continue;
@@ -27,27 +29,55 @@ bool CCalc::Linearize() {
     return true;
 }
 
+void CCalc::SortReferenceRows() {
+    if (!sparse_rows) return;
+    // The reference's row takes an entry from every element to ground and takes part nowhere
+    // (its flags are clear): in column order, the next points' stamps find their places in it
+    // by halves.
+    for (CSparseRows* rows : {&b_rows, &c_rows}) {
+        SSparseRow& reference = (*rows)[0];
+        if (!reference.sorted && reference.size > CSparseRows::kScannedRow)
+            rows->SortRow(reference);
+    }
+}
+
 bool CCalc::CalcFreq(double f, int node) {
     // 2 pi with the expression language's pi, as the frequency variables use it.
     omega = 2 * 3.14159265358 * f;
     integration = 1;
     freq_vars.SetFreqVarlist(f);
     t = f;
-    if (!FillMatr()) return false;
-    if (sparse_rows) {
-        // The reference's row takes an entry from every element to ground and takes part
-        // nowhere (its flags are clear): in column order, the next points' stamps find their
-        // places in it by halves.
-        for (CSparseRows* rows : {&b_rows, &c_rows}) {
-            SSparseRow& reference = (*rows)[0];
-            if (!reference.sorted && reference.size > CSparseRows::kScannedRow)
-                rows->SortRow(reference);
-        }
-    }
     const int n = unknown_count;
-    std::fill(y.begin(), y.begin() + n, 0.0);
-    std::fill(y_imag.begin(), y_imag.begin() + n, 0.0);
-    if (node > 0 && node < n) y[node] = -1;
+    const auto excite = [&] {
+        std::fill(y.begin(), y.begin() + n, 0.0);
+        std::fill(y_imag.begin(), y_imag.begin() + n, 0.0);
+        if (node > 0 && node < n) y[node] = -1;
+    };
+    const auto finite = [&] {
+        for (int i = 0; i < n; i++) {
+            if (!std::isfinite(y[i]) || !std::isfinite(y_imag[i])) {
+                error_text = "Infinite or invalid solution";
+                return false;
+            }
+        }
+        return true;
+    };
+    if (freq_form_.state == SFreqForm::EState::Untried) TryFreqForm();
+    if (freq_form_.state == SFreqForm::EState::Made && SparseWanted()) {
+        CComplexLU& lu = *complex_lu_;
+        double* const values = lu.Refill();
+        const double* const fixed = freq_form_.fixed.data();
+        const double* const slope = freq_form_.slope.data();
+        const std::size_t size = 2 * lu.Entries();
+        for (std::size_t e = 0; e < size; e++)
+            values[e] = fixed[e] + omega * slope[e];
+        excite();
+        // A point whose factors fail is stamped and solved as it would be without the form.
+        if (SolveFreqFactors(y.data(), y_imag.data())) return finite();
+    }
+    if (!FillMatr()) return false;
+    SortReferenceRows();
+    excite();
     // A singular or nearly singular matrix goes the dense way, whose rules decide what is
     // undetermined; where its n^2 arrays are refused there is no solution.
     if (!SparseWanted() || !SparseFreq(y.data(), y_imag.data())) {
@@ -59,27 +89,92 @@ bool CCalc::CalcFreq(double f, int node) {
         if (!MakeDense()) return false;
         gauss_complex(y.data(), y_imag.data());
     }
-    for (int i = 0; i < n; i++) {
-        if (!std::isfinite(y[i]) || !std::isfinite(y_imag[i])) {
-            error_text = "Infinite or invalid solution";
-            return false;
-        }
+    return finite();
+}
+
+// The stamps at omega 1 and 2, each gathered over the complex factors' entries, give the
+// fixed values and the slopes; the first point checks them against its own stamps.
+void CCalc::TryFreqForm() {
+    SFreqForm& form = freq_form_;
+    form.state = SFreqForm::EState::None;
+    if (!SparseWanted() || stray_stamp_hook || unknown_count < 2) return;
+    for (const CCmp* cmp : run_cmps) {
+        const SElemModel* row = cmp->GetModel();
+        if (row && row->id == MODEL_SUBCIR) continue;
+        if (!cmp->StampsACForm()) return;
     }
-    return true;
+    const double point_omega = omega;
+    const AnsiString error = error_text;
+    const auto stamp = [&](double at) {
+        omega = at;
+        const bool stamped = FillMatr();
+        omega = point_omega;
+        if (!stamped || !sparse_rows) return false;
+        SortReferenceRows();
+        if (!complex_lu_) complex_lu_ = std::make_unique<CComplexLU>();
+        complex_work_.assign(2 * std::size_t(unknown_count), 0.0);
+        return true;
+    };
+    if (!stamp(1.0)) {
+        error_text = error;
+        return;
+    }
+    if (!RegatherFreq()) GatherFreq();
+    CComplexLU& lu = *complex_lu_;
+    const std::size_t size = 2 * lu.Entries();
+    form.fixed.assign(lu.Refill(), lu.Refill() + size);
+    if (!stamp(2.0) || !RegatherFreq()) {
+        error_text = error;
+        return;
+    }
+    const double* const at_two = lu.Refill();
+    form.slope.resize(size);
+    for (std::size_t e = 0; e < size; e++) {
+        form.slope[e] = at_two[e] - form.fixed[e];
+        form.fixed[e] -= form.slope[e];
+    }
+    form.state = SFreqForm::EState::Checking;
+    RecountMatrixBytes();
+}
+
+// The first point's own stamps, in the layout the form was gathered in, against the form's
+// values at its omega: each within rounding of its magnitude, else the sweep stamps every point.
+void CCalc::CheckFreqForm(bool regathered) {
+    SFreqForm& form = freq_form_;
+    if (form.state != SFreqForm::EState::Checking) return;
+    form.state = SFreqForm::EState::None;
+    const CComplexLU& lu = *complex_lu_;
+    const std::size_t size = 2 * lu.Entries();
+    if (!regathered || form.fixed.size() != size) return;
+    const double* const values = complex_lu_->Refill();
+    for (std::size_t e = 0; e < size; e++) {
+        const double v = values[e];
+        const double w = form.fixed[e] + omega * form.slope[e];
+        if (!(std::fabs(v - w) <= 1e-12 * std::max(std::fabs(v), std::fabs(w)))) return;
+    }
+    form.state = SFreqForm::EState::Made;
 }
 
 bool CCalc::SparseFreq(double* re, double* im) {
     const int n = unknown_count;
     if (n < 2) return false;
     if (!complex_lu_) complex_lu_ = std::make_unique<CComplexLU>();
-    CComplexLU& lu = *complex_lu_;
     // Unknown i in place i - 1; rows of B + iC are handed over as columns, and the transposed
     // factors solve with the matrix. Column 0 is the reference's and takes no part. The
     // entries flagged in either matrix make the pattern, zero or not, so that it stays over
     // the sweep.
     complex_work_.assign(2 * std::size_t(n), 0.0);
+    const bool regathered = sparse_rows && RegatherFreq();
+    if (!regathered) GatherFreq();
+    CheckFreqForm(regathered);
+    return SolveFreqFactors(re, im);
+}
+
+// The factors of the columns given last, and the solve with them.
+bool CCalc::SolveFreqFactors(double* re, double* im) {
+    const int n = unknown_count;
+    CComplexLU& lu = *complex_lu_;
     double* work = complex_work_.data();
-    if (!sparse_rows || !RegatherFreq()) GatherFreq();
     const long long analyses = lu.Analyses();
     const bool factored = lu.Factor(kPivotMargin * run_zero);
     sparse_analyses += lu.Analyses() - analyses;
@@ -209,4 +304,8 @@ bool CCalc::RegatherFreq() {
 
 std::int64_t CCalc::SComplexGather::Bytes() const {
     return HeldBytes(sizes) + HeldBytes(cols) + HeldBytes(flags) + HeldBytes(places);
+}
+
+std::int64_t CCalc::SFreqForm::Bytes() const {
+    return HeldBytes(fixed) + HeldBytes(slope);
 }

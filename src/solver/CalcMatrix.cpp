@@ -176,7 +176,7 @@ void CCalc::RecountMatrixBytes() {
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
     if (complex_lu_) bytes += std::int64_t(complex_lu_->Bytes());
     bytes += held(complex_work_) + held(complex_cols_) + held(sparse_order_cols_);
-    bytes += complex_gather_.Bytes();
+    bytes += complex_gather_.Bytes() + freq_form_.Bytes();
     bytes += dense_replay_bytes_ + held(dense_replays_);
     bytes += std::int64_t(terms_bytes_ + start_terms_bytes_);
     // The keys of the held factors are of one size.
@@ -234,6 +234,7 @@ void CCalc::DeleteMatr() {
     Release(complex_cols_);
     Release(sparse_order_cols_);
     complex_gather_ = SComplexGather{};
+    freq_form_ = SFreqForm{};
     ForgetHeldFactors();
     std::vector<SDenseReplay>().swap(dense_replays_);
     dense_replay_bytes_ = 0;

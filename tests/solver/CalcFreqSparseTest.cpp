@@ -181,6 +181,66 @@ TEST_F(FreqSparseLadder, ALadderOnEntryRowsSweepsAsTheDenseElimination) {
             << "f = " << row[0];
 }
 
+struct SFormCase {
+    const char* what;
+    bool delayed; // a delay (stamped at each point) from the source's net into 1 kOhm
+    int sections;
+    int points;
+};
+
+void PrintTo(const SFormCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class FreqSparseForm : public kx9test::TempFolderTest,
+                       public testing::WithParamInterface<SFormCase> {};
+
+// A sweep of resistors, coils, capacitors and sources stamps before its first point and writes
+// each point's values from those stamps; with a delay among them each point stamps. Either way
+// the sweep is the dense elimination's, which stamps every point.
+TEST_P(FreqSparseForm, AStampedOnceSweepIsTheSweepStampedAtEveryPoint) {
+    const SFormCase& c = GetParam();
+    std::string text = LadderDocument(c.sections, 1e6, 20e6, c.points);
+    if (c.delayed) {
+        const std::string out = std::to_string(c.sections + 3);
+        const std::string delay =
+            "        <Cmp type=\"X_Delay\" id=\"9000\" name=\"D1\" descr=\"\" view=\"0\" "
+            "node0=\"1\" node1=\"" +
+            out +
+            "\" model=\"Delay\" t=\"1e-8\" />\n"
+            "        <Cmp type=\"R_R\" id=\"9001\" name=\"RD\" descr=\"\" view=\"0\" "
+            "node0=\"0\" node1=\"" +
+            out + "\" model=\"R\" r=\"1e3\" />\n";
+        text.insert(text.find("      </Cmps>"), delay);
+    }
+    const std::string path = Path("Form.kx9");
+    WriteBytes(path, text);
+    const kx9test::RunResult dense = Sweep(path, CCalc::SOLVE_DENSE);
+    const kx9test::RunResult sparse = Sweep(path, CCalc::SOLVE_SPARSE);
+    ASSERT_TRUE(dense.ok) << dense.error;
+    ASSERT_EQ(sparse.rows.size(), std::size_t(c.points));
+    EXPECT_EQ(sparse.sparse_solves, c.points);
+    ExpectSameSweep(dense, sparse, c.what);
+    if (c.delayed) {
+        EXPECT_GE(sparse.stamp_passes, c.points);
+    } else {
+        // Stamped at two frequencies and at the first point, which checks them.
+        EXPECT_EQ(sparse.stamp_passes, 3);
+        const int v = sparse.Column("V(C" + std::to_string(c.sections - 1) + ")");
+        ASSERT_GE(v, 0);
+        for (const auto& row : sparse.rows)
+            EXPECT_NEAR(row[v], LadderOut(c.sections, row[0]), 1e-9 * std::max(1.0, row[v]))
+                << "f = " << row[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FreqSparseForm,
+                         testing::Values(SFormCase{"ladder", false, 60, 30},
+                                         SFormCase{"ladder with a delay", true, 60, 30}),
+                         [](const testing::TestParamInfo<SFormCase>& info) {
+                             return kx9test::CaseName(info.param.what);
+                         });
+
 struct SBridgeCase {
     const char* what;
     const char* arm;  // the component type of the four arms, "R_R" or "C_C"

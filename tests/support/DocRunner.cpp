@@ -255,6 +255,7 @@ void RunSweep(CDoc& doc, const RunOptions& options, RunResult& result) {
     double failed_at = -1.0;
     const bool ok = SweepSteps(doc, failed_at);
     result.sparse_solves = calc.sparse_solves;
+    result.stamp_passes = calc.stamp_passes;
     result.unknowns = calc.unknown_count;
     if (source) source->model = saved_model;
     kx9::freq::EndSweep(doc);

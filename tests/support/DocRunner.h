@@ -62,7 +62,7 @@ struct RunResult {
     long long dense_replays = 0;    // transient: the dense eliminations taken back
     long long sparse_held = 0;      // transient: the solves with held factors of their states
     long long kept_passes = 0;      // transient: the stamping passes taken back
-    long long stamp_passes = 0;     // transient: the stamping passes made
+    long long stamp_passes = 0;     // the stamping passes made
     long long matrix_bytes = 0;     // transient: the solver's matrix memory at the run's end
     int unknowns = 0;               // the unknowns of the run's matrices
 
