@@ -4,9 +4,17 @@
 #include "document/Doc.h"
 #include "solver/Calc.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// A trial step's right-hand sides are sums of terms of the nets' own scale (2C/dt times the
+// potentials) that the cancellation rule cuts at Zero() of their size, so its potentials differ
+// from the switching search's by a few times Zero() of theirs. An off diode whose excess lies
+// within this many of those is no switching that halving the step could locate: chasing it
+// halves every step down to the least.
+constexpr double kTrialBand = 4;
 
 // The branch current x[k] leaves i and enters j.
 void CurrentLeaving(CCalc& c, int i, int j, int k) {
@@ -292,13 +300,16 @@ bool CCalc::CheckDState(bool commit, int& state, int i, int j, int k, double Vf,
         const double I = x[k];
         if ((state == 1 && I < 0) || (state == -1 && I > 0)) next = 0;
     } else {
-        // A difference that cancels, like an exact 0, turns nothing on.
+        // A difference that cancels, like an exact 0, turns nothing on; in a trial step, neither
+        // does an excess within the band of the solutions' rounding.
         const double V = sub_rule(x[j], x[i]);
+        const double band =
+            commit ? 0.0 : kTrialBand * Zero() * std::max(std::fabs(x[i]), std::fabs(x[j]));
         if (!std::isinf(Vf) && !std::isnan(Vf)) {
-            if (sub_rule(V, Vf) > 0) next = 1;
+            if (sub_rule(V, Vf) > band) next = 1;
         }
         if (next == 0 && reverse && !std::isinf(Vr) && !std::isnan(Vr)) {
-            if (sub_rule(V, Vr) < 0) next = -1;
+            if (sub_rule(V, Vr) < -band) next = -1;
         }
     }
     if (next == state) {

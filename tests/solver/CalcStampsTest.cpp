@@ -454,6 +454,47 @@ TEST(CalcStamps, DiodeStateFollowsSingularUnknownsOnCommit) {
     EXPECT_EQ(state, 1);
 }
 
+// An off diode between cathode 1 and anode 2 whose excess over its drop (or beyond its
+// breakdown) is a few times the cancellation tolerance of the potentials: the search turns it
+// on, a trial step sees no switching in it. Farther out, both do.
+struct TrialBandCase {
+    const char* name;
+    double x1, x2;
+    double vf, vr;
+    bool reverse;
+    bool trial_changes;
+    int committed;
+};
+
+class CalcDiodeTrialBand : public testing::TestWithParam<TrialBandCase> {};
+
+TEST_P(CalcDiodeTrialBand, TrialStepIgnoresAnExcessWithinTheRoundingOfThePotentials) {
+    const TrialBandCase& c = GetParam();
+    CDoc doc;
+    CCalc calc(&doc);
+    ASSERT_TRUE(calc.AllocMatr(4, 4));
+    calc.x = {0, c.x1, c.x2, 0};
+    int state = 0;
+    EXPECT_EQ(calc.CheckDState(false, state, 1, 2, 3, c.vf, c.vr, c.reverse), c.trial_changes)
+        << c.name;
+    EXPECT_EQ(state, 0) << c.name;
+    EXPECT_TRUE(calc.CheckDState(true, state, 1, 2, 3, c.vf, c.vr, c.reverse)) << c.name;
+    EXPECT_EQ(state, c.committed) << c.name;
+}
+
+const TrialBandCase kTrialBand[] = {
+    // The tolerance of 2.5 V is 2.5e-12 V; the band is four of them.
+    {"forward 3e-12 at 2.5 V", 2.5, 2.5 + 3e-12, 0.0, kInf, false, false, 1},
+    {"forward 2e-11 at 2.5 V", 2.5, 2.5 + 2e-11, 0.0, kInf, false, true, 1},
+    {"over the drop by 2e-12", 0.0, 0.7 + 2e-12, 0.7, kInf, false, false, 1},
+    {"over the drop by 1e-11", 0.0, 0.7 + 1e-11, 0.7, kInf, false, true, 1},
+    {"beyond breakdown by 1e-11", 0.0, -5 - 1e-11, 0.7, -5, true, false, -1},
+    {"beyond breakdown by 1e-10", 0.0, -5 - 1e-10, 0.7, -5, true, true, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CalcDiodeTrialBand, testing::ValuesIn(kTrialBand),
+                         NameOf<TrialBandCase>);
+
 } // namespace
 
 } // namespace calc_stamps_test
