@@ -3,7 +3,9 @@
 #include "solver/Calc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -72,6 +74,7 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
                       const double* ux, const int* p, const int* q, const double* rs,
                       const int* diagonal, double tol) {
     pivots_.reset();
+    work_.current = false;
     for (int k = 0; k < n; k++)
         if (lp[k + 1] <= lp[k] || li[lp[k]] != k || up[k + 1] <= up[k] || ui[up[k + 1] - 1] != k)
             return false;
@@ -194,6 +197,8 @@ void CLUFactors::Ready() {
     work_.amax.resize(n);
     work_.umax.resize(n);
     work_.ratio.resize(n);
+    work_.pivot_abs.resize(n);
+    work_.current = false;
 }
 
 void CLUFactors::ToSolveForm() {
@@ -244,7 +249,7 @@ bool CLUFactors::SamePivots(const CLUFactors& other) const {
 }
 
 // The rows' largest magnitudes, row by row, and the values scaled by them.
-bool CLUFactors::Scale(const double* ax) {
+bool CLUFactors::Scale(const double* ax, double* scaled) {
     const SPivots& s = *pivots_;
     const int* const starts = s.row_starts.data();
     const int* const entries = s.row_entries.data();
@@ -258,8 +263,31 @@ bool CLUFactors::Scale(const double* ax) {
         if (m == 0) return false;
         num_.rs[k] = m;
     }
-    Divide(ax, num_.rs.data(), s.a_pos.data(), work_.scaled.data(), s.ap[s.n]);
+    Divide(ax, num_.rs.data(), s.a_pos.data(), scaled, s.ap[s.n]);
     return true;
+}
+
+// The columns whose scaled values changed since the factors were made, and those that take
+// the column of L of a column redone: the others come out as they are, to the bit. The new
+// scaled values become the held ones.
+void CLUFactors::MarkRedo() {
+    const SPivots& s = *pivots_;
+    const int n = s.n;
+    work_.redo.resize(n);
+    char* const redo = work_.redo.data();
+    const double* const old_values = work_.scaled.data();
+    const double* const new_values = work_.next.data();
+    for (int k = 0; k < n; k++) {
+        const int c = s.q[k];
+        bool r = false;
+        for (int e = s.ap[c]; e < s.ap[c + 1] && !r; e++)
+            r = std::bit_cast<std::uint64_t>(old_values[e]) !=
+                std::bit_cast<std::uint64_t>(new_values[e]);
+        for (int e = s.up[k]; e < s.up[k + 1] && !r; e++)
+            r = redo[s.ui[e]] != 0;
+        redo[k] = static_cast<char>(r);
+    }
+    work_.scaled.swap(work_.next);
 }
 
 // The elimination of which values are not zero: a value is reached when a non-zero entry or
@@ -301,12 +329,13 @@ bool CLUFactors::FailsForZerosOf(const double* ax) {
 
 bool CLUFactors::Refactor(const double* ax) {
     if (!pivots_) return false;
-    return Factors<ESearch::kNone>(ax, nullptr, 0, nullptr);
+    return Factors<ESearch::kNone>(ax, nullptr, 0, nullptr, work_.current);
 }
 
 bool CLUFactors::RefactorAsSearch(std::shared_ptr<const SPivots> pivots, const double* ax,
                                   const int* diagonal, double tol) {
     if (!pivots || !pivots->searched) return false;
+    work_.current = false;
     pivots_ = std::move(pivots);
     return Factors<ESearch::kCheck>(ax, diagonal, tol, nullptr);
 }
@@ -318,11 +347,14 @@ bool CLUFactors::RefactorAsSearch(std::shared_ptr<const SPivots> pivots, const d
 // ones in an order of the search's own; the choices between equal ones are noted (kNote) from
 // the factors the search made, and the same candidates as large take the same choice.
 template <CLUFactors::ESearch kSearch>
-bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPivots* note) {
+bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPivots* note,
+                         bool partial) {
     constexpr bool kRule = kSearch != ESearch::kNone;
     const SPivots& s = *pivots_;
     const int n = s.n;
     Ready();
+    partial = partial && work_.current;
+    work_.current = false;
     num_.rcond = 0;
     num_.rgrowth = 0;
     // Factors traded in may have been of another size.
@@ -330,7 +362,15 @@ bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPiv
     num_.us.resize(static_cast<std::size_t>(s.su_starts[n]));
     num_.rdiag.resize(static_cast<std::size_t>(n));
     num_.rs.resize(static_cast<std::size_t>(n));
-    if (!Scale(ax)) return false;
+    const char* redo = nullptr;
+    if (partial) {
+        work_.next.resize(work_.scaled.size());
+        if (!Scale(ax, work_.next.data())) return false;
+        MarkRedo();
+        redo = work_.redo.data();
+    } else if (!Scale(ax, work_.scaled.data())) {
+        return false;
+    }
     double* const x = work_.x.data();
     const int* const ap = s.ap.data();
     const int* const a_pos = s.a_pos.data();
@@ -369,10 +409,9 @@ bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPiv
         std::fill(work_.x.begin(), work_.x.end(), 0.0);
         return false;
     };
-    double dmin = std::numeric_limits<double>::infinity();
-    double dmax = 0;
-    bool nan = false;
+    double* const pivot_abs = work_.pivot_abs.data();
     for (int k = 0; k < n; k++) {
+        if (redo && !redo[k]) continue;
         const int c = s.q[k];
         double am = 0;
         for (int e = ap[c]; e < ap[c + 1]; e++) {
@@ -438,9 +477,7 @@ bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPiv
         }
         x[k] = 0;
         if (d == 0) return fail();
-        nan |= ad != ad;
-        dmin = std::min(dmin, ad);
-        dmax = std::max(dmax, ad);
+        pivot_abs[k] = ad;
         amax[k] = am;
         umax[k] = std::max(um, ad);
         ColumnToSolveForm(k, d);
@@ -449,8 +486,18 @@ bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPiv
             x[li[f]] = 0;
         }
     }
+    double dmin = std::numeric_limits<double>::infinity();
+    double dmax = 0;
+    bool nan = false;
+    for (int k = 0; k < n; k++) {
+        const double ad = pivot_abs[k];
+        nan |= ad != ad;
+        dmin = std::min(dmin, ad);
+        dmax = std::max(dmax, ad);
+    }
     num_.rcond = nan ? 0 : dmin / dmax;
     Growth();
+    work_.current = kSearch == ESearch::kNone;
     return true;
 }
 

@@ -68,7 +68,11 @@ public:
         double rgrowth = 0;
         std::size_t Bytes() const;
     };
-    void Trade(SNumeric& numeric) { std::swap(num_, numeric); }
+    void Trade(SNumeric& numeric) {
+        std::swap(num_, numeric);
+        work_.current = false;
+    }
+    const SNumeric& Numeric() const { return num_; }
     std::size_t NumericBytes() const { return num_.Bytes(); }
     // The same pivot order and patterns of A, L and U: a matrix refactors alike in both.
     bool SamePivots(const CLUFactors& other) const;
@@ -116,7 +120,10 @@ private:
     struct SWork {
         SWork() = default;
         SWork(const SWork&) {}
-        SWork& operator=(const SWork&) { return *this; }
+        SWork& operator=(const SWork&) {
+            current = false;
+            return *this;
+        }
         SWork(SWork&&) = default;
         SWork& operator=(SWork&&) = default;
         ~SWork() = default;
@@ -130,14 +137,23 @@ private:
         std::vector<char> taken;
         std::vector<char> reached;
         std::vector<char> l_reached;
+        // Whether the factors are of the scaled values here, with each pivot's magnitude and
+        // the columns' measures: a refactorisation then redoes only the columns a changed value
+        // reaches (redo), the scaled values of the new matrix made in next first.
+        bool current = false;
+        std::vector<double> pivot_abs;
+        std::vector<double> next;
+        std::vector<char> redo;
         std::size_t Bytes() const;
     };
     SWork work_;
     void Ready();
-    bool Scale(const double* ax);
+    bool Scale(const double* ax, double* scaled);
+    void MarkRedo();
     enum class ESearch { kNone, kCheck, kNote };
     template <ESearch kSearch>
-    bool Factors(const double* ax, const int* diagonal, double tol, SPivots* note);
+    bool Factors(const double* ax, const int* diagonal, double tol, SPivots* note,
+                 bool partial = false);
     template <bool kRule, bool kForward>
     void Sweep(const int* starts, const int* rows, const double* c, const double* diag,
                double zero);

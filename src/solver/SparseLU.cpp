@@ -385,7 +385,8 @@ void CSparseLU::Keep(SFactors& slot) {
         kept_ids_.push_back(0);
     }
     SKept& kept = kept_factors_[k];
-    slot.factors.Trade(kept.numeric);
+    // A copy: the slot's factors, refactored next, redo only the columns that change.
+    kept.numeric = slot.factors.Numeric();
     slot.values.swap(kept.values);
     kept.id = slot.id;
     kept_ids_[k] = kept.id;

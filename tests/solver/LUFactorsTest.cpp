@@ -307,6 +307,73 @@ TEST_P(LUFactorsShape, RefactorsAsThePivotSearch) {
     }
 }
 
+// Matrices that differ from the last one refactored in a few entries, as a switching device
+// changes them: an entry of one column, a row's largest entry (which rescales its row), an
+// entry that makes a pivot zero (refused) and the matrix after it. Refactored one after the
+// other, the factors are those of a refactorisation from the factors first taken, to the bit,
+// and are refused alike; copied or traded factors refactor alike too.
+TEST_P(LUFactorsShape, RefactorsAFewChangedEntriesAsTheWholeMatrix) {
+    const SShape& s = GetParam();
+    CSequence seq(4242u + static_cast<std::uint32_t>(s.n));
+    SMatrix a = Pattern(s, seq);
+    Fill(s, seq, a);
+    CKlu klu(a);
+    ASSERT_TRUE(klu.Factor());
+    CLUFactors taken;
+    ASSERT_TRUE(klu.Take(taken));
+    CLUFactors f = taken;
+    ASSERT_TRUE(f.Refactor(a.x.data()));
+    CLUFactors::SNumeric other;
+    const std::vector<double> start = a.x;
+    int refused = 0;
+    for (int round = 0; round < 40; round++) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const int c = s.identities + static_cast<int>(seq.Next() % (a.n - s.identities));
+        const int e = a.p[c] + static_cast<int>(seq.Next() % (a.p[c + 1] - a.p[c]));
+        const std::vector<double> before = a.x;
+        switch (round % 5) {
+        case 0:
+        case 1:
+            a.x[e] *= 1 + 0.1 * seq.Value(1.0);
+            break;
+        case 2:
+            // Larger than every other entry of its row.
+            a.x[e] = 100 + seq.Value(1.0);
+            break;
+        case 3:
+            a.x[e] = 0;
+            break;
+        default:
+            a.x[e] *= 0.5;
+            a.x[a.p[c]] *= 0.75;
+            break;
+        }
+        CLUFactors whole = taken;
+        const bool ok = whole.Refactor(a.x.data());
+        if (round == 17) {
+            // Factors traded in are those of another matrix (the first).
+            CLUFactors first = taken;
+            ASSERT_TRUE(first.Refactor(start.data()));
+            first.Trade(other);
+            f.Trade(other);
+        }
+        if (round == 23) {
+            // A copy refactors as the original.
+            CLUFactors copy = f;
+            f = copy;
+        }
+        ASSERT_EQ(f.Refactor(a.x.data()), ok);
+        if (!ok) {
+            refused++;
+            a.x = before;
+            ASSERT_TRUE(f.Refactor(a.x.data()));
+            continue;
+        }
+        ExpectSameSolves(f, whole, a.n);
+    }
+    EXPECT_LT(refused, 40);
+}
+
 // Entries of 1 and 2 with a tiny diagonal, as the currents of ideal switches make them: the
 // search takes the largest candidate of nearly every column, among others as large, in an order
 // of its own. The choices noted from its factors serve the matrices of the same candidates as
