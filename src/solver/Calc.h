@@ -55,6 +55,10 @@ struct SLink {
     // of them adds it (a sum that turns -0 into +0), as following the chain would make it.
     int root = 0;
     bool plus = false;
+    // The unknowns joined by links so far, as sets: one past the index of the next unknown of
+    // the set towards its representative, 0 at the representative. A chain ends at the root
+    // of its set, so that a link closes a loop only within one set.
+    int group = 0;
 };
 
 // One row of B or C kept as its entries: a run of places in its matrix's entry store, with
@@ -221,7 +225,8 @@ public:
     void SetYzSignal(int a, int b, int s);
     void _setYz(int kind, int a, int b, int s, double v);
     bool _reverseYzPath(int n);
-    bool _checkYzLoop(int a, int b) const;
+    bool _checkYzLoop(int a, int b);
+    int LinkGroup(int n);
     void _setYzFloatingSection(int from, int to);
     bool CreateYz();
     bool AdjustX();
@@ -713,7 +718,6 @@ private:
     CTran* counted_analysis_ = nullptr;
 
     void SetRowFlags(int i, bool with_c);
-    int LinkChainEnd(int n) const;
     void MakeLink(int n, int m, int kind, int s, double v, bool reversed);
     void TieFloatingSections();
 

@@ -36,18 +36,20 @@ void CCalc::SetYzSignal(int a, int b, int s) {
     _setYz(3, a, b, s, 0.0);
 }
 
-int CCalc::LinkChainEnd(int n) const {
-    // Chains are free of loops (every link passes the loop test); the step
-    // count still bounds the walk.
-    for (int steps = 0; links[n].kind != 0 && steps < total_count; steps++) {
-        n = links[n].target;
-        if (n == 0) break;
+int CCalc::LinkGroup(int n) {
+    // Halving the path on the way keeps the walks short.
+    while (links[n].group != 0) {
+        const int up = links[n].group - 1;
+        if (links[up].group != 0) links[n].group = links[up].group;
+        n = links[n].group - 1;
     }
     return n;
 }
 
-bool CCalc::_checkYzLoop(int a, int b) const {
-    // Whether the chain from a reaches b.
+bool CCalc::_checkYzLoop(int a, int b) {
+    // Whether the chain from a reaches b. The chain from a ends at the root of a's set: a root
+    // b is reached when it is of that set, which the sets answer without the walk.
+    if (links[b].kind == 0) return a == b || LinkGroup(a) == LinkGroup(b);
     int n = a;
     for (int steps = 0; steps <= total_count; steps++) {
         if (n == b) return true;
@@ -59,6 +61,10 @@ bool CCalc::_checkYzLoop(int a, int b) const {
 
 void CCalc::MakeLink(int n, int m, int kind, int s, double v, bool reversed) {
     if (_checkYzLoop(m, n)) return;
+    // The sets of the two ends join under the lower representative: the reference's stays its own.
+    const int gn = LinkGroup(n);
+    const int gm = LinkGroup(m);
+    if (gn != gm) links[std::max(gn, gm)].group = std::min(gn, gm) + 1;
     SLink& l = links[n];
     l.kind = kind;
     l.target = m;
@@ -68,7 +74,8 @@ void CCalc::MakeLink(int n, int m, int kind, int s, double v, bool reversed) {
 }
 
 bool CCalc::_reverseYzPath(int n) {
-    if (LinkChainEnd(n) == 0) return false;
+    // The chain ends at the reference when n is of the reference's set.
+    if (LinkGroup(n) == LinkGroup(0)) return false;
     // Walk to the end, noting each node's predecessor, then turn every link round.
     int cur = n;
     links[cur].back = 0;

@@ -2,8 +2,10 @@
 #include "solver/Calc.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 namespace calc_links_test {
 
@@ -16,6 +18,85 @@ protected:
     CDoc doc;
     CCalc calc{&doc};
 };
+
+// The links as the rules make them by walking the chains: a link hangs on a free end, else a
+// chain not ending at the reference is turned round first, and a link that would close a loop
+// is left out.
+class CWalkedLinks {
+public:
+    explicit CWalkedLinks(int n) : kind_(n, 0), target_(n, 0), reversed_(n, 0) {}
+    void Set(int a, int b) {
+        if (a == 0 && b == 0) return;
+        if (b != 0 && kind_[b] == 0) return Make(b, a, false);
+        if (a != 0 && kind_[a] == 0) return Make(a, b, true);
+        if (b != 0 && Reverse(b)) return Make(b, a, false);
+        if (a != 0 && Reverse(a)) Make(a, b, true);
+    }
+    std::vector<int> kind_, target_, reversed_;
+
+private:
+    int End(int n) const {
+        while (kind_[n] != 0 && n != 0)
+            n = target_[n];
+        return n;
+    }
+    void Make(int n, int m, bool reversed) {
+        for (int k = m;; k = target_[k]) {
+            if (k == n) return;
+            if (k == 0 || kind_[k] == 0) break;
+        }
+        kind_[n] = 1;
+        target_[n] = m;
+        reversed_[n] = reversed;
+    }
+    bool Reverse(int n) {
+        if (End(n) == 0) return false;
+        std::vector<int> path{n};
+        while (kind_[path.back()] != 0)
+            path.push_back(target_[path.back()]);
+        for (std::size_t k = path.size() - 1; k > 0; k--) {
+            kind_[path[k]] = kind_[path[k - 1]];
+            reversed_[path[k]] = !reversed_[path[k - 1]];
+            target_[path[k]] = path[k - 1];
+        }
+        kind_[n] = 0;
+        target_[n] = 0;
+        reversed_[n] = 0;
+        return true;
+    }
+};
+
+// Many shorts between random unknowns, the reference among them, in two stampings: the links
+// are those the walks make, every loop left out, and the second stamping starts from no link.
+TEST(CalcLinksMany, LinksOfRandomShortsAreThoseTheWalksMake) {
+    constexpr int kUnknowns = 60;
+    CDoc doc;
+    CCalc calc{&doc};
+    ASSERT_TRUE(calc.AllocMatr(kUnknowns, kUnknowns));
+    std::uint32_t seed = 99;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % kUnknowns);
+    };
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        calc.ZeroMatr();
+        CWalkedLinks walked(kUnknowns);
+        for (int k = 0; k < 120; k++) {
+            // Fewer links to the reference, so that chains grow long first.
+            int a = next();
+            int b = next();
+            if (a == 0 && k % 4 != 0) a = 1 + k % (kUnknowns - 1);
+            calc.SetYzShort(a, b);
+            walked.Set(a, b);
+        }
+        for (int i = 0; i < kUnknowns; i++) {
+            EXPECT_EQ(calc.links[i].kind, walked.kind_[i]) << "unknown " << i;
+            EXPECT_EQ(calc.links[i].target, walked.target_[i]) << "unknown " << i;
+            EXPECT_EQ(calc.links[i].reversed, walked.reversed_[i] != 0) << "unknown " << i;
+        }
+    }
+}
 
 TEST_F(CalcLinks, ShortLinksTheSecondToTheFirst) {
     calc.SetYzShort(1, 2);
