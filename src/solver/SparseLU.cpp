@@ -370,7 +370,7 @@ void CSparseLU::List(std::size_t k) {
 
 // The slot's factors go to the kept ones before it is refactored, in a new place while the
 // bound allows, else in the place of those used longest ago.
-void CSparseLU::Keep(SFactors& slot) {
+void CSparseLU::Keep(SFactors& slot, bool copy) {
     const std::size_t bytes = sizeof(double) * slot.values.capacity() + slot.factors.NumericBytes();
     std::size_t k = kept_factors_.size();
     if (kept_bytes_ + bytes > kKeptBytes) {
@@ -385,8 +385,10 @@ void CSparseLU::Keep(SFactors& slot) {
         kept_ids_.push_back(0);
     }
     SKept& kept = kept_factors_[k];
-    // A copy: the slot's factors, refactored next, redo only the columns that change.
-    kept.numeric = slot.factors.Numeric();
+    if (copy)
+        kept.numeric = slot.factors.Numeric();
+    else
+        slot.factors.Trade(kept.numeric);
     slot.values.swap(kept.values);
     kept.id = slot.id;
     kept_ids_[k] = kept.id;
@@ -898,6 +900,7 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     }
     SFactors& slot = slots_[target];
     if (switching_ && scale_.empty()) SetScale();
+    bool keep = false;
     if (slot.own && reuse_) {
         if (FromKept(slot, hash, min_ratio)) {
             kept_++;
@@ -905,7 +908,7 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
             Held(target, false);
             return true;
         }
-        Keep(slot);
+        keep = true;
     } else if (!slot.Made() && reuse_ && switching_) {
         // A new slot starts from the pivot order of the factors used last.
         const SFactors* last = nullptr;
@@ -922,6 +925,9 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     ScaleValues();
     double* const ax = const_cast<double*>(fx_);
     const std::uint64_t nonzeros = remember ? HashNonZeros(fx_, analysed_rows_.size()) : 0;
+    // Factors that will be refactored stay in the slot as well: only the columns that change
+    // are redone. A pivot order known to fail these non-zeros is not refactored.
+    if (keep) Keep(slot, slot.Made() && !(nonzeros != 0 && KnownDead(slot, nonzeros)));
     if (slot.Made() && Refactor(slot, min_ratio, nonzeros)) {
         Held(target, true);
         slot.hash = hash;
