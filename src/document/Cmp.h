@@ -142,6 +142,10 @@ public:
     // Whether the stamps keep to the stamps_by_state mark of the model row in this run: a
     // component withdraws it for parameters under which its stamp reads more.
     virtual bool StampsByState() const;
+    // Whether the component's state is its waveform's, which its stamps read; StateFromWaveform
+    // sets it so before a stamping pass is looked for among the kept ones.
+    virtual bool StateFollowsWaveform() const { return false; }
+    virtual void StateFromWaveform() {}
     // Whether each entry of the component's AC stamp is a value fixed over a sweep plus omega
     // times another, following from nothing but omega, its parameters and the operating point
     // it was linearised at (not t, nor the frequency variables): a sweep whose components all

@@ -83,7 +83,7 @@ CParam CElemL::m_param_cl[] = {{CParam::kFormula, "L1", "H"},  {CParam::kFormula
                                {CParam::kFormula, "IC2", "A"}, {}};
 
 const SElemModel CElemL::m_models_l[] = {
-    {"L", MODEL_L, m_param_L, 0, 1, kVIP, nullptr, true},
+    {"L", MODEL_L, m_param_L, 0, 1, kVIP, nullptr, true, false, false, true},
     {"PWL", MODEL_PWL, m_param_pwl, -1, 1, kVIPS, nullptr},
     {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
     {}};
@@ -532,6 +532,11 @@ void CElemL::CirTools(SCirTools* tools) {
 }
 
 // omega L (and omega M between coupled coils) in the coils' rows.
+// An infinite inductance is stamped as an open at its present current.
+bool CElemL::StampsByState() const {
+    return CCmp::StampsByState() && !std::isinf(m_l.value);
+}
+
 bool CElemL::StampsACForm() const {
     return model == MODEL_L;
 }

@@ -13,6 +13,7 @@
 
 class CElemL : public CCmp {
 public:
+    bool StampsByState() const override;
     bool StampsACForm() const override;
     static const SElemType m_elemtype[6];
     static const SElemModel m_models_l[];

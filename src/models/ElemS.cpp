@@ -195,12 +195,25 @@ bool CElemS::CalcFunc(CCalc* calc, std::int32_t op, double t) {
     }
 }
 
+bool CElemS::StateFollowsWaveform() const {
+    return elem::IsSignalModel(model);
+}
+
+void CElemS::StateFromWaveform() {
+    if (!elem::IsSignalModel(model)) return;
+    state = m_waveform.GetSignalState() ? 1 : 0;
+    if (m_active == 0) state = 1 - state;
+}
+
+// The stamps read the state alone, which the waveform sets before every stamping pass.
+bool CElemS::StampsByState() const {
+    const SElemModel* row = GetModel();
+    return row && row->id == model && model != MODEL_SUBCIR;
+}
+
 // The contact follows the waveform at every fill of the matrices.
 bool CElemS::Stamp(CCalc* calc) {
-    if (elem::IsSignalModel(model)) {
-        state = m_waveform.GetSignalState() ? 1 : 0;
-        if (m_active == 0) state = 1 - state;
-    }
+    StateFromWaveform();
     const int k = first_extra;
     bool ok = calc->SetSwitch(nodes[0], nodes[1], k, state);
     if (ok && type_id == kTypeS3) ok = calc->SetSwitch(nodes[2], nodes[1], k + 1, 1 - state);

@@ -55,6 +55,9 @@ public:
     bool CheckZone(CCalc* calc, bool commit, bool& changed) override;
     void CalcNewStep(CCalc* calc, double t, double& next, double& max_step, double& cap) override;
     std::int32_t GetCmpPicts() const override;
+    bool StampsByState() const override;
+    bool StateFollowsWaveform() const override;
+    void StateFromWaveform() override;
 
     // Binds the waveform tables, which the logic-controlled switches share, to a waveform and
     // its "Active" field.

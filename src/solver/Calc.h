@@ -709,6 +709,8 @@ private:
     std::vector<CCmp*> step_cmps_;
     std::vector<CCmp*> pass_cmps_;
     std::vector<CCmp*> second_pass_cmps_;
+    // Those whose state is their waveform's: set before a kept pass is looked for.
+    std::vector<CCmp*> waveform_state_cmps_;
     bool step_cmps_valid_ = false;
     void MakeStepCmps();
 

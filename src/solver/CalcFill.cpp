@@ -48,6 +48,10 @@ bool CCalc::FillMatr() {
     tran_sparse_ = false;
     dense_step_ = false;
     states_now_noted_ = false;
+    // The states the stamps would take from the waveforms are those a kept pass must have.
+    if (MayKeepStamps())
+        for (CCmp* cmp : waveform_state_cmps_)
+            cmp->StateFromWaveform();
     if (TakeKeptStamps()) return true;
     stamp_passes++;
     ZeroMatr();

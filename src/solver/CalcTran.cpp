@@ -161,6 +161,7 @@ void CCalc::MakeStepCmps() {
     step_cmps_.clear();
     pass_cmps_.clear();
     second_pass_cmps_.clear();
+    waveform_state_cmps_.clear();
     // The parameters may have changed with the run list: no earlier pass is taken back.
     ForgetKeptPasses();
     ForgetHeldFactors();
@@ -172,6 +173,7 @@ void CCalc::MakeStepCmps() {
             if (!cmp->RowMarks(&SElemModel::quiet_in_steps)) pass_cmps_.push_back(cmp);
         }
         if (cmp && !cmp->RowMarks(&SElemModel::first_pass_only)) second_pass_cmps_.push_back(cmp);
+        if (cmp && cmp->StateFollowsWaveform()) waveform_state_cmps_.push_back(cmp);
     }
     step_cmps_valid_ = true;
 }

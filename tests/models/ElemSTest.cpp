@@ -4,6 +4,8 @@
 #include "models/ElemS.h"
 
 #include "ElemTestSupport.h"
+#include "models/ElemD.h"
+#include "models/ElemL.h"
 #include "models/ElemV.h"
 #include "support/DocRunner.h"
 #include "support/XmlText.h"
@@ -14,6 +16,7 @@
 #include <complex>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace elem_s_test {
 
@@ -303,6 +306,64 @@ TEST_F(SwitchRun, ChangeoverClockAlternatesItsContacts) {
     }
     EXPECT_GT(high, 0);
     EXPECT_GT(low, 0);
+}
+
+// A buck of element units on entry rows, its switch on a pulse of 100 us: the solution at the
+// end of each of 20 equal parts of 1 ms, and the stamping passes taken back and those stamped.
+// With the stamp hook watching, every pass is stamped.
+struct SBuckRun {
+    std::vector<std::vector<double>> solutions;
+    long long kept = 0;
+    long long stamped = 0;
+    bool ok = true;
+    AnsiString error;
+};
+
+SBuckRun RunPulsedBuck(bool watched) {
+    ElemRunDoc run;
+    if (!watched) run.calc.stray_stamp_hook = nullptr;
+    run.calc.sparse_rows_from = 0;
+    run.calc.solve_path = CCalc::SOLVE_SPARSE;
+    run.doc.step = 1e-6;
+    run.AddElem<CElemV>("V_V", "V1", {0, 1})->m_v.SetVal(10);
+    CElemS* s = run.AddElem<CElemS>("S_S", "S1", {1, 2});
+    s->model = MODEL_PULSE;
+    s->m_waveform.m_p.SetVal(1e-4);
+    s->m_waveform.m_w.SetVal(0.4e-4);
+    // Cathode first: the diode carries the coil's current while the switch is open.
+    run.AddElem<CElemD>("D_D", "D1", {2, 0});
+    run.AddElem<CElemL>("L_L", "L1", {2, 3})->m_l.SetVal(1e-3);
+    run.AddC("C1", 3, 0, 1e-5);
+    run.AddR("RL", 3, 0, 10);
+    SBuckRun result;
+    result.ok = run.calc.sim_start();
+    for (int part = 1; part <= 20 && result.ok; part++) {
+        result.ok = run.RunTo(part * 5e-5);
+        result.solutions.push_back(run.calc.x);
+    }
+    result.error = run.calc.GetError();
+    result.ok = result.ok && run.calc.sparse_solves > 0;
+    result.kept = run.calc.kept_stamp_passes;
+    result.stamped = run.calc.stamp_passes;
+    return result;
+}
+
+// The switch's state is its waveform's, set before each stamping pass: the passes of the
+// states the buck comes back to are taken back from the copies kept, and the run is the same
+// to the bit as one that stamps every pass.
+TEST(SwitchRunKept, PulsedBuckRunsTheSameAsWithEveryPassStamped) {
+    const SBuckRun kept = RunPulsedBuck(false);
+    const SBuckRun stamped = RunPulsedBuck(true);
+    ASSERT_TRUE(kept.ok) << kept.error;
+    ASSERT_TRUE(stamped.ok) << stamped.error;
+    EXPECT_EQ(stamped.kept, 0);
+    EXPECT_GT(kept.kept, 40) << kept.kept;
+    EXPECT_LT(kept.stamped, stamped.stamped / 4) << kept.stamped << " " << stamped.stamped;
+    ASSERT_EQ(kept.solutions.size(), stamped.solutions.size());
+    for (std::size_t i = 0; i < kept.solutions.size(); i++)
+        EXPECT_EQ(kept.solutions[i], stamped.solutions[i]) << "part " << i + 1;
+    // The coil's current reaches the load: the switch and the diode both conducted.
+    EXPECT_GT(kept.solutions.back()[3], 1.0);
 }
 
 // The capacitor voltage of an RC with time constant tau, charged to 10 V while a pulse of width
