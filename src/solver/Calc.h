@@ -758,6 +758,8 @@ private:
     long long held_clock_ = 0;
     bool held_key_valid_ = false;
     bool factors_taken_ = false;
+    // Those factors were traded for kept ones, whose storage differs from theirs.
+    bool factors_traded_ = false;
     bool sparse_solved_ = false;
     // The same stamping, kind, modes, step and tolerance.
     static bool SameKey(const SHeldFactors& a, const SHeldFactors& b);

@@ -150,7 +150,8 @@ bool CCalc::KeptPassFits(const SKeptStamps& kept, const std::vector<int>* states
 bool CCalc::TakeKeptStamps() {
     SKeptStamps& kept = kept_stamps_;
     if (!MayKeepStamps()) return false;
-    if ((!kept.valid || !KeptPassFits(kept, nullptr)) && !TakePassAside()) return false;
+    const bool fits = kept.valid && KeptPassFits(kept, nullptr);
+    if (!fits && !TakePassAside()) return false;
     // As ZeroMatr and the pass left them, lent: most passes taken back are only read.
     if (!b_as_kept_) {
         std::swap(b_rows, kept.b);
@@ -166,7 +167,9 @@ bool CCalc::TakeKeptStamps() {
     std::fill(y_imag.begin(), y_imag.end(), 0.0);
     std::fill(singular.begin(), singular.end(), 0);
     stamp_pass = 1;
-    RecountMatrixBytes();
+    // Rows lent or taken back trade places with the kept pass's: the bytes change only when a
+    // pass comes from aside.
+    if (!fits) RecountMatrixBytes();
     kept_stamp_passes++;
     return true;
 }

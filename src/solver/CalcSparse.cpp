@@ -31,7 +31,7 @@ bool CCalc::FactorActiveB() {
     if (factors_taken_) {
         // TakeHeldFactors made them the ones that solve.
         factors_taken_ = false;
-        RecountMatrixBytes();
+        if (factors_traded_) RecountMatrixBytes();
         return true;
     }
     const int n = unknown_count;
@@ -293,6 +293,7 @@ bool CCalc::TakeHeldFactors(int kind) {
         const long long restored = sparse_lu_->Restored();
         const bool taken = sparse_lu_->FactorHeld(held.id, kPivotMargin * run_zero);
         sparse_refactors += sparse_lu_->Restored() - restored;
+        factors_traded_ = sparse_lu_->Restored() != restored;
         if (!taken) {
             held.id = 0;
             return false;
