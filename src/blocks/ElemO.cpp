@@ -861,6 +861,10 @@ bool CElemO::GetMinMaxState(std::int32_t& min, std::int32_t& max) const {
     return true;
 }
 
+bool CElemO::StateFollowsSolution() const {
+    return false;
+}
+
 // An ideal OpAmp whose output the circuit leaves undetermined goes to a limit.
 bool CElemO::CheckState(CCalc* calc, bool commit) {
     if (!IsIdealOpAmp()) return false;

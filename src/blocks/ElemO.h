@@ -116,6 +116,7 @@ public:
                        std::int32_t& second_node, std::int32_t& extra, double& r) override;
     bool GetMinMaxState(std::int32_t& min, std::int32_t& max) const override;
     bool CheckState(CCalc* calc, bool commit) override;
+    bool StateFollowsSolution() const override;
 
     // Row k: y - K x = its right-hand side; with K infinite x = 0, leaving y to the circuit.
     void SetK(CCalc* calc, double k) const;

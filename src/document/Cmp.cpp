@@ -86,6 +86,11 @@ void CCmp::SetStartState(std::int32_t /*start_state*/) {}
 
 bool CCmp::CheckState(CCalc* /*calc*/, bool /*commit*/) { return false; }
 
+// The state never changes.
+bool CCmp::StateFollowsSolution() const {
+    return true;
+}
+
 bool CCmp::PlusMinusView(std::int32_t delta) {
     std::int32_t count = 0;
     if (type->views)

@@ -130,6 +130,10 @@ public:
     // The variable list of a C-code or DLL block, which dotted paths (B1.x) reach; null for
     // every other component.
     virtual CVarList* GetVarList();
+    // Whether CheckState, from any state, changes nothing but the state and answers false only
+    // for the state the solution asks for: a switching search may then start from states it
+    // guessed. A model that overrides CheckState says so here too.
+    virtual bool StateFollowsSolution() const;
 
     // The first character of the type code, or its second when the code begins with '_'.
     char GetLetter() const;

@@ -834,6 +834,22 @@ bool CElemD::GetMinMaxState(std::int32_t& min, std::int32_t& max) const {
     }
 }
 
+// The plain diodes, Zeners, bridges and rings follow their voltages and currents; the
+// thyristors and the soft and storage models also follow their firing and recovery.
+bool CElemD::StateFollowsSolution() const {
+    if (model != MODEL_DIODE) return false;
+    switch (Kind()) {
+    case EKind::kDiode:
+    case EKind::kZener:
+    case EKind::kZenerS:
+    case EKind::kBridge:
+    case EKind::kRing:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool CElemD::CheckState(CCalc* calc, bool commit) {
     const int c = nodes[0];
     const int a = nodes[1];

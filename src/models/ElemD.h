@@ -87,6 +87,7 @@ public:
     void GetTraceData(CCalc* calc, std::int32_t kind, double* a, double* b) override;
     bool GetMinMaxState(std::int32_t& min, std::int32_t& max) const override;
     bool CheckState(CCalc* calc, bool commit) override;
+    bool StateFollowsSolution() const override;
 
 private:
     enum class EKind { kDiode, kZener, kZenerS, kBridge, kRing, kLogicT, kVoltageT, kCurrentT };

@@ -363,6 +363,10 @@ bool CElemFET::GetMinMaxState(std::int32_t& min, std::int32_t& max) const {
     return true;
 }
 
+bool CElemFET::StateFollowsSolution() const {
+    return false;
+}
+
 bool CElemFET::CheckState(CCalc* calc, bool commit) {
     if (model != MODEL_FET && model != MODEL_FET_D) return false;
     const int next = NextState(calc, commit);

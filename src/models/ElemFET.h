@@ -57,6 +57,7 @@ public:
                        std::int32_t& second_node, std::int32_t& extra, double& r) override;
     bool GetMinMaxState(std::int32_t& min, std::int32_t& max) const override;
     bool CheckState(CCalc* calc, bool commit) override;
+    bool StateFollowsSolution() const override;
 
 private:
     bool IsP() const;

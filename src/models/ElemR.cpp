@@ -335,6 +335,12 @@ bool CElemR::GetMinMaxState(std::int32_t& min, std::int32_t& max) const {
     return false;
 }
 
+// CheckState changes nothing but for a plain resistor's piecewise-linear models, which are left
+// to the search.
+bool CElemR::StateFollowsSolution() const {
+    return !IsPlain() || (model != MODEL_PWL_I && model != MODEL_PWL);
+}
+
 bool CElemR::CheckState(CCalc* calc, bool commit) {
     if (!IsPlain()) return false;
     if (model == MODEL_PWL_I) return m_pwl_i.CheckPWL(calc->x[first_extra], commit);

@@ -56,6 +56,7 @@ public:
     void CirTools(SCirTools* tools) override;
     bool GetMinMaxState(std::int32_t& min, std::int32_t& max) const override;
     bool CheckState(CCalc* calc, bool commit) override;
+    bool StateFollowsSolution() const override;
 
 private:
     bool IsPlain() const; // R_R or _R_R45

@@ -371,6 +371,10 @@ bool CElemT::GetMinMaxState(std::int32_t& min, std::int32_t& max) const {
     return true;
 }
 
+bool CElemT::StateFollowsSolution() const {
+    return false;
+}
+
 bool CElemT::CheckState(CCalc* calc, bool commit) {
     const int k = first_extra;
     int cathode = 0;

@@ -495,6 +495,11 @@ bool CElemVCVS::GetMinMaxState(std::int32_t& min, std::int32_t& max) const {
     return model == MODEL_PWL && elem::PWLRange(pwl, min, max);
 }
 
+// Only the piecewise-linear model has states that a solution chooses.
+bool CElemVCVS::StateFollowsSolution() const {
+    return model != MODEL_PWL;
+}
+
 bool CElemVCVS::CheckState(CCalc* calc, bool commit) {
     return model == MODEL_PWL && pwl.CheckPWL(Control(calc), commit);
 }

@@ -95,6 +95,7 @@ public:
     // first one too, stands in the segment of its control.
     bool GetMinMaxState(std::int32_t& min, std::int32_t& max) const override;
     bool CheckState(CCalc* calc, bool commit) override;
+    bool StateFollowsSolution() const override;
 
     // The Function model's value for the solution at t: false after reporting the
     // evaluator's message.

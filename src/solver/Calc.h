@@ -436,6 +436,28 @@ public:
     void state_clear();
     int state_change();
     bool state_check_all(bool commit);
+    // The searches of the steps remember where they settled: from the states before a search
+    // and those its first pass turned them to, the consistent states it found. A long chain of
+    // diodes closing one by one at a clock edge takes a pass a diode; the next such edge
+    // starts from where the last one settled, and the search goes on from there.
+    struct STransition {
+        std::uint64_t key = 0;  // of from and first
+        std::vector<int> from;  // the states before the search
+        std::vector<int> first; // after its first pass
+        std::vector<int> to;    // the consistent states it settled on
+        long long used = 0;
+    };
+    std::vector<STransition> transitions_;
+    long long transition_clock_ = 0;
+    // Every component of the run list answers StateFollowsSolution; made with StepCmps.
+    bool states_guessable_ = false;
+    // The search in progress went on from a remembered transition's states.
+    bool transition_taken_ = false;
+    // No search of this calc_ic goes on from a remembered transition any more.
+    bool transitions_off_ = false;
+    // The remembered states to go on from after the first pass of a search, or null.
+    const std::vector<int>* FindTransition();
+    void NoteTransition();
     bool calc_check_zone(bool commit);
     void calc_new_lin_step();
     // The step mode m and its minimum-step and restart factors A[m], F[m].

@@ -21,6 +21,14 @@ bool IsShell(const CCmp* cmp) {
 // The passes of the search raise the tolerance while it stays below this.
 constexpr double kTolLimit = 3e-8;
 
+// The transitions remembered: a converter's period comes back to a few dozen edges.
+constexpr std::size_t kTransitions = 64;
+
+// A transition by the hashes of the states before a search and after its first pass.
+std::uint64_t TransitionKey(std::uint64_t from, std::uint64_t first) {
+    return from * 0x9E3779B97F4A7C15ull ^ first;
+}
+
 } // namespace
 
 int CCalc::StepMode() const {
@@ -41,6 +49,8 @@ int CCalc::calc_ic(bool step) {
     one_change = false;
     ClearError();
     trigger_cmp = nullptr;
+    transition_taken_ = false;
+    transitions_off_ = false;
     std::copy(x.begin(), x.begin() + unknown_count, x_prev.begin());
     for (CCmp* cmp : run_cmps) {
         cmp->saved_state = cmp->state;
@@ -86,6 +96,18 @@ int CCalc::calc_ic(bool step) {
             float_fix = false;
             if (forced) forced->forced = false;
             found = result != 6 && result != 7;
+            if (transition_taken_ && (result == 1 || !found)) {
+                // The remembered states led nowhere here: the search goes its own way.
+                transition_taken_ = false;
+                transitions_off_ = true;
+                for (CCmp* cmp : run_cmps)
+                    cmp->state = cmp->saved_state;
+                ClearError();
+                search_note.clear();
+                trigger_cmp = nullptr;
+                found = false;
+                k--;
+            }
         }
         if (found) break;
         run_zero *= 10;
@@ -216,7 +238,16 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
         if (r == 2) return 2;
         if (r == 0) {
             if (unlimited && done >= search_limits[variant]) search_limits[variant] = done + 11;
+            if (step && variant == 0 && !infinite_seen) NoteTransition();
             return infinite_seen ? 7 : 0;
+        }
+        if (step && variant == 0 && iteration == 1 && !transitions_off_) {
+            if (const std::vector<int>* to = FindTransition()) {
+                for (std::size_t i = 0; i < run_cmps.size(); i++)
+                    if (!IsShell(run_cmps[i])) run_cmps[i]->state = (*to)[i];
+                if (!state_add()) return 2;
+                transition_taken_ = true;
+            }
         }
         done = iteration;
         iteration++;
@@ -311,6 +342,52 @@ int CCalc::state_change() {
         }
     }
     return 6;
+}
+
+const std::vector<int>* CCalc::FindTransition() {
+    if (!states_guessable_ || transitions_.empty() || states.size() != 2) return nullptr;
+    // state_add hashed both vectors.
+    const std::uint64_t key = TransitionKey(state_hashes[0], state_hashes[1]);
+    for (STransition& known : transitions_) {
+        if (known.key != key || known.from != states[0] || known.first != states[1]) continue;
+        if (known.to.size() != run_cmps.size() || known.to == known.from || known.to == known.first)
+            return nullptr;
+        known.used = ++transition_clock_;
+        return &known.to;
+    }
+    return nullptr;
+}
+
+void CCalc::NoteTransition() {
+    if (!states_guessable_ || states.size() < 2) return;
+    const std::uint64_t key = TransitionKey(state_hashes[0], state_hashes[1]);
+    try {
+        STransition* slot = nullptr;
+        for (STransition& known : transitions_)
+            if (known.key == key && known.from == states[0] && known.first == states[1]) {
+                slot = &known;
+                break;
+            }
+        if (!slot) {
+            if (transitions_.size() < kTransitions) {
+                slot = &transitions_.emplace_back();
+            } else {
+                slot = &*std::min_element(
+                    transitions_.begin(), transitions_.end(),
+                    [](const STransition& a, const STransition& b) { return a.used < b.used; });
+            }
+            slot->key = key;
+            slot->from = states[0];
+            slot->first = states[1];
+        }
+        slot->to.resize(run_cmps.size());
+        for (std::size_t i = 0; i < run_cmps.size(); i++)
+            slot->to[i] = run_cmps[i]->state;
+        slot->used = ++transition_clock_;
+    } catch (const std::bad_alloc&) {
+        // Only a shortcut: without room the searches go their own way.
+        transitions_.clear();
+    }
 }
 
 bool CCalc::state_check_all(bool commit) {

@@ -166,8 +166,11 @@ void CCalc::MakeStepCmps() {
     ForgetKeptPasses();
     ForgetHeldFactors();
     stamps_by_state_ = true;
+    states_guessable_ = true;
+    transitions_.clear();
     for (CCmp* cmp : run_cmps) {
         if (!cmp || !cmp->StampsByState()) stamps_by_state_ = false;
+        if (cmp && !IsShell(cmp) && !cmp->StateFollowsSolution()) states_guessable_ = false;
         if (cmp && !cmp->RowMarks(&SElemModel::idle_in_steps)) {
             step_cmps_.push_back(cmp);
             if (!cmp->RowMarks(&SElemModel::quiet_in_steps)) pass_cmps_.push_back(cmp);
