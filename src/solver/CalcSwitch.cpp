@@ -174,6 +174,9 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
     int iteration = 1;
     int done = 0;
     bool ic_changed = false;
+    // The messages as they stood after the first pass, for a search that gives its jump up.
+    AnsiString first_error;
+    AnsiString first_note;
     while (!terminate.load()) {
         if (pause.load()) {
             ClearError();
@@ -231,6 +234,25 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
             }
         }
         const int r = switched != 0 ? switched : state_change();
+        if (r == 9) {
+            // The jump led back to states tried before: the search goes on from the states of
+            // its first pass, as it would have without the jump.
+            states.resize(2);
+            state_hashes.resize(2);
+            for (std::size_t i = 0; i < run_cmps.size(); i++) {
+                CCmp* cmp = run_cmps[i];
+                if (IsShell(cmp)) continue;
+                cmp->state = states[1][i];
+                cmp->run_flag = states[0][i] != states[1][i];
+            }
+            error_text = first_error;
+            search_note = first_note;
+            transition_taken_ = false;
+            transitions_off_ = true;
+            iteration = 2;
+            done = 1;
+            continue;
+        }
         if (r == 6) {
             restore();
             return 6;
@@ -243,6 +265,8 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
         }
         if (step && variant == 0 && iteration == 1 && !transitions_off_) {
             if (const std::vector<int>* to = FindTransition()) {
+                first_error = error_text;
+                first_note = search_note;
                 for (std::size_t i = 0; i < run_cmps.size(); i++)
                     if (!IsShell(run_cmps[i])) run_cmps[i]->state = (*to)[i];
                 if (!state_add()) return 2;
@@ -319,6 +343,8 @@ int CCalc::state_change() {
     if (!state_add()) return 2;
     // state_add hashed the vector it added.
     if (!state_exists(true)) return 8;
+    // A search from remembered states does not sort out cycles: it gives the jump up.
+    if (transition_taken_) return 9;
 
     // The states cycle: try every changed component in each of its states
     // against every earlier vector, newest first.
