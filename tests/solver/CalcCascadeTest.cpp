@@ -1,0 +1,111 @@
+// A chain of ideal diodes behind a square wave, each node loaded by a resistor to ground: at
+// every rising edge the diodes close one after the other, each pass of the switching search
+// closing the next one. The search remembers where the first edge settled, so that the later
+// edges take a few passes instead of one a diode, with the same waveform.
+
+#include "solver/Calc.h"
+#include "support/DocRunner.h"
+#include "support/TempFolder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+
+namespace calc_cascade_test {
+namespace {
+
+constexpr double kHigh = 5.0;
+constexpr double kSource = 10.0; // ohms in series with the square wave
+constexpr double kLoad = 1e3;    // ohms from each node to ground
+constexpr double kPeriod = 1e-4;
+
+// Nets: 1 the square wave, 2 + k diode k's cathode (2 the first anode).
+std::string Chain(int diodes, int periods) {
+    std::ostringstream doc;
+    int id = 1;
+    const auto add = [&](const std::string& text, const std::string& signal = {}) {
+        doc << "        <Cmp id=\"" << id++ << "\" " << text << " descr=\"\" view=\"0\"";
+        if (signal.empty()) {
+            doc << " />\n";
+        } else {
+            doc << ">\n          " << signal << "\n        </Cmp>\n";
+        }
+    };
+    doc << "<?xml version=\"1.0\"?>\n<KX9>\n  <Version ver=\"3\" rev=\"12\" core=\"59\" "
+           "build=\"0\" date=\"12/16/2026\" ID=\"0\" />\n  <Doc>\n    <Cir>\n      <Cmps>\n";
+    add("type=\"V_V\" name=\"Vs\" node0=\"0\" node1=\"1\" model=\"Pulse\" v=\"5\"",
+        "<Signal u0=\"-5\" u1=\"5\" p=\"1e-4\" w=\"5e-5\" cw=\"0\" s=\"0\" r=\"1e-6\" f=\"1e-6\" "
+        "d=\"1e-5\" dec=\"0\" ph=\"0\" list=\"0%2c0\" function=\"10\" file=\"\" trace=\"\" c=\"0\" "
+        "type=\"0\" f0=\"100\" f1=\"10e+3\" />");
+    add("type=\"R_R\" name=\"Rs\" node0=\"1\" node1=\"2\" model=\"R\" r=\"10\"");
+    for (int k = 1; k <= diodes; k++) {
+        const std::string n = std::to_string(k);
+        // node1 is the anode.
+        add("type=\"D_D\" name=\"D" + n + "\" node0=\"" + std::to_string(2 + k) + "\" node1=\"" +
+            std::to_string(1 + k) + "\" model=\"Diode\" vd=\"0\" t=\"0\" ts=\"0\"");
+        add("type=\"R_R\" name=\"R" + n + "\" node0=\"0\" node1=\"" + std::to_string(2 + k) +
+            "\" model=\"R\" r=\"1e3\"");
+    }
+    const int last = id - 1;
+    doc << "      </Cmps>\n    </Cir>\n    <Tran>\n      <Traces>\n        <Trace id=\"" << last
+        << "\" expr=\"V(R" << diodes
+        << ")\" name=\"\" type=\"V\" mode=\"analog\" bus_format=\"hex\" />\n"
+           "      </Traces>\n      <Settings start=\"0\" screen=\""
+        << periods * kPeriod
+        << "\" step=\"1e-6\" />\n"
+           "    </Tran>\n  </Doc>\n</KX9>\n";
+    return doc.str();
+}
+
+class CalcCascade : public kx9test::TempFolderTest {
+protected:
+    kx9test::RunResult Run(int diodes, int periods) {
+        WriteBytes(Path("Chain.kx9"), Chain(diodes, periods));
+        kx9test::RunOptions options;
+        options.solve_path = CCalc::SOLVE_SPARSE;
+        return kx9test::RunDocument(Path("Chain.kx9"), options);
+    }
+};
+
+TEST_F(CalcCascade, LaterEdgesOfAClosingChainTakeAFewPassesNotOneADiode) {
+    constexpr int kDiodes = 40;
+    constexpr int kPeriods = 12;
+    const kx9test::RunResult shortChain = Run(2, kPeriods);
+    const kx9test::RunResult chain = Run(kDiodes, kPeriods);
+    ASSERT_TRUE(shortChain.ok) << shortChain.error;
+    ASSERT_TRUE(chain.ok) << chain.error;
+    // The chain's length costs the searches of the first rising edge one pass a diode; each
+    // later edge a few passes at most. Without the remembered edge every one costs as many.
+    EXPECT_LT(chain.sparse_solves - shortChain.sparse_solves, 2 * kDiodes + 4 * kPeriods)
+        << "2 diodes: " << shortChain.sparse_solves << ", " << kDiodes
+        << " diodes: " << chain.sparse_solves;
+
+    // While the wave is high every diode conducts: the last node is at the wave's level
+    // divided between the source resistor and the loads in parallel; while it is low, at 0.
+    const int v = chain.Column("V(R40)");
+    ASSERT_GE(v, 0);
+    const double loads = kLoad / kDiodes;
+    const double high = kHigh * loads / (kSource + loads);
+    int high_rows = 0;
+    int low_rows = 0;
+    for (const auto& row : chain.rows) {
+        // The wave rises from 0.1 period on for 1 us, stays high for 49 us and falls for 1 us.
+        const double phase = std::fmod(row[0] - 1e-5, kPeriod);
+        if (row[0] < 1e-5) continue;
+        if (phase > 1e-6 - 1e-12 && phase < 5e-5 + 1e-12) {
+            EXPECT_NEAR(row[v], high, 1e-9 * high) << "t = " << row[0];
+            high_rows++;
+        } else if (phase > 5.051e-5 || phase < 4.9e-7) {
+            // It crosses 0 half-way through each edge.
+            EXPECT_NEAR(row[v], 0.0, 1e-12) << "t = " << row[0];
+            low_rows++;
+        }
+    }
+    EXPECT_GT(high_rows, kPeriods);
+    EXPECT_GT(low_rows, kPeriods);
+}
+
+} // namespace
+} // namespace calc_cascade_test
