@@ -612,6 +612,9 @@ public:
     // Off: every sparse factorisation is made afresh with a pivot search, none in place with
     // the last one's pivot order (for the tests comparing the two).
     bool sparse_refactor = true;
+    // Off: no switching search of a step goes on from where an earlier one settled (for the
+    // tests comparing the two).
+    bool remember_transitions = true;
     // The sparse factorisations of this run in the last one's pivot order: made in place, or
     // taken back from the kept factors of an equal earlier matrix.
     std::int64_t sparse_refactors = 0;

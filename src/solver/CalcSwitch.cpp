@@ -50,7 +50,7 @@ int CCalc::calc_ic(bool step) {
     ClearError();
     trigger_cmp = nullptr;
     transition_taken_ = false;
-    transitions_off_ = false;
+    transitions_off_ = !remember_transitions;
     std::copy(x.begin(), x.begin() + unknown_count, x_prev.begin());
     for (CCmp* cmp : run_cmps) {
         cmp->saved_state = cmp->state;

@@ -61,10 +61,11 @@ std::string Chain(int diodes, int periods) {
 
 class CalcCascade : public kx9test::TempFolderTest {
 protected:
-    kx9test::RunResult Run(int diodes, int periods) {
+    kx9test::RunResult Run(int diodes, int periods, bool remember = true) {
         WriteBytes(Path("Chain.kx9"), Chain(diodes, periods));
         kx9test::RunOptions options;
         options.solve_path = CCalc::SOLVE_SPARSE;
+        options.remember_transitions = remember;
         return kx9test::RunDocument(Path("Chain.kx9"), options);
     }
 };
@@ -105,6 +106,16 @@ TEST_F(CalcCascade, LaterEdgesOfAClosingChainTakeAFewPassesNotOneADiode) {
     }
     EXPECT_GT(high_rows, kPeriods);
     EXPECT_GT(low_rows, kPeriods);
+
+    // The searches that went their own way at every edge came to the same states.
+    const kx9test::RunResult own = Run(kDiodes, kPeriods, false);
+    ASSERT_TRUE(own.ok) << own.error;
+    EXPECT_GT(own.sparse_solves - shortChain.sparse_solves, kDiodes * (kPeriods - 1));
+    ASSERT_EQ(own.rows.size(), chain.rows.size());
+    for (std::size_t r = 0; r < own.rows.size(); r++) {
+        ASSERT_NEAR(own.rows[r][0], chain.rows[r][0], 1e-12 * kPeriod) << "row " << r;
+        ASSERT_NEAR(own.rows[r][v], chain.rows[r][v], 1e-12 * high) << "row " << r;
+    }
 }
 
 } // namespace

@@ -143,10 +143,13 @@ private:
     std::ostringstream traces_;
 };
 
-kx9test::RunResult RunWay(const std::string& path, int solve_path, bool refactor) {
+// warm: with the factors kept in their pivot order and the switching searches going on from
+// where earlier ones settled; cold: without either.
+kx9test::RunResult RunWay(const std::string& path, int solve_path, bool warm) {
     kx9test::RunOptions options;
     options.solve_path = solve_path;
-    options.sparse_refactor = refactor;
+    options.sparse_refactor = warm;
+    options.remember_transitions = warm;
     return kx9test::RunDocument(path, options);
 }
 

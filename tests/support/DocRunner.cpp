@@ -183,6 +183,7 @@ void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
     CCalc& calc = *doc.calc;
     calc.solve_path = options.solve_path;
     calc.sparse_refactor = options.sparse_refactor;
+    calc.remember_transitions = options.remember_transitions;
     doc.tran->truncated = false;
     calc.sim_start();
     if (options.point_memory) {

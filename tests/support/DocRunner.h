@@ -35,6 +35,7 @@ struct RunOptions {
     std::optional<double> until; // transient: run until this time instead of one screen
     int solve_path = 0;          // CCalc::solve_path (0: the solver's own choice)
     bool sparse_refactor = true; // transient: CCalc::sparse_refactor
+    bool remember_transitions = true; // transient: CCalc::remember_transitions
     // The CSV written to this file as it is made; the result then keeps no rows and no CSV
     // text, and csv_written says whether every write succeeded (kx9-run).
     std::FILE* csv_file = nullptr;
