@@ -438,8 +438,9 @@ public:
     bool state_check_all(bool commit);
     // The searches of the steps remember where they settled: from the states before a search
     // and those its first pass turned them to, the consistent states it found. A long chain of
-    // diodes closing one by one at a clock edge takes a pass a diode; the next such edge
-    // starts from where the last one settled, and the search goes on from there.
+    // diodes closing one by one at a clock edge takes a pass a diode; where the next search
+    // starts the same way and its second pass still turns states, it goes on from where the
+    // last one settled.
     struct STransition {
         std::uint64_t key = 0;  // of from and first
         std::vector<int> from;  // the states before the search
@@ -451,11 +452,13 @@ public:
     long long transition_clock_ = 0;
     // Every component of the run list answers StateFollowsSolution; made with StepCmps.
     bool states_guessable_ = false;
-    // The search in progress went on from a remembered transition's states.
+    // The search in progress jumped to a remembered transition's states.
     bool transition_taken_ = false;
+    // The search in progress sorted out a cycle of its states.
+    bool cycled_ = false;
     // No search of this calc_ic goes on from a remembered transition any more.
     bool transitions_off_ = false;
-    // The remembered states to go on from after the first pass of a search, or null.
+    // The remembered states to try after the second pass of a search, or null.
     const std::vector<int>* FindTransition();
     void NoteTransition();
     bool calc_check_zone(bool commit);

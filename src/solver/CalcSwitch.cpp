@@ -174,9 +174,9 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
     int iteration = 1;
     int done = 0;
     bool ic_changed = false;
-    // The messages as they stood after the first pass, for a search that gives its jump up.
-    AnsiString first_error;
-    AnsiString first_note;
+    // The messages as they stood before a jump, for a search that gives it up.
+    AnsiString jump_error;
+    AnsiString jump_note;
     while (!terminate.load()) {
         if (pause.load()) {
             ClearError();
@@ -235,22 +235,22 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
         }
         const int r = switched != 0 ? switched : state_change();
         if (r == 9) {
-            // The jump led back to states tried before: the search goes on from the states of
-            // its first pass, as it would have without the jump.
-            states.resize(2);
-            state_hashes.resize(2);
+            // The jump led back to states tried before: the search goes on from the states that
+            // its second pass turned to, as it would have without the jump.
+            states.resize(3);
+            state_hashes.resize(3);
             for (std::size_t i = 0; i < run_cmps.size(); i++) {
                 CCmp* cmp = run_cmps[i];
                 if (IsShell(cmp)) continue;
-                cmp->state = states[1][i];
-                cmp->run_flag = states[0][i] != states[1][i];
+                cmp->state = states[2][i];
+                cmp->run_flag = states[0][i] != states[1][i] || states[1][i] != states[2][i];
             }
-            error_text = first_error;
-            search_note = first_note;
+            error_text = jump_error;
+            search_note = jump_note;
             transition_taken_ = false;
             transitions_off_ = true;
-            iteration = 2;
-            done = 1;
+            iteration = 3;
+            done = 2;
             continue;
         }
         if (r == 6) {
@@ -263,10 +263,10 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
             if (step && variant == 0 && !infinite_seen) NoteTransition();
             return infinite_seen ? 7 : 0;
         }
-        if (step && variant == 0 && iteration == 1 && !transitions_off_) {
+        if (step && variant == 0 && iteration == 2 && !transitions_off_ && !cycled_) {
             if (const std::vector<int>* to = FindTransition()) {
-                first_error = error_text;
-                first_note = search_note;
+                jump_error = error_text;
+                jump_note = search_note;
                 for (std::size_t i = 0; i < run_cmps.size(); i++)
                     if (!IsShell(run_cmps[i])) run_cmps[i]->state = (*to)[i];
                 if (!state_add()) return 2;
@@ -282,6 +282,7 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
 
 bool CCalc::state_init() {
     state_clear();
+    cycled_ = false;
     if (!state_add()) return false;
     for (CCmp* cmp : run_cmps)
         if (!IsShell(cmp)) cmp->run_flag = false;
@@ -343,8 +344,9 @@ int CCalc::state_change() {
     if (!state_add()) return 2;
     // state_add hashed the vector it added.
     if (!state_exists(true)) return 8;
-    // A search from remembered states does not sort out cycles: it gives the jump up.
+    // A jump to remembered states that comes back to states tried before is given up.
     if (transition_taken_) return 9;
+    cycled_ = true;
 
     // The states cycle: try every changed component in each of its states
     // against every earlier vector, newest first.
@@ -371,12 +373,13 @@ int CCalc::state_change() {
 }
 
 const std::vector<int>* CCalc::FindTransition() {
-    if (!states_guessable_ || transitions_.empty() || states.size() != 2) return nullptr;
+    if (!states_guessable_ || transitions_.empty() || states.size() != 3) return nullptr;
     // state_add hashed both vectors.
     const std::uint64_t key = TransitionKey(state_hashes[0], state_hashes[1]);
     for (STransition& known : transitions_) {
         if (known.key != key || known.from != states[0] || known.first != states[1]) continue;
-        if (known.to.size() != run_cmps.size() || known.to == known.from || known.to == known.first)
+        if (known.to.size() != run_cmps.size() || known.to == known.from ||
+            known.to == known.first || known.to == states[2])
             return nullptr;
         known.used = ++transition_clock_;
         return &known.to;
@@ -385,7 +388,8 @@ const std::vector<int>* CCalc::FindTransition() {
 }
 
 void CCalc::NoteTransition() {
-    if (!states_guessable_ || states.size() < 2) return;
+    // A search that settled in its second pass has nothing to jump over.
+    if (!states_guessable_ || states.size() < 3) return;
     const std::uint64_t key = TransitionKey(state_hashes[0], state_hashes[1]);
     try {
         STransition* slot = nullptr;
