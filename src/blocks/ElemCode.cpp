@@ -30,23 +30,24 @@ CParam CElemCode::m_param_file[] = {
     {CParam::kCFile, "File", nullptr}, {CParam::kTextList, "IC", nullptr}, {}};
 
 const SElemModel CElemCode::m_models_code[] = {
-    {"C", MODEL_CODE, m_param_code, -2, 0, 0, nullptr},
-    {"File", MODEL_CODE_FILE, m_param_file, 0, 0, 0, nullptr},
-    {}};
+    {.name = "C", .id = MODEL_CODE, .params = m_param_code},
+    {.name = "File", .id = MODEL_CODE_FILE, .params = m_param_file, .main_value = 0},
+    {},
+};
 
 const SElemType CElemCode::m_elemtype[1] = {
-    {"X_C",
-     kTypeCode,
-     CreateCmp<CElemCode>,
-     0,
-     &body_custom,
-     pict_code,
-     nullptr,
-     m_models_code,
-     0,
-     "C-code",
-     {{0, -28}, {30, -28}, {6, -30}, {6, -30}, {0, -28}, {0, -28}, {6, -30}, {6, -30}},
-     10810},
+    {.code = "X_C",
+     .type_id = kTypeCode,
+     .createcmp = CreateCmp<CElemCode>,
+     .body = &body_custom,
+     .picture = pict_code,
+     .models = m_models_code,
+     .display_name = "C-code",
+     .label_points = {{{.name = {0, -28}, .value = {30, -28}},
+                       {.name = {6, -30}, .value = {6, -30}},
+                       {.name = {0, -28}, .value = {0, -28}},
+                       {.name = {6, -30}, .value = {6, -30}}}},
+     .help_id = 10810},
 };
 
 static const ElemTypeRegistration registration(CElemCode::m_elemtype);

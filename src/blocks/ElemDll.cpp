@@ -107,22 +107,24 @@ CParam CElemDll::m_param_dll[] = {{CParam::kDllFile, "DLL", nullptr},
                                   {CParam::kTextList, "IC", nullptr},
                                   {}};
 
-const SElemModel CElemDll::m_models_dll[] = {{"DLL", MODEL_DLL, m_param_dll, -2, 0, 0, nullptr},
-                                             {}};
+const SElemModel CElemDll::m_models_dll[] = {
+    {.name = "DLL", .id = MODEL_DLL, .params = m_param_dll},
+    {},
+};
 
 const SElemType CElemDll::m_elemtype[1] = {
-    {"X_DLL",
-     kTypeDll,
-     CreateCmp<CElemDll>,
-     0,
-     &body_custom,
-     pict_dll,
-     nullptr,
-     m_models_dll,
-     0,
-     "DLL",
-     {{0, -28}, {0, -28}, {6, -30}, {6, -30}, {0, -28}, {0, -28}, {6, -30}, {6, -30}},
-     10820},
+    {.code = "X_DLL",
+     .type_id = kTypeDll,
+     .createcmp = CreateCmp<CElemDll>,
+     .body = &body_custom,
+     .picture = pict_dll,
+     .models = m_models_dll,
+     .display_name = "DLL",
+     .label_points = {{{.name = {0, -28}, .value = {0, -28}},
+                       {.name = {6, -30}, .value = {6, -30}},
+                       {.name = {0, -28}, .value = {0, -28}},
+                       {.name = {6, -30}, .value = {6, -30}}}},
+     .help_id = 10820},
 };
 
 static const ElemTypeRegistration registration(CElemDll::m_elemtype);

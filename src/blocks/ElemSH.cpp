@@ -31,24 +31,30 @@ const SElemView CElemSH::view_sh[] = {{pin, pict_shp, nullptr},
 CParam CElemSH::m_param[] = {{CParam::kFormula, "IC", "V"}, {}};
 
 const SElemModel CElemSH::m_models_sh[] = {
-    {"SH", MODEL_SH, m_param, -2, 1, TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER,
-     nullptr},
-    {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
-    {}};
+    {.name = "SH",
+     .id = MODEL_SH,
+     .params = m_param,
+     .extra = 1,
+     .flags = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER},
+    {.name = "SubCir", .id = MODEL_SUBCIR, .main_value = 0, .flags = TRACE_FLAG_VOLTAGE},
+    {},
+};
 
 const SElemType CElemSH::m_elemtype[1] = {
-    {"X_SH",
-     kTypeSH,
-     CreateCmp<CElemSH>,
-     3,
-     &body,
-     pict,
-     view_sh,
-     m_models_sh,
-     0,
-     "Sample/hold",
-     {{40, -32}, {40, 32}, {32, -40}, {50, -40}, {40, -32}, {40, -32}, {50, 40}, {32, 40}},
-     10760},
+    {.code = "X_SH",
+     .type_id = kTypeSH,
+     .createcmp = CreateCmp<CElemSH>,
+     .pins = 3,
+     .body = &body,
+     .picture = pict,
+     .views = view_sh,
+     .models = m_models_sh,
+     .display_name = "Sample/hold",
+     .label_points = {{{.name = {40, -32}, .value = {40, 32}},
+                       {.name = {32, -40}, .value = {50, -40}},
+                       {.name = {40, -32}, .value = {40, -32}},
+                       {.name = {50, 40}, .value = {32, 40}}}},
+     .help_id = 10760},
 };
 
 static const ElemTypeRegistration registration(CElemSH::m_elemtype);

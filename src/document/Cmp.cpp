@@ -134,13 +134,13 @@ const SElemModel* CCmp::GetModel() const {
     return rows;
 }
 
-bool CCmp::RowMarks(bool SElemModel::*mark) const {
+bool CCmp::RowMarks(EPassMarks marks) const {
     const SElemModel* row = GetModel();
-    return row && row->id == model && row->*mark;
+    return row && row->id == model && HasMarks(row->passes, marks);
 }
 
 bool CCmp::StampsByState() const {
-    return RowMarks(&SElemModel::stamps_by_state);
+    return RowMarks(EPassMarks::kStampsByState);
 }
 
 bool CCmp::StampsACForm() const {
@@ -213,8 +213,7 @@ void CCmp::CreateCustomCmp() {
     fresh->record.help_id = type->help_id;
     // The schematic places the name and value labels and flips the symbol by these.
     fresh->record.orientation_rule = type->orientation_rule;
-    std::copy(std::begin(type->label_points), std::end(type->label_points),
-              std::begin(fresh->record.label_points));
+    fresh->record.label_points = type->label_points;
     type = &fresh->record;
     custom = std::move(fresh); // the old custom type, if any, goes only now
 }

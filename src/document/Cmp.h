@@ -139,11 +139,12 @@ public:
     char GetLetter() const;
     // The type's model row whose id equals model; the first row when none does.
     const SElemModel* GetModel() const;
-    // The mark of the model row whose id equals model (idle_in_steps, quiet_in_steps,
-    // first_pass_only, stamps_by_state); a model that matches no row of its type gets no such
-    // promise.
-    bool RowMarks(bool SElemModel::*mark) const;
-    // Whether the stamps keep to the stamps_by_state mark of the model row in this run: a
+    // Whether the model row whose id equals model carries the marks (EPassMarks); a model that
+    // matches no row of its type gets no such promise.
+    bool RowMarks(EPassMarks marks) const;
+    // The same for a mark named as SElemModel's constant (&SElemModel::idle_in_steps).
+    bool RowMarks(const EPassMarks* mark) const { return RowMarks(*mark); }
+    // Whether the stamps keep to the kStampsByState mark of the model row in this run: a
     // component withdraws it for parameters under which its stamp reads more.
     virtual bool StampsByState() const;
     // Whether the component's state is its waveform's, which its stamps read; StateFromWaveform

@@ -4,6 +4,7 @@
 
 #include "platform/Types.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -131,6 +132,40 @@ struct SElemView {
     const SPicture* picture_on = nullptr; // drawn when the component is on (switches)
 };
 
+// What a model row promises the solver (SElemModel::passes), so that the solver leaves the
+// model's components out of some passes of a run. ElemBaseTest runs every marked model through
+// the passes that its marks let the solver skip and checks that they change nothing.
+enum class EPassMarks : std::uint8_t {
+    kNone = 0,
+    // The model has no work in a step of a transient run: CALC_OP 6, 7 and 9 change nothing
+    // and answer true, CheckState answers false and CheckZone true without a change, whatever
+    // the solution. The solver leaves such components out of its loops over every step.
+    kIdleInSteps = 1,
+    // The model stamps in the first stamping pass only: CALC_STAMP in the second pass changes
+    // nothing and answers true. The solver leaves such components out of that pass.
+    kFirstPassOnly = 2,
+    // The model has no outputs, sources or accepting work in a step: CALC_OP 6, 7 and 9
+    // change nothing and answer true (CheckState and CheckZone may work). The solver leaves
+    // such components out of those three passes of every step.
+    kQuietInSteps = 4,
+    // In a dynamic solve of a transient run the model's stamps (CALC_STAMP in both passes,
+    // CALC_STAMP_SECOND, CALC_STAMP_FLOATING) follow from nothing but the component's state and
+    // forced flag, its parameters as checked at the run's start, the solver's modes
+    // (integration, transient, steady_state, diode_leak, float_fix, Zero()) and what the other
+    // stamps of the pass wrote; not from t, dt, x or y, nor from what the other operations set.
+    // A pass whose components all keep to it is taken back from a copy of an equal earlier one.
+    kStampsByState = 8,
+};
+
+constexpr EPassMarks operator|(EPassMarks a, EPassMarks b) {
+    return static_cast<EPassMarks>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
+}
+// Whether marks holds every mark of wanted.
+constexpr bool HasMarks(EPassMarks marks, EPassMarks wanted) {
+    return (static_cast<std::uint8_t>(marks) & static_cast<std::uint8_t>(wanted)) ==
+           static_cast<std::uint8_t>(wanted);
+}
+
 // One model of a type. The list of a type ends with a record whose name is null; its first
 // record is a new component's model.
 struct SElemModel {
@@ -145,30 +180,29 @@ struct SElemModel {
     std::int32_t extra = 0;
     std::int32_t flags = 0; // TRACE_FLAG_* bits
     const SPicture* overlay = nullptr;
-    // The model has no work in a step of a transient run: CALC_OP 6, 7 and 9 change nothing
-    // and answer true, CheckState answers false and CheckZone true without a change, whatever
-    // the solution. The solver leaves such components out of its loops over every step.
-    bool idle_in_steps = false;
-    // The model stamps in the first stamping pass only: CALC_STAMP in the second pass changes
-    // nothing and answers true. The solver leaves such components out of that pass.
-    bool first_pass_only = false;
-    // The model has no outputs, sources or accepting work in a step: CALC_OP 6, 7 and 9
-    // change nothing and answer true (CheckState and CheckZone may work). The solver leaves
-    // such components out of those three passes of every step.
-    bool quiet_in_steps = false;
-    // In a dynamic solve of a transient run the model's stamps (CALC_STAMP in both passes,
-    // CALC_STAMP_SECOND, CALC_STAMP_FLOATING) follow from nothing but the component's state and
-    // forced flag, its parameters as checked at the run's start, the solver's modes
-    // (integration, transient, steady_state, diode_leak, float_fix, Zero()) and what the other
-    // stamps of the pass wrote; not from t, dt, x or y, nor from what the other operations set.
-    // A pass whose components all keep to it is taken back from a copy of an equal earlier one.
-    bool stamps_by_state = false;
+    // What the model promises the solver about the passes of a run (EPassMarks).
+    EPassMarks passes = EPassMarks::kNone;
     // The value the Components window lists when it is not the text beside the symbol: a
     // parameter index; -1 lists what main_value names.
     std::int32_t list_value = -1;
+
+    // The marks by the names the solver's loops ask for: RowMarks(&SElemModel::idle_in_steps).
+    static constexpr EPassMarks idle_in_steps = EPassMarks::kIdleInSteps;
+    static constexpr EPassMarks first_pass_only = EPassMarks::kFirstPassOnly;
+    static constexpr EPassMarks quiet_in_steps = EPassMarks::kQuietInSteps;
+    static constexpr EPassMarks stamps_by_state = EPassMarks::kStampsByState;
 };
 
 struct SElemType;
+
+// Where the two labels beside a symbol stand for one direction of the component, as offsets
+// in picture units.
+struct SLabelPoints {
+    TPoint name{};
+    TPoint value{};
+
+    friend bool operator==(const SLabelPoints&, const SLabelPoints&) = default;
+};
 
 // Makes a component of the type, or null when construction fails.
 using CreateCmpFunc = std::unique_ptr<CCmp> (*)(const SElemType* type);
@@ -188,6 +222,6 @@ struct SElemType {
     // 2 the 45-degree variants, -1 asymmetric multi-pin symbols, 0 blocks and custom symbols.
     std::int32_t orientation_rule = 0;
     const char* display_name = nullptr; // may hold a line break
-    TPoint label_points[8]{};           // name and value label for each direction 0 to 3
+    std::array<SLabelPoints, 4> label_points{}; // for each direction 0 to 3 of the component
     std::int32_t help_id = 0;
 };

@@ -17,7 +17,11 @@ std::unique_ptr<CCmp> CreateVariable(const SElemType* /*type*/) noexcept {
 }
 
 const SElemModel kModels[] = {
-    {"Var", MODEL_VAR, CVariable::m_param, 0, 0, TRACE_FLAG_VARIABLE, nullptr},
+    {.name = "Var",
+     .id = MODEL_VAR,
+     .params = CVariable::m_param,
+     .main_value = 0,
+     .flags = TRACE_FLAG_VARIABLE},
     {},
 };
 
@@ -38,11 +42,12 @@ CVariable::CVariable() : CCmp(&m_elemtype) {}
 
 CVariable::~CVariable() = default;
 
-bool CVariable::IsVariable() const { return true; }
+bool CVariable::IsVariable() const {
+    return true;
+}
 
 bool CVariable::SerializeCmp(CXMLNode* node, bool params_only, bool /*with_ic*/) {
-    if (!node || !SerializeCmpCore(node, params_only))
-        return false;
+    if (!node || !SerializeCmpCore(node, params_only)) return false;
     node->SerializeFormula("val", &val);
     return true;
 }
@@ -55,14 +60,12 @@ CParam* CVariable::GetParams() {
 }
 
 bool CVariable::CheckParams(CCalc* calc) {
-    if (val.invalid)
-        return calc->SetCmpError(this, "formula error");
+    if (val.invalid) return calc->SetCmpError(this, "formula error");
     return true;
 }
 
-bool CVariable::GetTraceNodes(CCalc* /*calc*/, std::int32_t /*kind*/,
-                              std::int32_t& /*first_node*/, std::int32_t& /*second_node*/,
-                              std::int32_t& /*extra*/, double& r) {
+bool CVariable::GetTraceNodes(CCalc* /*calc*/, std::int32_t /*kind*/, std::int32_t& /*first_node*/,
+                              std::int32_t& /*second_node*/, std::int32_t& /*extra*/, double& r) {
     r = val.value;
     return true;
 }

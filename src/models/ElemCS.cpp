@@ -190,113 +190,199 @@ CParam CElemCS::m_param_lcs_steps[] = {{kNum, "Roff", "Ohm"},
                                        {kNum, "Steps", ""},
                                        {kOnOff, "IC", nullptr},
                                        {}};
-// Name, id, parameters, main value, extra unknowns, trace flags, overlay. FLAGS are those of a
-// switching model, FIXED those of On and Off. The waveform models take the tables of the
-// time-controlled switch.
+// FLAGS are the trace flags of a switching model, FIXED those of On and Off. The waveform
+// models take the tables of the time-controlled switch.
 #define KX9_CONTROLLED_MODELS(P, X, FLAGS, FIXED, SUBCIR)                                          \
-    {"Switch", MODEL_SWITCH, m_param_##P##_switch, 0, X, FLAGS, nullptr},                          \
-        {"Off", MODEL_OFF, nullptr, -1, X, FIXED, nullptr},                                        \
-        {"On", MODEL_ON, nullptr, -1, X, FIXED, nullptr},                                          \
-        {"One-shot", MODEL_ONE_SHOT, m_param_##P##_one, 1, X, FLAGS, nullptr},                     \
-        {"Steps", MODEL_STEPS, m_param_##P##_steps, 0, X, FLAGS, nullptr},                         \
-        {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, SUBCIR, nullptr}, {}
+    {.name = "Switch",                                                                             \
+     .id = MODEL_SWITCH,                                                                           \
+     .params = m_param_##P##_switch,                                                               \
+     .main_value = 0,                                                                              \
+     .extra = X,                                                                                   \
+     .flags = FLAGS},                                                                              \
+        {.name = "Off", .id = MODEL_OFF, .main_value = -1, .extra = X, .flags = FIXED},            \
+        {.name = "On", .id = MODEL_ON, .main_value = -1, .extra = X, .flags = FIXED},              \
+        {.name = "One-shot",                                                                       \
+         .id = MODEL_ONE_SHOT,                                                                     \
+         .params = m_param_##P##_one,                                                              \
+         .main_value = 1,                                                                          \
+         .extra = X,                                                                               \
+         .flags = FLAGS},                                                                          \
+        {.name = "Steps",                                                                          \
+         .id = MODEL_STEPS,                                                                        \
+         .params = m_param_##P##_steps,                                                            \
+         .main_value = 0,                                                                          \
+         .extra = X,                                                                               \
+         .flags = FLAGS},                                                                          \
+        {.name = "SubCir", .id = MODEL_SUBCIR, .main_value = 0, .flags = SUBCIR}, {}
 #define KX9_LOGIC_MODELS(X, FLAGS, CLOCK, FIXED, STEPS_VALUE, SUBCIR)                              \
-    {"Switch", MODEL_SWITCH, m_param_lcs_switch, -1, X, FLAGS, nullptr},                           \
-        {"Off", MODEL_OFF, nullptr, -1, X, FIXED, nullptr},                                        \
-        {"On", MODEL_ON, nullptr, -1, X, FIXED, nullptr},                                          \
-        {"One-shot", MODEL_ONE_SHOT, m_param_lcs_one, 0, X, FLAGS, nullptr},                       \
-        {"Step", MODEL_STEP, CElemS::m_param_step, -1, X, FLAGS, nullptr},                         \
-        {"Single", MODEL_SINGLE, CElemS::m_param_single, -1, X, FLAGS, nullptr},                   \
-        {"Pulse", MODEL_PULSE, CElemS::m_param_pulse, -1, X, FLAGS, nullptr},                      \
-        {"Clock", MODEL_CLOCK, CElemS::m_param_clock, -1, X, CLOCK, nullptr},                      \
-        {"List", MODEL_LIST, CElemS::m_param_list, -1, X, FLAGS, nullptr},                         \
-        {"File", MODEL_FILE, CElemS::m_param_file, 0, X, FLAGS, nullptr},                          \
-        {"Steps", MODEL_STEPS, m_param_lcs_steps, STEPS_VALUE, X, FLAGS, nullptr},                 \
-        {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, SUBCIR, nullptr}, {}
+    {.name = "Switch",                                                                             \
+     .id = MODEL_SWITCH,                                                                           \
+     .params = m_param_lcs_switch,                                                                 \
+     .main_value = -1,                                                                             \
+     .extra = X,                                                                                   \
+     .flags = FLAGS},                                                                              \
+        {.name = "Off", .id = MODEL_OFF, .main_value = -1, .extra = X, .flags = FIXED},            \
+        {.name = "On", .id = MODEL_ON, .main_value = -1, .extra = X, .flags = FIXED},              \
+        {.name = "One-shot",                                                                       \
+         .id = MODEL_ONE_SHOT,                                                                     \
+         .params = m_param_lcs_one,                                                                \
+         .main_value = 0,                                                                          \
+         .extra = X,                                                                               \
+         .flags = FLAGS},                                                                          \
+        {.name = "Step",                                                                           \
+         .id = MODEL_STEP,                                                                         \
+         .params = CElemS::m_param_step,                                                           \
+         .main_value = -1,                                                                         \
+         .extra = X,                                                                               \
+         .flags = FLAGS},                                                                          \
+        {.name = "Single",                                                                         \
+         .id = MODEL_SINGLE,                                                                       \
+         .params = CElemS::m_param_single,                                                         \
+         .main_value = -1,                                                                         \
+         .extra = X,                                                                               \
+         .flags = FLAGS},                                                                          \
+        {.name = "Pulse",                                                                          \
+         .id = MODEL_PULSE,                                                                        \
+         .params = CElemS::m_param_pulse,                                                          \
+         .main_value = -1,                                                                         \
+         .extra = X,                                                                               \
+         .flags = FLAGS},                                                                          \
+        {.name = "Clock",                                                                          \
+         .id = MODEL_CLOCK,                                                                        \
+         .params = CElemS::m_param_clock,                                                          \
+         .main_value = -1,                                                                         \
+         .extra = X,                                                                               \
+         .flags = CLOCK},                                                                          \
+        {.name = "List",                                                                           \
+         .id = MODEL_LIST,                                                                         \
+         .params = CElemS::m_param_list,                                                           \
+         .main_value = -1,                                                                         \
+         .extra = X,                                                                               \
+         .flags = FLAGS},                                                                          \
+        {.name = "File",                                                                           \
+         .id = MODEL_FILE,                                                                         \
+         .params = CElemS::m_param_file,                                                           \
+         .main_value = 0,                                                                          \
+         .extra = X,                                                                               \
+         .flags = FLAGS},                                                                          \
+        {.name = "Steps",                                                                          \
+         .id = MODEL_STEPS,                                                                        \
+         .params = m_param_lcs_steps,                                                              \
+         .main_value = STEPS_VALUE,                                                                \
+         .extra = X,                                                                               \
+         .flags = FLAGS},                                                                          \
+        {.name = "SubCir", .id = MODEL_SUBCIR, .main_value = 0, .flags = SUBCIR}, {}
 
-const SElemModel CElemCS::m_models_lcs[] = {KX9_LOGIC_MODELS(1, kVIPS, kVS, kS, -1, kV)};
-const SElemModel CElemCS::m_models_vcs[] = {KX9_CONTROLLED_MODELS(vcs, 1, kVIPS, kS, kV)};
-const SElemModel CElemCS::m_models_ccs[] = {KX9_CONTROLLED_MODELS(ccs, 2, kVIPS, kS, kV)};
-const SElemModel CElemCS::m_models_lcs3[] = {KX9_LOGIC_MODELS(2, kS, kS, kS, 0, 0)};
-const SElemModel CElemCS::m_models_vcs3[] = {KX9_CONTROLLED_MODELS(vcs, 2, kS, kS, 0)};
-const SElemModel CElemCS::m_models_ccs3[] = {KX9_CONTROLLED_MODELS(ccs, 3, kS, kS, 0)};
+const SElemModel CElemCS::m_models_lcs[] = {
+    KX9_LOGIC_MODELS(1, kVIPS, kVS, kS, -1, kV),
+};
+const SElemModel CElemCS::m_models_vcs[] = {
+    KX9_CONTROLLED_MODELS(vcs, 1, kVIPS, kS, kV),
+};
+const SElemModel CElemCS::m_models_ccs[] = {
+    KX9_CONTROLLED_MODELS(ccs, 2, kVIPS, kS, kV),
+};
+const SElemModel CElemCS::m_models_lcs3[] = {
+    KX9_LOGIC_MODELS(2, kS, kS, kS, 0, 0),
+};
+const SElemModel CElemCS::m_models_vcs3[] = {
+    KX9_CONTROLLED_MODELS(vcs, 2, kS, kS, 0),
+};
+const SElemModel CElemCS::m_models_ccs3[] = {
+    KX9_CONTROLLED_MODELS(ccs, 3, kS, kS, 0),
+};
 
 #undef KX9_CONTROLLED_MODELS
 #undef KX9_LOGIC_MODELS
 
 const SElemType CElemCS::m_elemtype[6] = {
-    {"S_LCS",
-     kTypeLCS,
-     CreateCmp<CElemCS>,
-     3,
-     &body_lc,
-     CElemS::pict_s,
-     view_lc,
-     m_models_lcs,
-     1,
-     "Logic controlled\nswitch",
-     {{32, -30}, {52, 16}, {24, -40}, {42, -40}, {12, 16}, {32, -30}, {48, 20}, {16, 20}},
-     10530},
-    {"S_VCS",
-     kTypeVCS,
-     CreateCmp<CElemCS>,
-     4,
-     &body,
-     CElemS::pict_s,
-     view_vc,
-     m_models_vcs,
-     1,
-     "Voltage controlled\nswitch",
-     {{32, -30}, {32, 42}, {24, -40}, {42, -40}, {32, 48}, {32, -30}, {40, 58}, {24, 58}},
-     10540},
-    {"S_CCS",
-     kTypeCCS,
-     CreateCmp<CElemCS>,
-     4,
-     &body,
-     CElemS::pict_s,
-     view_cc,
-     m_models_ccs,
-     1,
-     "Current controlled\nswitch",
-     {{32, -30}, {32, 42}, {24, -40}, {42, -40}, {32, 48}, {32, -30}, {40, 58}, {24, 58}},
-     10550},
-    {"S_LCS3",
-     kTypeLCS3,
-     CreateCmp<CElemCS>,
-     4,
-     &body_lc3,
-     CElemS::pict_s3,
-     view_lc3,
-     m_models_lcs3,
-     0,
-     "SPDT logic\ncontrolled switch",
-     {{16, -28}, {52, 16}, {8, -34}, {24, -34}, {12, 16}, {16, -24}, {48, 20}, {16, 20}},
-     10570},
-    {"S_VCS3",
-     kTypeVCS3,
-     CreateCmp<CElemCS>,
-     5,
-     &body_3,
-     CElemS::pict_s3,
-     view_vc3,
-     m_models_vcs3,
-     0,
-     "SPDT voltage\ncontrolled switch",
-     {{16, -28}, {32, 42}, {8, -34}, {24, -34}, {32, 48}, {16, -24}, {40, 54}, {24, 54}},
-     10580},
-    {"S_CCS3",
-     kTypeCCS3,
-     CreateCmp<CElemCS>,
-     5,
-     &body_3,
-     CElemS::pict_s3,
-     view_cc3,
-     m_models_ccs3,
-     0,
-     "SPDT current\ncontrolled switch",
-     {{16, -28}, {32, 42}, {8, -34}, {24, -34}, {32, 48}, {16, -24}, {40, 54}, {24, 54}},
-     10590},
+    {.code = "S_LCS",
+     .type_id = kTypeLCS,
+     .createcmp = CreateCmp<CElemCS>,
+     .pins = 3,
+     .body = &body_lc,
+     .picture = CElemS::pict_s,
+     .views = view_lc,
+     .models = m_models_lcs,
+     .orientation_rule = 1,
+     .display_name = "Logic controlled\nswitch",
+     .label_points = {{{.name = {32, -30}, .value = {52, 16}},
+                       {.name = {24, -40}, .value = {42, -40}},
+                       {.name = {12, 16}, .value = {32, -30}},
+                       {.name = {48, 20}, .value = {16, 20}}}},
+     .help_id = 10530},
+    {.code = "S_VCS",
+     .type_id = kTypeVCS,
+     .createcmp = CreateCmp<CElemCS>,
+     .pins = 4,
+     .body = &body,
+     .picture = CElemS::pict_s,
+     .views = view_vc,
+     .models = m_models_vcs,
+     .orientation_rule = 1,
+     .display_name = "Voltage controlled\nswitch",
+     .label_points = {{{.name = {32, -30}, .value = {32, 42}},
+                       {.name = {24, -40}, .value = {42, -40}},
+                       {.name = {32, 48}, .value = {32, -30}},
+                       {.name = {40, 58}, .value = {24, 58}}}},
+     .help_id = 10540},
+    {.code = "S_CCS",
+     .type_id = kTypeCCS,
+     .createcmp = CreateCmp<CElemCS>,
+     .pins = 4,
+     .body = &body,
+     .picture = CElemS::pict_s,
+     .views = view_cc,
+     .models = m_models_ccs,
+     .orientation_rule = 1,
+     .display_name = "Current controlled\nswitch",
+     .label_points = {{{.name = {32, -30}, .value = {32, 42}},
+                       {.name = {24, -40}, .value = {42, -40}},
+                       {.name = {32, 48}, .value = {32, -30}},
+                       {.name = {40, 58}, .value = {24, 58}}}},
+     .help_id = 10550},
+    {.code = "S_LCS3",
+     .type_id = kTypeLCS3,
+     .createcmp = CreateCmp<CElemCS>,
+     .pins = 4,
+     .body = &body_lc3,
+     .picture = CElemS::pict_s3,
+     .views = view_lc3,
+     .models = m_models_lcs3,
+     .display_name = "SPDT logic\ncontrolled switch",
+     .label_points = {{{.name = {16, -28}, .value = {52, 16}},
+                       {.name = {8, -34}, .value = {24, -34}},
+                       {.name = {12, 16}, .value = {16, -24}},
+                       {.name = {48, 20}, .value = {16, 20}}}},
+     .help_id = 10570},
+    {.code = "S_VCS3",
+     .type_id = kTypeVCS3,
+     .createcmp = CreateCmp<CElemCS>,
+     .pins = 5,
+     .body = &body_3,
+     .picture = CElemS::pict_s3,
+     .views = view_vc3,
+     .models = m_models_vcs3,
+     .display_name = "SPDT voltage\ncontrolled switch",
+     .label_points = {{{.name = {16, -28}, .value = {32, 42}},
+                       {.name = {8, -34}, .value = {24, -34}},
+                       {.name = {32, 48}, .value = {16, -24}},
+                       {.name = {40, 54}, .value = {24, 54}}}},
+     .help_id = 10580},
+    {.code = "S_CCS3",
+     .type_id = kTypeCCS3,
+     .createcmp = CreateCmp<CElemCS>,
+     .pins = 5,
+     .body = &body_3,
+     .picture = CElemS::pict_s3,
+     .views = view_cc3,
+     .models = m_models_ccs3,
+     .display_name = "SPDT current\ncontrolled switch",
+     .label_points = {{{.name = {16, -28}, .value = {32, 42}},
+                       {.name = {8, -34}, .value = {24, -34}},
+                       {.name = {32, 48}, .value = {16, -24}},
+                       {.name = {40, 54}, .value = {24, 54}}}},
+     .help_id = 10590},
 };
 
 static const ElemTypeRegistration registration(CElemCS::m_elemtype);

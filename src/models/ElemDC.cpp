@@ -29,21 +29,31 @@ CParam CElemDC::m_param_dc[] = {
     {CParam::kFormula, "z0", "Ohm"}, {CParam::kFormula, "CF", "dB"}, {}};
 
 const SElemModel CElemDC::m_models_DC[] = {
-    {"Coupler", MODEL_COUPLER, m_param_dc, 0, 3, kVIP, nullptr}, {}};
+    {.name = "Coupler",
+     .id = MODEL_COUPLER,
+     .params = m_param_dc,
+     .main_value = 0,
+     .extra = 3,
+     .flags = kVIP},
+    {},
+};
 
 const SElemType CElemDC::m_elemtype[1] = {
-    {"X_DC",
-     kTypeDC,
-     CreateCmp<CElemDC>,
-     4,
-     &body_DC,
-     pict_DC,
-     view_DC,
-     m_models_DC,
-     -1,
-     "Directional coupler",
-     {{32, -32}, {64, 32}, {24, -40}, {42, -40}, {64, 32}, {32, -32}, {72, 40}, {56, 40}},
-     10770},
+    {.code = "X_DC",
+     .type_id = kTypeDC,
+     .createcmp = CreateCmp<CElemDC>,
+     .pins = 4,
+     .body = &body_DC,
+     .picture = pict_DC,
+     .views = view_DC,
+     .models = m_models_DC,
+     .orientation_rule = -1,
+     .display_name = "Directional coupler",
+     .label_points = {{{.name = {32, -32}, .value = {64, 32}},
+                       {.name = {24, -40}, .value = {42, -40}},
+                       {.name = {64, 32}, .value = {32, -32}},
+                       {.name = {72, 40}, .value = {56, 40}}}},
+     .help_id = 10770},
 };
 
 static const ElemTypeRegistration registration(CElemDC::m_elemtype);

@@ -28,23 +28,31 @@ const SElemView CElemDelay::view[] = {{pin, nullptr, nullptr}, {}};
 CParam CElemDelay::m_param[] = {{CParam::kFormula, "t0", "s"}, {CParam::kFormula, "IC", "V"}, {}};
 
 const SElemModel CElemDelay::m_models_delay[] = {
-    {"Delay", MODEL_DELAY, m_param, 0, 1, kVIP, nullptr},
-    {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr},
-    {}};
+    {.name = "Delay",
+     .id = MODEL_DELAY,
+     .params = m_param,
+     .main_value = 0,
+     .extra = 1,
+     .flags = kVIP},
+    {.name = "SubCir", .id = MODEL_SUBCIR, .main_value = 0, .flags = TRACE_FLAG_VOLTAGE},
+    {},
+};
 
 const SElemType CElemDelay::m_elemtype[1] = {
-    {"X_Delay",
-     kTypeDelay,
-     CreateCmp<CElemDelay>,
-     2,
-     &body,
-     pict,
-     view,
-     m_models_delay,
-     0,
-     "Delay",
-     {{40, -32}, {40, 32}, {32, -40}, {50, -40}, {40, 32}, {40, -32}, {50, 40}, {32, 40}},
-     10740},
+    {.code = "X_Delay",
+     .type_id = kTypeDelay,
+     .createcmp = CreateCmp<CElemDelay>,
+     .pins = 2,
+     .body = &body,
+     .picture = pict,
+     .views = view,
+     .models = m_models_delay,
+     .display_name = "Delay",
+     .label_points = {{{.name = {40, -32}, .value = {40, 32}},
+                       {.name = {32, -40}, .value = {50, -40}},
+                       {.name = {40, 32}, .value = {40, -32}},
+                       {.name = {50, 40}, .value = {32, 40}}}},
+     .help_id = 10740},
 };
 
 static const ElemTypeRegistration registration(CElemDelay::m_elemtype);

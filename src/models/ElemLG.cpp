@@ -92,57 +92,129 @@ CParam CElemLG::m_param_cclg_v[] = {
     {kNum, "Threshold", "A"}, {kNum, "Hysteresis", "A"}, {CParam::kHighLow, "IC", nullptr}, {}};
 CParam CElemLG::m_param_cclg_one[] = {{kNum, "Threshold", "A"}, {kNum, "Width", "s"}, {}};
 
-// Name, id, parameters, main value, extra unknowns, trace flags, overlay.
+// The waveforms of a logic generator.
 #define KX9_LG_WAVEFORMS                                                                           \
-    {"Step", MODEL_STEP, m_param_step, -1, 0, kV, nullptr},                                        \
-        {"Single", MODEL_SINGLE, m_param_single, -1, 0, kV, nullptr},                              \
-        {"Pulse", MODEL_PULSE, m_param_pulse, -1, 0, kV, nullptr},                                 \
-        {"Clock", MODEL_CLOCK, m_param_clock, -1, 0, kV, nullptr},                                 \
-        {"List", MODEL_LIST, m_param_list, -1, 0, kV, nullptr},                                    \
-        {"File", MODEL_FILE, m_param_file, 0, 0, kV, nullptr}, {}
+    {.name = "Step", .id = MODEL_STEP, .params = m_param_step, .main_value = -1, .flags = kV},     \
+        {.name = "Single",                                                                         \
+         .id = MODEL_SINGLE,                                                                       \
+         .params = m_param_single,                                                                 \
+         .main_value = -1,                                                                         \
+         .flags = kV},                                                                             \
+        {.name = "Pulse",                                                                          \
+         .id = MODEL_PULSE,                                                                        \
+         .params = m_param_pulse,                                                                  \
+         .main_value = -1,                                                                         \
+         .flags = kV},                                                                             \
+        {.name = "Clock",                                                                          \
+         .id = MODEL_CLOCK,                                                                        \
+         .params = m_param_clock,                                                                  \
+         .main_value = -1,                                                                         \
+         .flags = kV},                                                                             \
+        {.name = "List", .id = MODEL_LIST, .params = m_param_list, .main_value = -1, .flags = kV}, \
+        {.name = "File", .id = MODEL_FILE, .params = m_param_file, .main_value = 0, .flags = kV},  \
+    {}
 
-const SElemModel CElemLG::m_models_lg[] = {{"Low", MODEL_OFF, nullptr, -1, 0, kV, nullptr},
-                                           {"High", MODEL_ON, nullptr, -1, 0, kV, nullptr},
-                                           KX9_LG_WAVEFORMS};
+const SElemModel CElemLG::m_models_lg[] = {
+    {.name = "Low", .id = MODEL_OFF, .main_value = -1, .flags = kV},
+    {.name = "High", .id = MODEL_ON, .main_value = -1, .flags = kV},
+    KX9_LG_WAVEFORMS,
+};
 const SElemModel CElemLG::m_models_clg[] = {
-    {"Gate", MODEL_V, m_param_clg_v, -1, 0, kV, nullptr},
-    {"Low", MODEL_OFF, nullptr, -1, 0, kV, nullptr},
-    {"High", MODEL_ON, nullptr, -1, 0, kV, nullptr},
-    {"One-shot", MODEL_ONE_SHOT, m_param_clg_one, 0, 0, kV, nullptr},
-    KX9_LG_WAVEFORMS};
+    {.name = "Gate", .id = MODEL_V, .params = m_param_clg_v, .main_value = -1, .flags = kV},
+    {.name = "Low", .id = MODEL_OFF, .main_value = -1, .flags = kV},
+    {.name = "High", .id = MODEL_ON, .main_value = -1, .flags = kV},
+    {.name = "One-shot",
+     .id = MODEL_ONE_SHOT,
+     .params = m_param_clg_one,
+     .main_value = 0,
+     .flags = kV},
+    KX9_LG_WAVEFORMS,
+};
 const SElemModel CElemLG::m_models_vclg[] = {
-    {"Gate", MODEL_V, m_param_vclg_v, -1, 0, kV, nullptr},
-    {"High", MODEL_ON, nullptr, -1, 0, kV, nullptr},
-    {"Low", MODEL_OFF, nullptr, -1, 0, kV, nullptr},
-    {"One-shot", MODEL_ONE_SHOT, m_param_vclg_one, 1, 0, kV, nullptr},
-    {}};
+    {.name = "Gate", .id = MODEL_V, .params = m_param_vclg_v, .main_value = -1, .flags = kV},
+    {.name = "High", .id = MODEL_ON, .main_value = -1, .flags = kV},
+    {.name = "Low", .id = MODEL_OFF, .main_value = -1, .flags = kV},
+    {.name = "One-shot",
+     .id = MODEL_ONE_SHOT,
+     .params = m_param_vclg_one,
+     .main_value = 1,
+     .flags = kV},
+    {},
+};
 // The current-controlled generator's one extra unknown is its control current.
 const SElemModel CElemLG::m_models_cclg[] = {
-    {"Gate", MODEL_V, m_param_cclg_v, -1, 1, kV, nullptr},
-    {"High", MODEL_ON, nullptr, -1, 1, kV, nullptr},
-    {"Low", MODEL_OFF, nullptr, -1, 1, kV, nullptr},
-    {"One-shot", MODEL_ONE_SHOT, m_param_cclg_one, 1, 1, kV, nullptr},
-    {}};
+    {.name = "Gate",
+     .id = MODEL_V,
+     .params = m_param_cclg_v,
+     .main_value = -1,
+     .extra = 1,
+     .flags = kV},
+    {.name = "High", .id = MODEL_ON, .main_value = -1, .extra = 1, .flags = kV},
+    {.name = "Low", .id = MODEL_OFF, .main_value = -1, .extra = 1, .flags = kV},
+    {.name = "One-shot",
+     .id = MODEL_ONE_SHOT,
+     .params = m_param_cclg_one,
+     .main_value = 1,
+     .extra = 1,
+     .flags = kV},
+    {},
+};
 
 #undef KX9_LG_WAVEFORMS
 
-#define KX9_LG_LABELS                                                                              \
-    {                                                                                              \
-        {32, -36}, {32, 36}, {22, -36}, {40, -36}, {32, 36}, {32, -36}, {40, 32}, {                \
-            22, 32                                                                                 \
-        }                                                                                          \
-    }
+namespace {
+constexpr std::array<SLabelPoints, 4> kLabels = {{{.name = {32, -36}, .value = {32, 36}},
+                                                  {.name = {22, -36}, .value = {40, -36}},
+                                                  {.name = {32, 36}, .value = {32, -36}},
+                                                  {.name = {40, 32}, .value = {22, 32}}}};
+} // namespace
+
 const SElemType CElemLG::m_elemtype[4] = {
-    {"Y_LG", kTypeLG, CreateCmp<CElemLG>, 1, &body_lg, pict_lg, view_lg, m_models_lg, 0,
-     "Logic generator", KX9_LG_LABELS, 10890},
-    {"Y_CLG", kTypeCLG, CreateCmp<CElemLG>, 2, &body_lg, pict_clg, view_clg, m_models_clg, 0,
-     "Logic controlled\nlogic generator", KX9_LG_LABELS, 10900},
-    {"Y_VCLG", kTypeVCLG, CreateCmp<CElemLG>, 3, &body_vclg, pict_vclg, view_vclg, m_models_vclg, 0,
-     "Voltage controlled\nlogic generator", KX9_LG_LABELS, 10910},
-    {"Y_CCLG", kTypeCCLG, CreateCmp<CElemLG>, 3, &body_vclg, pict_cclg, view_vclg, m_models_cclg, 0,
-     "Current controlled\nlogic generator", KX9_LG_LABELS, 10920},
+    {.code = "Y_LG",
+     .type_id = kTypeLG,
+     .createcmp = CreateCmp<CElemLG>,
+     .pins = 1,
+     .body = &body_lg,
+     .picture = pict_lg,
+     .views = view_lg,
+     .models = m_models_lg,
+     .display_name = "Logic generator",
+     .label_points = kLabels,
+     .help_id = 10890},
+    {.code = "Y_CLG",
+     .type_id = kTypeCLG,
+     .createcmp = CreateCmp<CElemLG>,
+     .pins = 2,
+     .body = &body_lg,
+     .picture = pict_clg,
+     .views = view_clg,
+     .models = m_models_clg,
+     .display_name = "Logic controlled\nlogic generator",
+     .label_points = kLabels,
+     .help_id = 10900},
+    {.code = "Y_VCLG",
+     .type_id = kTypeVCLG,
+     .createcmp = CreateCmp<CElemLG>,
+     .pins = 3,
+     .body = &body_vclg,
+     .picture = pict_vclg,
+     .views = view_vclg,
+     .models = m_models_vclg,
+     .display_name = "Voltage controlled\nlogic generator",
+     .label_points = kLabels,
+     .help_id = 10910},
+    {.code = "Y_CCLG",
+     .type_id = kTypeCCLG,
+     .createcmp = CreateCmp<CElemLG>,
+     .pins = 3,
+     .body = &body_vclg,
+     .picture = pict_cclg,
+     .views = view_vclg,
+     .models = m_models_cclg,
+     .display_name = "Current controlled\nlogic generator",
+     .label_points = kLabels,
+     .help_id = 10920},
 };
-#undef KX9_LG_LABELS
 
 static const ElemTypeRegistration registration(CElemLG::m_elemtype);
 

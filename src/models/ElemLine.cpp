@@ -47,23 +47,27 @@ CParam CElemLine::m_param_lossy[] = {{CParam::kFormula, "t0", "s"},
                                      {}};
 
 const SElemModel CElemLine::m_models_Line[] = {
-    {"Line", MODEL_LINE, m_param_line, 0, 2, 0, nullptr},
-    {"Lossy", MODEL_LOSSY, m_param_lossy, 0, 2, 0, nullptr},
-    {}};
+    {.name = "Line", .id = MODEL_LINE, .params = m_param_line, .main_value = 0, .extra = 2},
+    {.name = "Lossy", .id = MODEL_LOSSY, .params = m_param_lossy, .main_value = 0, .extra = 2},
+    {},
+};
 
 const SElemType CElemLine::m_elemtype[1] = {
-    {"X_Line",
-     kTypeLine,
-     CreateCmp<CElemLine>,
-     4,
-     &body,
-     pict,
-     view,
-     m_models_Line,
-     1,
-     "Transmission line",
-     {{32, -20}, {32, 20}, {24, -30}, {40, -30}, {32, 20}, {32, -20}, {40, 30}, {24, 30}},
-     10750},
+    {.code = "X_Line",
+     .type_id = kTypeLine,
+     .createcmp = CreateCmp<CElemLine>,
+     .pins = 4,
+     .body = &body,
+     .picture = pict,
+     .views = view,
+     .models = m_models_Line,
+     .orientation_rule = 1,
+     .display_name = "Transmission line",
+     .label_points = {{{.name = {32, -20}, .value = {32, 20}},
+                       {.name = {24, -30}, .value = {40, -30}},
+                       {.name = {32, 20}, .value = {32, -20}},
+                       {.name = {40, 30}, .value = {24, 30}}}},
+     .help_id = 10750},
 };
 
 static const ElemTypeRegistration registration(CElemLine::m_elemtype);

@@ -68,60 +68,102 @@ CParam CElemS::m_param_list[] = {{CParam::kSwitchList, "List", nullptr},
 CParam CElemS::m_param_file[] = {
     {CParam::kDataFile, "File", nullptr}, {CParam::kYesNo, "Cycle", ""}, {kNum, "Delay", "s"}, {}};
 
-// Name, id, parameters, main value, extra unknowns (one current per contact), trace flags.
+// The models of a switch; EXTRA unknowns hold one current per contact.
 #define KX9_SWITCH_MODELS(EXTRA, FLAGS, CLOCK_FLAGS, SUBCIR_FLAGS)                                 \
-    {"Off", MODEL_OFF, nullptr, -1, EXTRA, FLAGS, nullptr},                                        \
-        {"On", MODEL_ON, nullptr, -1, EXTRA, FLAGS, nullptr},                                      \
-        {"Step", MODEL_STEP, m_param_step, -1, EXTRA, FLAGS, nullptr},                             \
-        {"Single", MODEL_SINGLE, m_param_single, -1, EXTRA, FLAGS, nullptr},                       \
-        {"Pulse", MODEL_PULSE, m_param_pulse, -1, EXTRA, FLAGS, nullptr},                          \
-        {"Clock", MODEL_CLOCK, m_param_clock, -1, EXTRA, CLOCK_FLAGS, nullptr},                    \
-        {"List", MODEL_LIST, m_param_list, -1, EXTRA, FLAGS, nullptr},                             \
-        {"File", MODEL_FILE, m_param_file, 0, EXTRA, FLAGS, nullptr},                              \
-        {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, SUBCIR_FLAGS, nullptr}, {}
+    {.name = "Off", .id = MODEL_OFF, .main_value = -1, .extra = EXTRA, .flags = FLAGS},            \
+        {.name = "On", .id = MODEL_ON, .main_value = -1, .extra = EXTRA, .flags = FLAGS},          \
+        {.name = "Step",                                                                           \
+         .id = MODEL_STEP,                                                                         \
+         .params = m_param_step,                                                                   \
+         .main_value = -1,                                                                         \
+         .extra = EXTRA,                                                                           \
+         .flags = FLAGS},                                                                          \
+        {.name = "Single",                                                                         \
+         .id = MODEL_SINGLE,                                                                       \
+         .params = m_param_single,                                                                 \
+         .main_value = -1,                                                                         \
+         .extra = EXTRA,                                                                           \
+         .flags = FLAGS},                                                                          \
+        {.name = "Pulse",                                                                          \
+         .id = MODEL_PULSE,                                                                        \
+         .params = m_param_pulse,                                                                  \
+         .main_value = -1,                                                                         \
+         .extra = EXTRA,                                                                           \
+         .flags = FLAGS},                                                                          \
+        {.name = "Clock",                                                                          \
+         .id = MODEL_CLOCK,                                                                        \
+         .params = m_param_clock,                                                                  \
+         .main_value = -1,                                                                         \
+         .extra = EXTRA,                                                                           \
+         .flags = CLOCK_FLAGS},                                                                    \
+        {.name = "List",                                                                           \
+         .id = MODEL_LIST,                                                                         \
+         .params = m_param_list,                                                                   \
+         .main_value = -1,                                                                         \
+         .extra = EXTRA,                                                                           \
+         .flags = FLAGS},                                                                          \
+        {.name = "File",                                                                           \
+         .id = MODEL_FILE,                                                                         \
+         .params = m_param_file,                                                                   \
+         .main_value = 0,                                                                          \
+         .extra = EXTRA,                                                                           \
+         .flags = FLAGS},                                                                          \
+        {.name = "SubCir", .id = MODEL_SUBCIR, .main_value = 0, .flags = SUBCIR_FLAGS}, {}
 
-const SElemModel CElemS::m_models_s[] = {KX9_SWITCH_MODELS(1, kVIPS, kVS, TRACE_FLAG_VOLTAGE)};
-const SElemModel CElemS::m_models_s3[] = {KX9_SWITCH_MODELS(2, kS, kS, 0)};
+const SElemModel CElemS::m_models_s[] = {
+    KX9_SWITCH_MODELS(1, kVIPS, kVS, TRACE_FLAG_VOLTAGE),
+};
+const SElemModel CElemS::m_models_s3[] = {
+    KX9_SWITCH_MODELS(2, kS, kS, 0),
+};
 
 #undef KX9_SWITCH_MODELS
 
 const SElemType CElemS::m_elemtype[3] = {
-    {"S_S",
-     kTypeS,
-     CreateCmp<CElemS>,
-     2,
-     &body,
-     pict_s,
-     view,
-     m_models_s,
-     1,
-     "Switch",
-     {{32, -28}, {32, 20}, {24, -34}, {40, -34}, {32, 20}, {32, -28}, {40, 28}, {24, 28}},
-     10520},
-    {"S_S3",
-     kTypeS3,
-     CreateCmp<CElemS>,
-     3,
-     &body_3,
-     pict_s3,
-     view_3,
-     m_models_s3,
-     0,
-     "SPDT switch",
-     {{16, -28}, {32, 20}, {8, -34}, {24, -34}, {32, 20}, {8, -24}, {40, 28}, {24, 28}},
-     10560},
-    {"_S_S45",
-     kTypeS45,
-     CreateCmp<CElemS>,
-     2,
-     &body,
-     pict_s_45,
-     view_45,
-     m_models_s,
-     2,
-     "Switch",
-     {{32, -28}, {32, 20}, {24, -34}, {40, -34}, {32, 20}, {32, -28}, {40, 28}, {24, 28}},
-     10520},
+    {.code = "S_S",
+     .type_id = kTypeS,
+     .createcmp = CreateCmp<CElemS>,
+     .pins = 2,
+     .body = &body,
+     .picture = pict_s,
+     .views = view,
+     .models = m_models_s,
+     .orientation_rule = 1,
+     .display_name = "Switch",
+     .label_points = {{{.name = {32, -28}, .value = {32, 20}},
+                       {.name = {24, -34}, .value = {40, -34}},
+                       {.name = {32, 20}, .value = {32, -28}},
+                       {.name = {40, 28}, .value = {24, 28}}}},
+     .help_id = 10520},
+    {.code = "S_S3",
+     .type_id = kTypeS3,
+     .createcmp = CreateCmp<CElemS>,
+     .pins = 3,
+     .body = &body_3,
+     .picture = pict_s3,
+     .views = view_3,
+     .models = m_models_s3,
+     .display_name = "SPDT switch",
+     .label_points = {{{.name = {16, -28}, .value = {32, 20}},
+                       {.name = {8, -34}, .value = {24, -34}},
+                       {.name = {32, 20}, .value = {8, -24}},
+                       {.name = {40, 28}, .value = {24, 28}}}},
+     .help_id = 10560},
+    {.code = "_S_S45",
+     .type_id = kTypeS45,
+     .createcmp = CreateCmp<CElemS>,
+     .pins = 2,
+     .body = &body,
+     .picture = pict_s_45,
+     .views = view_45,
+     .models = m_models_s,
+     .orientation_rule = 2,
+     .display_name = "Switch",
+     .label_points = {{{.name = {32, -28}, .value = {32, 20}},
+                       {.name = {24, -34}, .value = {40, -34}},
+                       {.name = {32, 20}, .value = {32, -28}},
+                       {.name = {40, 28}, .value = {24, 28}}}},
+     .help_id = 10520},
 };
 
 static const ElemTypeRegistration registration(CElemS::m_elemtype);

@@ -6,6 +6,8 @@
 
 namespace {
 
+using enum EPassMarks;
+
 enum : std::int32_t { kTypeI = 31, kTypeCI = 32, kTypeV = 69, kTypeCV = 70 };
 
 constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
@@ -99,94 +101,185 @@ CParam CElemV::m_param_file[] = {
 CParam CElemV::m_param_trace[] = {
     {CParam::kTrace, "Trace", ""}, {CParam::kYesNo, "Cycle", ""}, {kNum, "Delay", "s"}, {}};
 
-// Name, id, parameters, main value, extra unknowns, trace flags, overlay; BY_STATE marks the
-// rows of the free sources, whose stamps follow from their state alone.
-#define KX9_SOURCE_WAVEFORMS(P, FLAGS, CLOCK_FLAGS, BY_STATE)                                        \
-    {                                                                                                \
-        "Step", MODEL_STEP, m_param_##P##_step, -1, 1, FLAGS, nullptr, false, false,                 \
-        false,  BY_STATE},                                                                           \
-        {"Single", MODEL_SINGLE, m_param_##P##_single, -1, 1, FLAGS, nullptr, false, false,          \
-         false,    BY_STATE},                                                                        \
-        {"Pulse", MODEL_PULSE, m_param_##P##_pulse, -1, 1, FLAGS, nullptr, false, false,             \
-         false,   BY_STATE},                                                                         \
-        {"Clock", MODEL_CLOCK, m_param_##P##_clock, -1, 1, CLOCK_FLAGS, nullptr, false, false,       \
-         false,   BY_STATE},                                                                         \
-        {"Sin", MODEL_SIN, m_param_##P##_sin, -1, 1, FLAGS, nullptr, false, false, false, BY_STATE}, \
-        {"Sweep", MODEL_SWEEP, m_param_##P##_sweep, -1, 1, FLAGS, nullptr, false, false,             \
-         false,   BY_STATE},                                                                         \
-        {"Function", MODEL_FUNCTION, m_param_##P##_func, 0, 1, FLAGS, nullptr, false, false,         \
-         false,      BY_STATE},                                                                      \
-        {"List", MODEL_LIST, m_param_list, -1, 1, FLAGS, nullptr, false, false, false, BY_STATE},    \
-        {"File", MODEL_FILE, m_param_file, 0, 1, FLAGS, nullptr, false, false, false, BY_STATE},     \
-        {"Trace", MODEL_TRACE, m_param_trace, 0, 1, FLAGS, nullptr, false, false, false, BY_STATE},  \
-        {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr}, {}
+// The waveforms of a source; BY_STATE (kStampsByState or kNone) marks the rows of the free
+// sources, whose stamps follow from their state alone.
+#define KX9_SOURCE_WAVEFORMS(P, FLAGS, CLOCK_FLAGS, BY_STATE)                                      \
+    {.name = "Step",                                                                               \
+     .id = MODEL_STEP,                                                                             \
+     .params = m_param_##P##_step,                                                                 \
+     .main_value = -1,                                                                             \
+     .extra = 1,                                                                                   \
+     .flags = FLAGS,                                                                               \
+     .passes = BY_STATE},                                                                          \
+        {.name = "Single",                                                                         \
+         .id = MODEL_SINGLE,                                                                       \
+         .params = m_param_##P##_single,                                                           \
+         .main_value = -1,                                                                         \
+         .extra = 1,                                                                               \
+         .flags = FLAGS,                                                                           \
+         .passes = BY_STATE},                                                                      \
+        {.name = "Pulse",                                                                          \
+         .id = MODEL_PULSE,                                                                        \
+         .params = m_param_##P##_pulse,                                                            \
+         .main_value = -1,                                                                         \
+         .extra = 1,                                                                               \
+         .flags = FLAGS,                                                                           \
+         .passes = BY_STATE},                                                                      \
+        {.name = "Clock",                                                                          \
+         .id = MODEL_CLOCK,                                                                        \
+         .params = m_param_##P##_clock,                                                            \
+         .main_value = -1,                                                                         \
+         .extra = 1,                                                                               \
+         .flags = CLOCK_FLAGS,                                                                     \
+         .passes = BY_STATE},                                                                      \
+        {.name = "Sin",                                                                            \
+         .id = MODEL_SIN,                                                                          \
+         .params = m_param_##P##_sin,                                                              \
+         .main_value = -1,                                                                         \
+         .extra = 1,                                                                               \
+         .flags = FLAGS,                                                                           \
+         .passes = BY_STATE},                                                                      \
+        {.name = "Sweep",                                                                          \
+         .id = MODEL_SWEEP,                                                                        \
+         .params = m_param_##P##_sweep,                                                            \
+         .main_value = -1,                                                                         \
+         .extra = 1,                                                                               \
+         .flags = FLAGS,                                                                           \
+         .passes = BY_STATE},                                                                      \
+        {.name = "Function",                                                                       \
+         .id = MODEL_FUNCTION,                                                                     \
+         .params = m_param_##P##_func,                                                             \
+         .main_value = 0,                                                                          \
+         .extra = 1,                                                                               \
+         .flags = FLAGS,                                                                           \
+         .passes = BY_STATE},                                                                      \
+        {.name = "List",                                                                           \
+         .id = MODEL_LIST,                                                                         \
+         .params = m_param_list,                                                                   \
+         .main_value = -1,                                                                         \
+         .extra = 1,                                                                               \
+         .flags = FLAGS,                                                                           \
+         .passes = BY_STATE},                                                                      \
+        {.name = "File",                                                                           \
+         .id = MODEL_FILE,                                                                         \
+         .params = m_param_file,                                                                   \
+         .main_value = 0,                                                                          \
+         .extra = 1,                                                                               \
+         .flags = FLAGS,                                                                           \
+         .passes = BY_STATE},                                                                      \
+        {.name = "Trace",                                                                          \
+         .id = MODEL_TRACE,                                                                        \
+         .params = m_param_trace,                                                                  \
+         .main_value = 0,                                                                          \
+         .extra = 1,                                                                               \
+         .flags = FLAGS,                                                                           \
+         .passes = BY_STATE},                                                                      \
+        {.name = "SubCir", .id = MODEL_SUBCIR, .main_value = 0, .flags = TRACE_FLAG_VOLTAGE}, {}
 
 const SElemModel CElemV::m_models_v[] = {
-    {"V", MODEL_V, m_param_v, 0, 1, kVIPA, nullptr, false, false, false, true},
-    KX9_SOURCE_WAVEFORMS(v, kVIPA, kVA, true)};
+    {.name = "V",
+     .id = MODEL_V,
+     .params = m_param_v,
+     .main_value = 0,
+     .extra = 1,
+     .flags = kVIPA,
+     .passes = kStampsByState},
+    KX9_SOURCE_WAVEFORMS(v, kVIPA, kVA, kStampsByState),
+};
 const SElemModel CElemV::m_models_cv[] = {
-    {"V", MODEL_V, m_param_v, 0, 1, kVIP, nullptr},
-    {"One-shot", MODEL_ONE_SHOT, m_param_v_one, 2, 1, kVIP, nullptr},
-    KX9_SOURCE_WAVEFORMS(v, kVIP, TRACE_FLAG_VOLTAGE, false)};
+    {.name = "V", .id = MODEL_V, .params = m_param_v, .main_value = 0, .extra = 1, .flags = kVIP},
+    {.name = "One-shot",
+     .id = MODEL_ONE_SHOT,
+     .params = m_param_v_one,
+     .main_value = 2,
+     .extra = 1,
+     .flags = kVIP},
+    KX9_SOURCE_WAVEFORMS(v, kVIP, TRACE_FLAG_VOLTAGE, kNone),
+};
 const SElemModel CElemV::m_models_i[] = {
-    {"I", MODEL_V, m_param_i, 0, 1, kVIPA, nullptr, false, false, false, true},
-    KX9_SOURCE_WAVEFORMS(i, kVIPA, kVIA, true)};
+    {.name = "I",
+     .id = MODEL_V,
+     .params = m_param_i,
+     .main_value = 0,
+     .extra = 1,
+     .flags = kVIPA,
+     .passes = kStampsByState},
+    KX9_SOURCE_WAVEFORMS(i, kVIPA, kVIA, kStampsByState),
+};
 const SElemModel CElemV::m_models_ci[] = {
-    {"I", MODEL_V, m_param_i, 0, 1, kVIP, nullptr},
-    {"One-shot", MODEL_ONE_SHOT, m_param_i_one, 2, 1, kVIP, nullptr},
-    KX9_SOURCE_WAVEFORMS(i, kVIP, TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT, false)};
+    {.name = "I", .id = MODEL_V, .params = m_param_i, .main_value = 0, .extra = 1, .flags = kVIP},
+    {.name = "One-shot",
+     .id = MODEL_ONE_SHOT,
+     .params = m_param_i_one,
+     .main_value = 2,
+     .extra = 1,
+     .flags = kVIP},
+    KX9_SOURCE_WAVEFORMS(i, kVIP, TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT, kNone),
+};
 
 #undef KX9_SOURCE_WAVEFORMS
 
 const SElemType CElemV::m_elemtype[4] = {
-    {"V_V",
-     kTypeV,
-     CreateCmp<CElemV>,
-     2,
-     &body,
-     pict_v,
-     view,
-     m_models_v,
-     1,
-     "Voltage source",
-     {{32, -30}, {32, 30}, {24, -40}, {42, -40}, {32, 30}, {32, -30}, {40, 40}, {24, 40}},
-     10640},
-    {"V_CV",
-     kTypeCV,
-     CreateCmp<CElemV>,
-     3,
-     &body,
-     pict_v,
-     view_c,
-     m_models_cv,
-     1,
-     "Logic controlled\nvoltage source",
-     {{32, -30}, {48, 30}, {24, -40}, {42, -40}, {16, 30}, {32, -30}, {50, 36}, {16, 36}},
-     10650},
-    {"I_I",
-     kTypeI,
-     CreateCmp<CElemV>,
-     2,
-     &body,
-     pict_i,
-     view,
-     m_models_i,
-     1,
-     "Current source",
-     {{32, -30}, {32, 30}, {24, -40}, {42, -40}, {32, 30}, {32, -30}, {40, 40}, {24, 40}},
-     10290},
-    {"I_CI",
-     kTypeCI,
-     CreateCmp<CElemV>,
-     3,
-     &body,
-     pict_i,
-     view_c,
-     m_models_ci,
-     1,
-     "Logic controlled\ncurrent source",
-     {{32, -30}, {48, 30}, {24, -40}, {42, -40}, {16, 30}, {32, -30}, {50, 36}, {16, 36}},
-     10300},
+    {.code = "V_V",
+     .type_id = kTypeV,
+     .createcmp = CreateCmp<CElemV>,
+     .pins = 2,
+     .body = &body,
+     .picture = pict_v,
+     .views = view,
+     .models = m_models_v,
+     .orientation_rule = 1,
+     .display_name = "Voltage source",
+     .label_points = {{{.name = {32, -30}, .value = {32, 30}},
+                       {.name = {24, -40}, .value = {42, -40}},
+                       {.name = {32, 30}, .value = {32, -30}},
+                       {.name = {40, 40}, .value = {24, 40}}}},
+     .help_id = 10640},
+    {.code = "V_CV",
+     .type_id = kTypeCV,
+     .createcmp = CreateCmp<CElemV>,
+     .pins = 3,
+     .body = &body,
+     .picture = pict_v,
+     .views = view_c,
+     .models = m_models_cv,
+     .orientation_rule = 1,
+     .display_name = "Logic controlled\nvoltage source",
+     .label_points = {{{.name = {32, -30}, .value = {48, 30}},
+                       {.name = {24, -40}, .value = {42, -40}},
+                       {.name = {16, 30}, .value = {32, -30}},
+                       {.name = {50, 36}, .value = {16, 36}}}},
+     .help_id = 10650},
+    {.code = "I_I",
+     .type_id = kTypeI,
+     .createcmp = CreateCmp<CElemV>,
+     .pins = 2,
+     .body = &body,
+     .picture = pict_i,
+     .views = view,
+     .models = m_models_i,
+     .orientation_rule = 1,
+     .display_name = "Current source",
+     .label_points = {{{.name = {32, -30}, .value = {32, 30}},
+                       {.name = {24, -40}, .value = {42, -40}},
+                       {.name = {32, 30}, .value = {32, -30}},
+                       {.name = {40, 40}, .value = {24, 40}}}},
+     .help_id = 10290},
+    {.code = "I_CI",
+     .type_id = kTypeCI,
+     .createcmp = CreateCmp<CElemV>,
+     .pins = 3,
+     .body = &body,
+     .picture = pict_i,
+     .views = view_c,
+     .models = m_models_ci,
+     .orientation_rule = 1,
+     .display_name = "Logic controlled\ncurrent source",
+     .label_points = {{{.name = {32, -30}, .value = {48, 30}},
+                       {.name = {24, -40}, .value = {42, -40}},
+                       {.name = {16, 30}, .value = {32, -30}},
+                       {.name = {50, 36}, .value = {16, 36}}}},
+     .help_id = 10300},
 };
 
 static const ElemTypeRegistration registration(CElemV::m_elemtype);

@@ -98,18 +98,53 @@ CParam CElemVCVS::m_param_cccs_pwm[] = KX9_PWM_TABLE("I1", "I0", "A", "Imax", "A
 
 CParam CElemVCVS::m_param_pwl[] = {{CParam::kPWL, "pwl", nullptr}, {}};
 
-// Name, id, parameters, main value, extra unknowns, trace flags, overlay. No model is an AC
-// input.
+// No model is an AC input.
 #define KX9_CONTROLLED_MODELS(LIN, VALUE_NAME, VALUE, FUNC, VCO, VCO_NAME, ONE, PWM, EXTRA)        \
     {                                                                                              \
-        {"Linear", MODEL_LINEAR, LIN, 0, EXTRA, kVIP, nullptr},                                    \
-            {VALUE_NAME, MODEL_V, VALUE, 0, EXTRA, kVIP, nullptr},                                 \
-            {"Function", MODEL_FUNCTION, FUNC, 0, EXTRA, kVIP, nullptr},                           \
-            {"PWL", MODEL_PWL, m_param_pwl, -1, EXTRA, kVIPS, nullptr},                            \
-            {VCO_NAME, MODEL_VCO, VCO, -1, EXTRA, kVIP, nullptr},                                  \
-            {"One-shot", MODEL_ONE_SHOT, ONE, 2, EXTRA, kVIP, nullptr},                            \
-            {"PWM", MODEL_PWM, PWM, -1, EXTRA, kVIP, nullptr},                                     \
-            {"SubCir", MODEL_SUBCIR, nullptr, 0, 0, TRACE_FLAG_VOLTAGE, nullptr}, {}               \
+        {.name = "Linear",                                                                         \
+         .id = MODEL_LINEAR,                                                                       \
+         .params = LIN,                                                                            \
+         .main_value = 0,                                                                          \
+         .extra = EXTRA,                                                                           \
+         .flags = kVIP},                                                                           \
+            {.name = VALUE_NAME,                                                                   \
+             .id = MODEL_V,                                                                        \
+             .params = VALUE,                                                                      \
+             .main_value = 0,                                                                      \
+             .extra = EXTRA,                                                                       \
+             .flags = kVIP},                                                                       \
+            {.name = "Function",                                                                   \
+             .id = MODEL_FUNCTION,                                                                 \
+             .params = FUNC,                                                                       \
+             .main_value = 0,                                                                      \
+             .extra = EXTRA,                                                                       \
+             .flags = kVIP},                                                                       \
+            {.name = "PWL",                                                                        \
+             .id = MODEL_PWL,                                                                      \
+             .params = m_param_pwl,                                                                \
+             .main_value = -1,                                                                     \
+             .extra = EXTRA,                                                                       \
+             .flags = kVIPS},                                                                      \
+            {.name = VCO_NAME,                                                                     \
+             .id = MODEL_VCO,                                                                      \
+             .params = VCO,                                                                        \
+             .main_value = -1,                                                                     \
+             .extra = EXTRA,                                                                       \
+             .flags = kVIP},                                                                       \
+            {.name = "One-shot",                                                                   \
+             .id = MODEL_ONE_SHOT,                                                                 \
+             .params = ONE,                                                                        \
+             .main_value = 2,                                                                      \
+             .extra = EXTRA,                                                                       \
+             .flags = kVIP},                                                                       \
+            {.name = "PWM",                                                                        \
+             .id = MODEL_PWM,                                                                      \
+             .params = PWM,                                                                        \
+             .main_value = -1,                                                                     \
+             .extra = EXTRA,                                                                       \
+             .flags = kVIP},                                                                       \
+            {.name = "SubCir", .id = MODEL_SUBCIR, .main_value = 0, .flags = TRACE_FLAG_VOLTAGE},  \
+        {}                                                                                         \
     }
 const SElemModel CElemVCVS::m_models_vcvs[] =
     KX9_CONTROLLED_MODELS(m_param_vcvs_lin, "V", m_param_v, m_param_v_func, m_param_vcvs_vco, "VCO",
@@ -125,23 +160,63 @@ const SElemModel CElemVCVS::m_models_cccs[] =
                           m_param_cccs_one, m_param_cccs_pwm, 2);
 #undef KX9_CONTROLLED_MODELS
 
-#define KX9_CONTROLLED_TYPE(CODE, ID, PICT, VIEWS, MODELS, NAME, HELP)                             \
-    {                                                                                              \
-        CODE, ID, CreateCmp<CElemVCVS>, 4, &body, PICT, VIEWS, MODELS, 1, NAME,                    \
-            {{32, -30}, {32, 42}, {24, -40}, {42, -40}, {32, 48}, {32, -30}, {40, 58}, {24, 58}},  \
-            HELP                                                                                   \
-    }
+namespace {
+constexpr std::array<SLabelPoints, 4> kLabels = {{{.name = {32, -30}, .value = {32, 42}},
+                                                  {.name = {24, -40}, .value = {42, -40}},
+                                                  {.name = {32, 48}, .value = {32, -30}},
+                                                  {.name = {40, 58}, .value = {24, 58}}}};
+} // namespace
+
 const SElemType CElemVCVS::m_elemtype[4] = {
-    KX9_CONTROLLED_TYPE("V_VCVS", kTypeVCVS, pict_vs, view_vc, m_models_vcvs,
-                        "Voltage controlled\nvoltage source", 10660),
-    KX9_CONTROLLED_TYPE("V_CCVS", kTypeCCVS, pict_vs, view_cc, m_models_ccvs,
-                        "Current controlled\nvoltage source", 10670),
-    KX9_CONTROLLED_TYPE("I_VCCS", kTypeVCCS, pict_cs, view_vc, m_models_vccs,
-                        "Voltage controlled\ncurrent source", 10310),
-    KX9_CONTROLLED_TYPE("I_CCCS", kTypeCCCS, pict_cs, view_cc, m_models_cccs,
-                        "Current controlled\ncurrent source", 10320),
+    {.code = "V_VCVS",
+     .type_id = kTypeVCVS,
+     .createcmp = CreateCmp<CElemVCVS>,
+     .pins = 4,
+     .body = &body,
+     .picture = pict_vs,
+     .views = view_vc,
+     .models = m_models_vcvs,
+     .orientation_rule = 1,
+     .display_name = "Voltage controlled\nvoltage source",
+     .label_points = kLabels,
+     .help_id = 10660},
+    {.code = "V_CCVS",
+     .type_id = kTypeCCVS,
+     .createcmp = CreateCmp<CElemVCVS>,
+     .pins = 4,
+     .body = &body,
+     .picture = pict_vs,
+     .views = view_cc,
+     .models = m_models_ccvs,
+     .orientation_rule = 1,
+     .display_name = "Current controlled\nvoltage source",
+     .label_points = kLabels,
+     .help_id = 10670},
+    {.code = "I_VCCS",
+     .type_id = kTypeVCCS,
+     .createcmp = CreateCmp<CElemVCVS>,
+     .pins = 4,
+     .body = &body,
+     .picture = pict_cs,
+     .views = view_vc,
+     .models = m_models_vccs,
+     .orientation_rule = 1,
+     .display_name = "Voltage controlled\ncurrent source",
+     .label_points = kLabels,
+     .help_id = 10310},
+    {.code = "I_CCCS",
+     .type_id = kTypeCCCS,
+     .createcmp = CreateCmp<CElemVCVS>,
+     .pins = 4,
+     .body = &body,
+     .picture = pict_cs,
+     .views = view_cc,
+     .models = m_models_cccs,
+     .orientation_rule = 1,
+     .display_name = "Current controlled\ncurrent source",
+     .label_points = kLabels,
+     .help_id = 10320},
 };
-#undef KX9_CONTROLLED_TYPE
 
 static const ElemTypeRegistration registration(CElemVCVS::m_elemtype);
 

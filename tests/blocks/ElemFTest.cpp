@@ -81,7 +81,7 @@ TEST(ElemF, TypesStandInTheRegistry) {
     EXPECT_EQ(CElemF::m_models_bus[0].id, MODEL_BUS);
     EXPECT_TRUE(CElemF::pin_2c[2].first);
     EXPECT_EQ(CElemF::pin_2c[3].position, (TPoint{2, 3}));
-    EXPECT_EQ(CElemF::m_elemtype[2].label_points[4], (TPoint{64, 88}));
+    EXPECT_EQ(CElemF::m_elemtype[2].label_points[2].name, (TPoint{64, 88}));
 
     auto f1 = MakeElem<CElemF>("F_1", "F1");
     EXPECT_EQ(f1->m_table, "0,0");

@@ -35,7 +35,7 @@ TEST(ElemO, TypesStandInTheRegistry) {
     }
     EXPECT_EQ(CElemO::m_models_os[2].id, MODEL_FUNCTION); // no Comparator row
     EXPECT_EQ(CElemO::m_models_vcg[1].name, nullptr);
-    EXPECT_EQ(CElemO::m_elemtype[4].label_points[4], (TPoint{64, 96}));
+    EXPECT_EQ(CElemO::m_elemtype[4].label_points[2].name, (TPoint{64, 96}));
 }
 
 TEST(ElemO, ConstructorDefaultsFollowTheType) {

@@ -53,7 +53,7 @@ TEST(ElemX, TypesStandInTheRegistry) {
     }
     EXPECT_TRUE(CElemX::pin_8[4].first);
     EXPECT_EQ(CElemX::pin_3[2].position, (TPoint{1, 1}));
-    EXPECT_EQ(CElemX::m_elemtype[4].label_points[6], (TPoint{40, 140}));
+    EXPECT_EQ(CElemX::m_elemtype[4].label_points[3].name, (TPoint{40, 140}));
     auto b3 = MakeElem<CElemX>("X_B3", "X1");
     EXPECT_EQ(b3->model, MODEL_SUBCIR);
     EXPECT_EQ(b3->GetCmpPinType(0), 1);

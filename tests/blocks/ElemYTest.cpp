@@ -66,8 +66,8 @@ TEST(ElemY, TypesStandInTheRegistry) {
     EXPECT_EQ(CElemY::m_models_function[2].main_value, 0);
     EXPECT_EQ(CElemY::m_models_rs[1].main_value, 0);
     EXPECT_EQ(CElemY::m_models_rs[2].main_value, -2);
-    EXPECT_EQ(CElemY::m_elemtype[8].label_points[1], (TPoint{32, 88}));
-    EXPECT_EQ(CElemY::m_elemtype[18].label_points[6], (TPoint{94, 90}));
+    EXPECT_EQ(CElemY::m_elemtype[8].label_points[0].value, (TPoint{32, 88}));
+    EXPECT_EQ(CElemY::m_elemtype[18].label_points[3].name, (TPoint{94, 90}));
     EXPECT_STREQ(CElemY::m_elemtype[17].display_name, "SR trigger");
     // The output, or Q, is the first pin of every gate and flip-flop in every view; K's wire
     // leaves downwards.

@@ -356,17 +356,19 @@ TEST(CmpTest, CreateCustomCmpKeepsTheLabelPointsAndThePlusMinusMode) {
     // has; the copy must show them, as the schematic places the name and value by them.
     SElemType row = *FixtureType("X_C");
     row.orientation_rule = -1;
-    for (int i = 0; i < 8; ++i)
-        row.label_points[i] = TPoint{10 + i, -20 - 3 * i};
+    for (int d = 0; d < 4; ++d)
+        row.label_points[d] = {.name = {10 + 2 * d, -20 - 6 * d},
+                               .value = {11 + 2 * d, -23 - 6 * d}};
     CElemFixture cmp(&row);
     for (int round = 0; round < 2; ++round) { // a fresh custom type, then one replacing it
         cmp.CreateCustom();
         ASSERT_EQ(cmp.type, &cmp.custom->record);
         EXPECT_EQ(cmp.type->orientation_rule, -1) << round;
-        for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(cmp.type->label_points[i], row.label_points[i]) << round << " point " << i;
+        for (int d = 0; d < 4; ++d)
+            EXPECT_EQ(cmp.type->label_points[d], row.label_points[d])
+                << round << " direction " << d;
         cmp.UpdateCustom(); // the layout keeps them
-        EXPECT_EQ(cmp.type->label_points[7], row.label_points[7]) << round;
+        EXPECT_EQ(cmp.type->label_points[3].value, row.label_points[3].value) << round;
         EXPECT_EQ(cmp.type->orientation_rule, -1) << round;
     }
 }

@@ -17,36 +17,34 @@ const CPin kPins4[] = {CPin({0, 0}, 0, true), CPin({2, 0}, 2, false), CPin({0, 1
                        CPin({2, 1}, 2, false)};
 
 const SElemView kViews2[] = {{kPins2, nullptr, nullptr}, {}};
-const SElemView kViews3[] = {{kPins3, nullptr, nullptr},
-                             {kPins3b, nullptr, nullptr},
-                             {kPins3c, nullptr, nullptr},
-                             {}};
+const SElemView kViews3[] = {
+    {kPins3, nullptr, nullptr}, {kPins3b, nullptr, nullptr}, {kPins3c, nullptr, nullptr}, {}};
 const SElemView kViews4[] = {{kPins4, nullptr, nullptr}, {kPins2b, nullptr, nullptr}, {}};
 
 const TRect kBody{1, 0, 1, 0};
 
 const SElemModel kModelsCode[] = {
-    {"C", MODEL_CODE, nullptr, -1, 0, 0, nullptr},
-    {"File", MODEL_CODE_FILE, nullptr, -1, 0, 0, nullptr},
+    {.name = "C", .id = MODEL_CODE, .main_value = -1},
+    {.name = "File", .id = MODEL_CODE_FILE, .main_value = -1},
     {},
 };
 
 const SElemModel kModelsAmp[] = {
-    {"Linear", MODEL_LINEAR, nullptr, -1, 1, 1, nullptr},
-    {"Comparator", MODEL_COMPARATOR, nullptr, -1, 1, 1, nullptr},
+    {.name = "Linear", .id = MODEL_LINEAR, .main_value = -1, .extra = 1, .flags = 1},
+    {.name = "Comparator", .id = MODEL_COMPARATOR, .main_value = -1, .extra = 1, .flags = 1},
     {},
 };
 
 const SElemModel kModelsMeter[] = {
-    {"Amperemeter", MODEL_AMPEREMETER, nullptr, -2, 1, 2, nullptr},
+    {.name = "Amperemeter", .id = MODEL_AMPEREMETER, .extra = 1, .flags = 2},
     {},
 };
 
 const SElemModel kModelsSource[] = {
-    {"V", MODEL_V, nullptr, 0, 1, 3 | 32, nullptr},
-    {"DLL", MODEL_DLL, nullptr, -1, 0, 0, nullptr},
-    {"File", MODEL_FILE, nullptr, -1, 1, 3, nullptr},
-    {"SubCir", MODEL_SUBCIR, nullptr, -2, 0, 0, nullptr},
+    {.name = "V", .id = MODEL_V, .main_value = 0, .extra = 1, .flags = 3 | 32},
+    {.name = "DLL", .id = MODEL_DLL, .main_value = -1},
+    {.name = "File", .id = MODEL_FILE, .main_value = -1, .extra = 1, .flags = 3},
+    {.name = "SubCir", .id = MODEL_SUBCIR},
     {},
 };
 
@@ -61,52 +59,160 @@ CParam CElemFixture::m_param_r[3] = {
 };
 
 const SElemModel CElemFixture::m_models_r[] = {
-    {"R", MODEL_R, m_param_r, 0, 0, 7, nullptr},
-    {"PWL", MODEL_PWL, nullptr, 0, 2, 7, nullptr},
-    {"SubCir", MODEL_SUBCIR, nullptr, -2, 0, 0, nullptr},
+    {.name = "R", .id = MODEL_R, .params = m_param_r, .main_value = 0, .flags = 7},
+    {.name = "PWL", .id = MODEL_PWL, .main_value = 0, .extra = 2, .flags = 7},
+    {.name = "SubCir", .id = MODEL_SUBCIR},
     {},
 };
 
 const SElemModel CElemFixture::m_models_gate[] = {
-    {"Logic", MODEL_LOGIC, nullptr, -2, 0, 1, nullptr},
+    {.name = "Logic", .id = MODEL_LOGIC, .flags = 1},
     {},
 };
 
-#define FIXTURE_ROW(code, id, pins, views, models, rule, display)                               \
-    SElemType {                                                                                 \
-        code, id, CreateCmp<CElemFixture>, pins, &kBody, nullptr, views, models, rule, display, \
-            {}, 10000 + id                                                                      \
-    }
-
 const SElemType CElemFixture::m_elemtype[14] = {
-    FIXTURE_ROW("A_A", 6, 2, kViews2, kModelsMeter, 1, "Amperemeter"),
-    FIXTURE_ROW("R_CCR", 54, 4, kViews4, m_models_r, 1, "Current controlled\nresistor"),
-    FIXTURE_ROW("_R_R45", 55, 2, kViews2, m_models_r, 2, "Resistor"),
-    FIXTURE_ROW("R_R", 51, 2, kViews2, m_models_r, 1, "Resistor"),
-    FIXTURE_ROW("R_Pot", 52, 3, kViews3, m_models_r, 1, "Potentiometer"),
-    FIXTURE_ROW("C_C", 7, 2, kViews2, m_models_r, 1, "Capacitor"),
-    FIXTURE_ROW("V_V", 69, 2, kViews2, kModelsSource, 1, "Voltage source"),
-    FIXTURE_ROW("V_VM", 73, 2, kViews2, kModelsSource, 1, "Voltmeter"),
-    FIXTURE_ROW("Y_2_AND", 93, 3, kViews4, m_models_gate, 0, "AND gate"),
-    FIXTURE_ROW("Y_2_NAND", 112, 3, kViews4, m_models_gate, 0, "NAND gate"),
-    FIXTURE_ROW("O_O", 41, 2, kViews2, kModelsAmp, 1, "Amplifier"),
-    FIXTURE_ROW("O_O_COMP", 118, 2, kViews2, kModelsAmp, 1, "Comparator"),
-    FIXTURE_ROW("X_C", 90, 0, nullptr, kModelsCode, 0, "C-code"),
-    FIXTURE_ROW("L_CUSTOM", 37, 0, nullptr, m_models_r, 0, "Custom coupled inductors"),
+    {.code = "A_A",
+     .type_id = 6,
+     .createcmp = CreateCmp<CElemFixture>,
+     .pins = 2,
+     .body = &kBody,
+     .views = kViews2,
+     .models = kModelsMeter,
+     .orientation_rule = 1,
+     .display_name = "Amperemeter",
+     .help_id = 10000 + 6},
+    {.code = "R_CCR",
+     .type_id = 54,
+     .createcmp = CreateCmp<CElemFixture>,
+     .pins = 4,
+     .body = &kBody,
+     .views = kViews4,
+     .models = m_models_r,
+     .orientation_rule = 1,
+     .display_name = "Current controlled\nresistor",
+     .help_id = 10000 + 54},
+    {.code = "_R_R45",
+     .type_id = 55,
+     .createcmp = CreateCmp<CElemFixture>,
+     .pins = 2,
+     .body = &kBody,
+     .views = kViews2,
+     .models = m_models_r,
+     .orientation_rule = 2,
+     .display_name = "Resistor",
+     .help_id = 10000 + 55},
+    {.code = "R_R",
+     .type_id = 51,
+     .createcmp = CreateCmp<CElemFixture>,
+     .pins = 2,
+     .body = &kBody,
+     .views = kViews2,
+     .models = m_models_r,
+     .orientation_rule = 1,
+     .display_name = "Resistor",
+     .help_id = 10000 + 51},
+    {.code = "R_Pot",
+     .type_id = 52,
+     .createcmp = CreateCmp<CElemFixture>,
+     .pins = 3,
+     .body = &kBody,
+     .views = kViews3,
+     .models = m_models_r,
+     .orientation_rule = 1,
+     .display_name = "Potentiometer",
+     .help_id = 10000 + 52},
+    {.code = "C_C",
+     .type_id = 7,
+     .createcmp = CreateCmp<CElemFixture>,
+     .pins = 2,
+     .body = &kBody,
+     .views = kViews2,
+     .models = m_models_r,
+     .orientation_rule = 1,
+     .display_name = "Capacitor",
+     .help_id = 10000 + 7},
+    {.code = "V_V",
+     .type_id = 69,
+     .createcmp = CreateCmp<CElemFixture>,
+     .pins = 2,
+     .body = &kBody,
+     .views = kViews2,
+     .models = kModelsSource,
+     .orientation_rule = 1,
+     .display_name = "Voltage source",
+     .help_id = 10000 + 69},
+    {.code = "V_VM",
+     .type_id = 73,
+     .createcmp = CreateCmp<CElemFixture>,
+     .pins = 2,
+     .body = &kBody,
+     .views = kViews2,
+     .models = kModelsSource,
+     .orientation_rule = 1,
+     .display_name = "Voltmeter",
+     .help_id = 10000 + 73},
+    {.code = "Y_2_AND",
+     .type_id = 93,
+     .createcmp = CreateCmp<CElemFixture>,
+     .pins = 3,
+     .body = &kBody,
+     .views = kViews4,
+     .models = m_models_gate,
+     .display_name = "AND gate",
+     .help_id = 10000 + 93},
+    {.code = "Y_2_NAND",
+     .type_id = 112,
+     .createcmp = CreateCmp<CElemFixture>,
+     .pins = 3,
+     .body = &kBody,
+     .views = kViews4,
+     .models = m_models_gate,
+     .display_name = "NAND gate",
+     .help_id = 10000 + 112},
+    {.code = "O_O",
+     .type_id = 41,
+     .createcmp = CreateCmp<CElemFixture>,
+     .pins = 2,
+     .body = &kBody,
+     .views = kViews2,
+     .models = kModelsAmp,
+     .orientation_rule = 1,
+     .display_name = "Amplifier",
+     .help_id = 10000 + 41},
+    {.code = "O_O_COMP",
+     .type_id = 118,
+     .createcmp = CreateCmp<CElemFixture>,
+     .pins = 2,
+     .body = &kBody,
+     .views = kViews2,
+     .models = kModelsAmp,
+     .orientation_rule = 1,
+     .display_name = "Comparator",
+     .help_id = 10000 + 118},
+    {.code = "X_C",
+     .type_id = 90,
+     .createcmp = CreateCmp<CElemFixture>,
+     .body = &kBody,
+     .models = kModelsCode,
+     .display_name = "C-code",
+     .help_id = 10000 + 90},
+    {.code = "L_CUSTOM",
+     .type_id = 37,
+     .createcmp = CreateCmp<CElemFixture>,
+     .body = &kBody,
+     .models = m_models_r,
+     .display_name = "Custom coupled inductors",
+     .help_id = 10000 + 37},
 };
-
-#undef FIXTURE_ROW
 
 const SElemType* FixtureType(const char* code) {
     for (const SElemType& row : CElemFixture::m_elemtype)
-        if (std::strcmp(row.code, code) == 0)
-            return &row;
+        if (std::strcmp(row.code, code) == 0) return &row;
     return nullptr;
 }
 
 bool CElemFixture::SerializeCmp(CXMLNode* node, bool params_only, bool /*with_ic*/) {
-    if (!node || !SerializeCmpCore(node, params_only))
-        return false;
+    if (!node || !SerializeCmpCore(node, params_only)) return false;
     k = node->AttributeInt("k", k);
     return true;
 }
@@ -126,4 +232,6 @@ void CElemFixture::CreateCustom() {
     custom->right[0] = 7;
 }
 
-void CElemFixture::UpdateCustom() { UpdateCustomCmp(1); }
+void CElemFixture::UpdateCustom() {
+    UpdateCustomCmp(1);
+}

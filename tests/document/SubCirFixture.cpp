@@ -9,7 +9,7 @@ namespace {
 
 const TRect kBody{1, 0, 1, 0};
 const SElemModel kModels[] = {
-    {"C", MODEL_CODE, CTestCodeBlock::m_param, -1, 0, 0, nullptr},
+    {.name = "C", .id = MODEL_CODE, .params = CTestCodeBlock::m_param, .main_value = -1},
     {},
 };
 
@@ -17,9 +17,12 @@ const SElemModel kModels[] = {
 
 CParam CTestCodeBlock::m_param[2] = {CParam(CParam::kFormula, "gain", nullptr), CParam()};
 
-const SElemType CTestCodeBlock::m_elemtype = {
-    "X_C", 90, CreateCmp<CTestCodeBlock>, 0, &kBody, nullptr, nullptr, kModels, 0, "C-code", {}, 0,
-};
+const SElemType CTestCodeBlock::m_elemtype = {.code = "X_C",
+                                              .type_id = 90,
+                                              .createcmp = CreateCmp<CTestCodeBlock>,
+                                              .body = &kBody,
+                                              .models = kModels,
+                                              .display_name = "C-code"};
 
 CTestCodeBlock::CTestCodeBlock(const SElemType* type) : CCmp(type) {
     vars.AddVar("x", NUM_DOUBLE, 1);

@@ -152,12 +152,19 @@ const CPin kPins[] = {CPin({0, 0}, 0, true), CPin({2, 0}, 2, false)};
 const SElemView kViews[] = {{kPins, nullptr, nullptr}, {}};
 const TRect kBody{1, 0, 1, 0};
 const SElemModel kModels[] = {
-    {"Full", 1, nullptr, -2, 0, TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER,
-     nullptr},
-    {"VI", 2, nullptr, -2, 0, TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT, nullptr},
-    {"Var", 3, nullptr, -2, 0, TRACE_FLAG_STATE | TRACE_FLAG_VARIABLE, nullptr},
-    {}};
-const SElemType kType{"R_R", 1, nullptr, 2, &kBody, nullptr, kViews, kModels, 1, "R", {}, 0};
+    {.name = "Full", .id = 1, .flags = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER},
+    {.name = "VI", .id = 2, .flags = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT},
+    {.name = "Var", .id = 3, .flags = TRACE_FLAG_STATE | TRACE_FLAG_VARIABLE},
+    {},
+};
+const SElemType kType{.code = "R_R",
+                      .type_id = 1,
+                      .pins = 2,
+                      .body = &kBody,
+                      .views = kViews,
+                      .models = kModels,
+                      .orientation_rule = 1,
+                      .display_name = "R"};
 
 class CFlagCmp : public CCmp {
 public:

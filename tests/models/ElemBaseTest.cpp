@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,10 +18,13 @@ namespace {
 
 using kx9test::ElemCalc;
 
-const SElemModel kModels[] = {{"C", MODEL_C, nullptr, 0, 1, 7, nullptr}, {}};
-const SElemType kStraight = {"C_C", 7, nullptr, 2, nullptr, nullptr, nullptr, kModels};
-const SElemType kVariant = {"_C_C45", 10, nullptr, 2, nullptr, nullptr, nullptr, kModels};
-const SElemType kOther = {"C_VCC", 8, nullptr, 4, nullptr, nullptr, nullptr, kModels};
+const SElemModel kModels[] = {
+    {.name = "C", .id = MODEL_C, .main_value = 0, .extra = 1, .flags = 7},
+    {},
+};
+const SElemType kStraight = {.code = "C_C", .type_id = 7, .pins = 2, .models = kModels};
+const SElemType kVariant = {.code = "_C_C45", .type_id = 10, .pins = 2, .models = kModels};
+const SElemType kOther = {.code = "C_VCC", .type_id = 8, .pins = 4, .models = kModels};
 
 class ParamChecks : public ElemCalc {
 protected:
@@ -148,16 +152,19 @@ CCmp* RunWithModel(kx9test::ElemRunDoc& run, const SElemType* type, const SElemM
     return ran ? cmp : nullptr;
 }
 
+// A row names the passes that its model may skip: neither a bare true nor a number is a mark.
+static_assert(!std::is_convertible_v<bool, EPassMarks> && !std::is_convertible_v<int, EPassMarks>);
+
 // Calls check(calc, cmp) for a component of each registered type with each model row that has
 // the mark, in a run into its steps; the rows checked.
 template <class Check>
-int CheckMarkedRows(bool SElemModel::*mark, Check check) {
+int CheckMarkedRows(EPassMarks mark, Check check) {
     int rows = 0;
     for (int i = 0; i < int(ElemSet.Count()); ++i) {
         const SElemType* type = ElemSet.GetElemType(i);
         for (const SElemModel* row = type->models; row && row->name; ++row) {
             // Types whose pins come from a custom symbol have none yet.
-            if (!(row->*mark) || type->pins < 2) continue;
+            if (!HasMarks(row->passes, mark) || type->pins < 2) continue;
             // A source of a file or of a trace has nothing to run without one.
             if (row->id == MODEL_FILE || row->id == MODEL_TRACE) continue;
             SCOPED_TRACE(std::string(type->code) + " " + row->name);
@@ -224,7 +231,7 @@ std::pair<std::vector<double>, std::vector<int>> DenseSystem(const CCalc& calc) 
 // operations answer as the solver, which skips them, takes them, and change neither the
 // component's state nor the system.
 TEST(IdleInSteps, EveryIdleRowLeavesTheStepsAlone) {
-    const int rows = CheckMarkedRows(&SElemModel::idle_in_steps, [](CCalc& calc, CCmp* cmp) {
+    const int rows = CheckMarkedRows(EPassMarks::kIdleInSteps, [](CCalc& calc, CCmp* cmp) {
         ASSERT_GE(calc.run_state, 6);
         const SStepSnapshot before(calc, cmp);
         ExpectStepPassesAnswer(calc, cmp);
@@ -245,7 +252,7 @@ TEST(IdleInSteps, EveryIdleRowLeavesTheStepsAlone) {
 // sources and accepting operations answer true, as the solver, which skips them, takes them,
 // and change neither the component's state nor the system.
 TEST(QuietInSteps, EveryQuietRowLeavesTheStepPassesAlone) {
-    const int rows = CheckMarkedRows(&SElemModel::quiet_in_steps, [](CCalc& calc, CCmp* cmp) {
+    const int rows = CheckMarkedRows(EPassMarks::kQuietInSteps, [](CCalc& calc, CCmp* cmp) {
         ASSERT_GE(calc.run_state, 6);
         const SStepSnapshot before(calc, cmp);
         ExpectStepPassesAnswer(calc, cmp);
@@ -260,7 +267,7 @@ TEST(QuietInSteps, EveryQuietRowLeavesTheStepPassesAlone) {
 // run, its component's stamping call of the second pass answers true and changes nothing of
 // the system the first pass made.
 TEST(FirstPassOnly, EveryFirstPassRowStampsNothingInTheSecondPass) {
-    const int rows = CheckMarkedRows(&SElemModel::first_pass_only, [](CCalc& calc, CCmp* cmp) {
+    const int rows = CheckMarkedRows(EPassMarks::kFirstPassOnly, [](CCalc& calc, CCmp* cmp) {
         ASSERT_TRUE(calc.FillMatr()) << calc.GetError();
         ASSERT_FALSE(calc.sparse_rows);
         const auto system = [&calc] { return DenseSystem(calc); };
@@ -279,7 +286,7 @@ TEST(FirstPassOnly, EveryFirstPassRowStampsNothingInTheSecondPass) {
 // component's stamps of a dynamic pass, alone in the system, come out the same after the time,
 // the step and the solution have moved on and every other operation of a step has run.
 TEST(StampsByState, EveryMarkedRowStampsTheSameWhateverTheStepDid) {
-    const int rows = CheckMarkedRows(&SElemModel::stamps_by_state, [](CCalc& calc, CCmp* cmp) {
+    const int rows = CheckMarkedRows(EPassMarks::kStampsByState, [](CCalc& calc, CCmp* cmp) {
         ASSERT_FALSE(calc.sparse_rows);
         ASSERT_TRUE(cmp->StampsByState());
         calc.integration = 1;

@@ -78,7 +78,7 @@ TEST(ElemCS, TypesStandInTheRegistry) {
         EXPECT_EQ(CElemCS::m_models_vcs[m].main_value, values[m]) << order[m];
     }
     EXPECT_STREQ(CElemCS::m_elemtype[3].display_name, "SPDT logic\ncontrolled switch");
-    EXPECT_EQ(CElemCS::m_elemtype[4].label_points[7], (TPoint{24, 54}));
+    EXPECT_EQ(CElemCS::m_elemtype[4].label_points[3].value, (TPoint{24, 54}));
     EXPECT_EQ(CElemCS::m_elemtype[5].views[3].pins[4].position, (TPoint{2, 0}));
     EXPECT_TRUE(CElemCS::m_elemtype[5].views[3].pins[4].first);
     EXPECT_EQ(CElemCS::m_elemtype[1].body->bottom, 1);

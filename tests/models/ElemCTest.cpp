@@ -37,7 +37,7 @@ TEST(ElemC, TypesStandInTheRegistry) {
     EXPECT_EQ(CElemC::m_elemtype[0].models[0].id, MODEL_C);
     EXPECT_EQ(CElemC::m_elemtype[1].models[0].id, MODEL_PWL);
     EXPECT_EQ(CElemC::m_elemtype[3].help_id, 10120);
-    EXPECT_EQ(CElemC::m_elemtype[1].label_points[1], (TPoint{32, 48}));
+    EXPECT_EQ(CElemC::m_elemtype[1].label_points[0].value, (TPoint{32, 48}));
 }
 
 TEST(ElemC, ConstructorDefaults) {

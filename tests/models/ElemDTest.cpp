@@ -41,7 +41,7 @@ TEST(ElemD, TypesStandInTheRegistry) {
     }
     EXPECT_STREQ(CElemD::m_elemtype[6].display_name, "Voltage controlled\nthyristor");
     EXPECT_EQ(CElemD::m_elemtype[6].body, &CElemD::body_vcc);
-    EXPECT_EQ(CElemD::m_elemtype[5].label_points[1], (TPoint{52, 16}));
+    EXPECT_EQ(CElemD::m_elemtype[5].label_points[0].value, (TPoint{52, 16}));
     // Storage and Soft keep their charge in a second unknown; a bridge offers only its power.
     EXPECT_EQ(CElemD::m_models_d[2].id, MODEL_STORAGE);
     EXPECT_EQ(CElemD::m_models_d[2].extra, 2);

@@ -56,7 +56,7 @@ TEST(ElemLG, TypesStandInTheRegistry) {
         EXPECT_EQ(row->help_id, rows[i].help);
         EXPECT_EQ(row->orientation_rule, 0);
         EXPECT_EQ(row->models, rows[i].models);
-        EXPECT_EQ(row->label_points[6], (TPoint{40, 32}));
+        EXPECT_EQ(row->label_points[3].name, (TPoint{40, 32}));
         std::size_t m = 0;
         for (; row->models[m].name; ++m) {
             ASSERT_LT(m, rows[i].order.size());

@@ -58,7 +58,7 @@ TEST(ElemL, TypesStandInTheRegistry) {
         EXPECT_EQ(row->help_id, helps[i]);
     }
     EXPECT_EQ(CElemL::m_elemtype[4].pins, 0);
-    EXPECT_EQ(CElemL::m_elemtype[3].label_points[4], (TPoint{32, 16}));
+    EXPECT_EQ(CElemL::m_elemtype[3].label_points[2].name, (TPoint{32, 16}));
     EXPECT_EQ(CElemL::m_models_custom[1].id, MODEL_SUBCIR);
 }
 
@@ -639,7 +639,7 @@ TEST_F(ElemLFile, CustomSymbolKeepsTheLabelPointsOfItsTypeThroughSaveAndOpen) {
     EXPECT_EQ(l->type->orientation_rule, row.orientation_rule);
     EXPECT_TRUE(std::equal(std::begin(row.label_points), std::end(row.label_points),
                            std::begin(l->type->label_points)));
-    EXPECT_EQ(l->type->label_points[2], (TPoint{32, -30}));
+    EXPECT_EQ(l->type->label_points[1].name, (TPoint{32, -30}));
 }
 
 // The coils whose current enters at their upper end: those that carry a dot.

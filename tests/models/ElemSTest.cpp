@@ -64,7 +64,7 @@ TEST(ElemS, TypesStandInTheRegistry) {
     for (int m = 0; m < 8; ++m)
         EXPECT_EQ(CElemS::m_models_s3[m].flags, TRACE_FLAG_STATE);
     EXPECT_EQ(CElemS::m_models_s3[8].flags, 0);
-    EXPECT_EQ(CElemS::m_elemtype[1].label_points[5], (TPoint{8, -24}));
+    EXPECT_EQ(CElemS::m_elemtype[1].label_points[2].value, (TPoint{8, -24}));
     EXPECT_EQ(CElemS::m_elemtype[1].views[1].pins[2].position, (TPoint{2, 0}));
     EXPECT_TRUE(CElemS::m_elemtype[1].views[1].pins[2].first);
     EXPECT_EQ(CElemS::m_elemtype[2].views[0].pins[0].direction, -1);

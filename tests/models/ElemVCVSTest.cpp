@@ -49,7 +49,7 @@ TEST(ElemVCVS, TypesStandInTheRegistry) {
         EXPECT_EQ(row->pins, 4);
         EXPECT_EQ(row->help_id, rows[i].help);
         EXPECT_STREQ(row->display_name, rows[i].display);
-        EXPECT_EQ(row->label_points[6], (TPoint{40, 58}));
+        EXPECT_EQ(row->label_points[3].name, (TPoint{40, 58}));
         const char* names[] = {"Linear",           "V",        "Function", "PWL",
                                rows[i].oscillator, "One-shot", "PWM",      "SubCir"};
         names[1] = rows[i].value_model;

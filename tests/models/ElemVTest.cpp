@@ -52,7 +52,7 @@ TEST(ElemV, TypesStandInTheRegistry) {
     for (int m = 0; m < 13; ++m)
         EXPECT_STREQ(CElemV::m_models_ci[m].name, m == 0 ? "I" : order[m]);
     EXPECT_STREQ(CElemV::m_models_v[1].name, "Step");
-    EXPECT_EQ(CElemV::m_elemtype[1].label_points[1], (TPoint{48, 30}));
+    EXPECT_EQ(CElemV::m_elemtype[1].label_points[0].value, (TPoint{48, 30}));
     EXPECT_EQ(CElemV::m_elemtype[1].views[0].pins[2].position, (TPoint{1, 1}));
 }
 

@@ -95,8 +95,11 @@ TEST_F(TranCalc, StatesAfterTheFirstPointAreBackwardEulerThenTrapezoidal) {
 }
 
 // A resistor whose model row says it has no work in a step, counting what it is asked.
-const SElemModel kIdleModels[] = {{"R", MODEL_R, nullptr, -2, 0, 0, nullptr, true}, {}};
-const SElemType kIdleType{"R_R", 1, nullptr, 2, nullptr, nullptr, nullptr, kIdleModels};
+const SElemModel kIdleModels[] = {
+    {.name = "R", .id = MODEL_R, .passes = EPassMarks::kIdleInSteps},
+    {},
+};
+const SElemType kIdleType{.code = "R_R", .type_id = 1, .pins = 2, .models = kIdleModels};
 
 class CIdleR : public CTestR {
 public:
@@ -138,8 +141,11 @@ TEST_F(TranCalc, ComponentsIdleInStepsAreStampedButLeftOutOfTheSteps) {
     EXPECT_EQ(r->zone_checks, 0);
 }
 
-const SElemModel kFirstPassModels[] = {{"R", MODEL_R, nullptr, -2, 0, 0, nullptr, false, true}, {}};
-const SElemType kFirstPassType{"R_R", 1, nullptr, 2, nullptr, nullptr, nullptr, kFirstPassModels};
+const SElemModel kFirstPassModels[] = {
+    {.name = "R", .id = MODEL_R, .passes = EPassMarks::kFirstPassOnly},
+    {},
+};
+const SElemType kFirstPassType{.code = "R_R", .type_id = 1, .pins = 2, .models = kFirstPassModels};
 
 // Counts the stamping calls of each pass.
 class CPassR : public CTestR {

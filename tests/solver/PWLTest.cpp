@@ -13,8 +13,11 @@ namespace pwl_test {
 
 namespace {
 
-const SElemModel kModels[] = {{"PWL", MODEL_PWL, nullptr, -1, 1, 15, nullptr}, {}};
-const SElemType kType = {"R_R", 51, nullptr, 2, nullptr, nullptr, nullptr, kModels};
+const SElemModel kModels[] = {
+    {.name = "PWL", .id = MODEL_PWL, .main_value = -1, .extra = 1, .flags = 15},
+    {},
+};
+const SElemType kType = {.code = "R_R", .type_id = 51, .pins = 2, .models = kModels};
 
 class PWL : public testing::Test {
 protected:

@@ -16,22 +16,86 @@ const SElemView kViews1[] = {{kPins1, nullptr, nullptr}, {}};
 const SElemView kViews2[] = {{kPins2, nullptr, nullptr}, {}};
 const TRect kBody{1, 0, 1, 0};
 
-// Models: name, id, parameters, main value, extra unknowns, trace flags.
-const SElemModel kModelR[] = {{"R", MODEL_R, nullptr, -2, 0, 0, nullptr}, {}};
-const SElemModel kModelC[] = {{"C", MODEL_C, nullptr, -2, 0, 0, nullptr}, {}};
-const SElemModel kModelV[] = {{"V", MODEL_V, nullptr, -2, 1, 0, nullptr}, {}};
-const SElemModel kModelD[] = {{"Diode", MODEL_DIODE, nullptr, -2, 1, 0, nullptr}, {}};
-const SElemModel kModelOut[] = {{"Linear", MODEL_LINEAR, nullptr, -2, 0, 0, nullptr}, {}};
-const SElemModel kModelFlip[] = {{"Switch", MODEL_SWITCH, nullptr, -2, 0, 0, nullptr}, {}};
+const SElemModel kModelR[] = {
+    {.name = "R", .id = MODEL_R},
+    {},
+};
+const SElemModel kModelC[] = {
+    {.name = "C", .id = MODEL_C},
+    {},
+};
+const SElemModel kModelV[] = {
+    {.name = "V", .id = MODEL_V, .extra = 1},
+    {},
+};
+const SElemModel kModelD[] = {
+    {.name = "Diode", .id = MODEL_DIODE, .extra = 1},
+    {},
+};
+const SElemModel kModelOut[] = {
+    {.name = "Linear", .id = MODEL_LINEAR},
+    {},
+};
+const SElemModel kModelFlip[] = {
+    {.name = "Switch", .id = MODEL_SWITCH},
+    {},
+};
 
-const SElemType kTypeR{"R_R", 1, nullptr, 2, &kBody, nullptr, kViews2, kModelR, 1, "R", {}, 0};
-const SElemType kTypeC{"C_C", 2, nullptr, 2, &kBody, nullptr, kViews2, kModelC, 1, "C", {}, 0};
-const SElemType kTypeV{"V_V", 3, nullptr, 2, &kBody, nullptr, kViews2, kModelV, 1, "V", {}, 0};
-const SElemType kTypeI{"I_I", 4, nullptr, 2, &kBody, nullptr, kViews2, kModelV, 1, "I", {}, 0};
-const SElemType kTypeD{"D_D", 5, nullptr, 2, &kBody, nullptr, kViews2, kModelD, 1, "D", {}, 0};
-const SElemType kTypeOut{"Y_O", 6, nullptr, 1, &kBody, nullptr, kViews1, kModelOut, 0, "Y", {}, 0};
-const SElemType kTypeFlip{"S_S",   7,          nullptr, 2,   &kBody, nullptr,
-                          kViews2, kModelFlip, 1,       "S", {},     0};
+const SElemType kTypeR{.code = "R_R",
+                       .type_id = 1,
+                       .pins = 2,
+                       .body = &kBody,
+                       .views = kViews2,
+                       .models = kModelR,
+                       .orientation_rule = 1,
+                       .display_name = "R"};
+const SElemType kTypeC{.code = "C_C",
+                       .type_id = 2,
+                       .pins = 2,
+                       .body = &kBody,
+                       .views = kViews2,
+                       .models = kModelC,
+                       .orientation_rule = 1,
+                       .display_name = "C"};
+const SElemType kTypeV{.code = "V_V",
+                       .type_id = 3,
+                       .pins = 2,
+                       .body = &kBody,
+                       .views = kViews2,
+                       .models = kModelV,
+                       .orientation_rule = 1,
+                       .display_name = "V"};
+const SElemType kTypeI{.code = "I_I",
+                       .type_id = 4,
+                       .pins = 2,
+                       .body = &kBody,
+                       .views = kViews2,
+                       .models = kModelV,
+                       .orientation_rule = 1,
+                       .display_name = "I"};
+const SElemType kTypeD{.code = "D_D",
+                       .type_id = 5,
+                       .pins = 2,
+                       .body = &kBody,
+                       .views = kViews2,
+                       .models = kModelD,
+                       .orientation_rule = 1,
+                       .display_name = "D"};
+const SElemType kTypeOut{.code = "Y_O",
+                         .type_id = 6,
+                         .pins = 1,
+                         .body = &kBody,
+                         .views = kViews1,
+                         .models = kModelOut,
+                         .display_name = "Y"};
+const SElemType kTypeFlip{.code = "S_S",
+                          .type_id = 7,
+                          .pins = 2,
+                          .body = &kBody,
+                          .views = kViews2,
+                          .models = kModelFlip,
+                          .orientation_rule = 1,
+                          .display_name = "S"};
 
 } // namespace
 

@@ -17,18 +17,54 @@ const SElemView kViews1[] = {{kPins1, nullptr, nullptr}, {}};
 const SElemView kViews2[] = {{kPins2, nullptr, nullptr}, {}};
 const TRect kBody{1, 0, 1, 0};
 
-const SElemModel kModelStep[] = {{"Step", MODEL_STEP, nullptr, -2, 1, 0, nullptr}, {}};
-const SElemModel kModelSin[] = {{"Sin", MODEL_SIN, nullptr, -2, 1, 0, nullptr}, {}};
-const SElemModel kModelSwitch[] = {{"Switch", MODEL_SWITCH, nullptr, -2, 0, 0, nullptr}, {}};
-const SElemModel kModelProbe[] = {{"Voltmeter", MODEL_V, nullptr, -2, 0, 0, nullptr}, {}};
+const SElemModel kModelStep[] = {
+    {.name = "Step", .id = MODEL_STEP, .extra = 1},
+    {},
+};
+const SElemModel kModelSin[] = {
+    {.name = "Sin", .id = MODEL_SIN, .extra = 1},
+    {},
+};
+const SElemModel kModelSwitch[] = {
+    {.name = "Switch", .id = MODEL_SWITCH},
+    {},
+};
+const SElemModel kModelProbe[] = {
+    {.name = "Voltmeter", .id = MODEL_V},
+    {},
+};
 
-const SElemType kTypeStep{"V_V",   3,          nullptr, 2,   &kBody, nullptr,
-                          kViews2, kModelStep, 1,       "V", {},     0};
-const SElemType kTypeSin{"V_V", 3, nullptr, 2, &kBody, nullptr, kViews2, kModelSin, 1, "V", {}, 0};
-const SElemType kTypeSwitch{"S_S",        7, nullptr, 2,  &kBody, nullptr, kViews2,
-                            kModelSwitch, 1, "S",     {}, 0};
-const SElemType kTypeProbe{"M_M",   8,           nullptr, 1,   &kBody, nullptr,
-                           kViews1, kModelProbe, 0,       "M", {},     0};
+const SElemType kTypeStep{.code = "V_V",
+                          .type_id = 3,
+                          .pins = 2,
+                          .body = &kBody,
+                          .views = kViews2,
+                          .models = kModelStep,
+                          .orientation_rule = 1,
+                          .display_name = "V"};
+const SElemType kTypeSin{.code = "V_V",
+                         .type_id = 3,
+                         .pins = 2,
+                         .body = &kBody,
+                         .views = kViews2,
+                         .models = kModelSin,
+                         .orientation_rule = 1,
+                         .display_name = "V"};
+const SElemType kTypeSwitch{.code = "S_S",
+                            .type_id = 7,
+                            .pins = 2,
+                            .body = &kBody,
+                            .views = kViews2,
+                            .models = kModelSwitch,
+                            .orientation_rule = 1,
+                            .display_name = "S"};
+const SElemType kTypeProbe{.code = "M_M",
+                           .type_id = 8,
+                           .pins = 1,
+                           .body = &kBody,
+                           .views = kViews1,
+                           .models = kModelProbe,
+                           .display_name = "M"};
 
 constexpr double kTwoPi = 6.28318530716;
 

@@ -155,8 +155,8 @@ bool CElement::SetCursElement(const AnsiString& typeCode, TPoint p, int dir, int
     m_type = ElemSet.GetElemType(typeCode);
     if (!m_type) return false;
     const int d = ((dir % 4) + 4) % 4;
-    m_textPos[0] = m_type->label_points[2 * d];
-    m_textPos[1] = m_type->label_points[2 * d + 1];
+    m_textPos[0] = m_type->label_points[d].name;
+    m_textPos[1] = m_type->label_points[d].value;
     return true;
 }
 
@@ -166,8 +166,8 @@ void CElement::SetCmp(CCmp* cmp) {
     if (!cmp) return;
     m_type = cmp->type;
     const int d = ((m_dir % 4) + 4) % 4;
-    m_textPos[0] = m_type->label_points[2 * d];
-    m_textPos[1] = m_type->label_points[2 * d + 1];
+    m_textPos[0] = m_type->label_points[d].name;
+    m_textPos[1] = m_type->label_points[d].value;
     m_textAuto[0] = m_textAuto[1] = true;
 }
 
@@ -451,7 +451,8 @@ void CElement::PlaceDefaultLabels(CGuiDoc* doc, kx9::CCanvas* canvas, const CVC*
     TRect text[2];
     bool shown[2];
     for (int k = 0; k < 2; ++k) {
-        if (m_textAuto[k]) m_textPos[k] = m_type->label_points[2 * d + k];
+        if (m_textAuto[k])
+            m_textPos[k] = k == 0 ? m_type->label_points[d].name : m_type->label_points[d].value;
         text[k] = unit.TextDraw(canvas, &Preferences.CirFont, {0, 0}, m_dir, m_mir, m_textPos[k],
                                 m_textDir, LabelText(doc, k), 0, m_textSize, false, -1);
         shown[k] = text[k].left != text[k].right;
