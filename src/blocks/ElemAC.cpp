@@ -12,7 +12,7 @@
 
 namespace {
 
-enum : std::int32_t { kTypeS = 29, kTypeZ = 30 };
+enum : std::int32_t { kTypeS = palette::TypeId("F_S"), kTypeZ = palette::TypeId("F_Z") };
 
 // The expression language's pi, as the frequency variables use it.
 constexpr double kPi = 3.14159265358;

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum : std::int32_t { kTypeCode = 90 };
+enum : std::int32_t { kTypeCode = palette::TypeId("X_C") };
 
 constexpr SPicture M = 'm', L = 'l', R = 'r', T = 't';
 

@@ -28,7 +28,7 @@
 
 namespace {
 
-enum : std::int32_t { kTypeDll = 91 };
+enum : std::int32_t { kTypeDll = palette::TypeId("X_DLL") };
 
 constexpr SPicture M = 'm', L = 'l', R = 'r', T = 't';
 

@@ -17,12 +17,12 @@
 namespace {
 
 enum : std::int32_t {
-    kTypeF1 = 22,
-    kTypeF1C = 23,
-    kTypeF2 = 24,
-    kTypeF2C = 25,
-    kTypeCustom = 26,
-    kTypeBus = 105,
+    kTypeF1 = palette::TypeId("F_1"),
+    kTypeF1C = palette::TypeId("F_1C"),
+    kTypeF2 = palette::TypeId("F_2"),
+    kTypeF2C = palette::TypeId("F_2C"),
+    kTypeCustom = palette::TypeId("F_CUSTOM"),
+    kTypeBus = palette::TypeId("Y_BUS"),
 };
 
 constexpr double kPi = 3.14159265358;

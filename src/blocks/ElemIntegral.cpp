@@ -5,7 +5,7 @@
 
 namespace {
 
-enum : std::int32_t { kTypeInt = 27, kTypeIntR = 28 };
+enum : std::int32_t { kTypeInt = palette::TypeId("F_INT"), kTypeIntR = palette::TypeId("F_INTR") };
 
 constexpr SPicture M = 'm', L = 'l', C = 'c';
 

@@ -12,18 +12,18 @@
 namespace {
 
 enum : std::int32_t {
-    kTypeO = 41,
-    kTypeOD = 42,
-    kTypeOS = 43,
-    kTypeVCG = 44,
-    kTypeCCG = 45,
-    kTypeVC = 46,
-    kTypeCV = 47,
-    kTypeCC = 48,
-    kTypeFD = 49,
-    kTypeRef = 50,
-    kTypeOComp = 118,
-    kTypeODComp = 119,
+    kTypeO = palette::TypeId("O_O"),
+    kTypeOD = palette::TypeId("O_OD"),
+    kTypeOS = palette::TypeId("O_OS"),
+    kTypeVCG = palette::TypeId("O_VCG"),
+    kTypeCCG = palette::TypeId("O_CCG"),
+    kTypeVC = palette::TypeId("O_VC"),
+    kTypeCV = palette::TypeId("O_CV"),
+    kTypeCC = palette::TypeId("O_CC"),
+    kTypeFD = palette::TypeId("O_FD"),
+    kTypeRef = palette::TypeId("O_REF"),
+    kTypeOComp = palette::TypeId("O_O_COMP"),
+    kTypeODComp = palette::TypeId("O_OD_COMP"),
 };
 
 constexpr std::int32_t kV = TRACE_FLAG_VOLTAGE;

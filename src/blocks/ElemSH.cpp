@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::int32_t kTypeSH = 79;
+constexpr std::int32_t kTypeSH = palette::TypeId("X_SH");
 
 constexpr SPicture M = 'm', L = 'l', C = 'c';
 

@@ -6,7 +6,15 @@
 
 namespace {
 
-enum : std::int32_t { kTypeCustom = 88, kTypeKX9 = 89 };
+enum : std::int32_t {
+    kTypeB2 = palette::TypeId("X_B2"),
+    kTypeB3 = palette::TypeId("X_B3"),
+    kTypeB4 = palette::TypeId("X_B4"),
+    kTypeB6 = palette::TypeId("X_B6"),
+    kTypeB8 = palette::TypeId("X_B8"),
+    kTypeCustom = palette::TypeId("X_CUSTOM"),
+    kTypeKX9 = palette::TypeId("X_KX9"),
+};
 
 constexpr SPicture M = 'm', L = 'l', R = 'r', T = 't';
 
@@ -55,7 +63,7 @@ const SElemModel CElemX::m_models[] = {
 
 const SElemType CElemX::m_elemtype[7] = {
     {.code = "X_B2",
-     .type_id = 83,
+     .type_id = kTypeB2,
      .createcmp = CreateCmp<CElemX>,
      .pins = 2,
      .body = &body_2,
@@ -69,7 +77,7 @@ const SElemType CElemX::m_elemtype[7] = {
                        {.name = {40, 40}, .value = {24, 40}}}},
      .help_id = 10780},
     {.code = "X_B3",
-     .type_id = 84,
+     .type_id = kTypeB3,
      .createcmp = CreateCmp<CElemX>,
      .pins = 3,
      .body = &body_3,
@@ -84,7 +92,7 @@ const SElemType CElemX::m_elemtype[7] = {
                        {.name = {40, -40}, .value = {24, -40}}}},
      .help_id = 10780},
     {.code = "X_B4",
-     .type_id = 85,
+     .type_id = kTypeB4,
      .createcmp = CreateCmp<CElemX>,
      .pins = 4,
      .body = &body_4,
@@ -99,7 +107,7 @@ const SElemType CElemX::m_elemtype[7] = {
                        {.name = {40, 72}, .value = {24, 72}}}},
      .help_id = 10780},
     {.code = "X_B6",
-     .type_id = 86,
+     .type_id = kTypeB6,
      .createcmp = CreateCmp<CElemX>,
      .pins = 6,
      .body = &body_6,
@@ -114,7 +122,7 @@ const SElemType CElemX::m_elemtype[7] = {
                        {.name = {40, 108}, .value = {24, 108}}}},
      .help_id = 10780},
     {.code = "X_B8",
-     .type_id = 87,
+     .type_id = kTypeB8,
      .createcmp = CreateCmp<CElemX>,
      .pins = 8,
      .body = &body_8,

@@ -2,7 +2,11 @@
 
 namespace {
 
-enum : std::int32_t { kTypeA = 6, kTypeVM = 73, kTypeWM = 78 };
+enum : std::int32_t {
+    kTypeA = palette::TypeId("A_A"),
+    kTypeVM = palette::TypeId("V_VM"),
+    kTypeWM = palette::TypeId("W_WM")
+};
 
 constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
 

@@ -12,6 +12,7 @@
 #include "document/Cmp.h"
 #include "document/ElemSet.h"
 #include "document/ElemType.h"
+#include "document/Palette.h"
 #include "solver/Calc.h"
 #include "values/Formula.h"
 #include "values/Param.h"

@@ -9,7 +9,12 @@ namespace {
 
 using enum EPassMarks;
 
-enum : std::int32_t { kTypeC = 7, kTypeVCC = 8, kTypeCCC = 9, kTypeC45 = 10 };
+enum : std::int32_t {
+    kTypeC = palette::TypeId("C_C"),
+    kTypeVCC = palette::TypeId("C_VCC"),
+    kTypeCCC = palette::TypeId("C_CCC"),
+    kTypeC45 = palette::TypeId("_C_C45")
+};
 
 constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
 constexpr std::int32_t kVIPS = kVIP | TRACE_FLAG_STATE;

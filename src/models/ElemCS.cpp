@@ -11,12 +11,12 @@
 namespace {
 
 enum : std::int32_t {
-    kTypeVCS = 58,
-    kTypeCCS = 59,
-    kTypeVCS3 = 60,
-    kTypeCCS3 = 61,
-    kTypeLCS = 62,
-    kTypeLCS3 = 63,
+    kTypeVCS = palette::TypeId("S_VCS"),
+    kTypeCCS = palette::TypeId("S_CCS"),
+    kTypeVCS3 = palette::TypeId("S_VCS3"),
+    kTypeCCS3 = palette::TypeId("S_CCS3"),
+    kTypeLCS = palette::TypeId("S_LCS"),
+    kTypeLCS3 = palette::TypeId("S_LCS3"),
 };
 
 constexpr std::int32_t kVIPS =

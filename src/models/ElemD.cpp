@@ -10,17 +10,17 @@ namespace {
 using enum EPassMarks;
 
 enum : std::int32_t {
-    kTypeD = 11,
-    kTypeZ = 12,
-    kTypeZS = 13,
-    kTypeVCT = 14,
-    kTypeCCT = 15,
-    kTypeLCT = 16,
-    kTypeBR = 17,
-    kTypeRing = 18,
-    kTypeD45 = 19,
-    kTypeZ45 = 20,
-    kTypeZS45 = 21,
+    kTypeD = palette::TypeId("D_D"),
+    kTypeZ = palette::TypeId("D_Z"),
+    kTypeZS = palette::TypeId("D_ZS"),
+    kTypeVCT = palette::TypeId("D_VCT"),
+    kTypeCCT = palette::TypeId("D_CCT"),
+    kTypeLCT = palette::TypeId("D_LCT"),
+    kTypeBR = palette::TypeId("D_BR"),
+    kTypeRing = palette::TypeId("D_RING"),
+    kTypeD45 = palette::TypeId("_D_D45"),
+    kTypeZ45 = palette::TypeId("_D_Z45"),
+    kTypeZS45 = palette::TypeId("_D_ZS45"),
 };
 
 constexpr std::int32_t kVIPS =

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::int32_t kTypeDC = 80;
+constexpr std::int32_t kTypeDC = palette::TypeId("X_DC");
 
 constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum : std::int32_t { kTypeDelay = 81 };
+enum : std::int32_t { kTypeDelay = palette::TypeId("X_Delay") };
 
 constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-enum : std::int32_t { kTypeN = 67, kTypeP = 68 };
+enum : std::int32_t { kTypeN = palette::TypeId("T_NFET"), kTypeP = palette::TypeId("T_PFET") };
 
 constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
 constexpr std::int32_t kVIPS = kVIP | TRACE_FLAG_STATE;

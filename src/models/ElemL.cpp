@@ -11,12 +11,12 @@ namespace {
 using enum EPassMarks;
 
 enum : std::int32_t {
-    kTypeL = 35,
-    kTypeCL = 36,
-    kTypeCustom = 37,
-    kTypeVCL = 38,
-    kTypeCCL = 39,
-    kTypeL45 = 40
+    kTypeL = palette::TypeId("L_L"),
+    kTypeCL = palette::TypeId("L_CL"),
+    kTypeCustom = palette::TypeId("L_CUSTOM"),
+    kTypeVCL = palette::TypeId("L_VCL"),
+    kTypeCCL = palette::TypeId("L_CCL"),
+    kTypeL45 = palette::TypeId("_L_L45")
 };
 
 constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;

@@ -6,7 +6,12 @@
 
 namespace {
 
-enum : std::int32_t { kTypeLG = 106, kTypeCLG = 107, kTypeVCLG = 108, kTypeCCLG = 109 };
+enum : std::int32_t {
+    kTypeLG = palette::TypeId("Y_LG"),
+    kTypeCLG = palette::TypeId("Y_CLG"),
+    kTypeVCLG = palette::TypeId("Y_VCLG"),
+    kTypeCCLG = palette::TypeId("Y_CCLG")
+};
 
 constexpr std::int32_t kV = TRACE_FLAG_VOLTAGE;
 

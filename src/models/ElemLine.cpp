@@ -9,7 +9,7 @@
 
 namespace {
 
-enum : std::int32_t { kTypeLine = 82 };
+enum : std::int32_t { kTypeLine = palette::TypeId("X_Line") };
 
 constexpr double kPi = 3.14159265358;
 

@@ -8,7 +8,13 @@ namespace {
 
 using enum EPassMarks;
 
-enum : std::int32_t { kTypeR = 51, kTypePot = 52, kTypeVCR = 53, kTypeCCR = 54, kTypeR45 = 55 };
+enum : std::int32_t {
+    kTypeR = palette::TypeId("R_R"),
+    kTypePot = palette::TypeId("R_Pot"),
+    kTypeVCR = palette::TypeId("R_VCR"),
+    kTypeCCR = palette::TypeId("R_CCR"),
+    kTypeR45 = palette::TypeId("_R_R45")
+};
 
 constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
 constexpr std::int32_t kVIPS = kVIP | TRACE_FLAG_STATE;

@@ -5,7 +5,11 @@
 
 namespace {
 
-enum : std::int32_t { kTypeS = 56, kTypeS3 = 57, kTypeS45 = 64 };
+enum : std::int32_t {
+    kTypeS = palette::TypeId("S_S"),
+    kTypeS3 = palette::TypeId("S_S3"),
+    kTypeS45 = palette::TypeId("_S_S45")
+};
 
 constexpr std::int32_t kVIPS =
     TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER | TRACE_FLAG_STATE;

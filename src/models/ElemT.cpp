@@ -7,7 +7,7 @@
 
 namespace {
 
-enum : std::int32_t { kTypeNPN = 65, kTypePNP = 66 };
+enum : std::int32_t { kTypeNPN = palette::TypeId("T_TNPN"), kTypePNP = palette::TypeId("T_TPNP") };
 
 constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
 constexpr std::int32_t kVIPS = kVIP | TRACE_FLAG_STATE;

@@ -8,7 +8,12 @@ namespace {
 
 using enum EPassMarks;
 
-enum : std::int32_t { kTypeI = 31, kTypeCI = 32, kTypeV = 69, kTypeCV = 70 };
+enum : std::int32_t {
+    kTypeI = palette::TypeId("I_I"),
+    kTypeCI = palette::TypeId("I_CI"),
+    kTypeV = palette::TypeId("V_V"),
+    kTypeCV = palette::TypeId("V_CV")
+};
 
 constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
 constexpr std::int32_t kVIPA = kVIP | TRACE_FLAG_AC_SOURCE;

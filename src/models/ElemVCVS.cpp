@@ -11,7 +11,12 @@
 
 namespace {
 
-enum : std::int32_t { kTypeVCCS = 33, kTypeCCCS = 34, kTypeVCVS = 71, kTypeCCVS = 72 };
+enum : std::int32_t {
+    kTypeVCCS = palette::TypeId("I_VCCS"),
+    kTypeCCCS = palette::TypeId("I_CCCS"),
+    kTypeVCVS = palette::TypeId("V_VCVS"),
+    kTypeCCVS = palette::TypeId("V_CCVS")
+};
 
 constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
 constexpr std::int32_t kVIPS = kVIP | TRACE_FLAG_STATE;

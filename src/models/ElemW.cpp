@@ -6,7 +6,12 @@
 
 namespace {
 
-enum : std::int32_t { kTypeW = 74, kTypeT2 = 75, kTypeT3 = 76, kTypeCustom = 77 };
+enum : std::int32_t {
+    kTypeW = palette::TypeId("W_W"),
+    kTypeT2 = palette::TypeId("W_T2"),
+    kTypeT3 = palette::TypeId("W_T3"),
+    kTypeCustom = palette::TypeId("W_CUSTOM")
+};
 
 constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::int32_t kTypeZ = 110;
+constexpr std::int32_t kTypeZ = palette::TypeId("Z_Z");
 
 constexpr std::int32_t kVIP = TRACE_FLAG_VOLTAGE | TRACE_FLAG_CURRENT | TRACE_FLAG_POWER;
 

@@ -3,14 +3,23 @@
 #include "document/Cmp.h"
 #include "document/ElemFixture.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace elem_set_test {
 
 namespace {
+
+// The rows that the registry refused as "code id", so that a failing check names them.
+std::vector<std::string> Refused(const CElemSet& set) {
+    std::vector<std::string> rows;
+    for (const SElemType* row : set.Rejected())
+        rows.push_back(std::string(row->code ? row->code : "(no code)") + " " +
+                       std::to_string(row->type_id));
+    return rows;
+}
 
 // The fixture's rows in a registry of their own; they never reach ElemSet.
 class ElemSetTest : public ::testing::Test {
@@ -36,7 +45,7 @@ TEST_F(ElemSetTest, RowsStandInPaletteOrder) {
     with_custom.insert(with_custom.begin() + 5, "L_CUSTOM");
     EXPECT_EQ(Codes(), with_custom);
     EXPECT_EQ(set.Count(), with_custom.size());
-    EXPECT_TRUE(set.Rejected().empty());
+    EXPECT_EQ(Refused(set), std::vector<std::string>{});
 }
 
 TEST_F(ElemSetTest, RefusesRowsWithoutAPalettePlace) {
@@ -50,7 +59,9 @@ TEST_F(ElemSetTest, RefusesRowsWithoutAPalettePlace) {
     EXPECT_FALSE(set.AddType(&unnamed));
     EXPECT_FALSE(set.AddType(FixtureType("R_R"))); // already present
     EXPECT_FALSE(set.AddType(nullptr));
-    EXPECT_EQ(set.Rejected().size(), 5u);
+    const std::vector<std::string> refused = {"label 5", "var 4", "Z_Z 111", "(no code) 0",
+                                              "R_R 51"};
+    EXPECT_EQ(Refused(set), refused);
     EXPECT_EQ(set.GetElemType("label"), nullptr);
     EXPECT_EQ(set.GetElemType("Z_Z"), nullptr);
 }
@@ -151,7 +162,7 @@ TEST(ElemSetPaletteTest, FullPaletteKnowsEveryPlaceableType) {
 
 // The process-wide registry holds the rows of the element units linked into the program.
 TEST(ElemSetGlobalTest, LinkedUnitsStandInPaletteOrder) {
-    EXPECT_TRUE(ElemSet.Rejected().empty());
+    EXPECT_EQ(Refused(ElemSet), std::vector<std::string>{});
     int last = -1;
     for (int i = 0; const SElemType* row = ElemSet.GetElemType(i); ++i) {
         const int position = CElemSet::PalettePosition(row->code);

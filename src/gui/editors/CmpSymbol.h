@@ -4,6 +4,7 @@
 // units are 32 to a grid unit, with row i at y = 32 i and column c at x = 32 (c + 1); left pins
 // end at x = 0, right pins at x = 32 w + 32, top pins at y = -32, bottom pins at y = 32 h.
 
+#include "document/Palette.h"
 #include "platform/StringList.h"
 
 #include <array>
@@ -27,16 +28,16 @@ enum class ESymbolFamily {
     kGate,        // Y_CUSTOM
 };
 
-inline constexpr int kTypeFCustom = 26;
-inline constexpr int kTypeLCustom = 37;
-inline constexpr int kTypeWCustom = 77;
-inline constexpr int kTypeXCustom = 88;
-inline constexpr int kTypeXKx9 = 89;
-inline constexpr int kTypeXC = 90;
-inline constexpr int kTypeXDll = 91;
-inline constexpr int kTypeYCustom = 99;
-inline constexpr int kTypeYFunction = 104;
-inline constexpr int kTypeYBus = 105;
+inline constexpr int kTypeFCustom = palette::TypeId("F_CUSTOM");
+inline constexpr int kTypeLCustom = palette::TypeId("L_CUSTOM");
+inline constexpr int kTypeWCustom = palette::TypeId("W_CUSTOM");
+inline constexpr int kTypeXCustom = palette::TypeId("X_CUSTOM");
+inline constexpr int kTypeXKx9 = palette::TypeId("X_KX9");
+inline constexpr int kTypeXC = palette::TypeId("X_C");
+inline constexpr int kTypeXDll = palette::TypeId("X_DLL");
+inline constexpr int kTypeYCustom = palette::TypeId("Y_CUSTOM");
+inline constexpr int kTypeYFunction = palette::TypeId("Y_FUNCTION");
+inline constexpr int kTypeYBus = palette::TypeId("Y_BUS");
 
 ESymbolFamily SymbolFamily(int typeId);
 // The number of height choices of a type's symbol (the width always has 32, windings 1).

@@ -5,6 +5,7 @@
 #include "document/Cmps.h"
 #include "document/Doc.h"
 #include "document/ElemType.h"
+#include "document/Palette.h"
 #include "gui/common/Preferences.h"
 #include "gui/common/VC.h"
 #include "gui/document/GuiDoc.h"
@@ -476,7 +477,8 @@ bool CPcts::HasReference() const {
             if (c->model != MODEL_LABEL && c->model != MODEL_IC) return true;
             continue;
         }
-        if (c->type_id == 79 || c->type_id == 81) return true; // sample-and-hold, delay
+        if (c->type_id == palette::TypeId("X_SH") || c->type_id == palette::TypeId("X_Delay"))
+            return true;
         const char letter = c->GetLetter();
         if (letter == 'F' || letter == 'O' || letter == 'Y') return true;
     }
