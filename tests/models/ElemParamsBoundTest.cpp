@@ -1,0 +1,57 @@
+#include "document/Cmp.h"
+#include "document/ElemSet.h"
+#include "values/Param.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace elem_params_bound_test {
+
+namespace {
+
+// The value pointers of the present model's table, bound to cmp.
+std::vector<const void*> BoundValues(CCmp& cmp) {
+    std::vector<const void*> values;
+    const CParamBinding binding;
+    if (const CParam* table = cmp.GetParams())
+        for (const CParam* row = table; row->name; ++row)
+            values.push_back(row->value);
+    return values;
+}
+
+// Every row of every model of every registered type is bound by GetParams to the component
+// asked, so that a row whose name the unit misspells when binding it fails here: it stays
+// unbound, or bound to the component before.
+TEST(ElemParams, EveryRowOfEveryModelIsBoundToItsComponent) {
+    int rows = 0;
+    for (int i = 0; const SElemType* type = ElemSet.GetElemType(i); ++i) {
+        for (const SElemModel* model = type->models; model && model->name; ++model) {
+            SCOPED_TRACE(std::string(type->code) + " " + model->name);
+            std::unique_ptr<CCmp> first = ElemSet.NewCmp(type->code, nullptr);
+            std::unique_ptr<CCmp> second = ElemSet.NewCmp(type->code, nullptr);
+            ASSERT_TRUE(first && second);
+            first->model = model->id;
+            second->model = model->id;
+            const std::vector<const void*> a = BoundValues(*first);
+            const std::vector<const void*> b = BoundValues(*second);
+            ASSERT_EQ(a.size(), b.size());
+            const CParam* table = [&] {
+                const CParamBinding binding;
+                return second->GetParams();
+            }();
+            for (std::size_t k = 0; k < b.size(); ++k) {
+                SCOPED_TRACE(table[k].name);
+                EXPECT_NE(b[k], nullptr);
+                EXPECT_NE(b[k], a[k]);
+                ++rows;
+            }
+        }
+    }
+    EXPECT_GE(rows, 1100) << rows; // the tables hold some 1,190 rows
+}
+
+} // namespace
+
+} // namespace elem_params_bound_test
