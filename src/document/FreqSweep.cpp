@@ -9,9 +9,11 @@
 #include "solver/Calc.h"
 #include "values/NumText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kx9::freq {
 
@@ -108,25 +110,45 @@ bool SweepPoints(CCalc& calc, int node, double& failedAt,
         }
         calc.SetError("");
     };
-    for (int i = 0; i < s.points; ++i) {
+    const auto end = [&] {
+        if (!failed) return true;
+        if (more > 0) {
+            if (!first.empty() && first.back() != '\n') first += '\n';
+            first +=
+                std::to_string(more) + (more == 1 ? " more point failed" : " more points failed");
+        }
+        calc.SetError(first.c_str());
+        return false;
+    };
+    // Points solved together where the solver can are handed over one by one as alone; a
+    // stop or a failure leaves the rest of them untaken.
+    std::vector<double> frequencies;
+    for (int i = 0; i < s.points;) {
         calc.ResetTimeout();
-        const double f = SweepFrequency(s, i);
-        const bool solved = calc.CalcFreq(f, node);
-        if (!solved) fail(f);
-        const PointResult result = point(i, f, solved);
-        if (result == PointResult::Stop) return true;
-        if (result == PointResult::Fail) {
-            fail(f);
-            break;
+        const int together = std::min(calc.FreqPointsAtOnce(), s.points - i);
+        int solved_together = 0;
+        if (together > 1) {
+            frequencies.resize(std::size_t(together));
+            for (int j = 0; j < together; j++)
+                frequencies[std::size_t(j)] = SweepFrequency(s, i + j);
+            solved_together = calc.CalcFreqPoints(frequencies.data(), together, node);
+        }
+        const int taken = std::max(solved_together, 1);
+        for (int j = 0; j < taken; ++j, ++i) {
+            if (j > 0) calc.ResetTimeout();
+            const double f = SweepFrequency(s, i);
+            const bool solved =
+                solved_together > 0 ? calc.TakeFreqPoint(j, f) : calc.CalcFreq(f, node);
+            if (!solved) fail(f);
+            const PointResult result = point(i, f, solved);
+            if (result == PointResult::Stop) return true;
+            if (result == PointResult::Fail) {
+                fail(f);
+                return end();
+            }
         }
     }
-    if (!failed) return true;
-    if (more > 0) {
-        if (!first.empty() && first.back() != '\n') first += '\n';
-        first += std::to_string(more) + (more == 1 ? " more point failed" : " more points failed");
-    }
-    calc.SetError(first.c_str());
-    return false;
+    return end();
 }
 
 } // namespace kx9::freq

@@ -471,6 +471,21 @@ public:
     // The AC point.
     bool Linearize();
     bool CalcFreq(double f, int node);
+    // How many points of a sweep CalcFreqPoints takes now: more than one where the stamps are
+    // written from their form and the complex factors keep an order, else 1.
+    int FreqPointsAtOnce() const;
+    // The points at f[0..count) solved together, each as CalcFreq would solve it alone: the
+    // number of leading points solved (0: the first is CalcFreq's alone), each then handed
+    // to the solution by TakeFreqPoint in order.
+    int CalcFreqPoints(const double* f, int count, int node);
+    // Point j of the last CalcFreqPoints as CalcFreq leaves it: its frequency set, its solution
+    // in y and y_imag; false with the error text set when that solution is not finite.
+    bool TakeFreqPoint(int j, double f);
+    // At most this many points of a sweep solved together (0: as many as the factors take; 1
+    // one at a time, for the tests comparing the two ways).
+    int freq_points_at_once = 0;
+    // The points of this run's sweeps that CalcFreqPoints solved.
+    std::int64_t freq_points_together = 0;
     // The derivatives of text with respect to the inputs at positions 4, 7,
     // 10 ... of vars, written into d[0..n-1]; 1 each for an empty text.
     bool LinearizeFunction(const AnsiString& text, CCmps* cmps, CVarList* vars, double* d, int n);
@@ -851,6 +866,11 @@ private:
     void CheckFreqForm(bool regathered);
     void SortReferenceRows();
     bool SolveFreqFactors(double* re, double* im);
+    void SetFreq(double f);
+    bool FreqSolutionFinite();
+    // The solutions of the last CalcFreqPoints, laid out as the complex factors' lanes.
+    std::vector<double> freq_lanes_;
+    int freq_lanes_solved_ = 0;
     // The forward eliminations of matrices that the sparse factors refused: a switching search
     // tries the same few impossible combinations of states at every step. Each holds its
     // matrix's rows as handed over, the steps on the right-hand side (a pivot: row -c, the row

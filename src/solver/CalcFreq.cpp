@@ -41,26 +41,31 @@ void CCalc::SortReferenceRows() {
     }
 }
 
-bool CCalc::CalcFreq(double f, int node) {
+void CCalc::SetFreq(double f) {
     // 2 pi with the expression language's pi, as the frequency variables use it.
     omega = 2 * 3.14159265358 * f;
     integration = 1;
     freq_vars.SetFreqVarlist(f);
     t = f;
+}
+
+bool CCalc::FreqSolutionFinite() {
+    for (int i = 0; i < unknown_count; i++) {
+        if (!std::isfinite(y[i]) || !std::isfinite(y_imag[i])) {
+            error_text = "Infinite or invalid solution";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CCalc::CalcFreq(double f, int node) {
+    SetFreq(f);
     const int n = unknown_count;
     const auto excite = [&] {
         std::fill(y.begin(), y.begin() + n, 0.0);
         std::fill(y_imag.begin(), y_imag.begin() + n, 0.0);
         if (node > 0 && node < n) y[node] = -1;
-    };
-    const auto finite = [&] {
-        for (int i = 0; i < n; i++) {
-            if (!std::isfinite(y[i]) || !std::isfinite(y_imag[i])) {
-                error_text = "Infinite or invalid solution";
-                return false;
-            }
-        }
-        return true;
     };
     if (freq_form_.state == SFreqForm::EState::Untried) TryFreqForm();
     if (freq_form_.state == SFreqForm::EState::Made && SparseWanted()) {
@@ -73,7 +78,7 @@ bool CCalc::CalcFreq(double f, int node) {
             values[e] = fixed[e] + omega * slope[e];
         excite();
         // A point whose factors fail is stamped and solved as it would be without the form.
-        if (SolveFreqFactors(y.data(), y_imag.data())) return finite();
+        if (SolveFreqFactors(y.data(), y_imag.data())) return FreqSolutionFinite();
     }
     if (!FillMatr()) return false;
     SortReferenceRows();
@@ -89,7 +94,73 @@ bool CCalc::CalcFreq(double f, int node) {
         if (!MakeDense()) return false;
         gauss_complex(y.data(), y_imag.data());
     }
-    return finite();
+    return FreqSolutionFinite();
+}
+
+int CCalc::FreqPointsAtOnce() const {
+    if (freq_form_.state != SFreqForm::EState::Made || !SparseWanted() || !complex_lu_ ||
+        !complex_lu_->HasLanes())
+        return 1;
+    const int most = CComplexLU::kLanes;
+    return freq_points_at_once > 0 ? std::min(freq_points_at_once, most) : most;
+}
+
+// The form's values of each point in its lane, the lanes refactored and solved side by side;
+// the points from the first whose pivots fail are left to CalcFreq.
+int CCalc::CalcFreqPoints(const double* f, int count, int node) {
+    freq_lanes_solved_ = 0;
+    count = std::min(count, FreqPointsAtOnce());
+    if (count < 2) return 0;
+    constexpr int K = CComplexLU::kLanes;
+    CComplexLU& lu = *complex_lu_;
+    double omegas[K];
+    for (int j = 0; j < count; j++)
+        omegas[j] = 2 * 3.14159265358 * f[j];
+    double* const values = lu.LaneValues();
+    const double* const fixed = freq_form_.fixed.data();
+    const double* const slope = freq_form_.slope.data();
+    const std::size_t size = 2 * lu.Entries();
+    for (std::size_t e = 0; e < size; e++)
+        for (int j = 0; j < count; j++)
+            values[e * K + std::size_t(j)] = fixed[e] + omegas[j] * slope[e];
+    const int solved = lu.FactorLanes(count, kPivotMargin * run_zero);
+    if (solved > 0) {
+        // The right-hand side of SolveFreqFactors: the negated excitation.
+        const int n = unknown_count;
+        freq_lanes_.resize(2 * std::size_t(K) * std::size_t(n - 1));
+        double* const b = freq_lanes_.data();
+        for (int i = 1; i < n; i++) {
+            const double re = i == node ? -1.0 : 0.0;
+            const double im = 0.0;
+            for (int j = 0; j < K; j++) {
+                b[2 * K * std::size_t(i - 1) + std::size_t(j)] = -re;
+                b[(2 * std::size_t(i - 1) + 1) * K + std::size_t(j)] = -im;
+            }
+        }
+        lu.SolveLanesTransposed(b, run_zero);
+        sparse_solves += solved;
+        freq_points_together += solved;
+    }
+    RecountMatrixBytes();
+    freq_lanes_solved_ = solved;
+    return solved;
+}
+
+bool CCalc::TakeFreqPoint(int j, double f) {
+    constexpr int K = CComplexLU::kLanes;
+    SetFreq(f);
+    const int n = unknown_count;
+    if (j < 0 || j >= freq_lanes_solved_) {
+        error_text = "Infinite or invalid solution";
+        return false;
+    }
+    const double* const b = freq_lanes_.data();
+    y[0] = y_imag[0] = 0;
+    for (int i = 1; i < n; i++) {
+        y[i] = b[2 * K * std::size_t(i - 1) + std::size_t(j)];
+        y_imag[i] = b[(2 * std::size_t(i - 1) + 1) * K + std::size_t(j)];
+    }
+    return FreqSolutionFinite();
 }
 
 // The stamps at omega 1 and 2, each gathered over the complex factors' entries, give the

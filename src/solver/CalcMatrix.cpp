@@ -72,6 +72,7 @@ void CCalc::InitCalc(bool transient_run) {
     run_state = 0;
     first_point = true;
     sparse_solves = 0;
+    freq_points_together = 0;
     sparse_refactors = 0;
     sparse_analyses = 0;
     kept_stamp_passes = 0;
@@ -175,7 +176,8 @@ void CCalc::RecountMatrixBytes() {
     bytes += std::int64_t(kept.Bytes() + aside_bytes_);
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
     if (complex_lu_) bytes += std::int64_t(complex_lu_->Bytes());
-    bytes += held(complex_work_) + held(complex_cols_) + held(sparse_order_cols_);
+    bytes +=
+        held(complex_work_) + held(complex_cols_) + held(sparse_order_cols_) + held(freq_lanes_);
     bytes += complex_gather_.Bytes() + freq_form_.Bytes();
     bytes += dense_replay_bytes_ + held(dense_replays_);
     bytes += std::int64_t(terms_bytes_ + start_terms_bytes_);
@@ -231,6 +233,8 @@ void CCalc::DeleteMatr() {
     sparse_lu_.reset();
     complex_lu_.reset();
     Release(complex_work_);
+    Release(freq_lanes_);
+    freq_lanes_solved_ = 0;
     Release(complex_cols_);
     Release(sparse_order_cols_);
     complex_gather_ = SComplexGather{};

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <suitesparse/klu.h>
 #include <utility>
@@ -40,6 +42,7 @@ void CComplexLU::Release() {
     analysed_rows_.shrink_to_fit();
     own_ = SFactors{};
     order_ = SKeptOrder{};
+    lanes_ = SLanes{};
 }
 
 void CComplexLU::Clear(int n) {
@@ -290,6 +293,308 @@ bool CComplexLU::RefactorInOrder(double min_ratio) {
     if (!(smallest >= min_ratio * min_ratio * largest)) return false;
     o.current = true;
     return true;
+}
+
+namespace {
+
+// The lanes are of four doubles, in one register where the processor has AVX2; without it
+// the points go one at a time.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define KX9_LANES __attribute__((target("avx2")))
+bool LanesRun() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#else
+#define KX9_LANES
+bool LanesRun() {
+    return false;
+}
+#endif
+
+constexpr int kL = CComplexLU::kLanes;
+// One part of a value in every lane, each lane's operations the ones of a double alone.
+using VLanes = double __attribute__((vector_size(kL * sizeof(double))));
+// The lanes of a comparison, all bits set where it holds.
+using MLanes = std::int64_t __attribute__((vector_size(kL * sizeof(double))));
+
+KX9_LANES inline VLanes Load(const double* p) {
+    VLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+KX9_LANES inline void Store(double* p, VLanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+KX9_LANES inline VLanes Abs(VLanes v) {
+    return (VLanes)((MLanes)v & std::numeric_limits<std::int64_t>::max());
+}
+
+KX9_LANES inline bool All(MLanes m) {
+    for (int i = 0; i < kL; i++)
+        if (!m[i]) return false;
+    return true;
+}
+
+KX9_LANES inline bool Any(MLanes m) {
+    for (int i = 0; i < kL; i++)
+        if (m[i]) return true;
+    return false;
+}
+
+// Finite: neither infinite nor NaN.
+KX9_LANES inline MLanes Finite(VLanes v) {
+    return Abs(v) <= std::numeric_limits<double>::max();
+}
+
+// A value's sum in every lane with the largest magnitude of its terms' parts.
+struct SLaneSum {
+    VLanes re, im, most_re, most_im;
+};
+
+KX9_LANES inline void Start(SLaneSum& sum, const double* x) {
+    sum.re = Load(x);
+    sum.im = Load(x + kL);
+    sum.most_re = Abs(sum.re);
+    sum.most_im = Abs(sum.im);
+}
+
+// sum -= c z over the entries c of one column and the unknowns z at their rows.
+KX9_LANES inline void Column(SLaneSum& sum, const double* x, const int* rows, const double* c,
+                             int from, int to) {
+    for (int e = from; e < to; e++) {
+        const double* const ce = c + 2 * kL * std::size_t(e);
+        const double* const z = x + 2 * kL * std::size_t(rows[e]);
+        const VLanes cr = Load(ce);
+        const VLanes ci = Load(ce + kL);
+        const VLanes zr = Load(z);
+        const VLanes zi = Load(z + kL);
+        const VLanes tr = cr * zr - ci * zi;
+        const VLanes ti = cr * zi + ci * zr;
+        sum.re -= tr;
+        sum.im -= ti;
+        const VLanes ar = Abs(tr);
+        const VLanes ai = Abs(ti);
+        sum.most_re = sum.most_re < ar ? ar : sum.most_re;
+        sum.most_im = sum.most_im < ai ? ai : sum.most_im;
+    }
+}
+
+// SolveInOrder's settling: a part within zero of the largest part of its terms is 0.
+KX9_LANES inline VLanes Settle(VLanes v, VLanes most, double zero) {
+    const VLanes nothing{};
+    return (v != 0) & (Abs(v) <= most * zero) & Finite(v) ? nothing : v;
+}
+
+} // namespace
+
+bool CComplexLU::LanesAvailable() {
+    return LanesRun();
+}
+
+bool CComplexLU::HasLanes() const {
+    return LanesRun() && klu_->symbolic && order_.made && n_ >= 1 && order_.n == n_ &&
+           static_cast<int>(starts_.size()) == n_ + 1 && order_.at.size() == rows_.size();
+}
+
+double* CComplexLU::LaneValues() {
+    lanes_.values.resize(2 * std::size_t(kLanes) * rows_.size());
+    return lanes_.values.data();
+}
+
+// RefactorInOrder on each lane, the lanes side by side. A lane whose pivots fail goes on to
+// the end with the others, its values taken by nobody.
+KX9_LANES int CComplexLU::FactorLanes(int count, double min_ratio) {
+    constexpr int K = kLanes;
+    SKeptOrder& o = order_;
+    SLanes& w = lanes_;
+    o.current = false;
+    factored_ = false;
+    w.good = 0;
+    count = std::min(count, K);
+    if (!HasLanes() || count < 1) return 0;
+    const int n = o.n;
+    const std::size_t entries = rows_.size();
+    const int* const rows = rows_.data();
+    double* const a = LaneValues();
+    // Lanes past count repeat the first.
+    for (std::size_t e = 0; e < 2 * entries; e++)
+        for (int m = count; m < K; m++)
+            a[e * K + m] = a[e * K];
+    const std::size_t nk = std::size_t(n) * K;
+    w.inverse.assign(nk, 0.0);
+    w.rs.resize(nk);
+    w.d.resize(2 * nk);
+    w.u.resize(2 * K * o.ui.size());
+    w.l.resize(2 * K * o.li.size());
+    w.f.resize(2 * K * o.fi.size());
+    // Zero between columns, as the one lane's work.
+    if (w.work.size() != 2 * nk) w.work.assign(2 * nk, 0.0);
+    double* const inverse = w.inverse.data();
+    for (std::size_t e = 0; e < entries; e++) {
+        const VLanes re = Load(a + 2 * K * e);
+        const VLanes im = Load(a + 2 * K * e + K);
+        double* const to = inverse + std::size_t(rows[e]) * K;
+        const VLanes v = re * re + im * im;
+        const VLanes was = Load(to);
+        Store(to, v > was ? v : was);
+    }
+    MLanes bad{};
+    double* const rs = w.rs.data();
+    for (int k = 0; k < n; k++)
+        for (int m = 0; m < K; m++) {
+            const double s = std::sqrt(inverse[std::size_t(o.p[k]) * K + m]);
+            if (!std::isfinite(s)) bad[m] = -1;
+            rs[std::size_t(k) * K + m] = s > 0 ? s : 1.0;
+        }
+    for (int k = 0; k < n; k++)
+        Store(inverse + std::size_t(o.p[k]) * K, 1.0 / Load(rs + std::size_t(k) * K));
+    double* const x = w.work.data();
+    double* const u = w.u.data();
+    double* const l = w.l.data();
+    double* const f = w.f.data();
+    double* const d = w.d.data();
+    const VLanes zero{};
+    VLanes smallest = zero + std::numeric_limits<double>::infinity();
+    VLanes largest = zero;
+    for (int k = 0; k < n; k++) {
+        const int c = o.q[k];
+        for (int e = starts_[c]; e < starts_[c + 1]; e++) {
+            const VLanes s = Load(inverse + std::size_t(rows[e]) * K);
+            const double* const from = a + 2 * K * std::size_t(e);
+            const int at = o.at[e];
+            double* const to =
+                at >= 0 ? x + 2 * K * std::size_t(at) : f + 2 * K * std::size_t(-1 - at);
+            Store(to, Load(from) * s);
+            Store(to + K, Load(from + K) * s);
+        }
+        for (int e = o.up[k]; e < o.up[k + 1]; e++) {
+            const int j = o.ui[e];
+            double* const xj = x + 2 * K * std::size_t(j);
+            const VLanes ur = Load(xj);
+            const VLanes uz = Load(xj + K);
+            Store(xj, zero);
+            Store(xj + K, zero);
+            Store(u + 2 * K * std::size_t(e), ur);
+            Store(u + 2 * K * std::size_t(e) + K, uz);
+            // As the one lane: a lane whose U entry is zero takes nothing.
+            const MLanes none = (ur == 0) & (uz == 0);
+            if (All(none)) continue;
+            const bool some = Any(none);
+            for (int q = o.lp[j]; q < o.lp[j + 1]; q++) {
+                double* const xi = x + 2 * K * std::size_t(o.li[q]);
+                const double* const lq = l + 2 * K * std::size_t(q);
+                const VLanes lr = Load(lq);
+                const VLanes lz = Load(lq + K);
+                const VLanes xr = Load(xi);
+                const VLanes xz = Load(xi + K);
+                const VLanes nr = xr - (lr * ur - lz * uz);
+                const VLanes nz = xz - (lr * uz + lz * ur);
+                Store(xi, some ? (none ? xr : nr) : nr);
+                Store(xi + K, some ? (none ? xz : nz) : nz);
+            }
+        }
+        double* const xk = x + 2 * K * std::size_t(k);
+        const VLanes dr = Load(xk);
+        const VLanes di = Load(xk + K);
+        Store(xk, zero);
+        Store(xk + K, zero);
+        const VLanes magnitude = dr * dr + di * di;
+        bad |= ~((magnitude > 0) & Finite(magnitude));
+        smallest = magnitude < smallest ? magnitude : smallest;
+        largest = largest < magnitude ? magnitude : largest;
+        VLanes inv_r, inv_i;
+        if (All((magnitude > 1e-290) & (magnitude < 1e290))) {
+            const VLanes inv = 1 / magnitude;
+            inv_r = dr * inv;
+            inv_i = -di * inv;
+        } else {
+            for (int m = 0; m < K; m++) {
+                if (magnitude[m] > 1e-290 && magnitude[m] < 1e290) {
+                    const double inv = 1 / magnitude[m];
+                    inv_r[m] = dr[m] * inv;
+                    inv_i[m] = -di[m] * inv;
+                } else if (std::fabs(dr[m]) >= std::fabs(di[m])) {
+                    const double r = di[m] / dr[m];
+                    const double den = dr[m] + di[m] * r;
+                    inv_r[m] = 1 / den;
+                    inv_i[m] = -r / den;
+                } else {
+                    const double r = dr[m] / di[m];
+                    const double den = dr[m] * r + di[m];
+                    inv_r[m] = r / den;
+                    inv_i[m] = -1 / den;
+                }
+            }
+        }
+        Store(d + 2 * K * std::size_t(k), inv_r);
+        Store(d + 2 * K * std::size_t(k) + K, inv_i);
+        for (int q = o.lp[k]; q < o.lp[k + 1]; q++) {
+            double* const xi = x + 2 * K * std::size_t(o.li[q]);
+            double* const lq = l + 2 * K * std::size_t(q);
+            const VLanes xr = Load(xi);
+            const VLanes xz = Load(xi + K);
+            Store(lq, xr * inv_r - xz * inv_i);
+            Store(lq + K, xr * inv_i + xz * inv_r);
+            Store(xi, zero);
+            Store(xi + K, zero);
+        }
+    }
+    int good = 0;
+    while (good < count && !bad[good] && smallest[good] >= min_ratio * min_ratio * largest[good])
+        good++;
+    w.good = good;
+    refactors_ += good;
+    return good;
+}
+
+// SolveInOrder on each lane, the lanes side by side.
+KX9_LANES void CComplexLU::SolveLanesTransposed(double* b, double zero) {
+    constexpr int K = kLanes;
+    const SKeptOrder& o = order_;
+    SLanes& w = lanes_;
+    if (w.good < 1) return;
+    const int n = o.n;
+    w.solve.resize(2 * K * std::size_t(n));
+    double* const x = w.solve.data();
+    for (int k = 0; k < n; k++)
+        std::copy_n(b + 2 * K * std::size_t(o.q[k]), 2 * K, x + 2 * K * std::size_t(k));
+    SLaneSum sum;
+    const int blocks = static_cast<int>(o.blocks.size()) - 1;
+    for (int block = 0; block < blocks; block++) {
+        const int k1 = o.blocks[block];
+        const int k2 = o.blocks[block + 1];
+        for (int k = k1; k < k2; k++) {
+            double* const xk = x + 2 * K * std::size_t(k);
+            const double* const dk = w.d.data() + 2 * K * std::size_t(k);
+            Start(sum, xk);
+            Column(sum, x, o.fi.data(), w.f.data(), o.fp[k], o.fp[k + 1]);
+            Column(sum, x, o.ui.data(), w.u.data(), o.up[k], o.up[k + 1]);
+            const VLanes r = Settle(sum.re, sum.most_re, zero);
+            const VLanes i = Settle(sum.im, sum.most_im, zero);
+            const VLanes dr = Load(dk);
+            const VLanes di = Load(dk + K);
+            Store(xk, r * dr - i * di);
+            Store(xk + K, r * di + i * dr);
+        }
+        for (int k = k2 - 1; k >= k1; k--) {
+            double* const xk = x + 2 * K * std::size_t(k);
+            Start(sum, xk);
+            Column(sum, x, o.li.data(), w.l.data(), o.lp[k], o.lp[k + 1]);
+            Store(xk, Settle(sum.re, sum.most_re, zero));
+            Store(xk + K, Settle(sum.im, sum.most_im, zero));
+        }
+    }
+    const double* const rs = w.rs.data();
+    for (int k = 0; k < n; k++) {
+        double* const to = b + 2 * K * std::size_t(o.p[k]);
+        const double* const from = x + 2 * K * std::size_t(k);
+        const VLanes scale = Load(rs + std::size_t(k) * K);
+        Store(to, Load(from) / scale);
+        Store(to + K, Load(from + K) / scale);
+    }
 }
 
 bool CComplexLU::Extract() {
@@ -600,7 +905,7 @@ void CComplexLU::SolveTransposed(double* b, double zero) {
 std::size_t CComplexLU::Bytes() const {
     const auto held = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return held(starts_) + held(rows_) + held(values_) + held(analysed_starts_) +
-           held(analysed_rows_) + own_.Bytes() + order_.Bytes() +
+           held(analysed_rows_) + own_.Bytes() + order_.Bytes() + lanes_.Bytes() +
            static_cast<std::size_t>(klu_->common.memusage);
 }
 
@@ -609,6 +914,13 @@ std::size_t CComplexLU::SFactors::Bytes() const {
     for (const auto* v : {&lp, &li, &up, &ui, &fp, &fi, &p, &q, &blocks})
         bytes += v->capacity() * sizeof(int);
     for (const auto* v : {&lx, &lz, &ux, &uz, &fx, &fz, &rs, &work})
+        bytes += v->capacity() * sizeof(double);
+    return bytes;
+}
+
+std::size_t CComplexLU::SLanes::Bytes() const {
+    std::size_t bytes = 0;
+    for (const auto* v : {&values, &u, &l, &f, &d, &rs, &inverse, &work, &solve})
         bytes += v->capacity() * sizeof(double);
     return bytes;
 }

@@ -40,6 +40,27 @@ public:
     // the dense elimination makes it.
     void SolveTransposed(double* b, double zero = 0);
     int Size() const { return n_; }
+
+    // Several matrices of the pattern given last factored and solved side by side in the kept
+    // pivot order, each with the same operations as Factor and SolveTransposed would do on it
+    // alone: the points of a sweep are independent, and the chains of pivots of several keep
+    // the processor busy where one waits on each division.
+    static constexpr int kLanes = 4;
+    // The processor runs the lanes (AVX2); without it every matrix goes alone.
+    static bool LanesAvailable();
+    // Whether the next Factor after a Refill would refactor in a kept order, so that the
+    // lanes may.
+    bool HasLanes() const;
+    // The lanes' values, entry e's real part of lane m at [2 e kLanes + m] and its imaginary
+    // part at [(2 e + 1) kLanes + m], entries in the order of Refill.
+    double* LaneValues();
+    // The first count lanes (at most kLanes) refactored in the kept order; the number of
+    // leading lanes whose pivots hold as Factor's would, the next lane to be factored alone.
+    // The factors of a single matrix are stale after it: Factor comes before the next solve.
+    int FactorLanes(int count, double min_ratio);
+    // SolveTransposed for each lane of b (laid out as the lanes' values, n entries) that
+    // FactorLanes found good.
+    void SolveLanesTransposed(double* b, double zero);
     std::size_t Bytes() const;
     long long Analyses() const { return analyses_; }
     long long Refactors() const { return refactors_; }
@@ -108,6 +129,13 @@ private:
         std::size_t Bytes() const;
     };
     SKeptOrder order_;
+    // The kept order's factors of the lanes, each value's lanes side by side as in LaneValues.
+    struct SLanes {
+        std::vector<double> values, u, l, f, d, rs, inverse, work, solve;
+        int good = 0;
+        std::size_t Bytes() const;
+    };
+    SLanes lanes_;
     long long analyses_ = 0;
     long long refactors_ = 0;
     struct SKlu;

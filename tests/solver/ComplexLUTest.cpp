@@ -182,5 +182,89 @@ TEST(ComplexLU, ASingularPointIsNotFactored) {
     EXPECT_FALSE(lu.Factor(1e-9));
 }
 
+// The solution's bits of one matrix factored alone after the first, and the same right-hand side.
+std::vector<double> AloneAfter(const SDense& first, const SDense& m, const std::vector<double>& b,
+                               bool& factored) {
+    CComplexLU lu;
+    Give(lu, first);
+    factored = lu.Factor(1e-9);
+    Give(lu, m);
+    factored = factored && lu.Factor(1e-9);
+    std::vector<double> x = b;
+    lu.SolveTransposed(x.data(), 1e-12);
+    return x;
+}
+
+// Four matrices of the first one's pattern in the lanes, the third with the first pivot of its
+// chain zero: the first two are factored and solve as each alone to the bit; from the third on
+// they are left to be factored alone. Fewer matrices than lanes take the first lanes.
+TEST(ComplexLU, LanesFactorAndSolveAsEachMatrixAloneUpToOneWhosePivotsFail) {
+    if (!CComplexLU::LanesAvailable()) GTEST_SKIP() << "the processor runs no lanes";
+    constexpr int K = CComplexLU::kLanes;
+    for (const int count : {K, K - 1}) {
+        CSequence seq(21);
+        const SDense first = Blocks(seq);
+        std::vector<SDense> points(std::size_t(K), first);
+        for (SDense& m : points)
+            Redraw(m, seq);
+        points[2].At(0, 0) = 0;
+        CComplexLU lu;
+        Give(lu, first);
+        ASSERT_TRUE(lu.Factor(1e-9));
+        Give(lu, first);
+        ASSERT_TRUE(lu.HasLanes());
+        // Lane m's values of entry e, in the order the columns give them.
+        double* const values = lu.LaneValues();
+        std::vector<double> b(2 * std::size_t(first.n));
+        std::vector<double> lanes(2 * std::size_t(K) * std::size_t(first.n));
+        for (int i = 0; i < first.n; i++) {
+            b[2 * std::size_t(i)] = seq.Value();
+            b[2 * std::size_t(i) + 1] = seq.Value();
+        }
+        for (int m = 0; m < count; m++) {
+            std::size_t e = 0;
+            for (int j = 0; j < first.n; j++)
+                for (int i = 0; i < first.n; i++)
+                    if (first.entry[std::size_t(i) * first.n + j]) {
+                        const Complex v = points[std::size_t(m)].At(i, j);
+                        values[2 * K * e + std::size_t(m)] = v.real();
+                        values[(2 * e + 1) * K + std::size_t(m)] = v.imag();
+                        e++;
+                    }
+            for (int i = 0; i < first.n; i++) {
+                lanes[2 * K * std::size_t(i) + std::size_t(m)] = b[2 * std::size_t(i)];
+                lanes[(2 * std::size_t(i) + 1) * K + std::size_t(m)] = b[2 * std::size_t(i) + 1];
+            }
+        }
+        const long long refactors = lu.Refactors();
+        ASSERT_EQ(lu.FactorLanes(count, 1e-9), 2) << count;
+        EXPECT_EQ(lu.Refactors(), refactors + 2);
+        lu.SolveLanesTransposed(lanes.data(), 1e-12);
+        for (int m = 0; m < 2; m++) {
+            bool factored = false;
+            const std::vector<double> x = AloneAfter(first, points[std::size_t(m)], b, factored);
+            ASSERT_TRUE(factored);
+            for (int i = 0; i < first.n; i++) {
+                EXPECT_EQ(lanes[2 * K * std::size_t(i) + std::size_t(m)], x[2 * std::size_t(i)])
+                    << "lane " << m << ", unknown " << i;
+                EXPECT_EQ(lanes[(2 * std::size_t(i) + 1) * K + std::size_t(m)],
+                          x[2 * std::size_t(i) + 1])
+                    << "lane " << m << ", unknown " << i;
+            }
+            // And the dense elimination's answer.
+            std::vector<Complex> rhs(std::size_t(first.n));
+            for (int i = 0; i < first.n; i++)
+                rhs[std::size_t(i)] = Complex(b[2 * std::size_t(i)], b[2 * std::size_t(i) + 1]);
+            const std::vector<Complex> expected = DenseTransposedSolve(points[std::size_t(m)], rhs);
+            for (int i = 0; i < first.n; i++)
+                EXPECT_NEAR(x[2 * std::size_t(i)], expected[std::size_t(i)].real(), 1e-12);
+        }
+        // The third alone is factored afresh, not in the kept order.
+        Give(lu, points[2]);
+        ASSERT_TRUE(lu.Factor(1e-9));
+        EXPECT_EQ(lu.Refactors(), refactors + 2);
+    }
+}
+
 } // namespace
 } // namespace complex_lu_test

@@ -225,7 +225,7 @@ void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
 
 // The AC sweep as the AC run worker computes it, without its window; the failing frequency,
 // -1 before any, in failed_at.
-bool SweepSteps(CDoc& doc, double& failed_at) {
+bool SweepSteps(CDoc& doc, const RunOptions& options, double& failed_at) {
     CCalc& calc = *doc.calc;
     const SAcSettings& s = calc.ac_settings;
     if (const AnsiString why = kx9::freq::CheckSweepSettings(s); !why.empty()) {
@@ -235,7 +235,11 @@ bool SweepSteps(CDoc& doc, double& failed_at) {
     int node = 0;
     if (!kx9::freq::PrepareSweep(doc, node) || !kx9::freq::LinearizeSweep(calc)) return false;
     using kx9::freq::PointResult;
-    return kx9::freq::SweepPoints(calc, node, failed_at, [&doc](int, double f, bool solved) {
+    return kx9::freq::SweepPoints(calc, node, failed_at, [&](int i, double f, bool solved) {
+        if (options.freq_point) {
+            const PointResult result = options.freq_point(i, f, solved, calc);
+            if (result != PointResult::Next) return result;
+        }
         return solved && !doc.freq->AddFreqPoint(f) ? PointResult::Fail : PointResult::Next;
     });
 }
@@ -248,14 +252,16 @@ void RunSweep(CDoc& doc, const RunOptions& options, RunResult& result) {
     }
     calc.InitCalc(false);
     calc.solve_path = options.solve_path;
+    calc.freq_points_at_once = options.freq_points_at_once;
     calc.ResetTimeout();
     // The source runs in its AC model for the whole sweep.
     CCmp* source = calc.ac_settings.id > 0 ? doc.cmps->GetCmp(calc.ac_settings.id) : nullptr;
     const std::int32_t saved_model = source ? source->model : 0;
     if (source) source->model = MODEL_SIN;
     double failed_at = -1.0;
-    const bool ok = SweepSteps(doc, failed_at);
+    const bool ok = SweepSteps(doc, options, failed_at);
     result.sparse_solves = calc.sparse_solves;
+    result.freq_together = calc.freq_points_together;
     result.stamp_passes = calc.stamp_passes;
     result.unknowns = calc.unknown_count;
     if (source) source->model = saved_model;

@@ -18,8 +18,11 @@
 // RunDoc does the same on a document already in memory (built or changed by a test), and
 // LoadDocument only opens one.
 
+#include "document/FreqSweep.h"
+
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +30,7 @@
 #include <vector>
 
 class CDoc;
+class CCalc;
 
 namespace kx9test {
 
@@ -34,6 +38,12 @@ struct RunOptions {
     bool ac = false;             // the AC sweep instead of the transient run
     std::optional<double> until; // transient: run until this time instead of one screen
     int solve_path = 0;          // CCalc::solve_path (0: the solver's own choice)
+    int freq_points_at_once = 0; // AC: CCalc::freq_points_at_once (0: the solver's own choice)
+    // AC: shown each point (its index, frequency, whether it was solved and the solver with its
+    // solution) before it is stored; Stop or Fail ends the sweep as the AC run worker's stop or
+    // a failed store does.
+    std::function<kx9::freq::PointResult(int i, double f, bool solved, const CCalc& calc)>
+        freq_point{};
     bool sparse_refactor = true; // transient: CCalc::sparse_refactor
     bool remember_transitions = true; // transient: CCalc::remember_transitions
     // The CSV written to this file as it is made; the result then keeps no rows and no CSV
@@ -57,6 +67,7 @@ struct RunResult {
     bool csv_written = true;        // false when a write to RunOptions::csv_file failed
     bool truncated = false;         // transient: a trace's store dropped points (CTran)
     long long sparse_solves = 0;    // the solves that went the sparse way
+    long long freq_together = 0;    // AC: the points solved together with others
     long long sparse_refactors = 0; // transient: the sparse factors in the kept pivot order
     long long sparse_analyses = 0;  // transient: the orderings of the sparse factors
     long long sparse_fresh = 0;     // transient: the sparse factors made with a pivot search
