@@ -113,16 +113,11 @@ int CCalc::CalcFreqPoints(const double* f, int count, int node) {
     if (count < 2) return 0;
     constexpr int K = CComplexLU::kLanes;
     CComplexLU& lu = *complex_lu_;
+    // The lanes past count repeat the first point.
     double omegas[K];
-    for (int j = 0; j < count; j++)
-        omegas[j] = 2 * 3.14159265358 * f[j];
-    double* const values = lu.LaneValues();
-    const double* const fixed = freq_form_.fixed.data();
-    const double* const slope = freq_form_.slope.data();
-    const std::size_t size = 2 * lu.Entries();
-    for (std::size_t e = 0; e < size; e++)
-        for (int j = 0; j < count; j++)
-            values[e * K + std::size_t(j)] = fixed[e] + omegas[j] * slope[e];
+    for (int j = 0; j < K; j++)
+        omegas[j] = 2 * 3.14159265358 * f[j < count ? j : 0];
+    lu.WriteLanes(freq_form_.fixed.data(), freq_form_.slope.data(), omegas);
     const int solved = lu.FactorLanes(count, kPivotMargin * run_zero);
     if (solved > 0) {
         // The right-hand side of SolveFreqFactors: the negated excitation.
@@ -156,11 +151,18 @@ bool CCalc::TakeFreqPoint(int j, double f) {
     }
     const double* const b = freq_lanes_.data();
     y[0] = y_imag[0] = 0;
+    // FreqSolutionFinite's check in the same pass.
+    bool finite = true;
     for (int i = 1; i < n; i++) {
-        y[i] = b[2 * K * std::size_t(i - 1) + std::size_t(j)];
-        y_imag[i] = b[(2 * std::size_t(i - 1) + 1) * K + std::size_t(j)];
+        const double re = b[2 * K * std::size_t(i - 1) + std::size_t(j)];
+        const double im = b[(2 * std::size_t(i - 1) + 1) * K + std::size_t(j)];
+        y[i] = re;
+        y_imag[i] = im;
+        finite = finite && std::isfinite(re) && std::isfinite(im);
     }
-    return FreqSolutionFinite();
+    if (finite) return true;
+    error_text = "Infinite or invalid solution";
+    return false;
 }
 
 // The stamps at omega 1 and 2, each gathered over the complex factors' entries, give the

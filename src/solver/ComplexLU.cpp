@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <limits>
 #include <suitesparse/klu.h>
 #include <utility>
@@ -332,16 +335,44 @@ KX9_LANES inline VLanes Abs(VLanes v) {
     return (VLanes)((MLanes)v & std::numeric_limits<std::int64_t>::max());
 }
 
-KX9_LANES inline bool All(MLanes m) {
+KX9_LANES inline VLanes Broadcast(double x) {
+    VLanes v;
     for (int i = 0; i < kL; i++)
-        if (!m[i]) return false;
-    return true;
+        v[i] = x;
+    return v;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+static_assert(kL == 4, "the lanes are one AVX register");
+
+KX9_LANES inline int Signs(MLanes m) {
+    return _mm256_movemask_pd(__m256d(m));
+}
+
+KX9_LANES inline VLanes Sqrt(VLanes v) {
+    return VLanes(_mm256_sqrt_pd(__m256d(v)));
+}
+#else
+inline int Signs(MLanes m) {
+    int signs = 0;
+    for (int i = 0; i < kL; i++)
+        signs |= m[i] ? 1 << i : 0;
+    return signs;
+}
+
+inline VLanes Sqrt(VLanes v) {
+    for (int i = 0; i < kL; i++)
+        v[i] = std::sqrt(v[i]);
+    return v;
+}
+#endif
+
+KX9_LANES inline bool All(MLanes m) {
+    return Signs(m) == (1 << kL) - 1;
 }
 
 KX9_LANES inline bool Any(MLanes m) {
-    for (int i = 0; i < kL; i++)
-        if (m[i]) return true;
-    return false;
+    return Signs(m) != 0;
 }
 
 // Finite: neither infinite nor NaN.
@@ -404,6 +435,14 @@ double* CComplexLU::LaneValues() {
     return lanes_.values.data();
 }
 
+KX9_LANES void CComplexLU::WriteLanes(const double* fixed, const double* slope,
+                                      const double* omega) {
+    double* const a = LaneValues();
+    const VLanes w = Load(omega);
+    for (std::size_t e = 0; e < 2 * rows_.size(); e++)
+        Store(a + kLanes * e, Broadcast(fixed[e]) + w * slope[e]);
+}
+
 // RefactorInOrder on each lane, the lanes side by side. A lane whose pivots fail goes on to
 // the end with the others, its values taken by nobody.
 KX9_LANES int CComplexLU::FactorLanes(int count, double min_ratio) {
@@ -443,12 +482,12 @@ KX9_LANES int CComplexLU::FactorLanes(int count, double min_ratio) {
     }
     MLanes bad{};
     double* const rs = w.rs.data();
-    for (int k = 0; k < n; k++)
-        for (int m = 0; m < K; m++) {
-            const double s = std::sqrt(inverse[std::size_t(o.p[k]) * K + m]);
-            if (!std::isfinite(s)) bad[m] = -1;
-            rs[std::size_t(k) * K + m] = s > 0 ? s : 1.0;
-        }
+    const VLanes one = Broadcast(1.0);
+    for (int k = 0; k < n; k++) {
+        const VLanes s = Sqrt(Load(inverse + std::size_t(o.p[k]) * K));
+        bad |= ~Finite(s);
+        Store(rs + std::size_t(k) * K, s > 0 ? s : one);
+    }
     for (int k = 0; k < n; k++)
         Store(inverse + std::size_t(o.p[k]) * K, 1.0 / Load(rs + std::size_t(k) * K));
     double* const x = w.work.data();
@@ -457,7 +496,7 @@ KX9_LANES int CComplexLU::FactorLanes(int count, double min_ratio) {
     double* const f = w.f.data();
     double* const d = w.d.data();
     const VLanes zero{};
-    VLanes smallest = zero + std::numeric_limits<double>::infinity();
+    VLanes smallest = Broadcast(std::numeric_limits<double>::infinity());
     VLanes largest = zero;
     for (int k = 0; k < n; k++) {
         const int c = o.q[k];

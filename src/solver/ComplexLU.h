@@ -54,6 +54,8 @@ public:
     // The lanes' values, entry e's real part of lane m at [2 e kLanes + m] and its imaginary
     // part at [(2 e + 1) kLanes + m], entries in the order of Refill.
     double* LaneValues();
+    // Lane m's values fixed + omega[m] slope, fixed and slope as Refill's values.
+    void WriteLanes(const double* fixed, const double* slope, const double* omega);
     // The first count lanes (at most kLanes) refactored in the kept order; the number of
     // leading lanes whose pivots hold as Factor's would, the next lane to be factored alone.
     // The factors of a single matrix are stale after it: Factor comes before the next solve.
