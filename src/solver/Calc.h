@@ -450,10 +450,31 @@ public:
     };
     std::vector<STransition> transitions_;
     long long transition_clock_ = 0;
+    // Where no transition is remembered, a chain is guessed from the passes of earlier
+    // searches: a component turned to a state in one pass, and another turned in the next. Such
+    // steps of every component, by the component's index in the run list.
+    struct SCascadeStep {
+        int state = 0; // the state the component turned to
+        int next = 0;  // the index of the component that turned next
+        int next_state = 0;
+        int seen = 1; // times seen, up to a bound; a step guessed wrong is forgotten
+    };
+    std::vector<std::vector<SCascadeStep>> cascade_steps_;
+    void NoteCascadeSteps();
+    // The states of the second pass with the chains that its changes started before turned
+    // too; false for a chain of too few turns.
+    bool GuessCascade(std::vector<int>& guess);
+    std::vector<int> guessed_states_;
+    // The steps of the chain guessed, by the index of the component they follow.
+    std::vector<std::pair<int, SCascadeStep>> guess_steps_;
+    // Forgets the steps guessed that the search did not follow.
+    void ForgetWrongSteps();
     // Every component of the run list answers StateFollowsSolution; made with StepCmps.
     bool states_guessable_ = false;
     // The search in progress jumped to a remembered transition's states.
     bool transition_taken_ = false;
+    // ... to a guessed chain's states, which one pass must find consistent.
+    bool transition_guessed_ = false;
     // The search in progress sorted out a cycle of its states.
     bool cycled_ = false;
     // No search of this calc_ic goes on from a remembered transition any more.

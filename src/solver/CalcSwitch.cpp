@@ -24,6 +24,16 @@ constexpr double kTolLimit = 3e-8;
 // The transitions remembered: a converter's period comes back to a few dozen edges.
 constexpr std::size_t kTransitions = 64;
 
+// The steps remembered after each state of a component, and the size of the changes in two
+// passes that make such steps: a chain turns one or two components a pass.
+constexpr std::size_t kCascadeSteps = 4;
+constexpr std::size_t kCascadeWidth = 2;
+// A step is guessed once it was seen twice (its sightings are counted up to kCascadeSeen), and
+// a chain of fewer turns is not guessed: a wrong guess costs a pass.
+constexpr int kCascadeSeen = 8;
+constexpr int kCascadeGuessed = 2;
+constexpr std::size_t kCascadeTurns = 3;
+
 // A transition by the hashes of the states before a search and after its first pass.
 std::uint64_t TransitionKey(std::uint64_t from, std::uint64_t first) {
     return from * 0x9E3779B97F4A7C15ull ^ first;
@@ -49,7 +59,7 @@ int CCalc::calc_ic(bool step) {
     one_change = false;
     ClearError();
     trigger_cmp = nullptr;
-    transition_taken_ = false;
+    transition_taken_ = transition_guessed_ = false;
     transitions_off_ = !remember_transitions;
     std::copy(x.begin(), x.begin() + unknown_count, x_prev.begin());
     for (CCmp* cmp : run_cmps) {
@@ -98,7 +108,7 @@ int CCalc::calc_ic(bool step) {
             found = result != 6 && result != 7;
             if (transition_taken_ && (result == 1 || !found)) {
                 // The remembered states led nowhere here: the search goes its own way.
-                transition_taken_ = false;
+                transition_taken_ = transition_guessed_ = false;
                 transitions_off_ = true;
                 for (CCmp* cmp : run_cmps)
                     cmp->state = cmp->saved_state;
@@ -234,9 +244,11 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
             }
         }
         const int r = switched != 0 ? switched : state_change();
-        if (r == 9) {
-            // The jump led back to states tried before: the search goes on from the states that
-            // its second pass turned to, as it would have without the jump.
+        if (r == 9 || (r == 8 && transition_guessed_)) {
+            // The jump led back to states tried before, or the guessed chain does not hold at
+            // once: the search goes on from the states that its second pass turned to, as it
+            // would have without the jump.
+            if (transition_guessed_) ForgetWrongSteps();
             states.resize(3);
             state_hashes.resize(3);
             for (std::size_t i = 0; i < run_cmps.size(); i++) {
@@ -247,7 +259,7 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
             }
             error_text = jump_error;
             search_note = jump_note;
-            transition_taken_ = false;
+            transition_taken_ = transition_guessed_ = false;
             transitions_off_ = true;
             iteration = 3;
             done = 2;
@@ -260,11 +272,19 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
         if (r == 2) return 2;
         if (r == 0) {
             if (unlimited && done >= search_limits[variant]) search_limits[variant] = done + 11;
-            if (step && variant == 0 && !infinite_seen) NoteTransition();
+            if (step && variant == 0 && !infinite_seen) {
+                NoteTransition();
+                NoteCascadeSteps();
+            }
             return infinite_seen ? 7 : 0;
         }
         if (step && variant == 0 && iteration == 2 && !transitions_off_ && !cycled_) {
-            if (const std::vector<int>* to = FindTransition()) {
+            const std::vector<int>* to = FindTransition();
+            guess_steps_.clear();
+            const bool guessed = !to && GuessCascade(guessed_states_);
+            if (guessed) to = &guessed_states_;
+            if (to) {
+                transition_guessed_ = guessed;
                 jump_error = error_text;
                 jump_note = search_note;
                 for (std::size_t i = 0; i < run_cmps.size(); i++)
@@ -418,6 +438,101 @@ void CCalc::NoteTransition() {
         // Only a shortcut: without room the searches go their own way.
         transitions_.clear();
     }
+}
+
+void CCalc::NoteCascadeSteps() {
+    if (!states_guessable_ || states.size() < 3) return;
+    const std::size_t n = run_cmps.size();
+    // The vector after a jump is no pass's change.
+    const std::size_t jumped = transition_taken_ ? 3 : 0;
+    std::vector<int> a, b;
+    const auto changes = [&](std::size_t j, std::vector<int>& list) {
+        list.clear();
+        for (std::size_t i = 0; i < n; i++) {
+            if (states[j - 1][i] == states[j][i]) continue;
+            if (list.size() == kCascadeWidth) return false;
+            list.push_back(static_cast<int>(i));
+        }
+        return !list.empty();
+    };
+    try {
+        if (cascade_steps_.size() != n) cascade_steps_.assign(n, {});
+        for (std::size_t j = 1; j + 1 < states.size(); j++) {
+            if (j == jumped || j + 1 == jumped) continue;
+            if (!changes(j, a) || !changes(j + 1, b)) continue;
+            for (const int u : a) {
+                std::vector<SCascadeStep>& steps = cascade_steps_[u];
+                for (const int v : b) {
+                    const SCascadeStep step{
+                        .state = states[j][u], .next = v, .next_state = states[j + 1][v]};
+                    const auto same = [&](const SCascadeStep& s) {
+                        return s.state == step.state && s.next == step.next &&
+                               s.next_state == step.next_state;
+                    };
+                    const auto known = std::find_if(steps.begin(), steps.end(), same);
+                    if (known != steps.end()) {
+                        known->seen = std::min(known->seen + 1, kCascadeSeen);
+                        continue;
+                    }
+                    // The newest first; the oldest goes when there are too many.
+                    if (steps.size() == kCascadeSteps) steps.pop_back();
+                    steps.insert(steps.begin(), step);
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        cascade_steps_.clear();
+    }
+}
+
+bool CCalc::GuessCascade(std::vector<int>& guess) {
+    const std::size_t n = run_cmps.size();
+    if (!states_guessable_ || cascade_steps_.size() != n || states.size() != 3) return false;
+    try {
+        // From the changes of the second pass.
+        guess = states[2];
+        guess_steps_.clear();
+        std::vector<int> frontier;
+        for (std::size_t i = 0; i < n; i++)
+            if (states[1][i] != states[2][i]) frontier.push_back(static_cast<int>(i));
+        std::size_t turns = 0;
+        // Each component turns once at most: a chain ends where no step goes on, or where it
+        // comes back to a component it turned.
+        std::vector<char> turned(n, 0);
+        for (const int i : frontier)
+            turned[i] = 1;
+        while (!frontier.empty()) {
+            const int u = frontier.back();
+            frontier.pop_back();
+            for (const SCascadeStep& step : cascade_steps_[u]) {
+                if (step.seen < kCascadeGuessed || step.state != guess[u] || turned[step.next])
+                    continue;
+                if (IsShell(run_cmps[step.next]) || guess[step.next] == step.next_state) continue;
+                guess[step.next] = step.next_state;
+                turned[step.next] = 1;
+                frontier.push_back(step.next);
+                guess_steps_.push_back({u, step});
+                turns++;
+            }
+        }
+        if (turns >= kCascadeTurns) return true;
+        guess_steps_.clear();
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void CCalc::ForgetWrongSteps() {
+    if (cascade_steps_.size() != run_cmps.size()) return;
+    for (const auto& [u, step] : guess_steps_) {
+        if (run_cmps[step.next]->state == step.next_state) continue;
+        std::vector<SCascadeStep>& steps = cascade_steps_[u];
+        std::erase_if(steps, [&](const SCascadeStep& s) {
+            return s.state == step.state && s.next == step.next && s.next_state == step.next_state;
+        });
+    }
+    guess_steps_.clear();
 }
 
 bool CCalc::state_check_all(bool commit) {

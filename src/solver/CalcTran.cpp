@@ -168,6 +168,7 @@ void CCalc::MakeStepCmps() {
     stamps_by_state_ = true;
     states_guessable_ = true;
     transitions_.clear();
+    cascade_steps_.clear();
     for (CCmp* cmp : run_cmps) {
         if (!cmp || !cmp->StampsByState()) stamps_by_state_ = false;
         if (cmp && !IsShell(cmp) && !cmp->StateFollowsSolution()) states_guessable_ = false;

@@ -21,8 +21,11 @@ constexpr double kSource = 10.0; // ohms in series with the square wave
 constexpr double kLoad = 1e3;    // ohms from each node to ground
 constexpr double kPeriod = 1e-4;
 
-// Nets: 1 the square wave, 2 + k diode k's cathode (2 the first anode).
-std::string Chain(int diodes, int periods) {
+// Nets: 1 the square wave, 2 + k diode k's cathode (2 the first anode). With steps, a ramp on
+// net 1000 beside the chain rises by one volt a period, and diode Ek of forward voltage k - 0.5 V
+// conducts from it into a resistor from net 1000 + k, so that before each rising edge of the
+// wave one more of them conducts.
+std::string Chain(int diodes, int periods, int steps = 0) {
     std::ostringstream doc;
     int id = 1;
     const auto add = [&](const std::string& text, const std::string& signal = {}) {
@@ -49,6 +52,24 @@ std::string Chain(int diodes, int periods) {
             "\" model=\"R\" r=\"1e3\"");
     }
     const int last = id - 1;
+    if (steps > 0) {
+        std::ostringstream ramp;
+        ramp << "<Signal u0=\"0\" u1=\"" << periods << "\" p=\"1\" w=\"0.5\" cw=\"0\" s=\"0\" r=\""
+             << periods * kPeriod
+             << "\" f=\"1e-6\" d=\"0\" dec=\"0\" ph=\"0\" list=\"0%2c0\" function=\"10\" "
+                "file=\"\" trace=\"\" c=\"0\" type=\"0\" f0=\"100\" f1=\"10e+3\" />";
+        add("type=\"V_V\" name=\"Vr\" node0=\"0\" node1=\"1000\" model=\"Pulse\" v=\"1\"",
+            ramp.str());
+        for (int k = 1; k <= steps; k++) {
+            const std::string n = std::to_string(k);
+            const std::string net = std::to_string(1000 + k);
+            add("type=\"D_D\" name=\"E" + n + "\" node0=\"" + net +
+                "\" node1=\"1000\" model=\"Diode\" vd=\"" + std::to_string(k - 0.5) +
+                "\" t=\"0\" ts=\"0\"");
+            add("type=\"R_R\" name=\"RE" + n + "\" node0=\"0\" node1=\"" + net +
+                "\" model=\"R\" r=\"1e3\"");
+        }
+    }
     doc << "      </Cmps>\n    </Cir>\n    <Tran>\n      <Traces>\n        <Trace id=\"" << last
         << "\" expr=\"V(R" << diodes
         << ")\" name=\"\" type=\"V\" mode=\"analog\" bus_format=\"hex\" />\n"
@@ -61,8 +82,8 @@ std::string Chain(int diodes, int periods) {
 
 class CalcCascade : public kx9test::TempFolderTest {
 protected:
-    kx9test::RunResult Run(int diodes, int periods, bool remember = true) {
-        WriteBytes(Path("Chain.kx9"), Chain(diodes, periods));
+    kx9test::RunResult Run(int diodes, int periods, bool remember = true, int steps = 0) {
+        WriteBytes(Path("Chain.kx9"), Chain(diodes, periods, steps));
         kx9test::RunOptions options;
         options.solve_path = CCalc::SOLVE_SPARSE;
         options.remember_transitions = remember;
@@ -115,6 +136,30 @@ TEST_F(CalcCascade, LaterEdgesOfAClosingChainTakeAFewPassesNotOneADiode) {
     for (std::size_t r = 0; r < own.rows.size(); r++) {
         ASSERT_NEAR(own.rows[r][0], chain.rows[r][0], 1e-12 * kPeriod) << "row " << r;
         ASSERT_NEAR(own.rows[r][v], chain.rows[r][v], 1e-12 * high) << "row " << r;
+    }
+}
+
+// Before each rising edge the diodes beside the chain stand otherwise, so that no search starts
+// from states seen before: the chain's closing is guessed from the passes of the earlier edges.
+TEST_F(CalcCascade, AChainClosingBesideOtherChangesIsGuessedFromTheEarlierEdges) {
+    constexpr int kDiodes = 40;
+    constexpr int kPeriods = 12;
+    const kx9test::RunResult chain = Run(kDiodes, kPeriods, true, kPeriods);
+    const kx9test::RunResult own = Run(kDiodes, kPeriods, false, kPeriods);
+    ASSERT_TRUE(chain.ok) << chain.error;
+    ASSERT_TRUE(own.ok) << own.error;
+    // Each edge after the first two saves most of its pass a diode.
+    EXPECT_GT(own.sparse_solves - chain.sparse_solves, (kPeriods - 3) * (kDiodes - 10))
+        << "guessed: " << chain.sparse_solves << ", searched: " << own.sparse_solves;
+    const int v = chain.Column("V(R40)");
+    ASSERT_GE(v, 0);
+    ASSERT_EQ(own.rows.size(), chain.rows.size());
+    const double loads = kLoad / kDiodes;
+    const double high = kHigh * loads / (kSource + loads);
+    for (std::size_t r = 0; r < own.rows.size(); r++) {
+        ASSERT_NEAR(own.rows[r][0], chain.rows[r][0], 1e-12 * kPeriod) << "row " << r;
+        for (std::size_t c = 1; c < own.rows[r].size(); c++)
+            ASSERT_NEAR(own.rows[r][c], chain.rows[r][c], 1e-12 * high) << "row " << r;
     }
 }
 
