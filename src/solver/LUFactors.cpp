@@ -75,6 +75,7 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
                       const int* diagonal, double tol) {
     pivots_.reset();
     work_.current = false;
+    work_.source = nullptr;
     for (int k = 0; k < n; k++)
         if (lp[k + 1] <= lp[k] || li[lp[k]] != k || up[k + 1] <= up[k] || ui[up[k + 1] - 1] != k)
             return false;
@@ -336,6 +337,7 @@ bool CLUFactors::RefactorAsSearch(std::shared_ptr<const SPivots> pivots, const d
                                   const int* diagonal, double tol) {
     if (!pivots || !pivots->searched) return false;
     work_.current = false;
+    work_.source = nullptr;
     pivots_ = std::move(pivots);
     return Factors<ESearch::kCheck>(ax, diagonal, tol, nullptr);
 }
@@ -353,6 +355,8 @@ bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPiv
     const SPivots& s = *pivots_;
     const int n = s.n;
     Ready();
+    const SNumeric* const source = work_.source;
+    work_.source = nullptr;
     partial = partial && work_.current;
     work_.current = false;
     num_.rcond = 0;
@@ -362,6 +366,13 @@ bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPiv
     num_.us.resize(static_cast<std::size_t>(s.su_starts[n]));
     num_.rdiag.resize(static_cast<std::size_t>(n));
     num_.rs.resize(static_cast<std::size_t>(n));
+    // The columns not redone come from the factors traded away, where they are.
+    const SNumeric* const from = partial && source && source->lx.size() == num_.lx.size() &&
+                                         source->us.size() == num_.us.size() &&
+                                         source->rdiag.size() == num_.rdiag.size()
+                                     ? source
+                                     : nullptr;
+    partial = partial && (!source || from);
     const char* redo = nullptr;
     if (partial) {
         work_.next.resize(work_.scaled.size());
@@ -410,8 +421,22 @@ bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPiv
         return false;
     };
     double* const pivot_abs = work_.pivot_abs.data();
+    // A run of columns not redone is copied in one piece before a column that reads them.
+    int run = -1;
+    const auto copy_run = [&](int end) {
+        if (run < 0) return;
+        const int* const su = s.su_starts.data();
+        std::copy(from->lx.begin() + lp[run], from->lx.begin() + lp[end], lx + lp[run]);
+        std::copy(from->us.begin() + su[run], from->us.begin() + su[end], us + su[run]);
+        std::copy(from->rdiag.begin() + run, from->rdiag.begin() + end, num_.rdiag.begin() + run);
+        run = -1;
+    };
     for (int k = 0; k < n; k++) {
-        if (redo && !redo[k]) continue;
+        if (redo && !redo[k]) {
+            if (from && run < 0) run = k;
+            continue;
+        }
+        copy_run(k);
         const int c = s.q[k];
         double am = 0;
         for (int e = ap[c]; e < ap[c + 1]; e++) {
@@ -486,6 +511,7 @@ bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPiv
             x[li[f]] = 0;
         }
     }
+    copy_run(n);
     double dmin = std::numeric_limits<double>::infinity();
     double dmax = 0;
     bool nan = false;

@@ -71,8 +71,15 @@ public:
     void Trade(SNumeric& numeric) {
         std::swap(num_, numeric);
         work_.current = false;
+        work_.source = nullptr;
     }
-    const SNumeric& Numeric() const { return num_; }
+    // A trade before a refactorisation: the next Refactor, until ForgetSource, takes the
+    // columns it need not redo from the factors traded away, which must stay as they are.
+    void TradeBeforeRefactor(SNumeric& numeric) {
+        std::swap(num_, numeric);
+        work_.source = work_.current ? &numeric : nullptr;
+    }
+    void ForgetSource() { work_.source = nullptr; }
     std::size_t NumericBytes() const { return num_.Bytes(); }
     // The same pivot order and patterns of A, L and U: a matrix refactors alike in both.
     bool SamePivots(const CLUFactors& other) const;
@@ -122,6 +129,7 @@ private:
         SWork(const SWork&) {}
         SWork& operator=(const SWork&) {
             current = false;
+            source = nullptr;
             return *this;
         }
         SWork(SWork&&) = default;
@@ -141,6 +149,8 @@ private:
         // the columns' measures: a refactorisation then redoes only the columns a changed value
         // reaches (redo), the scaled values of the new matrix made in next first.
         bool current = false;
+        // Where those factors are when they were traded away before a refactorisation.
+        const SNumeric* source = nullptr;
         std::vector<double> pivot_abs;
         std::vector<double> next;
         std::vector<char> redo;

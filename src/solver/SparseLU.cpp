@@ -370,7 +370,7 @@ void CSparseLU::List(std::size_t k) {
 
 // The slot's factors go to the kept ones before it is refactored, in a new place while the
 // bound allows, else in the place of those used longest ago.
-void CSparseLU::Keep(SFactors& slot, bool copy) {
+void CSparseLU::Keep(SFactors& slot, bool before_refactor) {
     const std::size_t bytes = sizeof(double) * slot.values.capacity() + slot.factors.NumericBytes();
     std::size_t k = kept_factors_.size();
     if (kept_bytes_ + bytes > kKeptBytes) {
@@ -385,8 +385,8 @@ void CSparseLU::Keep(SFactors& slot, bool copy) {
         kept_ids_.push_back(0);
     }
     SKept& kept = kept_factors_[k];
-    if (copy)
-        kept.numeric = slot.factors.Numeric();
+    if (before_refactor)
+        slot.factors.TradeBeforeRefactor(kept.numeric);
     else
         slot.factors.Trade(kept.numeric);
     slot.values.swap(kept.values);
@@ -925,10 +925,13 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     ScaleValues();
     double* const ax = const_cast<double*>(fx_);
     const std::uint64_t nonzeros = remember ? HashNonZeros(fx_, analysed_rows_.size()) : 0;
-    // Factors that will be refactored stay in the slot as well: only the columns that change
-    // are redone. A pivot order known to fail these non-zeros is not refactored.
+    // Factors that will be refactored go to the kept ones noted as the source of the columns
+    // the refactorisation need not redo. A pivot order known to fail these non-zeros is not
+    // refactored.
     if (keep) Keep(slot, slot.Made() && !(nonzeros != 0 && KnownDead(slot, nonzeros)));
-    if (slot.Made() && Refactor(slot, min_ratio, nonzeros)) {
+    const bool refactored = slot.Made() && Refactor(slot, min_ratio, nonzeros);
+    slot.factors.ForgetSource();
+    if (refactored) {
         Held(target, true);
         slot.hash = hash;
         return true;

@@ -242,9 +242,9 @@ private:
     long long pivot_orders_ = 0;
     bool FromKept(SFactors& slot, std::uint64_t hash, double min_ratio);
     bool TradeKept(SFactors& slot, std::size_t k, double min_ratio);
-    // copy: the slot keeps its factors too, for a refactorisation that redoes only the columns
-    // that change; else they are traded for the kept ones they replace.
-    void Keep(SFactors& slot, bool copy);
+    // The factors are traded for the kept ones they replace; before_refactor: the slot's
+    // refactorisation that follows takes the columns it need not redo from them.
+    void Keep(SFactors& slot, bool before_refactor);
     void ForgetKept();
     void NamePivots(SFactors& slot);
     void FreeSlot(SFactors& slot);

@@ -362,6 +362,15 @@ TEST_P(LUFactorsShape, RefactorsAFewChangedEntriesAsTheWholeMatrix) {
             CLUFactors copy = f;
             f = copy;
         }
+        // Traded away for the factors of another matrix (the first) just before the
+        // refactorisation, the columns not redone come from those traded away.
+        CLUFactors::SNumeric aside;
+        if (round % 3 == 1) {
+            CLUFactors first = taken;
+            ASSERT_TRUE(first.Refactor(start.data()));
+            first.Trade(aside);
+            f.TradeBeforeRefactor(aside);
+        }
         ASSERT_EQ(f.Refactor(a.x.data()), ok);
         if (!ok) {
             refused++;
