@@ -4,7 +4,6 @@
 #include "document/Cmp.h"
 #include "document/ElemSet.h"
 #include "document/Variable.h"
-#include "models/ElemLabel.h"
 #include "platform/CLocale.h"
 #include "values/Cipher.h"
 #include "values/NameValue.h"
@@ -42,8 +41,10 @@ void CCmps::Add(std::unique_ptr<CCmp> c) {
 
 namespace {
 
+// Labels have no palette position, so whatever registry the list reads, they come from the
+// process-wide one, where the label unit put their type.
 std::unique_ptr<CCmp> NewLabel() {
-    return CreateCmp<CElemLabel>(&CElemLabel::m_elemtype);
+    return ElemSet.NewLabel();
 }
 
 std::unique_ptr<CCmp> NewVariable() noexcept {

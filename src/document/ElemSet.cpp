@@ -192,6 +192,17 @@ std::unique_ptr<CCmp> CElemSet::NewCmp(std::string_view code, CCmps* list) const
     return cmp;
 }
 
+bool CElemSet::SetLabelType(const SElemType* row) {
+    if (!row || m_label) return false;
+    m_label = row;
+    return true;
+}
+
+std::unique_ptr<CCmp> CElemSet::NewLabel() const {
+    if (!m_label || !m_label->createcmp) return nullptr;
+    return m_label->createcmp(m_label);
+}
+
 void CElemSet::ConvertSelectionToCmp(CCmp* cmp) const {
     if (!cmp)
         return;

@@ -46,6 +46,14 @@ public:
 
     const std::vector<const SElemType*>& Rejected() const { return m_rejected; }
 
+    // The net label's type, which has no palette position: its unit registers it with the
+    // process-wide registry (LabelTypeRegistration), from which every component list makes its
+    // labels. A second label type is refused.
+    bool SetLabelType(const SElemType* row);
+    // A new unnamed net label, owned by the caller; null without a label type or for a failed
+    // construction.
+    std::unique_ptr<CCmp> NewLabel() const;
+
     // Position of the code in the full palette of all placeable types; -1 when it has none.
     static int PalettePosition(std::string_view code);
     // The type id that the palette gives the code; 0 when it has no position.
@@ -59,6 +67,7 @@ private:
 
     std::vector<const SElemType*> m_types; // in palette order
     std::vector<const SElemType*> m_rejected;
+    const SElemType* m_label = nullptr;
 };
 
 // The one process-wide registry.
@@ -71,5 +80,14 @@ public:
     explicit ElemTypeRegistration(std::span<const SElemType> rows, CElemSet& set = ElemSet) {
         for (const SElemType& row : rows)
             set.AddType(&row);
+    }
+};
+
+// A file-scope object of the label unit gives ElemSet the net label's type:
+//   static const LabelTypeRegistration label_registration(CElemLabel::m_elemtype);
+class LabelTypeRegistration {
+public:
+    explicit LabelTypeRegistration(const SElemType& row, CElemSet& set = ElemSet) {
+        set.SetLabelType(&row);
     }
 };

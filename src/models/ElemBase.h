@@ -1,9 +1,9 @@
 #pragma once
 // What every element unit shares: binding of the static descriptor tables, the common part of
-// SerializeCmp, the parameter checks with their fixed message tails, the solver's modes as a
-// model sees them, the 45-degree variants, the initial-condition messages, state texts and
-// the range of a piecewise-linear state. A unit keeps its tables at the top and overrides only
-// the CCmp operations its models change (Cmp.h gives the base answer to every other one).
+// SerializeCmp, the parameter checks (document/ParamChecks.h), the solver's modes as a model
+// sees them, the 45-degree variants, the initial-condition messages, state texts and the range
+// of a piecewise-linear state. A unit keeps its tables at the top and overrides only the CCmp
+// operations its models change (Cmp.h gives the base answer to every other one).
 //
 // A unit's static tables: types, models, views and pictures are constant data; pins are
 // constexpr; descriptor tables are built by the unit's static initialisation and registered
@@ -13,6 +13,7 @@
 #include "document/ElemSet.h"
 #include "document/ElemType.h"
 #include "document/Palette.h"
+#include "document/ParamChecks.h"
 #include "solver/Calc.h"
 #include "values/Formula.h"
 #include "values/Param.h"
@@ -37,39 +38,6 @@ void BindParam(CParam* table, const char* name, void* value);
 CParam* ModelParams(const CCmp& cmp);
 // The first step of every SerializeCmp: false for a null node or a failed common part.
 bool SerializeCommon(CCmp& cmp, CXMLNode* node, bool params_only);
-
-// The checks of CheckParams. Each test reports its fault against the component as the
-// parameter's name and a fixed tail and answers whether the value passed, so that the checks of
-// one value chain with &&; Ok() is false once any check failed.
-class CParamChecks {
-public:
-    CParamChecks(CCalc* calc, CCmp* cmp) : m_calc(calc), m_cmp(cmp) {}
-
-    bool Formula(const char* name, const CFormula& f);         // " : formula error"
-    bool FiniteEq(const char* name, const CFormula& f);        // " = infinite"
-    bool FiniteCol(const char* name, const CFormula& f);       // " : infinite"
-    bool NotNegative(const char* name, const CFormula& f);     // " < 0"
-    bool Positive(const char* name, const CFormula& f);        // " <= 0"
-    bool AtMostOne(const char* name, const CFormula& f);       // " > 1"
-    bool AtLeastMinusOne(const char* name, const CFormula& f); // " < -1"
-    // " too short: below ... s, the shortest interval the run resolves": an interval of time
-    // above 0 that the transient run cannot step through; 0 and what a run without time
-    // takes pass.
-    bool Resolved(const char* name, const CFormula& f);
-    // " too high: a period below ... s, the shortest interval the run resolves": a frequency
-    // whose period the transient run cannot step through; 0 passes.
-    bool ResolvedFrequency(const char* name, const CFormula& f);
-    // A fault with a text of its own ("zero denominator").
-    bool Fail(const char* text);
-    bool Ok() const { return m_ok; }
-
-private:
-    bool Report(const char* name, const char* tail);
-    bool Unresolved(const char* name, const char* what, double shortest);
-    CCalc* m_calc;
-    CCmp* m_cmp;
-    bool m_ok = true;
-};
 
 // The solver's modes in CALC_STAMP.
 inline bool IsDynamic(const CCalc* calc) {

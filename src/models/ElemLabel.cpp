@@ -120,6 +120,8 @@ const SElemType CElemLabel::m_elemtype = {.code = "label",
                                           .display_name = "Label",
                                           .help_id = 10100};
 
+static const LabelTypeRegistration registration(CElemLabel::m_elemtype);
+
 CElemLabel::CElemLabel(const SElemType* type) : CCmp(type), m_waveform(this) {
     m_v.SetVal(10.0);
     m_r.SetVal(0.001);

@@ -1,9 +1,9 @@
 #pragma once
-// The net label: a one-pin component that names the net it touches. Labels are not in the
-// element-type registry; the component list makes them from their type record itself. Beside
-// naming the net a label can drive it from ground as a voltage source, with the independent
-// source's waveforms, or tie it to a voltage through a resistance while the initial state is
-// computed (model IC).
+// The net label: a one-pin component that names the net it touches. Labels have no palette
+// position; the unit gives the registry their type as its label type, from which the component
+// list makes them. Beside naming the net a label can drive it from ground as a voltage source,
+// with the independent source's waveforms, or tie it to a voltage through a resistance while
+// the initial state is computed (model IC).
 
 #include "document/Cmp.h"
 #include "document/ElemType.h"

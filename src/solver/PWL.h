@@ -8,6 +8,7 @@
 // the argument 0 (number 0), and the owner's discrete state is the present segment.
 
 #include "platform/Text.h"
+#include "values/PWLText.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,10 +16,9 @@
 class CCalc;
 class CCmp;
 
-class CPWL {
+class CPWL : public CPWLText {
 public:
     CCmp* m_owner = nullptr;   // the embedding component; not owned
-    AnsiString m_text = "1.0"; // the table text; XML "pwl"
     AnsiString m_arg_label;    // name of the argument ("V", "I")
     AnsiString m_slope_label;  // name and unit of the slope ("R, Ohm")
     AnsiString m_table_title;  // title of the slope characteristic ("R(V)")
@@ -39,7 +39,7 @@ public:
     explicit CPWL(CCmp* owner = nullptr) : m_owner(owner) {}
     CPWL(const CPWL&) = delete;
     CPWL& operator=(const CPWL&) = delete;
-    virtual ~CPWL() = default;
+    ~CPWL() override = default;
 
     // Frees the segments of the last run; the texts stay.
     void ClearPWL();

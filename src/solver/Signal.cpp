@@ -5,10 +5,10 @@
 
 #include "document/Cmp.h"
 #include "document/Doc.h"
+#include "document/ParamChecks.h"
 #include "document/Trace.h"
 #include "document/Traces.h"
 #include "document/Tran.h"
-#include "models/ElemBase.h"
 #include "solver/Calc.h"
 #include "solver/Data.h"
 #include "values/ErrStr.h"

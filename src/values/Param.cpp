@@ -1,12 +1,12 @@
 #include "values/Param.h"
 
 #include "platform/Text.h"
-#include "solver/PWL.h"
 #include "values/ErrStr.h"
 #include "values/Eval.h"
 #include "values/Formula.h"
 #include "values/NameValue.h"
 #include "values/NumText.h"
+#include "values/PWLText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,7 +144,7 @@ AnsiString CParam::GetText() const {
     case kHighLow:
         return SwitchWords(kind)[*Switch() != 0 ? 0 : 1];
     case kPWL:
-        return PWL()->m_text;
+        return PWLText()->m_text;
     case kCode:
         return CodePreview(*Text());
     default:
@@ -180,7 +180,7 @@ AnsiString CParam::SetText(const AnsiString& text, CDoc* doc, bool& ok, CVarList
     }
     switch (kind) {
     case kPWL:
-        PWL()->m_text = trimmed;
+        PWLText()->m_text = trimmed;
         return "";
 
     case kFormula: {

@@ -27,6 +27,7 @@ class CDoc;
 class CVarList;
 class CFormula;
 class CPWL;
+class CPWLText;
 struct SText;
 
 // Holds the process-wide lock of the shared parameter tables for its lifetime: whoever calls a
@@ -116,6 +117,8 @@ public:
     SText* Choice() const { return static_cast<SText*>(value); }
     std::int32_t* Switch() const { return static_cast<std::int32_t*>(value); }
     CPWL* PWL() const { return static_cast<CPWL*>(value); }
+    // The table text of a kPWL row's table (its primary base).
+    CPWLText* PWLText() const { return static_cast<CPWLText*>(value); }
 
     // Whether the kind's value object is an AnsiString.
     static bool IsTextKind(std::int32_t k) {

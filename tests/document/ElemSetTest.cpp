@@ -186,6 +186,31 @@ TEST(ElemSetGlobalTest, EveryLinkedTypeMakesItsComponents) {
     }
 }
 
+// The label type comes from the label unit's registration, not from the palette: a registry
+// takes one, makes unnamed labels of it and refuses a second.
+TEST_F(ElemSetTest, TheLabelTypeIsSetOnceAndMakesTheLabels) {
+    EXPECT_EQ(set.NewLabel(), nullptr);
+    const SElemType* row = FixtureType("R_R");
+    const SElemType other{.code = "label", .type_id = 5};
+    EXPECT_FALSE(set.SetLabelType(nullptr));
+    EXPECT_TRUE(set.SetLabelType(row));
+    EXPECT_FALSE(set.SetLabelType(&other));
+    std::unique_ptr<CCmp> label = set.NewLabel();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->type, row);
+    EXPECT_EQ(set.GetElemType("label"), nullptr);
+}
+
+TEST(ElemSetGlobalTest, TheLinkedLabelUnitGivesTheLabels) {
+    std::unique_ptr<CCmp> label = ElemSet.NewLabel();
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->IsLabel());
+    EXPECT_EQ(label->type_id, 5);
+    EXPECT_EQ(label->node_count, 1);
+    EXPECT_TRUE(label->name.empty());
+    EXPECT_EQ(label->owner, nullptr);
+}
+
 } // namespace
 
 } // namespace elem_set_test

@@ -3,6 +3,7 @@
 // value is put back into, their XML tree, and the preferences file that frames that tree with
 // the program's version, the main window's placement and the tool windows' layout.
 
+#include "gui/common/Version.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
@@ -11,13 +12,6 @@
 
 class CXMLNode;
 
-// The program's version as the about box and the preferences file give it.
-inline constexpr int kVerMajor = 3;
-inline constexpr int kVerRev = 12;
-inline constexpr int kVerCore = 59;
-inline constexpr int kVerGui = 12;
-inline constexpr const char* kBuildDate = "04/24/2024";
-inline constexpr const char* kCopyright = "Copyright (C) 2026 The KX9 Project";
 inline constexpr const char* kPrefsFileName = "kx9_vora.kxp";
 
 // 0 the default values (fonts by name and size, their colours kept); 1, 2 and 3 the colour
