@@ -866,6 +866,8 @@ private:
         std::vector<int> cols;
         std::vector<char> flags;
         std::vector<int> places;
+        // The same rows, columns and flags: the same factors' entries in the same places.
+        bool SameLayout(const SComplexGather& other) const;
         std::int64_t Bytes() const;
     };
     SComplexGather complex_gather_;
@@ -880,6 +882,10 @@ private:
         EState state = EState::Untried;
         std::vector<double> fixed;
         std::vector<double> slope;
+        // The layout fixed and slope were made in, and whether the factors hold it now: a point
+        // stamped in another (0 Hz leaves the reactive entries out) gathers the factors afresh.
+        SComplexGather layout;
+        bool in_layout = false;
         std::int64_t Bytes() const;
     };
     SFreqForm freq_form_;

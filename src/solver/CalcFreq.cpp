@@ -68,7 +68,7 @@ bool CCalc::CalcFreq(double f, int node) {
         if (node > 0 && node < n) y[node] = -1;
     };
     if (freq_form_.state == SFreqForm::EState::Untried) TryFreqForm();
-    if (freq_form_.state == SFreqForm::EState::Made && SparseWanted()) {
+    if (freq_form_.state == SFreqForm::EState::Made && freq_form_.in_layout && SparseWanted()) {
         CComplexLU& lu = *complex_lu_;
         double* const values = lu.Refill();
         const double* const fixed = freq_form_.fixed.data();
@@ -98,8 +98,8 @@ bool CCalc::CalcFreq(double f, int node) {
 }
 
 int CCalc::FreqPointsAtOnce() const {
-    if (freq_form_.state != SFreqForm::EState::Made || !SparseWanted() || !complex_lu_ ||
-        !complex_lu_->HasLanes())
+    if (freq_form_.state != SFreqForm::EState::Made || !freq_form_.in_layout || !SparseWanted() ||
+        !complex_lu_ || !complex_lu_->HasLanes())
         return 1;
     const int most = CComplexLU::kLanes;
     return freq_points_at_once > 0 ? std::min(freq_points_at_once, most) : most;
@@ -206,6 +206,8 @@ void CCalc::TryFreqForm() {
         form.slope[e] = at_two[e] - form.fixed[e];
         form.fixed[e] -= form.slope[e];
     }
+    form.layout = complex_gather_;
+    form.in_layout = true;
     form.state = SFreqForm::EState::Checking;
     RecountMatrixBytes();
 }
@@ -338,6 +340,9 @@ void CCalc::GatherFreq() {
         lu.EndColumn();
     }
     if (sparse_rows) kept.n = n;
+    // The form's values go only where they were made for: a point back in its layout takes
+    // them again.
+    freq_form_.in_layout = kept.SameLayout(freq_form_.layout);
 }
 
 // The values of B and C written over the columns gathered last, where every row of both
@@ -375,10 +380,15 @@ bool CCalc::RegatherFreq() {
     return true;
 }
 
+bool CCalc::SComplexGather::SameLayout(const SComplexGather& other) const {
+    return n > 0 && n == other.n && sizes == other.sizes && cols == other.cols &&
+           flags == other.flags;
+}
+
 std::int64_t CCalc::SComplexGather::Bytes() const {
     return HeldBytes(sizes) + HeldBytes(cols) + HeldBytes(flags) + HeldBytes(places);
 }
 
 std::int64_t CCalc::SFreqForm::Bytes() const {
-    return HeldBytes(fixed) + HeldBytes(slope);
+    return HeldBytes(fixed) + HeldBytes(slope) + layout.Bytes();
 }

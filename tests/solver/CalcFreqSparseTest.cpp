@@ -241,6 +241,108 @@ INSTANTIATE_TEST_SUITE_P(Cases, FreqSparseForm,
                              return kx9test::CaseName(info.param.what);
                          });
 
+// V1 = 1 V drives net 1 through R0 = 1 Ohm into net 2, which a chain of 71 resistors of 1 Ohm
+// ties to ground (the unknowns of entry rows). Nets 3 and 5 are one, joined by a 0 V source
+// V2 that shorts R3 = 100 kOhm; they reach net 1 through R5 = 100 GOhm and net 2 through
+// C8 = 1 mF and through R1 = 1 MOhm to net 6 and C4 = 100 F on to net 2. At 0 Hz the
+// capacitors' entries drop out and nets 3, 5 and 6 hang on R5 alone: the factors' pivots fail
+// and the point is stamped in a layout of fewer entries. Linear sweep -0.2 Hz to 0.2 Hz in five
+// points, 0 Hz the middle one.
+std::string HangingNetDocument() {
+    std::string text =
+        "<?xml version=\"1.0\"?>\n<KX9>\n  <Version ver=\"3\" rev=\"12\" core=\"59\" "
+        "build=\"0\" date=\"12/17/2026\" ID=\"0\" />\n  <Doc>\n    <Cir>\n      <Cmps>\n";
+    int id = 1;
+    const auto cmp = [&](const std::string& type, const std::string& name, int a, int b,
+                         const std::string& values) {
+        text += "        <Cmp type=\"" + type + "\" id=\"" + std::to_string(id++) + "\" name=\"" +
+                name + "\" descr=\"\" view=\"0\" node0=\"" + std::to_string(a) + "\" node1=\"" +
+                std::to_string(b) + "\" " + values + " />\n";
+    };
+    cmp("V_V", "V1", 0, 1, "model=\"V\" v=\"1\"");
+    cmp("R_R", "R0", 1, 2, "model=\"R\" r=\"1\"");
+    for (int k = 0; k < 70; k++)
+        cmp("R_R", "RP" + std::to_string(k), k == 0 ? 2 : 99 + k, 100 + k, "model=\"R\" r=\"1\"");
+    cmp("R_R", "RPE", 169, 0, "model=\"R\" r=\"1\"");
+    const int r1 = id;
+    cmp("R_R", "R1", 3, 6, "model=\"R\" r=\"1e6\"");
+    cmp("V_V", "V2", 3, 5, "model=\"V\" v=\"0\"");
+    cmp("R_R", "R3", 5, 3, "model=\"R\" r=\"1e5\"");
+    cmp("C_C", "C4", 6, 2, "model=\"C\" c=\"100\" ic=\"0\"");
+    cmp("R_R", "R5", 3, 1, "model=\"R\" r=\"1e11\"");
+    const int c8 = id;
+    cmp("C_C", "C8", 2, 5, "model=\"C\" c=\"1e-3\" ic=\"0\"");
+    text += "      </Cmps>\n    </Cir>\n    <Freq>\n      <Traces>\n";
+    text += "        <Trace id=\"2\" expr=\"V(R0)\" name=\"\" type=\"V\" ac_out=\"mag_phase\" />\n";
+    text += "        <Trace id=\"" + std::to_string(r1) +
+            "\" expr=\"V(R1)\" name=\"\" type=\"V\" ac_out=\"mag_phase\" />\n";
+    text += "        <Trace id=\"" + std::to_string(c8) +
+            "\" expr=\"V(C8)\" name=\"\" type=\"V\" ac_out=\"mag_phase\" />\n      </Traces>\n";
+    text += "      <Settings type=\"0\" list=\"\" test=\"\" from=\"-0.2\" to=\"0.2\" points=\"5\" "
+            "scale=\"1\" id=\"1\" alg=\"0\" dcop=\"false\" />\n    </Freq>\n  </Doc>\n</KX9>\n";
+    return text;
+}
+
+// The magnitudes of V(R0), V(R1) and V(C8) at f by hand: nets 3 and 5 are x, Yx the
+// admittance from x to net 2 (C8 beside R1 in series with C4), Rp = 71 Ohm.
+std::vector<double> HangingNetOut(double f) {
+    const double omega = 6.28318530716 * f;
+    const std::complex<double> jw(0, omega);
+    const double r5 = 1e11;
+    const std::complex<double> y4 = jw * 100.0 / (1.0 + jw * 100.0 * 1e6);
+    const std::complex<double> yx = jw * 1e-3 + y4;
+    // Through R5 and x into net 2 beside R0; net 2 divides against Rp.
+    const std::complex<double> through = yx / (1.0 + r5 * yx);
+    const std::complex<double> y = 1.0 + through;
+    const std::complex<double> v2 = y / (y + 1.0 / 71.0);
+    const std::complex<double> x_over_2 = (1.0 - v2) / (1.0 + r5 * yx);
+    // R1 carries the current of C4's branch: x - v6 = x_over_2 * R1 * y4.
+    return {std::abs(1.0 - v2), std::abs(x_over_2 * 1e6 * y4), std::abs(x_over_2)};
+}
+
+class FreqSparseFormLayout : public kx9test::TempFolderTest,
+                             public testing::WithParamInterface<int> {};
+
+// The form's values were once written over the layout of the 0 Hz point's stamps, each into
+// another entry, and the next points solved that matrix: they go by their own stamps until the
+// factors are gathered in the form's layout again.
+TEST_P(FreqSparseFormLayout, PointsAfterAPointOfFewerEntriesSolveTheirOwnCircuit) {
+    const std::string path = Path("Hanging.kx9");
+    WriteBytes(path, HangingNetDocument());
+    kx9test::RunOptions options;
+    options.ac = true;
+    options.solve_path = CCalc::SOLVE_SPARSE;
+    options.freq_points_at_once = GetParam();
+    const kx9test::RunResult r = kx9test::RunDocument(path, options);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_GT(r.unknowns, CCalc::kSparseFrom);
+    ASSERT_EQ(r.rows.size(), 5u);
+    const int columns[] = {r.Column("V(R0)"), r.Column("V(R1)"), r.Column("V(C8)")};
+    for (const double f : {-0.2, -0.1, 0.0, 0.1, 0.2}) {
+        const std::vector<double> want = HangingNetOut(f);
+        const auto row = std::find_if(r.rows.begin(), r.rows.end(), [f](const auto& row) {
+            return std::abs(row[0] - f) < 1e-12;
+        });
+        ASSERT_NE(row, r.rows.end()) << "f = " << f;
+        for (std::size_t k = 0; k < 3; k++) {
+            ASSERT_GE(columns[k], 0);
+            // Within rounding of the nets' voltages of about 1 V.
+            EXPECT_NEAR((*row)[std::size_t(columns[k])], want[k], 1e-12)
+                << r.names[std::size_t(columns[k])] << ", f = " << f;
+        }
+    }
+    // Stamped at two frequencies and the first point, at 0 Hz, and at the next point, which
+    // gathers the form's layout again; the last point takes the form's values.
+    EXPECT_EQ(r.stamp_passes, 5);
+}
+
+// One point at a time, and as many together as the solver takes.
+INSTANTIATE_TEST_SUITE_P(Cases, FreqSparseFormLayout, testing::Values(1, 0),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == 1 ? std::string("Alone")
+                                                    : std::string("Together");
+                         });
+
 struct SBridgeCase {
     const char* what;
     const char* arm;  // the component type of the four arms, "R_R" or "C_C"
