@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
+#include "solver/CalcCommands.h"
 #include "solver/PlaceIndex.h"
 #include "values/Number.h"
 
@@ -612,7 +613,7 @@ public:
     double h_limit = 0;
     double h_step = 0;
     double h_min = 0;
-    std::atomic<int> commands{0};
+    std::atomic<int> commands{0};  // CalcCommand bits
     int run_state = 0;
     int startup_count = 0;
     int startup_limit = 0;

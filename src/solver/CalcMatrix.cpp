@@ -68,7 +68,7 @@ void CCalc::InitCalc(bool transient_run) {
     startup_count = 0;
     startup_limit = 0;
     // Every bit set: the first step rebuilds everything and sets the traces up.
-    commands.store(65535);
+    commands.store(CalcCommand::kAll);
     run_state = 0;
     first_point = true;
     sparse_solves = 0;

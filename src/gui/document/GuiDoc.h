@@ -12,6 +12,7 @@
 #include "platform/Event.h"
 #include "platform/FileIdentity.h"
 #include "platform/Text.h"
+#include "solver/CalcCommands.h"
 
 #include <atomic>
 #include <cstdint>

@@ -69,7 +69,7 @@ bool CGuiDoc::CirCheck(bool doIt) {
     const CSheet* sheet = GetSheet(-1);
     const bool plain = sheet && sheet->Curs() && sheet->Curs()->m_mode == CCurs::kSelectMode;
     if (!doIt || !plain) return plain;
-    SetTranContMode(4);
+    SetTranContMode(CalcCommand::kEdited);
     StartUndo();
     DoDotsVerifyNodes(0, true);
     // A check that changed no dot leaves no record behind.

@@ -121,7 +121,7 @@ bool CGuiDoc::EditCmp(bool doIt, int id, bool recordUndo, bool* found) {
     if (GuiShell.elem_update) GuiShell.elem_update();
     if (!GuiShell.edit_cmp_form || !GuiShell.edit_cmp_form(this, cmp, recordUndo)) return true;
     Modified();
-    SetTranContMode(4);
+    SetTranContMode(CalcCommand::kEdited);
     // The editor may have replaced the component; it is looked up again by id.
     if (GuiShell.elem_params_hold) GuiShell.elem_params_hold(true);
     if (CCmp* edited = m_doc->cmps->GetCmp(cmpId)) edited->UpdateCustom();
@@ -282,7 +282,7 @@ bool CGuiDoc::PlaceLibCmp(const AnsiString& fileName) {
                 const AnsiString ext = extract_file_ext(name);
                 cmp->file_name = name.substr(0, name.size() - ext.size());
             }
-            SetTranContMode(4);
+            SetTranContMode(CalcCommand::kEdited);
             if (m_cirWin) m_cirWin->DrawCir();
             placed = true;
         }
@@ -298,7 +298,7 @@ namespace {
 void VariablesRemoved(CGuiDoc& doc) {
     doc.Modified();
     doc.CmpModified(); // the AC source, the settings window, the traces
-    doc.SetTranContMode(4);
+    doc.SetTranContMode(CalcCommand::kEdited);
     if (doc.m_cirWin) doc.m_cirWin->DrawCir();
 }
 
@@ -311,7 +311,7 @@ int CGuiDoc::AddVariable(const AnsiString& name) {
     if (trimmed.empty() || m_doc->cmps->GetCmp(trimmed)) return -1;
     const int id = m_doc->cmps->AddVariable(trimmed);
     if (id < 0) return id;
-    SetTranContMode(4);
+    SetTranContMode(CalcCommand::kEdited);
     StartUndo();
     AddUndo("new_var", m_doc->cmps->GetCmp(id), nullptr);
     Modified();
@@ -382,6 +382,6 @@ CTrace* CGuiDoc::AddTrace(std::unique_ptr<CTrace> trace, int kind, int cmpId,
     if (analysis->traces->IndexOf(added) < 0) return nullptr;
     if (GuiShell.settings_add_trace) GuiShell.settings_add_trace(added, transient);
     NewTrace(transient);
-    SetTranContMode(2);
+    SetTranContMode(CalcCommand::kTraces);
     return added;
 }

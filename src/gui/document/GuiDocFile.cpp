@@ -253,7 +253,7 @@ bool CGuiDoc::SaveGuiDoc(AnsiString fileName) {
             return false;
     }
     std::optional<kx9::CWaitCursor> wait(std::in_place);
-    SetTranContMode(4);
+    SetTranContMode(CalcCommand::kEdited);
     StartUndo(); // a save ends the redo of what was undone
     DoDotsVerifyNodes(0, true);
     CleanUndo();

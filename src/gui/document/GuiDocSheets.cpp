@@ -79,7 +79,7 @@ bool CGuiDoc::GuiDeleteSheet(bool doIt, bool noUndo) {
     Modified();
     CmpModified();
     if (GuiShell.elem_update) GuiShell.elem_update();
-    SetTranContMode(4);
+    SetTranContMode(CalcCommand::kEdited);
     return true;
 }
 
@@ -120,7 +120,7 @@ bool CGuiDoc::GuiPasteSheet(bool doIt) {
     AddUndo("newl_sheet");
     if (m_cirWin) m_cirWin->UpdateSheetTab();
     Modified();
-    SetTranContMode(4);
+    SetTranContMode(CalcCommand::kEdited);
     return true;
 }
 

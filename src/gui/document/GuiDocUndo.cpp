@@ -715,7 +715,7 @@ bool CGuiDoc::Undo(bool doIt, bool undo) {
         sheet->SheetIsModified(true);
     } else {
         Modified();
-        SetTranContMode(4);
+        SetTranContMode(CalcCommand::kEdited);
         CmpModified();
         if (GuiShell.elem_update) GuiShell.elem_update();
     }

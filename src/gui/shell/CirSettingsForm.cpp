@@ -287,7 +287,7 @@ bool TCirSettingsForm::ApplyLevels() {
     doc->logic_high = *high;
     doc->logic_threshold = *threshold;
     GuiDoc->Modified();
-    GuiDoc->SetTranContMode(4);
+    GuiDoc->SetTranContMode(CalcCommand::kEdited);
     return true;
 }
 

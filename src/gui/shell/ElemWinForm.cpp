@@ -407,7 +407,7 @@ void TElemWinForm::ModelsComboBoxChange(int index) {
     if (GuiDoc->m_cirWin) GuiDoc->m_cirWin->DrawCir();
     GuiDoc->CmpModified();
     GuiDoc->Modified();
-    GuiDoc->SetTranContMode(4);
+    GuiDoc->SetTranContMode(CalcCommand::kEdited);
     UpdateCmpList();
 }
 
@@ -426,7 +426,7 @@ void TElemWinForm::ParamChanged(CParam* row, QWidget* control) {
     UpdateCmpList();
     GuiDoc->Modified();
     if (GuiDoc->m_cirWin) GuiDoc->m_cirWin->DrawCir();
-    GuiDoc->SetTranContMode(4);
+    GuiDoc->SetTranContMode(CalcCommand::kEdited);
 }
 
 bool TElemWinForm::ElemAttachment(bool execute, bool* attached) {

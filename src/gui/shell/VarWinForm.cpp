@@ -181,7 +181,7 @@ void TVarWinForm::ParamChanged(CParam* row, QWidget* control) {
     }
     GuiDoc->CmpModified();
     GuiDoc->Modified();
-    GuiDoc->SetTranContMode(4);
+    GuiDoc->SetTranContMode(CalcCommand::kEdited);
     if (GuiDoc->m_cirWin) GuiDoc->m_cirWin->DrawCir();
 }
 

@@ -620,7 +620,7 @@ TEST_F(TranRun, EditingWhilePausedChecksTheSchematicAtContinue) {
     // A resistor added while paused, with the command bit every edit sets.
     CElement* e = rc.Place("R_R", {60, 0}, &rc.r);
     rc.Connect(e->GetPctPinPoint(0), TPoint{40, 0});
-    d.SetTranContMode(4);
+    d.SetTranContMode(CalcCommand::kEdited);
     ASSERT_TRUE(d.ContinueTran(true));
     for (int i = 0; i < d.GetMessagesCount(); i++)
         EXPECT_NE(d.GetMessageW(i)->text, "marker");

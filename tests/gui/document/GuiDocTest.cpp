@@ -128,8 +128,8 @@ TEST(GuiDoc, ErrorTextJoinsLines) {
 
 TEST(GuiDoc, CommandBitsAndTheAcSourceCheck) {
     CGuiDoc doc;
-    doc.SetTranContMode(4);
-    doc.SetTranContMode(2);
+    doc.SetTranContMode(CalcCommand::kEdited);
+    doc.SetTranContMode(CalcCommand::kTraces);
     EXPECT_EQ(doc.m_doc->calc->commands.load(), 6);
     int updates = 0;
     GuiShell.update_ac_source = [&updates] { ++updates; };
