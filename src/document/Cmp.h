@@ -142,8 +142,6 @@ public:
     // Whether the model row whose id equals model carries the marks (EPassMarks); a model that
     // matches no row of its type gets no such promise.
     bool RowMarks(EPassMarks marks) const;
-    // The same for a mark named as SElemModel's constant (&SElemModel::idle_in_steps).
-    bool RowMarks(const EPassMarks* mark) const { return RowMarks(*mark); }
     // Whether the stamps keep to the kStampsByState mark of the model row in this run: a
     // component withdraws it for parameters under which its stamp reads more.
     virtual bool StampsByState() const;

@@ -137,16 +137,17 @@ struct SElemView {
 // the passes that its marks let the solver skip and checks that they change nothing.
 enum class EPassMarks : std::uint8_t {
     kNone = 0,
-    // The model has no work in a step of a transient run: CALC_OP 6, 7 and 9 change nothing
-    // and answer true, CheckState answers false and CheckZone true without a change, whatever
-    // the solution. The solver leaves such components out of its loops over every step.
+    // The model has no work in a step of a transient run: CALC_OUTPUTS, CALC_SOURCES and
+    // CALC_ACCEPT change nothing and answer true, CheckState answers false and CheckZone true
+    // without a change, whatever the solution. The solver leaves such components out of its loops
+    // over every step.
     kIdleInSteps = 1,
     // The model stamps in the first stamping pass only: CALC_STAMP in the second pass changes
     // nothing and answers true. The solver leaves such components out of that pass.
     kFirstPassOnly = 2,
-    // The model has no outputs, sources or accepting work in a step: CALC_OP 6, 7 and 9
-    // change nothing and answer true (CheckState and CheckZone may work). The solver leaves
-    // such components out of those three passes of every step.
+    // The model has no outputs, sources or accepting work in a step: CALC_OUTPUTS, CALC_SOURCES and
+    // CALC_ACCEPT change nothing and answer true (CheckState and CheckZone may work). The solver
+    // leaves such components out of those three passes of every step.
     kQuietInSteps = 4,
     // In a dynamic solve of a transient run the model's stamps (CALC_STAMP in both passes,
     // CALC_STAMP_SECOND, CALC_STAMP_FLOATING) follow from nothing but the component's state and
@@ -185,12 +186,6 @@ struct SElemModel {
     // The value the Components window lists when it is not the text beside the symbol: a
     // parameter index; -1 lists what main_value names.
     std::int32_t list_value = -1;
-
-    // The marks by the names the solver's loops ask for: RowMarks(&SElemModel::idle_in_steps).
-    static constexpr EPassMarks idle_in_steps = EPassMarks::kIdleInSteps;
-    static constexpr EPassMarks first_pass_only = EPassMarks::kFirstPassOnly;
-    static constexpr EPassMarks quiet_in_steps = EPassMarks::kQuietInSteps;
-    static constexpr EPassMarks stamps_by_state = EPassMarks::kStampsByState;
 };
 
 struct SElemType;

@@ -590,7 +590,8 @@ public:
     // behind the run list, the loops go over the whole list.
     const std::vector<CCmp*>& StepCmps() const { return step_cmps_valid_ ? step_cmps_ : run_cmps; }
     // Those of them whose model has outputs, sources or accepting work in a step (the passes
-    // of CALC_OP 6, 7 and 9 go over them alone), made and left behind with StepCmps.
+    // of CALC_OUTPUTS, CALC_SOURCES and CALC_ACCEPT go over them alone), made and left behind with
+    // StepCmps.
     const std::vector<CCmp*>& PassCmps() const { return step_cmps_valid_ ? pass_cmps_ : run_cmps; }
     // The components of the run list that may stamp in the second stamping pass, in list
     // order, made and left behind with StepCmps.
@@ -614,7 +615,18 @@ public:
     double h_step = 0;
     double h_min = 0;
     std::atomic<int> commands{0};  // CalcCommand bits
-    int run_state = 0;
+    // What the next sim_execute does, by run_state.
+    enum : int {
+        kRunSetUp = 0,          // sim_init: build the run
+        kRunInitial = 1,        // sim_ic: the initial state
+        kRunReinit = 2,         // sim_ic again, as a model asked
+        kRunNewState = 3,       // sim_state: a step from a changed state
+        kRunStartUp = 4,        // sim_step by calc_back: the start-up steps
+        kRunFirstTrapezoid = 5, // sim_step: the first trapezoidal step
+        kRunTrapezoid = 6,      // sim_step by calc_transient
+        kRunOneStep = 7,        // sim_step by calc_1_transient: a step cut short or after a change
+    };
+    int run_state = kRunSetUp;
     int startup_count = 0;
     int startup_limit = 0;
     bool one_change = false;

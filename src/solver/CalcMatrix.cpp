@@ -69,7 +69,7 @@ void CCalc::InitCalc(bool transient_run) {
     startup_limit = 0;
     // Every bit set: the first step rebuilds everything and sets the traces up.
     commands.store(CalcCommand::kAll);
-    run_state = 0;
+    run_state = kRunSetUp;
     first_point = true;
     sparse_solves = 0;
     freq_points_together = 0;
@@ -149,7 +149,7 @@ void CCalc::ClearCalc() {
     step_cmps_valid_ = false;
     ClearNodeChangeList();
     CountMatrixBytes(0);
-    run_state = 0;
+    run_state = kRunSetUp;
 }
 
 void CCalc::CountMatrixBytes(std::int64_t bytes) {

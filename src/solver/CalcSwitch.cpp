@@ -559,7 +559,7 @@ bool CCalc::calc_check_zone(bool commit) {
             if (!commit) return true;
         }
     }
-    if (reinit_request) run_state = 2;
+    if (reinit_request) run_state = kRunReinit;
     return true;
 }
 

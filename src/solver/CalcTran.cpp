@@ -92,27 +92,27 @@ bool CCalc::sim_execute() {
     ResetTimeout();
     ClearError();
     const int bits = commands.load();
-    if (bits == 2) {
+    if (bits == CalcCommand::kTraces) {
         if (!calc_init_traces()) return false;
-        commands.fetch_and(~2);
+        commands.fetch_and(~CalcCommand::kTraces);
     } else if (bits != 0) {
         // The settings window may store a new step while the run computes, under this lock.
         CTranLock lock(doc->tran.get());
         tran_step = doc->step;
-        run_state = 0;
+        run_state = kRunSetUp;
     }
     static const char* const kCodes[] = {"1001", "1002", "1003", "1004", "1005", "1006", "1007"};
     const int state = run_state;
     bool ok = false;
     switch (state) {
-    case 0:
+    case kRunSetUp:
         ok = sim_init(bits);
         break;
-    case 1:
-    case 2:
+    case kRunInitial:
+    case kRunReinit:
         ok = sim_ic();
         break;
-    case 3:
+    case kRunNewState:
         ok = sim_state();
         break;
     default:
@@ -121,7 +121,7 @@ bool CCalc::sim_execute() {
     }
     if (!ok) {
         // A run told to terminate ends without a message; SetUnknownError keeps to that.
-        if (state < 7) SetUnknownError(kCodes[state]);
+        if (state < kRunOneStep) SetUnknownError(kCodes[state]);
         return false;
     }
     ClearError();
@@ -132,7 +132,7 @@ bool CCalc::sim_init(int bits) {
     // Refused before anything is built: a step or factor that is zero, negative
     // or not finite would divide by zero or never advance.
     if (!CheckStepSettings()) return false;
-    if (bits & 4) {
+    if (bits & CalcCommand::kEdited) {
         run_cmps.clear();
         net_counter = 0;
         if (!InitCmps(doc->cmps.get())) {
@@ -145,7 +145,7 @@ bool CCalc::sim_init(int bits) {
             return false;
         }
     }
-    if ((bits & 6) && !calc_init_traces()) {
+    if ((bits & (CalcCommand::kTraces | CalcCommand::kEdited)) && !calc_init_traces()) {
         SetUnknownError("1010");
         return false;
     }
@@ -153,7 +153,7 @@ bool CCalc::sim_init(int bits) {
     h_nominal = h_limit = h_step = h_min = tran_step;
     std::fill(std::begin(search_limits), std::end(search_limits), 10);
     commands.fetch_and(~bits);
-    run_state = 1;
+    run_state = kRunInitial;
     return true;
 }
 
@@ -172,11 +172,11 @@ void CCalc::MakeStepCmps() {
     for (CCmp* cmp : run_cmps) {
         if (!cmp || !cmp->StampsByState()) stamps_by_state_ = false;
         if (cmp && !IsShell(cmp) && !cmp->StateFollowsSolution()) states_guessable_ = false;
-        if (cmp && !cmp->RowMarks(&SElemModel::idle_in_steps)) {
+        if (cmp && !cmp->RowMarks(EPassMarks::kIdleInSteps)) {
             step_cmps_.push_back(cmp);
-            if (!cmp->RowMarks(&SElemModel::quiet_in_steps)) pass_cmps_.push_back(cmp);
+            if (!cmp->RowMarks(EPassMarks::kQuietInSteps)) pass_cmps_.push_back(cmp);
         }
-        if (cmp && !cmp->RowMarks(&SElemModel::first_pass_only)) second_pass_cmps_.push_back(cmp);
+        if (cmp && !cmp->RowMarks(EPassMarks::kFirstPassOnly)) second_pass_cmps_.push_back(cmp);
         if (cmp && cmp->StateFollowsWaveform()) waveform_state_cmps_.push_back(cmp);
     }
     step_cmps_valid_ = true;
@@ -240,7 +240,7 @@ void CCalc::calc_update_inputs() {
 }
 
 void CCalc::GetCurState() {
-    if (run_state == 0) return;
+    if (run_state == kRunSetUp) return;
     for (CCmp* cmp : run_cmps)
         if (!IsShell(cmp)) cmp->CalcFunc(this, CALC_GET_STATE, 0);
 }
@@ -287,7 +287,7 @@ bool CCalc::sim_ic() {
             }
         }
         GetCurState();
-        run_state = 3;
+        run_state = kRunNewState;
         calc_new_lin_step();
         return true;
     }
@@ -312,7 +312,7 @@ bool CCalc::sim_state() {
             SetUnknownError("1013");
             return false;
         }
-        run_state = reinit_request ? 2 : zone_changed ? 3 : 4;
+        run_state = reinit_request ? kRunReinit : zone_changed ? kRunNewState : kRunStartUp;
         if (zone_changed) calc_new_lin_step();
         startup_count = 0;
         startup_limit = 0;
@@ -334,12 +334,12 @@ bool CCalc::sim_step() {
     }
     if (IsNumber(next_event) && CompareValues(t, next_event) >= 0) {
         calc_new_lin_step();
-        run_state = 3;
+        run_state = kRunNewState;
         return true;
     }
     if (m != 0) {
         bool startup_step = false;
-        if (run_state == 4 && startup_count == 1) {
+        if (run_state == kRunStartUp && startup_count == 1) {
             // The second start-up step: the rest of the nominal step in equal parts.
             const double first = h_step;
             h_step = restart * h_nominal;
@@ -356,10 +356,10 @@ bool CCalc::sim_step() {
             }
             if (!startup_step) {
                 startup_limit = 0;
-                run_state = 5;
+                run_state = kRunFirstTrapezoid;
             }
         }
-        if (!startup_step && run_state == 5) {
+        if (!startup_step && run_state == kRunFirstTrapezoid) {
             if (IsNumber(next_event)) {
                 // A whole number of nominal steps ends exactly at a near event.
                 const double rem = next_event - t;
@@ -374,26 +374,26 @@ bool CCalc::sim_step() {
     }
     if (IsNumber(next_event) && t + dt > next_event) {
         if (m != 0) dt = std::max(next_event - t, h_min);
-        if (run_state != 4) run_state = 7;
+        if (run_state != kRunStartUp) run_state = kRunOneStep;
     }
 
     switch (run_state) {
-    case 4:
+    case kRunStartUp:
         if (!calc_back()) {
             SetUnknownError("1018");
             return false;
         }
         break;
-    case 5:
+    case kRunFirstTrapezoid:
         dt = h_nominal;
         if (!calc_start_transient()) return false;
-        run_state = 6;
+        run_state = kRunTrapezoid;
         if (!calc_transient()) {
             SetUnknownError("1015");
             return false;
         }
         break;
-    case 6:
+    case kRunTrapezoid:
         if (!calc_transient()) {
             SetUnknownError("1016");
             return false;
@@ -423,7 +423,7 @@ bool CCalc::sim_step() {
             if (halving == 0) halving = 1;
             FromPrev();
             std::copy(y_prev.begin(), y_prev.begin() + unknown_count, y.begin());
-            if (run_state != 4) run_state = 7;
+            if (run_state != kRunStartUp) run_state = kRunOneStep;
         } else {
             t += dt;
             if (halving == 0) {
@@ -431,12 +431,13 @@ bool CCalc::sim_step() {
                     SetUnknownError("1020");
                     return false;
                 }
-                if (run_state == 4 && doc->so) {
+                if (run_state == kRunStartUp && doc->so) {
                     const int old_count = startup_count;
                     startup_count++;
-                    if (!(old_count <= 0 || startup_count < startup_limit)) run_state = 5;
-                } else if (run_state == 4) {
-                    run_state = 5;
+                    if (!(old_count <= 0 || startup_count < startup_limit))
+                        run_state = kRunFirstTrapezoid;
+                } else if (run_state == kRunStartUp) {
+                    run_state = kRunFirstTrapezoid;
                 }
                 return true;
             }
@@ -452,7 +453,7 @@ bool CCalc::sim_step() {
             dt *= 0.5;
             ToPrev();
             std::copy(y.begin(), y.begin() + unknown_count, y_prev.begin());
-            if (run_state == 7) {
+            if (run_state == kRunOneStep) {
                 if (!calc_1_transient()) {
                     SetUnknownError("1021");
                     return false;
@@ -478,10 +479,10 @@ bool CCalc::sim_step() {
         SetUnknownError("1024");
         return false;
     }
-    if (reinit_request || run_state == 2)
-        run_state = 2;
+    if (reinit_request || run_state == kRunReinit)
+        run_state = kRunReinit;
     else
-        run_state = 3;
+        run_state = kRunNewState;
     if (zone_changed) calc_new_lin_step();
     return true;
 }

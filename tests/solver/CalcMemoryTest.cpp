@@ -102,9 +102,9 @@ TEST(CalcMemory, SparseFactorsCountWhileTheRunKeepsThem) {
     CCalc& calc = *doc->calc;
     calc.sim_start();
     // Into the steps with the kept factors of the trapezoidal matrix.
-    for (int k = 0; k < 50 && calc.run_state != 6; k++)
+    for (int k = 0; k < 50 && calc.run_state != CCalc::kRunTrapezoid; k++)
         ASSERT_TRUE(calc.sim_execute()) << calc.GetError();
-    ASSERT_EQ(calc.run_state, 6);
+    ASSERT_EQ(calc.run_state, CCalc::kRunTrapezoid);
     ASSERT_GT(calc.sparse_solves, 0);
     const std::int64_t n = calc.unknown_count;
     const std::int64_t m = calc.total_count;

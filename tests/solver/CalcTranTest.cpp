@@ -87,7 +87,9 @@ TEST_F(TranCalc, StatesAfterTheFirstPointAreBackwardEulerThenTrapezoidal) {
     Add<CTestR>("R1", 1, 2, 1000.0);
     Add<CTestC>("C1", 2, 0, 1e-6);
     ASSERT_TRUE(calc.sim_start());
-    const int expected[] = {1, 3, 4, 5, 6, 6, 6};
+    const int expected[] = {CCalc::kRunInitial,        CCalc::kRunNewState,  CCalc::kRunStartUp,
+                            CCalc::kRunFirstTrapezoid, CCalc::kRunTrapezoid, CCalc::kRunTrapezoid,
+                            CCalc::kRunTrapezoid};
     for (int state : expected) {
         ASSERT_TRUE(calc.sim_execute()) << calc.GetError();
         EXPECT_EQ(calc.run_state, state);
@@ -330,7 +332,7 @@ TEST_F(Relaxation, TerminateStopsWithinOneStep) {
     }
     if (!stopped) {
         // The worker ends the run between steps; a search now ends it itself.
-        calc.run_state = 3;
+        calc.run_state = CCalc::kRunNewState;
         const double t = calc.t;
         const std::size_t count = probe->points.size();
         EXPECT_FALSE(calc.sim_execute());
@@ -386,7 +388,7 @@ TEST_F(TranCalc, EditDuringPauseRebuildsAndGoesOnFromTheTimeReached) {
     ASSERT_TRUE(calc.sim_execute());
     EXPECT_EQ(calc.commands.load(), 0);
     EXPECT_EQ(p->ops[CALC_INIT], 1);
-    EXPECT_NE(calc.run_state, 0);
+    EXPECT_NE(calc.run_state, CCalc::kRunSetUp);
     (void)state;
 
     // The schematic was edited: R2 is 3k now.
@@ -395,7 +397,7 @@ TEST_F(TranCalc, EditDuringPauseRebuildsAndGoesOnFromTheTimeReached) {
     r2->r = 3000.0;
     calc.commands.fetch_or(4);
     ASSERT_TRUE(calc.sim_execute());
-    EXPECT_EQ(calc.run_state, 1);
+    EXPECT_EQ(calc.run_state, CCalc::kRunInitial);
     EXPECT_EQ(p->ops[CALC_INIT], 2);
     EXPECT_EQ(calc.t, reached);
     ASSERT_TRUE(RunTo(2e-3)) << calc.GetError();
@@ -556,7 +558,7 @@ TEST_F(TranCalc, AModelMessageHidesTheCodeAndStopPutsTheTimeFirst) {
     EXPECT_EQ(calc.GetError(), "M1 : probe failure\n");
     ASSERT_TRUE(calc.sim_stop());
     EXPECT_EQ(calc.GetError(), "Transient error:\nt=0\nM1 : probe failure\n");
-    EXPECT_EQ(calc.run_state, 0);
+    EXPECT_EQ(calc.run_state, CCalc::kRunSetUp);
 }
 
 TEST_F(TranCalc, AFaultyTableEndsTheBuildWithItsMessage) {

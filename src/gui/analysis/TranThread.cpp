@@ -73,7 +73,7 @@ void CTranThread::Execute() {
         m_time = m_calc->t;
         bool paused = false;
         bool nextScreen = false;
-        if (m_calc->run_state == 1) {
+        if (m_calc->run_state == CCalc::kRunInitial) {
             // Before the first point: nothing to draw, and a pause is honoured at once.
             if (!pauseEvent.IsSet()) continue;
             paused = true;
