@@ -565,7 +565,9 @@ void CGuiDoc::AddUndo(const char* op, CPct* pct) {
     if (!m_undoRecord || !op) return;
     CSheet* sheet = GetSheet(-1);
     // While a wire is being drawn its legs change on every move; the gesture records itself.
-    if (std::strcmp(op, "edit_pct") == 0 && sheet && sheet->MouseState() == 3) return;
+    if (std::strcmp(op, "edit_pct") == 0 && sheet &&
+        sheet->MouseState() == CSheet::kMouseDrawingWire)
+        return;
     CXMLNode* step = m_undoRecord->CreateNode(op);
     if (!step || !sheet) return;
     step->write = true;

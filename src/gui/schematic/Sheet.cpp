@@ -301,7 +301,7 @@ bool CSheet::InSelRect(TPoint g) const {
 
 void CSheet::HitAnalysis(TPoint point) {
     ConvertPoint(point);
-    if (m_mouseState != 0 || m_curs->m_mode == CCurs::kScrollMode) return;
+    if (m_mouseState != kMouseIdle || m_curs->m_mode == CCurs::kScrollMode) return;
     m_onLinePoint = 0;
     m_pctHit = m_textHit = -1;
     if (m_curs->m_elem || m_curs->m_mode != CCurs::kSelectMode) return;
@@ -344,25 +344,25 @@ void CSheet::UpdateMouseStatus(TPoint point) {
         OutStatus(text, false);
     };
     if (m_curs->m_mode == CCurs::kScrollMode) {
-        if (m_mouseState == 8)
+        if (m_mouseState == kMouseScrolling)
             say(crGRAB, "Scroll schematic");
         else
             say(crHAND, "Click and drag to scroll schematic");
         return;
     }
     switch (m_mouseState) {
-    case 8:
+    case kMouseScrolling:
         return say(crGRAB, "Scroll schematic");
-    case 1:
+    case kMouseCarrying:
         return say(crGRAB, "Move component");
-    case 2:
+    case kMouseMovingText:
         return say(crGRABTEXT, "Move text");
-    case 3:
+    case kMouseDrawingWire:
         return say(crDRAW, ctrl ? "Draw diagonal wire" : "Draw wire");
-    case 9:
+    case kMouseSelectingRect:
         return say(crARROW, "Move to select");
-    case 4:
-    case 5: {
+    case kMousePressedOnSelection:
+    case kMouseDraggingSelection: {
         const char* text =
             ctrl ? (m_dragRubber ? "Copy selection with rubber bands" : "Copy selection")
                  : (m_dragRubber ? "Move selection with rubber bands" : "Move selection");
@@ -422,7 +422,7 @@ void CSheet::UpdateMouseStatus(TPoint point) {
 }
 
 void CSheet::OnLButtonDown(kx9::CCanvas* canvas, TPoint point) {
-    m_mouseState = 0;
+    m_mouseState = kMouseIdle;
     HitAnalysis(point);
     m_undoOpen = false;
     m_pressGridPos = m_lastGridPos = m_gridPos;
@@ -431,7 +431,7 @@ void CSheet::OnLButtonDown(kx9::CCanvas* canvas, TPoint point) {
     DrawCurs(canvas);
     EraseLinePoints(canvas);
     auto startDrag = [&](bool point) {
-        m_mouseState = 4;
+        m_mouseState = kMousePressedOnSelection;
         m_dragRubber = m_shiftKey;
         m_dragPoint = point;
     };
@@ -440,9 +440,9 @@ void CSheet::OnLButtonDown(kx9::CCanvas* canvas, TPoint point) {
         m_curs->m_dir = -1;
     };
     if (m_curs->m_mode == CCurs::kScrollMode) {
-        m_mouseState = 8;
+        m_mouseState = kMouseScrolling;
     } else if (m_curs->m_elem) {
-        m_mouseState = 1;
+        m_mouseState = kMouseCarrying;
         CElement* e = m_curs->m_elem.get();
         if (!e->IsBody(m_gridPos))
             e->m_pos = Add(e->m_pos, Sub(m_gridPos, e->GetBodyCenter(false)));
@@ -454,7 +454,7 @@ void CSheet::OnLButtonDown(kx9::CCanvas* canvas, TPoint point) {
             return;
         }
         m_curs->m_lineStarted = true;
-        m_mouseState = 3;
+        m_mouseState = kMouseDrawingWire;
         Select(canvas, false, -1);
         m_curs->m_diagonal = m_ctrlKey;
         m_curs->StartLine(m_gridPos);
@@ -483,7 +483,7 @@ void CSheet::OnLButtonDown(kx9::CCanvas* canvas, TPoint point) {
                     cursorTo(grabbed->GetBodyCenter(false));
                     m_textHit = i;
                     m_textNumber = which;
-                    m_mouseState = 2;
+                    m_mouseState = kMouseMovingText;
                     // Snap the rectangle's centre to the picture-unit lattice.
                     const TPoint c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
                     const TPoint d = Sub(m_vc->PctToScreen(m_vc->ScreenToPct(c)), c);
@@ -496,10 +496,10 @@ void CSheet::OnLButtonDown(kx9::CCanvas* canvas, TPoint point) {
                 int hit = text >= 0 ? text : m_pcts->GetPctWithPoint(m_gridPos, m_pctPos);
                 if (hit < 0) {
                     if (m_shiftKey) {
-                        m_mouseState = 8;
+                        m_mouseState = kMouseScrolling;
                     } else {
                         if (!m_ctrlKey) Select(canvas, false, -1);
-                        m_mouseState = 9;
+                        m_mouseState = kMouseSelectingRect;
                         if (m_gridPos == m_curs->m_pos)
                             m_curs->m_dir = ClickSide();
                         else
@@ -535,8 +535,8 @@ void CSheet::OnLButtonDown(kx9::CCanvas* canvas, TPoint point) {
 bool CSheet::OnMouseMove(kx9::CCanvas* canvas, TPoint point) {
     ConvertPoint(point);
     m_trackPctPos = m_pctPos;
-    if (m_curs->m_mode == CCurs::kScrollMode || m_mouseState == 8) {
-        if (m_mouseState != 8 || point == m_lastScreenPos) return false;
+    if (m_curs->m_mode == CCurs::kScrollMode || m_mouseState == kMouseScrolling) {
+        if (m_mouseState != kMouseScrolling || point == m_lastScreenPos) return false;
         m_vc->m_centerX += double(m_lastScreenPos.x - point.x) / m_vc->m_size;
         m_vc->m_centerY += double(m_lastScreenPos.y - point.y) / m_vc->m_size;
         m_vc->UpdateVC(m_vc->m_screenRect);
@@ -546,17 +546,17 @@ bool CSheet::OnMouseMove(kx9::CCanvas* canvas, TPoint point) {
     const TPoint delta = Sub(m_gridPos, m_lastGridPos);
     const bool moved = delta.x != 0 || delta.y != 0;
     switch (m_mouseState) {
-    case 0:
+    case kMouseIdle:
         UpdateMouseStatus(point);
         break;
-    case 1:
+    case kMouseCarrying:
         if (moved && m_curs->m_elem) {
             DrawCurs(canvas);
             m_curs->m_elem->m_pos = Add(m_curs->m_elem->m_pos, delta);
             DrawCurs(canvas);
         }
         break;
-    case 2:
+    case kMouseMovingText:
         if (m_pctPos != m_lastPctPos) {
             DrawCurs(canvas);
             const TPoint d = Sub(m_vc->PctToScreen(m_pctPos), m_vc->PctToScreen(m_lastPctPos));
@@ -565,33 +565,33 @@ bool CSheet::OnMouseMove(kx9::CCanvas* canvas, TPoint point) {
             DrawCurs(canvas);
         }
         break;
-    case 3:
+    case kMouseDrawingWire:
         if (m_gridPos != m_curs->m_pos) {
             DrawCurs(canvas);
             m_curs->MoveLine(m_gridPos);
             DrawCurs(canvas);
         }
         break;
-    case 4:
-    case 5:
+    case kMousePressedOnSelection:
+    case kMouseDraggingSelection:
         if (SimRunning()) {
             OutStatus(kSimRunningText, true);
         } else if (moved) {
             DrawCurs(canvas);
-            if (m_mouseState == 4) {
+            if (m_mouseState == kMousePressedOnSelection) {
                 if (m_dragRubber) {
                     if (m_doc) m_doc->StartUndo();
                     m_pcts->CreateRubberLines(m_dragPoint, m_lastGridPos);
                     m_undoOpen = true;
                 }
                 StartSelectionDrag(canvas);
-                m_mouseState = 5;
+                m_mouseState = kMouseDraggingSelection;
             }
             m_curs->OffsetSelection(delta, m_dragPoint, m_lastGridPos);
             DrawCurs(canvas);
         }
         break;
-    case 9:
+    case kMouseSelectingRect:
         DrawCurs(canvas);
         m_curs->MoveSelectionRect(m_gridPos);
         DrawCurs(canvas);
@@ -637,14 +637,14 @@ void CSheet::EndSelectionDrag(kx9::CCanvas* canvas, bool copy, bool movePoint) {
 bool CSheet::OnLButtonUp(kx9::CCanvas* canvas, TPoint point, bool ctrl) {
     ConvertPoint(point);
     if (m_curs->m_mode == CCurs::kScrollMode) {
-        m_mouseState = 0;
+        m_mouseState = kMouseIdle;
         UpdateMouseStatus(point);
         return false;
     }
     const int state = m_mouseState;
-    m_mouseState = 0;
+    m_mouseState = kMouseIdle;
     switch (state) {
-    case 2: {
+    case kMouseMovingText: {
         DrawCurs(canvas);
         m_curs->m_textMoving = false;
         m_curs->m_rectSelection = false;
@@ -660,7 +660,7 @@ bool CSheet::OnLButtonUp(kx9::CCanvas* canvas, TPoint point, bool ctrl) {
         UpdateMouseStatus(point);
         return true;
     }
-    case 3: {
+    case kMouseDrawingWire: {
         DrawCurs(canvas);
         m_curs->m_lineActive = false;
         if (SimRunning()) {
@@ -694,7 +694,7 @@ bool CSheet::OnLButtonUp(kx9::CCanvas* canvas, TPoint point, bool ctrl) {
         DrawCurs(canvas);
         return false;
     }
-    case 5: {
+    case kMouseDraggingSelection: {
         DrawCurs(canvas);
         if (m_gridPos == m_pressGridPos) {
             m_curs->ClearDrag();
@@ -713,7 +713,7 @@ bool CSheet::OnLButtonUp(kx9::CCanvas* canvas, TPoint point, bool ctrl) {
         DrawCurs(canvas);
         return true;
     }
-    case 9: {
+    case kMouseSelectingRect: {
         DrawCurs(canvas);
         const TRect r = m_curs->EndSelectionRect();
         if (r.left != r.right || r.top != r.bottom) {
@@ -787,7 +787,7 @@ void CSheet::SetCtrlKey(kx9::CCanvas* canvas, TPoint point, bool ctrl, bool shif
     if (ctrl != m_ctrlKey) {
         m_ctrlKey = ctrl;
         UpdateMouseStatus(point);
-        if (m_mouseState == 3) {
+        if (m_mouseState == kMouseDrawingWire) {
             DrawCurs(canvas);
             m_curs->m_diagonal = ctrl;
             DrawCurs(canvas);

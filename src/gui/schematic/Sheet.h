@@ -88,6 +88,17 @@ public:
     std::int32_t Id() const { return m_id; }
     // The undo replay gives a sheet it brings back its old id.
     void SetId(std::int32_t id) { m_id = id; }
+    // The left button's gesture, by m_mouseState (6 and 7 are not used).
+    enum : std::int32_t {
+        kMouseIdle = 0,
+        kMouseCarrying = 1,   // moving the carried component
+        kMouseMovingText = 2, // moving a text of the only selected picture
+        kMouseDrawingWire = 3,
+        kMousePressedOnSelection = 4, // until the first move to another grid point
+        kMouseDraggingSelection = 5,
+        kMouseScrolling = 8,     // scrolling by dragging
+        kMouseSelectingRect = 9, // drawing a selection rectangle
+    };
     int MouseState() const { return m_mouseState; }
     const TRect& Extent() const { return m_extent; }
 
@@ -229,7 +240,7 @@ private:
     std::int32_t m_id;
     AnsiString m_name;
     TRect m_extent{};
-    std::int32_t m_mouseState = 0;
+    std::int32_t m_mouseState = kMouseIdle;
     bool m_dragRubber = false;
     bool m_dragPoint = false;
     TPoint m_gridPos{}, m_pressGridPos{}, m_lastGridPos{};

@@ -141,23 +141,23 @@ bool CSheet::EscapeKey(kx9::CCanvas* canvas) {
     }
     OutStatus("", false);
     switch (m_mouseState) {
-    case 0:
+    case kMouseIdle:
         if (!m_curs->m_rectSelection) Select(canvas, false, -1);
         break;
-    case 4:
-    case 5:
+    case kMousePressedOnSelection:
+    case kMouseDraggingSelection:
         m_curs->ClearDrag();
         m_dragNode.reset();
         if (m_dragRubber) m_pcts->DeleteRubberLines();
         break;
-    case 3:
+    case kMouseDrawingWire:
         m_curs->m_lineActive = false;
         m_curs->m_lineStarted = false;
         break;
     default:
         break;
     }
-    m_mouseState = 0;
+    m_mouseState = kMouseIdle;
     m_linesChanged = true;
     if (m_curs->m_rectSelection) {
         EndRectSelection();

@@ -367,7 +367,7 @@ TEST(PctsUndo, NoWireEditIsRecordedWhileAWireIsBeingDrawn) {
     sheet->VC()->UpdateVC({0, 0, 200, 200});
     sheet->Curs()->m_mode = CCurs::kWireMode;
     sheet->OnLButtonDown(screen.canvas.get(), screen.vc.GridToScreen({2, 2}));
-    ASSERT_EQ(sheet->MouseState(), 3);
+    ASSERT_EQ(sheet->MouseState(), CSheet::kMouseDrawingWire);
     doc.AddUndo("edit_pct", &wire);
     doc.AddUndo("new_pct", &wire);
     EXPECT_EQ(StepNames(doc.m_undoRecord), "edit_pct,new_pct");

@@ -441,11 +441,11 @@ TEST(SheetCommands, EscapeEndsAWireAndDropsTheCarriedComponent) {
     QMouseEvent move(QEvent::MouseMove, QPointF(160, 64), QPointF(160, 64), Qt::NoButton,
                      Qt::LeftButton, {});
     QApplication::sendEvent(&f.box, &move);
-    EXPECT_EQ(f.sheet->MouseState(), 3);
+    EXPECT_EQ(f.sheet->MouseState(), CSheet::kMouseDrawingWire);
     f.Key(Qt::Key_Escape);
     QTest::mouseRelease(&f.box, Qt::LeftButton, {}, QPoint(160, 64));
     EXPECT_TRUE(f.Saved().empty());
-    EXPECT_EQ(f.sheet->MouseState(), 0);
+    EXPECT_EQ(f.sheet->MouseState(), CSheet::kMouseIdle);
     EXPECT_EQ(f.sheet->Curs()->m_mode, CCurs::kSelectMode);
 
     f.sheet->Curs()->SetElem("R_R");

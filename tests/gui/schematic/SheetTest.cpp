@@ -458,9 +458,9 @@ TEST(SheetMouse, ARectangleSelectionMovesAndCopiesWithCtrlAtTheRelease) {
     // A drag released on its press point changes nothing.
     const Texts copied = f.Saved();
     f.Press({4, 7});
-    EXPECT_EQ(f.sheet->MouseState(), 4);
+    EXPECT_EQ(f.sheet->MouseState(), CSheet::kMousePressedOnSelection);
     f.Move({5, 7});
-    EXPECT_EQ(f.sheet->MouseState(), 5);
+    EXPECT_EQ(f.sheet->MouseState(), CSheet::kMouseDraggingSelection);
     f.Move({4, 7});
     f.Release({4, 7});
     EXPECT_EQ(f.Saved(), copied);
@@ -780,7 +780,7 @@ TEST(SheetMouse, CtrlAddsAnUnselectedPictureWithoutADrag) {
     f.Press({4, 2});
     f.Release({4, 2});
     f.Press({4, 6}, Qt::ControlModifier);
-    EXPECT_EQ(f.sheet->MouseState(), 0);
+    EXPECT_EQ(f.sheet->MouseState(), CSheet::kMouseIdle);
     EXPECT_EQ(f.sheet->Pcts()->GetSelectedCount(), 2);
     f.Move({4, 8}, Qt::ControlModifier);
     f.Release({4, 8}, Qt::ControlModifier);
@@ -788,7 +788,7 @@ TEST(SheetMouse, CtrlAddsAnUnselectedPictureWithoutADrag) {
     // Ctrl on the only picture of an empty selection starts a drag.
     f.UnselectAll();
     f.Press({4, 6}, Qt::ControlModifier);
-    EXPECT_EQ(f.sheet->MouseState(), 4);
+    EXPECT_EQ(f.sheet->MouseState(), CSheet::kMousePressedOnSelection);
     f.Release({4, 6});
 }
 
