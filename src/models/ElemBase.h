@@ -15,6 +15,7 @@
 #include "document/Palette.h"
 #include "document/ParamChecks.h"
 #include "solver/Calc.h"
+#include "solver/PWL.h"
 #include "values/Formula.h"
 #include "values/Param.h"
 
@@ -33,6 +34,10 @@ namespace elem {
 
 // Points every row of the table named name at value. Callers hold a CParamBinding.
 void BindParam(CParam* table, const char* name, void* value);
+// A table is bound by its text part, as a kPWL row reads it.
+inline void BindParam(CParam* table, const char* name, CPWL* value) {
+    BindParam(table, name, static_cast<CPWLText*>(value));
+}
 // The descriptor table of the component's present model (the first model row when the model
 // matches none); null for a model without parameters.
 CParam* ModelParams(const CCmp& cmp);

@@ -9,6 +9,7 @@
 
 #include "platform/Text.h"
 #include "values/PWLText.h"
+#include "values/Param.h"
 
 #include <cstdint>
 #include <vector>
@@ -60,3 +61,8 @@ public:
 private:
     bool Fail(CCalc* calc, const AnsiString& message);
 };
+
+// The table of a kPWL parameter row, bound to a component's table.
+inline CPWL* PWLOf(const CParam& row) {
+    return static_cast<CPWL*>(row.PWLText());
+}

@@ -1,7 +1,7 @@
 #pragma once
 // The text of a piecewise-linear table, the part of the solver's table (CPWL) that a parameter
-// row reads and writes. It is polymorphic so that it is the table's primary base and lies at
-// the table's own address: a row holds the table by an untyped pointer.
+// row reads and writes. A kPWL row holds its table as this part: the binding converts the
+// table to it, and PWLOf (solver/PWL.h) converts it back.
 
 #include "platform/Text.h"
 

@@ -26,7 +26,6 @@
 class CDoc;
 class CVarList;
 class CFormula;
-class CPWL;
 class CPWLText;
 struct SText;
 
@@ -116,8 +115,8 @@ public:
     CFormula* Formula() const { return static_cast<CFormula*>(value); }
     SText* Choice() const { return static_cast<SText*>(value); }
     std::int32_t* Switch() const { return static_cast<std::int32_t*>(value); }
-    CPWL* PWL() const { return static_cast<CPWL*>(value); }
-    // The table text of a kPWL row's table (its primary base).
+    // A kPWL row holds its table as the table's text part (solver/PWL.h's PWLOf gives the
+    // whole table).
     CPWLText* PWLText() const { return static_cast<CPWLText*>(value); }
 
     // Whether the kind's value object is an AnsiString.

@@ -63,7 +63,7 @@ TEST(ElemC, GetParamsBindsBothICRows) {
     c->model = MODEL_PWL;
     params = c->GetParams();
     ASSERT_EQ(params, CElemC::m_param_pwl);
-    EXPECT_EQ(params[0].PWL(), &c->pwl);
+    EXPECT_EQ(PWLOf(params[0]), &c->pwl);
     EXPECT_EQ(params[1].Formula(), &c->m_ic);
     EXPECT_EQ(params[2].kind, 0);
 }

@@ -90,7 +90,7 @@ TEST(ElemL, GetParamsBindsEveryTable) {
     l->model = MODEL_PWL;
     params = l->GetParams();
     ASSERT_EQ(params, CElemL::m_param_pwl);
-    EXPECT_EQ(params[0].PWL(), &l->pwl);
+    EXPECT_EQ(PWLOf(params[0]), &l->pwl);
     EXPECT_EQ(params[1].Formula(), &l->m_ic);
 
     auto pair = MakeElem<CElemL>("L_CL", "L2");

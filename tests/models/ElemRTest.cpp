@@ -65,9 +65,9 @@ TEST(ElemR, GetParamsBindsThePresentModelsTable) {
     r->model = MODEL_PWL;
     params = r->GetParams();
     ASSERT_EQ(params, CElemR::m_param_pwl);
-    EXPECT_EQ(params[0].PWL(), &r->pwl);
+    EXPECT_EQ(PWLOf(params[0]), &r->pwl);
     r->model = MODEL_PWL_I;
-    EXPECT_EQ(r->GetParams()[0].PWL(), &r->m_pwl_i);
+    EXPECT_EQ(PWLOf(r->GetParams()[0]), &r->m_pwl_i);
     r->model = MODEL_SUBCIR;
     EXPECT_EQ(r->GetParams(), nullptr);
     r->model = 999; // no row: the first row's table
@@ -409,7 +409,7 @@ TEST(ElemR, TheTwoTablesAreIndependent) {
     r->pwl.m_text = "1k, 1, 100";
     r->m_pwl_i.m_text = "1, 2, 10";
     r->model = MODEL_PWL;
-    EXPECT_EQ(r->GetParams()[0].PWL(), &r->pwl);
+    EXPECT_EQ(PWLOf(r->GetParams()[0]), &r->pwl);
     CXMLNode node("Cmp");
     auto back = RoundTrip(*r, "R_R", node);
     EXPECT_EQ(node.GetAttribute("pwl", ""), "1k, 1, 100");
@@ -419,7 +419,7 @@ TEST(ElemR, TheTwoTablesAreIndependent) {
     EXPECT_EQ(back->m_pwl_i.m_text, "1.0"); // not stored: the default stays
     // Switching the model keeps both texts.
     r->model = MODEL_PWL_I;
-    EXPECT_EQ(r->GetParams()[0].PWL(), &r->m_pwl_i);
+    EXPECT_EQ(PWLOf(r->GetParams()[0]), &r->m_pwl_i);
     EXPECT_EQ(r->pwl.m_text, "1k, 1, 100");
     EXPECT_EQ(r->m_pwl_i.m_text, "1, 2, 10");
 }

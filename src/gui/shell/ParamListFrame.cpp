@@ -150,7 +150,7 @@ bool EditTextList(SParamEdit& edit) {
 }
 
 bool EditPwlTable(SParamEdit& edit) {
-    CPWL* pwl = edit.row.PWL();
+    CPWL* pwl = PWLOf(edit.row);
     return pwl && EditPWLTable(edit.caption, edit.text, *pwl, edit.doc, &edit.frame);
 }
 
@@ -562,7 +562,7 @@ bool TParamListFrame::CheckParam(CParam* row, QWidget* control) {
         const auto* list = qobject_cast<QComboBox*>(control);
         return list && list->currentIndex() != ChoiceIndex(*row);
     }
-    if (kind == CParam::kPWL) return t != row->PWL()->m_text;
+    if (kind == CParam::kPWL) return t != PWLOf(*row)->m_text;
     if (kind == CParam::kCode) {
         const std::size_t i = std::size_t(row - Params.data());
         if (i >= CodeEdited.size()) return false;
@@ -580,7 +580,7 @@ void TParamListFrame::AcceptParam(CParam* row, QWidget* control, CGuiDoc* doc) {
     if ((kind >= CParam::kText && kind <= CParam::kCFile) || kind == CParam::kRoots) {
         *row->Text() = t;
     } else if (kind == CParam::kPWL) {
-        row->PWL()->m_text = t;
+        PWLOf(*row)->m_text = t;
     } else if (IsChoice(kind)) {
         const auto* list = qobject_cast<QComboBox*>(control);
         if (!list || list->currentIndex() < 0) return;

@@ -163,7 +163,7 @@ TEST_F(EditorJoins, RootsAndATableThroughTheirEditorsAreOneStepEach) {
     OneStep(z, "Roots", -1, roots, "0,1,-7,0");
 
     CCmp* r = Add("R_R", MODEL_PWL);
-    r->GetParamsList().Find("pwl")->PWL()->m_text = "1,2,3";
+    r->GetParamsList().Find("pwl")->PWLText()->m_text = "1,2,3";
     ElemWinForm->Update();
     ASSERT_TRUE(Current(r, "pwl"));
     ClickEdit<TEditPWLForm>([&](TEditPWLForm& e) {
