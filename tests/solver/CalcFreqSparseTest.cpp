@@ -5,6 +5,7 @@
 #include "document/Cmps.h"
 #include "document/Doc.h"
 #include "solver/Calc.h"
+#include "solver/LcLadderDocument.h"
 #include "support/CaseName.h"
 #include "support/DocRunner.h"
 #include "support/TempFolder.h"
@@ -99,40 +100,6 @@ TEST(FreqSparse, EveryStoredDocumentSweepsAsTheDenseElimination) {
     EXPECT_GT(swept, 5);
 }
 
-// An LC ladder: V1 drives the first net through R0 = 50 Ohm; each section is L = 1 uH from
-// net k to net k + 1 and C = 1 nF from net k + 1 to ground; the last net ends in 50 Ohm. Each
-// section adds two unknowns (its net and its inductor's current). The sweep runs over the
-// frequencies given (from, to, points, linear).
-std::string LadderDocument(int sections, double from, double to, int points) {
-    std::string text =
-        "<?xml version=\"1.0\"?>\n<KX9>\n  <Version ver=\"3\" rev=\"12\" core=\"59\" "
-        "build=\"0\" date=\"12/17/2026\" ID=\"0\" />\n  <Doc>\n    <Cir>\n      <Cmps>\n";
-    int id = 1;
-    const auto cmp = [&](const std::string& type, const std::string& name, int a, int b,
-                         const std::string& values) {
-        text += "        <Cmp type=\"" + type + "\" id=\"" + std::to_string(id++) + "\" name=\"" +
-                name + "\" descr=\"\" view=\"0\" node0=\"" + std::to_string(a) + "\" node1=\"" +
-                std::to_string(b) + "\" " + values + " />\n";
-    };
-    const int last = sections + 2;
-    cmp("V_V", "V1", 0, 1, "model=\"V\" v=\"1\"");
-    cmp("R_R", "R0", 1, 2, "model=\"R\" r=\"50\"");
-    for (int k = 0; k < sections; k++) {
-        cmp("L_L", "L" + std::to_string(k), k + 2, k + 3, "model=\"L\" l=\"1e-6\" ic=\"0\"");
-        cmp("C_C", "C" + std::to_string(k), 0, k + 3, "model=\"C\" c=\"1e-9\" ic=\"0\"");
-    }
-    cmp("R_R", "RL", last, 0, "model=\"R\" r=\"50\"");
-    text += "      </Cmps>\n    </Cir>\n    <Freq>\n      <Traces>\n";
-    // The trace of the last capacitor, whose id is 2 sections + 2.
-    text += "        <Trace id=\"" + std::to_string(2 * sections + 2) + "\" expr=\"V(C" +
-            std::to_string(sections - 1) +
-            ")\" name=\"\" type=\"V\" ac_out=\"mag_phase\" />\n      </Traces>\n";
-    text += "      <Settings type=\"0\" list=\"\" test=\"\" from=\"" + std::to_string(from) +
-            "\" to=\"" + std::to_string(to) + "\" points=\"" + std::to_string(points) +
-            "\" scale=\"1\" id=\"1\" alg=\"0\" dcop=\"false\" />\n    </Freq>\n  </Doc>\n</KX9>\n";
-    return text;
-}
-
 // The ladder's output magnitude for 1 V at the source, from the load back to the source.
 double LadderOut(int sections, double f) {
     const double omega = 6.28318530716 * f;
@@ -154,7 +121,7 @@ class FreqSparseLadder : public kx9test::TempFolderTest {};
 TEST_F(FreqSparseLadder, ALadderBeyondTheDenseSizeLimitSweeps) {
     // 6,000 unknowns and more than the 11,180 that n^2 arrays were refused above.
     const std::string path = Path("Ladder.kx9");
-    WriteBytes(path, LadderDocument(6000, 1e3, 1e4, 3));
+    WriteBytes(path, kx9test::LcLadderDocument(6000, false, 1e3, 1e4, 3));
     const kx9test::RunResult r = Sweep(path, 0);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_GT(r.unknowns, 12000);
@@ -167,7 +134,7 @@ TEST_F(FreqSparseLadder, ALadderBeyondTheDenseSizeLimitSweeps) {
 
 TEST_F(FreqSparseLadder, ALadderOnEntryRowsSweepsAsTheDenseElimination) {
     const std::string path = Path("Ladder.kx9");
-    WriteBytes(path, LadderDocument(100, 1e4, 1e8, 20));
+    WriteBytes(path, kx9test::LcLadderDocument(100, false, 1e4, 1e8, 20));
     const kx9test::RunResult dense = Sweep(path, CCalc::SOLVE_DENSE);
     const kx9test::RunResult sparse = Sweep(path, 0);
     ASSERT_TRUE(dense.ok) << dense.error;
@@ -200,7 +167,7 @@ class FreqSparseForm : public kx9test::TempFolderTest,
 // the sweep is the dense elimination's, which stamps every point.
 TEST_P(FreqSparseForm, AStampedOnceSweepIsTheSweepStampedAtEveryPoint) {
     const SFormCase& c = GetParam();
-    std::string text = LadderDocument(c.sections, 1e6, 20e6, c.points);
+    std::string text = kx9test::LcLadderDocument(c.sections, false, 1e6, 20e6, c.points);
     if (c.delayed) {
         const std::string out = std::to_string(c.sections + 3);
         const std::string delay =
