@@ -6,6 +6,7 @@
 #include "solver/Calc.h"
 #include "support/DocRunner.h"
 #include "support/TempFolder.h"
+#include "support/TranDocText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,8 @@
 
 namespace calc_cascade_test {
 namespace {
+
+using kx9test::CTranDocText;
 
 constexpr double kHigh = 5.0;
 constexpr double kSource = 10.0; // ohms in series with the square wave
@@ -26,58 +29,42 @@ constexpr double kPeriod = 1e-4;
 // conducts from it into a resistor from net 1000 + k, so that before each rising edge of the
 // wave one more of them conducts.
 std::string Chain(int diodes, int periods, int steps = 0) {
-    std::ostringstream doc;
-    int id = 1;
-    const auto add = [&](const std::string& text, const std::string& signal = {}) {
-        doc << "        <Cmp id=\"" << id++ << "\" " << text << " descr=\"\" view=\"0\"";
-        if (signal.empty()) {
-            doc << " />\n";
-        } else {
-            doc << ">\n          " << signal << "\n        </Cmp>\n";
-        }
-    };
-    doc << "<?xml version=\"1.0\"?>\n<KX9>\n  <Version ver=\"3\" rev=\"12\" core=\"59\" "
-           "build=\"0\" date=\"12/16/2026\" ID=\"0\" />\n  <Doc>\n    <Cir>\n      <Cmps>\n";
-    add("type=\"V_V\" name=\"Vs\" node0=\"0\" node1=\"1\" model=\"Pulse\" v=\"5\"",
+    CTranDocText doc;
+    doc.Add(
+        "type=\"V_V\" name=\"Vs\" node0=\"0\" node1=\"1\" model=\"Pulse\" v=\"5\"",
         "<Signal u0=\"-5\" u1=\"5\" p=\"1e-4\" w=\"5e-5\" cw=\"0\" s=\"0\" r=\"1e-6\" f=\"1e-6\" "
         "d=\"1e-5\" dec=\"0\" ph=\"0\" list=\"0%2c0\" function=\"10\" file=\"\" trace=\"\" c=\"0\" "
         "type=\"0\" f0=\"100\" f1=\"10e+3\" />");
-    add("type=\"R_R\" name=\"Rs\" node0=\"1\" node1=\"2\" model=\"R\" r=\"10\"");
+    doc.Add("type=\"R_R\" name=\"Rs\" node0=\"1\" node1=\"2\" model=\"R\" r=\"10\"");
+    int last = 0;
     for (int k = 1; k <= diodes; k++) {
         const std::string n = std::to_string(k);
         // node1 is the anode.
-        add("type=\"D_D\" name=\"D" + n + "\" node0=\"" + std::to_string(2 + k) + "\" node1=\"" +
-            std::to_string(1 + k) + "\" model=\"Diode\" vd=\"0\" t=\"0\" ts=\"0\"");
-        add("type=\"R_R\" name=\"R" + n + "\" node0=\"0\" node1=\"" + std::to_string(2 + k) +
-            "\" model=\"R\" r=\"1e3\"");
+        doc.Add("type=\"D_D\" name=\"D" + n + "\" node0=\"" + std::to_string(2 + k) +
+                "\" node1=\"" + std::to_string(1 + k) +
+                "\" model=\"Diode\" vd=\"0\" t=\"0\" ts=\"0\"");
+        last = doc.Add("type=\"R_R\" name=\"R" + n + "\" node0=\"0\" node1=\"" +
+                       std::to_string(2 + k) + "\" model=\"R\" r=\"1e3\"");
     }
-    const int last = id - 1;
     if (steps > 0) {
         std::ostringstream ramp;
         ramp << "<Signal u0=\"0\" u1=\"" << periods << "\" p=\"1\" w=\"0.5\" cw=\"0\" s=\"0\" r=\""
              << periods * kPeriod
              << "\" f=\"1e-6\" d=\"0\" dec=\"0\" ph=\"0\" list=\"0%2c0\" function=\"10\" "
                 "file=\"\" trace=\"\" c=\"0\" type=\"0\" f0=\"100\" f1=\"10e+3\" />";
-        add("type=\"V_V\" name=\"Vr\" node0=\"0\" node1=\"1000\" model=\"Pulse\" v=\"1\"",
-            ramp.str());
+        doc.Add("type=\"V_V\" name=\"Vr\" node0=\"0\" node1=\"1000\" model=\"Pulse\" v=\"1\"",
+                ramp.str());
         for (int k = 1; k <= steps; k++) {
             const std::string n = std::to_string(k);
             const std::string net = std::to_string(1000 + k);
-            add("type=\"D_D\" name=\"E" + n + "\" node0=\"" + net +
-                "\" node1=\"1000\" model=\"Diode\" vd=\"" + std::to_string(k - 0.5) +
-                "\" t=\"0\" ts=\"0\"");
-            add("type=\"R_R\" name=\"RE" + n + "\" node0=\"0\" node1=\"" + net +
-                "\" model=\"R\" r=\"1e3\"");
+            doc.Add("type=\"D_D\" name=\"E" + n + "\" node0=\"" + net +
+                    "\" node1=\"1000\" model=\"Diode\" vd=\"" + std::to_string(k - 0.5) +
+                    "\" t=\"0\" ts=\"0\"");
+            doc.Add("type=\"R_R\" name=\"RE" + n + "\" node0=\"0\" node1=\"" + net +
+                    "\" model=\"R\" r=\"1e3\"");
         }
     }
-    doc << "      </Cmps>\n    </Cir>\n    <Tran>\n      <Traces>\n        <Trace id=\"" << last
-        << "\" expr=\"V(R" << diodes
-        << ")\" name=\"\" type=\"V\" mode=\"analog\" bus_format=\"hex\" />\n"
-           "      </Traces>\n      <Settings start=\"0\" screen=\""
-        << periods * kPeriod
-        << "\" step=\"1e-6\" />\n"
-           "    </Tran>\n  </Doc>\n</KX9>\n";
-    return doc.str();
+    return doc.Text(last, "V(R" + std::to_string(diodes) + ")", periods * kPeriod, 1e-6);
 }
 
 class CalcCascade : public kx9test::TempFolderTest {

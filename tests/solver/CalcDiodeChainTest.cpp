@@ -5,6 +5,7 @@
 #include "solver/Calc.h"
 #include "support/DocRunner.h"
 #include "support/TempFolder.h"
+#include "support/TranDocText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,23 +16,14 @@
 namespace calc_diode_chain_test {
 namespace {
 
+using kx9test::CTranDocText;
+
 // Nets: 1 the supply, 2 the chain's input, 3 and 4 the clocks, then each diode k's cathode
 // 3 + 2k and its capacitor's middle 4 + 2k. Every capacitor is empty at time 0.
 std::string Pump(int diodes) {
-    std::ostringstream doc;
-    int id = 1;
-    const auto add = [&](const std::string& text, const std::string& signal = {}) {
-        doc << "        <Cmp id=\"" << id++ << "\" " << text << " descr=\"\" view=\"0\"";
-        if (signal.empty()) {
-            doc << " />\n";
-        } else {
-            doc << ">\n          " << signal << "\n        </Cmp>\n";
-        }
-    };
-    doc << "<?xml version=\"1.0\"?>\n<KX9>\n  <Version ver=\"3\" rev=\"12\" core=\"59\" "
-           "build=\"0\" date=\"12/16/2026\" ID=\"0\" />\n  <Doc>\n    <Cir>\n      <Cmps>\n";
-    add("type=\"V_V\" name=\"Vin\" node0=\"0\" node1=\"1\" model=\"V\" v=\"5\"");
-    add("type=\"R_R\" name=\"Rin\" node0=\"1\" node1=\"2\" model=\"R\" r=\"1\"");
+    CTranDocText doc;
+    doc.Add("type=\"V_V\" name=\"Vin\" node0=\"0\" node1=\"1\" model=\"V\" v=\"5\"");
+    doc.Add("type=\"R_R\" name=\"Rin\" node0=\"1\" node1=\"2\" model=\"R\" r=\"1\"");
     for (int clock = 0; clock < 2; clock++) {
         std::ostringstream signal;
         signal << "<Signal u0=\"0\" u1=\"5\" p=\"1e-4\" w=\"5e-5\" cw=\"0\" s=\"0\" r=\"2e-6\" "
@@ -39,9 +31,9 @@ std::string Pump(int diodes) {
                << clock * 5e-5
                << "\" dec=\"0\" ph=\"0\" list=\"0%2c0\" function=\"10\" file=\"\" trace=\"\" "
                   "c=\"0\" type=\"0\" f0=\"100\" f1=\"10e+3\" />";
-        add("type=\"V_V\" name=\"Vp" + std::to_string(clock + 1) + "\" node0=\"0\" node1=\"" +
-                std::to_string(3 + clock) + "\" model=\"Pulse\" v=\"5\"",
-            signal.str());
+        doc.Add("type=\"V_V\" name=\"Vp" + std::to_string(clock + 1) + "\" node0=\"0\" node1=\"" +
+                    std::to_string(3 + clock) + "\" model=\"Pulse\" v=\"5\"",
+                signal.str());
     }
     int anode = 2;
     for (int k = 1; k <= diodes; k++) {
@@ -50,22 +42,17 @@ std::string Pump(int diodes) {
         const std::string far = k == diodes ? "0" : (k % 2 ? "3" : "4");
         const std::string n = std::to_string(k);
         // node1 is the anode.
-        add("type=\"D_D\" name=\"D" + n + "\" node0=\"" + cathode + "\" node1=\"" +
-            std::to_string(anode) + "\" model=\"Diode\" vd=\"0\" t=\"0\" ts=\"0\"");
-        add("type=\"R_R\" name=\"R" + n + "\" node0=\"" + cathode + "\" node1=\"" + middle +
-            "\" model=\"R\" r=\"10\"");
-        add("type=\"C_C\" name=\"C" + n + "\" node0=\"" + middle + "\" node1=\"" + far +
-            "\" model=\"C\" c=\"1e-6\" ic=\"0\"");
+        doc.Add("type=\"D_D\" name=\"D" + n + "\" node0=\"" + cathode + "\" node1=\"" +
+                std::to_string(anode) + "\" model=\"Diode\" vd=\"0\" t=\"0\" ts=\"0\"");
+        doc.Add("type=\"R_R\" name=\"R" + n + "\" node0=\"" + cathode + "\" node1=\"" + middle +
+                "\" model=\"R\" r=\"10\"");
+        doc.Add("type=\"C_C\" name=\"C" + n + "\" node0=\"" + middle + "\" node1=\"" + far +
+                "\" model=\"C\" c=\"1e-6\" ic=\"0\"");
         anode = 3 + 2 * k;
     }
-    const int load = id;
-    add("type=\"R_R\" name=\"RL\" node0=\"0\" node1=\"" + std::to_string(anode) +
-        "\" model=\"R\" r=\"10e+6\"");
-    doc << "      </Cmps>\n    </Cir>\n    <Tran>\n      <Traces>\n        <Trace id=\"" << load
-        << "\" expr=\"V(RL)\" name=\"\" type=\"V\" mode=\"analog\" bus_format=\"hex\" />\n"
-           "      </Traces>\n      <Settings start=\"0\" screen=\"8e-3\" step=\"1e-6\" />\n"
-           "    </Tran>\n  </Doc>\n</KX9>\n";
-    return doc.str();
+    const int load = doc.Add("type=\"R_R\" name=\"RL\" node0=\"0\" node1=\"" +
+                             std::to_string(anode) + "\" model=\"R\" r=\"10e+6\"");
+    return doc.Text(load, "V(RL)", 8e-3, 1e-6);
 }
 
 class CalcDiodeChain : public kx9test::TempFolderTest {

@@ -4,6 +4,7 @@
 
 #include "support/DocRunner.h"
 #include "support/TempFolder.h"
+#include "support/TranDocText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,20 +15,13 @@
 namespace calc_probe_test {
 namespace {
 
+using kx9test::CTranDocText;
+
 // Nets: 1 the supply (0 to 5 V in 1 ms), 2 the chain's input, 3 and 4 the clocks, then each
 // diode k's cathode 3 + 2k and its capacitor's middle 4 + 2k; a probe of `probe` ohm (none
 // when 0) from the cathodes a third and two thirds along the chain to ground.
 std::string Pump(int diodes, double probe) {
-    std::ostringstream doc;
-    int id = 1;
-    const auto add = [&](const std::string& text, const std::string& signal = {}) {
-        doc << "        <Cmp id=\"" << id++ << "\" " << text << " descr=\"\" view=\"0\"";
-        if (signal.empty()) {
-            doc << " />\n";
-        } else {
-            doc << ">\n          " << signal << "\n        </Cmp>\n";
-        }
-    };
+    CTranDocText doc;
     const auto signal = [](double u1, double p, double w, double r, double f, double d,
                            int function) {
         std::ostringstream s;
@@ -37,15 +31,13 @@ std::string Pump(int diodes, double probe) {
           << "\" file=\"\" trace=\"\" c=\"0\" type=\"0\" f0=\"100\" f1=\"10e+3\" />";
         return s.str();
     };
-    doc << "<?xml version=\"1.0\"?>\n<KX9>\n  <Version ver=\"3\" rev=\"12\" core=\"59\" "
-           "build=\"0\" date=\"12/16/2026\" ID=\"0\" />\n  <Doc>\n    <Cir>\n      <Cmps>\n";
-    add("type=\"V_V\" name=\"Vin\" node0=\"0\" node1=\"1\" model=\"Step\" v=\"5\"",
-        signal(5, 1, 0.5, 1e-3, 0, 0, 10));
-    add("type=\"R_R\" name=\"Rin\" node0=\"1\" node1=\"2\" model=\"R\" r=\"1\"");
+    doc.Add("type=\"V_V\" name=\"Vin\" node0=\"0\" node1=\"1\" model=\"Step\" v=\"5\"",
+            signal(5, 1, 0.5, 1e-3, 0, 0, 10));
+    doc.Add("type=\"R_R\" name=\"Rin\" node0=\"1\" node1=\"2\" model=\"R\" r=\"1\"");
     for (int clock = 0; clock < 2; clock++)
-        add("type=\"V_V\" name=\"Vp" + std::to_string(clock + 1) + "\" node0=\"0\" node1=\"" +
-                std::to_string(3 + clock) + "\" model=\"Pulse\" v=\"5\"",
-            signal(5, 1e-4, 5e-5, 2e-6, 2e-6, clock * 5e-5, 10));
+        doc.Add("type=\"V_V\" name=\"Vp" + std::to_string(clock + 1) + "\" node0=\"0\" node1=\"" +
+                    std::to_string(3 + clock) + "\" model=\"Pulse\" v=\"5\"",
+                signal(5, 1e-4, 5e-5, 2e-6, 2e-6, clock * 5e-5, 10));
     int anode = 2;
     for (int k = 1; k <= diodes; k++) {
         const std::string cathode = std::to_string(3 + 2 * k);
@@ -53,28 +45,23 @@ std::string Pump(int diodes, double probe) {
         const std::string far = k == diodes ? "0" : (k % 2 ? "3" : "4");
         const std::string n = std::to_string(k);
         // node1 is the anode.
-        add("type=\"D_D\" name=\"D" + n + "\" node0=\"" + cathode + "\" node1=\"" +
-            std::to_string(anode) + "\" model=\"Diode\" vd=\"0\" t=\"0\" ts=\"0\"");
-        add("type=\"R_R\" name=\"R" + n + "\" node0=\"" + cathode + "\" node1=\"" + middle +
-            "\" model=\"R\" r=\"10\"");
-        add("type=\"C_C\" name=\"C" + n + "\" node0=\"" + middle + "\" node1=\"" + far +
-            "\" model=\"C\" c=\"1e-6\" ic=\"0\"");
+        doc.Add("type=\"D_D\" name=\"D" + n + "\" node0=\"" + cathode + "\" node1=\"" +
+                std::to_string(anode) + "\" model=\"Diode\" vd=\"0\" t=\"0\" ts=\"0\"");
+        doc.Add("type=\"R_R\" name=\"R" + n + "\" node0=\"" + cathode + "\" node1=\"" + middle +
+                "\" model=\"R\" r=\"10\"");
+        doc.Add("type=\"C_C\" name=\"C" + n + "\" node0=\"" + middle + "\" node1=\"" + far +
+                "\" model=\"C\" c=\"1e-6\" ic=\"0\"");
         if (probe > 0 && (k == diodes / 3 || k == 2 * diodes / 3)) {
             std::ostringstream r;
             r << "type=\"R_R\" name=\"RP" << k << "\" node0=\"" << cathode
               << "\" node1=\"0\" model=\"R\" r=\"" << probe << "\"";
-            add(r.str());
+            doc.Add(r.str());
         }
         anode = 3 + 2 * k;
     }
-    const int load = id;
-    add("type=\"R_R\" name=\"RL\" node0=\"0\" node1=\"" + std::to_string(anode) +
-        "\" model=\"R\" r=\"10e+6\"");
-    doc << "      </Cmps>\n    </Cir>\n    <Tran>\n      <Traces>\n        <Trace id=\"" << load
-        << "\" expr=\"V(RL)\" name=\"\" type=\"V\" mode=\"analog\" bus_format=\"hex\" />\n"
-           "      </Traces>\n      <Settings start=\"0\" screen=\"3e-3\" step=\"1e-6\" />\n"
-           "    </Tran>\n  </Doc>\n</KX9>\n";
-    return doc.str();
+    const int load = doc.Add("type=\"R_R\" name=\"RL\" node0=\"0\" node1=\"" +
+                             std::to_string(anode) + "\" model=\"R\" r=\"10e+6\"");
+    return doc.Text(load, "V(RL)", 3e-3, 1e-6);
 }
 
 class CalcProbe : public kx9test::TempFolderTest {
