@@ -289,10 +289,10 @@ private:
     std::vector<char> weak_;
     bool switching_ = false;
     void MarkWeak();
-    // A switching circuit's matrix is factored as S A S: each weak column and its row scaled
-    // by a power of two near its nodes' largest diagonal, so that a node of small
-    // conductance and the device current beside it pivot alike, on their diagonals, in
-    // either state of the device. Set at the first factorisation of an analysis (empty: not
+    // A switching circuit's matrix is factored as A S: each weak column scaled by a power of
+    // two near its nodes' largest diagonal (Unscale takes S back out of a solution), so that
+    // a node of small conductance and the device current beside it pivot alike, on their
+    // diagonals, in either state of the device. Set at the first factorisation of an analysis (empty: not
     // yet, or none); sx_ the values scaled, fx_ the values factored (ax_ or sx_'s).
     std::vector<double> scale_;
     std::vector<double> sx_;
