@@ -52,60 +52,9 @@ protected:
                           "the focus in the drawing"));
     }
 
-    // The code editor of X1 opened from the Components window (shown with F3 unless it is):
-    // the block chosen in the window's list by its first letter, then the rows of its
-    // parameters stepped through to the first with an editor button. *editor, the editor on
-    // the desktop.
+    // The code editor of X1 opened from the Components window.
     void OpenCodeEditor(std::optional<SXWindow>* editor) {
-        std::optional<SReport> r = program_->Report();
-        ASSERT_TRUE(r);
-        if (!r->Find("TElemWinForm")) desktop_->Key("F3");
-        std::optional<SXWindow> components;
-        r = AwaitShown("TElemWinForm", "", &components);
-        ASSERT_TRUE(r);
-        const SReportWidget* grid = r->Find("QTableWidget", "CmpStringGrid");
-        ASSERT_TRUE(grid && !grid->items.empty());
-        const SReportWidget::SItem& name = grid->items.front();
-        desktop_->Click(QPoint(name.rect.center().x(), name.rect.bottom() + 6));
-        r = Await([](const SReport& r) { return r.focus == "QTableWidget\tCmpStringGrid"; },
-                  "the focus in the list of components");
-        ASSERT_TRUE(r);
-        // The list is in the order of the names: C1, G1, R1, V1, X1.
-        const auto chosen = [](const SReport& r) {
-            const SReportWidget* panel = r.Find("QLabel", "ElemNamePanel");
-            return panel ? panel->text : std::string();
-        };
-        for (int row = 0; row < 8 && chosen(*r) != "X1"; ++row) {
-            const std::string before = chosen(*r);
-            desktop_->Key("Down");
-            r = Await([&](const SReport& r) { return chosen(r) != before; },
-                      "the next component chosen");
-            ASSERT_TRUE(r);
-        }
-        ASSERT_EQ(chosen(*r), "X1");
-        const SReportWidget* rows = r->Find("", "ParamPaintBox", r->Find("TElemWinForm"));
-        ASSERT_TRUE(rows);
-        desktop_->Click(
-            QPoint(rows->rect.left() + rows->rect.width() * 3 / 4, rows->rect.top() + 6));
-        const auto editButton = [](const SReport& r) {
-            return r.Find("QToolButton", "EditBtn", r.Find("TElemWinForm"));
-        };
-        for (int row = 0; row < 12; ++row) {
-            r = Await(
-                [](const SReport& r) {
-                    return r.focus.rfind("QLineEdit\tParamEdit", 0) == 0 ||
-                           r.focus.rfind("QComboBox", 0) == 0;
-                },
-                "the focus in a parameter row");
-            ASSERT_TRUE(r);
-            if (editButton(*r)) break;
-            desktop_->Key("Down");
-        }
-        ASSERT_TRUE(editButton(*r)) << "no row of X1 with an editor";
-        desktop_->Click(editButton(*r)->rect.center());
-        r = AwaitShown("TEditCodeForm", "EditCodeForm", editor);
-        ASSERT_TRUE(r);
-        EXPECT_EQ(r->modal.rfind("TEditCodeForm", 0), 0u) << r->modal;
+        OpenRowEditor("X1", "TEditCodeForm", editor, "EditCodeForm");
     }
 };
 

@@ -233,4 +233,66 @@ bool CProgramTest::FocusInside(const SReport& r, const std::string& cls) {
     return false;
 }
 
+std::string CProgramTest::Chosen(const SReport& r) {
+    const SReportWidget* panel = r.Find("QLabel", "ElemNamePanel", r.Find("TElemWinForm"));
+    return panel ? panel->text : std::string();
+}
+
+void CProgramTest::OpenRowEditor(const std::string& component, const std::string& cls,
+                                 std::optional<SXWindow>* editor, const std::string& object_name) {
+    std::optional<SReport> r = program_->Report();
+    ASSERT_TRUE(r);
+    if (!r->Find("TElemWinForm")) desktop_->Key("F3");
+    std::optional<SXWindow> components;
+    r = AwaitShown("TElemWinForm", "", &components);
+    ASSERT_TRUE(r);
+    const SReportWidget* grid = r->Find("QTableWidget", "CmpStringGrid");
+    ASSERT_TRUE(grid && !grid->items.empty());
+    const SReportWidget::SItem& name = grid->items.front();
+    desktop_->Click(QPoint(name.rect.center().x(), name.rect.bottom() + 6));
+    r = Await([](const SReport& r) { return r.focus == "QTableWidget\tCmpStringGrid"; },
+              "the focus in the list of components");
+    ASSERT_TRUE(r);
+    // The list is in the order of the names; the click chose the first.
+    for (int row = 0; row < 8 && Chosen(*r) != component; ++row) {
+        const std::string before = Chosen(*r);
+        desktop_->Key("Down");
+        r = Await([&](const SReport& r) { return Chosen(r) != before; },
+                  "the next component chosen");
+        ASSERT_TRUE(r);
+    }
+    ASSERT_EQ(Chosen(*r), component);
+    const auto editButton = [](const SReport& r) {
+        return r.Find("QToolButton", "EditBtn", r.Find("TElemWinForm"));
+    };
+    const SReportWidget* rows = r->Find("", "ParamPaintBox", r->Find("TElemWinForm"));
+    ASSERT_TRUE(rows);
+    if (!editButton(*r))
+        desktop_->Click(
+            QPoint(rows->rect.left() + rows->rect.width() * 3 / 4, rows->rect.top() + 6));
+    // The row in use by its edit box's place: each Down moves it on by one.
+    const auto rowAt = [](const SReport& r) {
+        const SReportWidget* edit = r.Find("", "ParamEdit", r.Find("TElemWinForm"));
+        return edit && edit->Has('f') ? edit->rect.top() : -1;
+    };
+    r = Await([&](const SReport& r) { return editButton(r) || rowAt(r) >= 0; },
+              "the keys in a parameter row");
+    ASSERT_TRUE(r);
+    for (int row = 0; row < 12 && !editButton(*r); ++row) {
+        const int before = rowAt(*r);
+        desktop_->Key("Down");
+        r = Await(
+            [&](const SReport& r) {
+                return editButton(r) || (rowAt(r) >= 0 && rowAt(r) != before);
+            },
+            "the next parameter row");
+        ASSERT_TRUE(r);
+    }
+    ASSERT_TRUE(editButton(*r)) << "no row of " << component << " with an editor";
+    desktop_->Click(editButton(*r)->rect.center());
+    r = AwaitShown(cls, object_name, editor);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->modal.rfind(cls, 0), 0u) << r->modal;
+}
+
 } // namespace kx9outside

@@ -97,6 +97,16 @@ protected:
     // The focus widget lies inside the window of that class.
     static bool FocusInside(const SReport& r, const std::string& cls);
 
+    // The component chosen in the Components window.
+    static std::string Chosen(const SReport& r);
+
+    // Opens the editor of the first parameter row of the component that has one, from the
+    // Components window (shown with F3 unless it is): the component chosen in the window's
+    // list with the arrow keys, then its rows stepped through to the first with an editor
+    // button. *editor, the editor of that class (and object name) on the desktop.
+    void OpenRowEditor(const std::string& component, const std::string& cls,
+                       std::optional<SXWindow>* editor, const std::string& object_name = "");
+
     std::string Schematic() const { return std::string(" ") + kDocument + " - Schematic"; }
 
     static std::unique_ptr<CXDesktop> desktop_;
