@@ -10,6 +10,7 @@
 #include "platform/Text.h"
 #include "solver/CalcCommands.h"
 #include "solver/PlaceIndex.h"
+#include "solver/TrapezoidTermsCache.h"
 #include "values/Number.h"
 
 #include <algorithm>
@@ -843,22 +844,9 @@ private:
     bool TakeHeldFactors(int kind);
     void NoteHeldFactors();
     void ForgetHeldFactors();
-    // The terms of the trapezoidal right-hand sides of a stamping pass, row by row in column
-    // order: B and C of each column that takes part, for (B - 2C/dt) x_prev at every step;
-    // those of the last passes, found by their stamping as the held factors are.
-    struct STrapezoidTerms {
-        SHeldFactors key;        // kind 0, dt 0
-        std::vector<int> starts; // row i's terms from starts[i] on
-        std::vector<int> cols;
-        std::vector<double> b;
-        std::vector<double> c;
-        std::size_t Bytes() const;
-    };
-    std::vector<STrapezoidTerms> trapezoid_terms_;
-    std::size_t terms_bytes_ = 0; // of trapezoid_terms_
-    long long terms_pass_ = -1;   // the kept pass whose terms stand at terms_at_
-    std::size_t terms_at_ = 0;
-    const STrapezoidTerms& TrapezoidTerms();
+    // The terms of the trapezoidal right-hand sides of the kept passes.
+    CTrapezoidTermsCache trapezoid_terms_;
+    const CTrapezoidTermsCache::STerms& TrapezoidTerms();
     void SparseStartRows();
     // Entry j of a row of B := its value plus c by the cancellation rule, flagged when not 0.
     void AddSparseEntry(SSparseRow& row, int j, double c);

@@ -180,7 +180,7 @@ void CCalc::RecountMatrixBytes() {
         held(complex_work_) + held(complex_cols_) + held(sparse_order_cols_) + held(freq_lanes_);
     bytes += complex_gather_.Bytes() + freq_form_.Bytes();
     bytes += dense_replay_bytes_ + held(dense_replays_);
-    bytes += std::int64_t(terms_bytes_ + start_terms_bytes_);
+    bytes += std::int64_t(trapezoid_terms_.Bytes() + start_terms_bytes_);
     // The keys of the held factors are of one size.
     bytes += placed_b_.Bytes() + held(sparse_order_) + held(held_factors_) + held(device_ends_) +
              held(expected_);
@@ -224,9 +224,7 @@ void CCalc::DeleteMatr() {
     c_rows.Release();
     ForgetKeptPasses();
     kept_stamps_ = SKeptStamps();
-    std::vector<STrapezoidTerms>().swap(trapezoid_terms_);
-    terms_bytes_ = 0;
-    terms_pass_ = -1;
+    trapezoid_terms_.Clear();
     b_as_kept_ = c_as_kept_ = false;
     b_lent_ = c_lent_ = false;
     sparse_rows = false;

@@ -250,9 +250,7 @@ void CCalc::ForgetHeldFactors() {
     held_by_hash_.Clear();
     std::vector<SStartTerms>().swap(start_terms_);
     start_terms_bytes_ = 0;
-    std::vector<STrapezoidTerms>().swap(trapezoid_terms_);
-    terms_bytes_ = 0;
-    terms_pass_ = -1;
+    trapezoid_terms_.Clear();
     held_key_valid_ = false;
     factors_taken_ = false;
 }
@@ -534,76 +532,39 @@ void CCalc::WalkRowsBC(const SSparseRow& brow, const SSparseRow& crow, int nc, F
     }
 }
 
-std::size_t CCalc::STrapezoidTerms::Bytes() const {
-    return sizeof(int) * (starts.capacity() + cols.capacity()) +
-           sizeof(double) * (b.capacity() + c.capacity());
-}
-
-namespace {
-
-// The terms of this many passes are kept, taking this many bytes at most.
-constexpr std::size_t kTermsKept = 128;
-constexpr std::size_t kTermsBytes = std::size_t(16) << 20;
-
-} // namespace
-
 // The terms of the kept pass as SparseTrapezoidRows walks them: those made for its stamping
-// before, else made now in the place of those used longest ago.
-const CCalc::STrapezoidTerms& CCalc::TrapezoidTerms() {
+// before, else made now.
+const CTrapezoidTermsCache::STerms& CCalc::TrapezoidTerms() {
     const SKeptStamps& kept = kept_stamps_;
-    if (terms_pass_ == kept.pass && terms_at_ < trapezoid_terms_.size())
-        return trapezoid_terms_[terms_at_];
-    SHeldFactors key;
-    key.pass = kept.id;
-    key.modes = kept.Modes();
-    key.zero = kept.zero;
-    key.hash = kept.id;
-    terms_pass_ = kept.pass;
-    for (std::size_t k = 0; k < trapezoid_terms_.size(); k++) {
-        STrapezoidTerms& terms = trapezoid_terms_[k];
-        if (!SameKey(terms.key, key)) continue;
-        terms.key.used = ++held_clock_;
-        terms_at_ = k;
-        return terms;
-    }
-    terms_at_ = trapezoid_terms_.size();
-    if (!trapezoid_terms_.empty() &&
-        (trapezoid_terms_.size() >= kTermsKept || terms_bytes_ > kTermsBytes)) {
-        terms_at_ = LeastUsed(trapezoid_terms_,
-                              [](const STrapezoidTerms& terms) { return terms.key.used; });
-    } else {
-        trapezoid_terms_.emplace_back();
-    }
-    STrapezoidTerms& terms = trapezoid_terms_[terms_at_];
-    terms_bytes_ -= terms.Bytes();
-    terms.key = key;
-    terms.key.used = ++held_clock_;
-    terms.starts.assign(static_cast<std::size_t>(unknown_count) + 1, 0);
-    terms.cols.clear();
-    terms.b.clear();
-    terms.c.clear();
-    const auto term = [&terms](int j, double b, double c) {
-        terms.cols.push_back(j);
-        terms.b.push_back(b);
-        terms.c.push_back(c);
-    };
-    for (int i = 1; i < unknown_count; i++) {
-        terms.starts[i] = static_cast<int>(terms.cols.size());
-        if (excluded[i]) continue;
-        const SSparseRow& brow = b_rows[i];
-        const SSparseRow& crow = c_rows[i];
-        const double* const bvalues = b_rows.Values(brow);
-        const double* const cvalues = c_rows.Values(crow);
-        WalkRowsBC(brow, crow, crow.any ? crow.size : 0,
-                   [&](int j, int p, int q, bool, bool has_b, bool has_c) {
-                       if (j != 0 && !excluded[j] && (has_b || has_c))
-                           term(j, has_b ? bvalues[p] : 0.0, has_c ? cvalues[q] : 0.0);
-                   });
-    }
-    terms.starts[unknown_count] = static_cast<int>(terms.cols.size());
-    terms_bytes_ += terms.Bytes();
+    const CTrapezoidTermsCache::SKey key{
+        .stamping = kept.id, .modes = kept.Modes(), .zero = kept.zero};
+    if (const CTrapezoidTermsCache::STerms* terms = trapezoid_terms_.Find(kept.pass, key))
+        return *terms;
+    const CTrapezoidTermsCache::STerms& made =
+        trapezoid_terms_.Insert(kept.pass, key, [this](CTrapezoidTermsCache::STerms& terms) {
+            terms.starts.assign(static_cast<std::size_t>(unknown_count) + 1, 0);
+            const auto term = [&terms](int j, double b, double c) {
+                terms.cols.push_back(j);
+                terms.b.push_back(b);
+                terms.c.push_back(c);
+            };
+            for (int i = 1; i < unknown_count; i++) {
+                terms.starts[i] = static_cast<int>(terms.cols.size());
+                if (excluded[i]) continue;
+                const SSparseRow& brow = b_rows[i];
+                const SSparseRow& crow = c_rows[i];
+                const double* const bvalues = b_rows.Values(brow);
+                const double* const cvalues = c_rows.Values(crow);
+                WalkRowsBC(brow, crow, crow.any ? crow.size : 0,
+                           [&](int j, int p, int q, bool, bool has_b, bool has_c) {
+                               if (j != 0 && !excluded[j] && (has_b || has_c))
+                                   term(j, has_b ? bvalues[p] : 0.0, has_c ? cvalues[q] : 0.0);
+                           });
+            }
+            terms.starts[unknown_count] = static_cast<int>(terms.cols.size());
+        });
     RecountMatrixBytes();
-    return terms;
+    return made;
 }
 
 // calc_1_transient's rows: B + 2C/dt, the right-hand side of the trapezoidal rule.
@@ -612,7 +573,7 @@ void CCalc::SparseTrapezoidRows(bool with_b) {
     if (!with_b && b_as_kept_ && c_as_kept_ && kept_stamps_.valid) {
         // The rows are the kept pass's: its terms, (b - c k) x_prev, a column without C
         // giving (b - 0) x_prev = b x_prev.
-        const STrapezoidTerms& terms = TrapezoidTerms();
+        const CTrapezoidTermsCache::STerms& terms = TrapezoidTerms();
         const int* const starts = terms.starts.data();
         const int* const cols = terms.cols.data();
         const double* const bs = terms.b.data();
