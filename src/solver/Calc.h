@@ -10,6 +10,8 @@
 #include "platform/Text.h"
 #include "solver/CalcCommands.h"
 #include "solver/PlaceIndex.h"
+#include "solver/SparseRows.h"
+#include "solver/StampCache.h"
 #include "solver/TrapezoidTermsCache.h"
 #include "values/Number.h"
 
@@ -36,109 +38,6 @@ class CComplexLU;
 extern std::atomic<int> rand_counter;
 // Seeds the random generator from the calendar time and the counter, and moves the counter on.
 void SeedRunRandom();
-
-// The component output that drives an unknown.
-struct SDriver {
-    CCmp* cmp = nullptr;
-    int pin = 0;
-};
-
-// One unknown's relation to the unknown it follows after every solve.
-struct SLink {
-    int kind = 0;     // 0 none, 1 equal, 2 plus a constant, 3 plus a signal
-    int target = 0;   // the unknown followed (0: the reference)
-    double value = 0; // the constant of kind 2
-    int signal = 0;   // the row of y added for kind 3
-    bool reversed = false;
-    int level = 0;   // working field of the link order
-    int back = 0;    // working field of chain reversal
-    int section = 0; // working field of the floating-section search
-    // An equal link's value: that of `root`, a chain of equal links away, plus 0 where one
-    // of them adds it (a sum that turns -0 into +0), as following the chain would make it.
-    int root = 0;
-    bool plus = false;
-    // The unknowns joined by links so far, as sets: one past the index of the next unknown of
-    // the set towards its representative, 0 at the representative. A chain ends at the root
-    // of its set, so that a link closes a loop only within one set.
-    int group = 0;
-};
-
-// One row of B or C kept as its entries: a run of places in its matrix's entry store, with
-// room to grow. A flag marks an entry as taking part, as the dense rows' flags do.
-struct SSparseRow {
-    int start = 0; // the first place in the store
-    int size = 0;  // the entries held
-    int room = 0;  // the places the row may fill before it moves
-    char any = 0;  // the flag of column 0: some entry of columns 1.. takes part
-    // A row of C: its own column was stamped since the row was zeroed.
-    char diagonal = 0;
-    // The columns are known to be in ascending order.
-    char sorted = 1;
-};
-
-// The rows of one matrix kept as their entries, all in one store: the walks over the rows
-// then run through memory in order, and zeroing the matrix is one fill.
-class CSparseRows {
-public:
-    // Rows of at most this many entries are searched from their start.
-    static constexpr int kScannedRow = 32;
-    void Resize(std::size_t n) { rows_.resize(n); }
-    void Release();
-    std::size_t size() const { return rows_.size(); }
-    SSparseRow& operator[](std::size_t i) { return rows_[i]; }
-    const SSparseRow& operator[](std::size_t i) const { return rows_[i]; }
-    int* Cols(const SSparseRow& row) { return cols_.data() + row.start; }
-    const int* Cols(const SSparseRow& row) const { return cols_.data() + row.start; }
-    double* Values(const SSparseRow& row) { return values_.data() + row.start; }
-    const double* Values(const SSparseRow& row) const { return values_.data() + row.start; }
-    char* Flags(const SSparseRow& row) { return flags_.data() + row.start; }
-    const char* Flags(const SSparseRow& row) const { return flags_.data() + row.start; }
-
-    // The place of column j in the row, -1 when the row holds none. A long row in column order
-    // (the reference's, which takes an entry from every element to ground) is searched by
-    // halves: a stamping pass over it would otherwise grow with the square of its entries.
-    int Find(const SSparseRow& row, int j) const {
-        const int* cols = Cols(row);
-        if (row.size > kScannedRow && row.sorted) [[unlikely]] {
-            const int* const end = cols + row.size;
-            const int* const at = std::lower_bound(cols, end, j);
-            return at != end && *at == j ? static_cast<int>(at - cols) : -1;
-        }
-        for (int q = 0; q < row.size; q++)
-            if (cols[q] == j) return q;
-        return -1;
-    }
-    // Column j appended with 0, unflagged. Places in the store (pointers into it) do not
-    // hold across an append.
-    void Append(SSparseRow& row, int j);
-    // Every entry of the row 0 and unflagged, the columns kept.
-    void Zero(SSparseRow& row);
-    // The row in column order.
-    void SortRow(SSparseRow& row);
-    // The row in column order, each entry of columns 1.. flagged when it is not 0, and the
-    // row's flag of column 0 set when one is.
-    void SetFlags(SSparseRow& row);
-    // Every place of the store flagged when it is not 0 and not in column 0, as SetFlags
-    // flags it, in one loop; each row is then settled by SettleRow.
-    void FlagPlaces();
-    // After FlagPlaces: a row left out (skip) unflagged, its flag of column 0 cleared; any
-    // other as SetFlags leaves it. Returns the row's flag of column 0.
-    char SettleRow(SSparseRow& row, bool skip);
-    char SettleRowSlowly(SSparseRow& row, bool skip);
-    // Every entry 0 and unflagged, the columns kept: the next stamps mostly land on them.
-    // Rows that moved to the end of the store as they grew are laid out in row order again.
-    void ZeroAll();
-    // Bytes held by the rows and the store.
-    std::int64_t Bytes() const;
-
-private:
-    std::vector<SSparseRow> rows_;
-    std::vector<int> cols_;
-    std::vector<double> values_;
-    std::vector<char> flags_;
-    // Some row moved since the rows were laid out in order.
-    bool moved_ = false;
-};
 
 // A net of the schematic while the unknowns are numbered.
 struct SNetRecord {
@@ -239,14 +138,14 @@ public:
     double& BAt(int i, int j) {
         CheckStamp(i, j);
         // A stamping finds the rows left already: the stamps stay small enough to inline.
-        if (b_as_kept_) [[unlikely]]
-            LeaveKept(b_rows);
+        if (stamps_.BUnchanged()) [[unlikely]]
+            stamps_.Detach(b_rows, true);
         return sparse_rows ? RowAt(b_rows, b_rows[i], j) : b_matrix[i][j];
     }
     double& CAt(int i, int j) {
         CheckStamp(i, j);
-        if (c_as_kept_) [[unlikely]]
-            LeaveKept(c_rows);
+        if (stamps_.CUnchanged()) [[unlikely]]
+            stamps_.Detach(c_rows, false);
         if (!sparse_rows) return c_matrix[i][j];
         SSparseRow& row = c_rows[i];
         if (i == j) row.diagonal = 1;
@@ -255,8 +154,8 @@ public:
     // Entry j of an entry row, appended with 0 when the row holds none; the place holds
     // until the next append to the matrix.
     double& RowAt(CSparseRows& rows, SSparseRow& row, int j) {
-        if (&rows == &b_rows ? b_as_kept_ : c_as_kept_) [[unlikely]]
-            LeaveKept(rows);
+        if (&rows == &b_rows ? stamps_.BUnchanged() : stamps_.CUnchanged()) [[unlikely]]
+            DetachRows(rows);
         const int q = rows.Find(row, j);
         if (q >= 0) [[likely]]
             return rows.Values(row)[q];
@@ -574,16 +473,7 @@ public:
     std::vector<SDriver> drivers;
     std::vector<SLink> links;
     std::vector<int> link_order;
-    // What AdjustX does for each link, in link_order: the unknown's value from another's.
-    struct SLinkStep {
-        int unknown = 0;
-        int from = 0; // an equal link's root, else its target
-        int signal = 0;
-        char kind = 0;
-        char reversed = 0;
-        char plus = 0;
-        double value = 0;
-    };
+    // What AdjustX does for each link, in link_order.
     std::vector<SLinkStep> link_steps_;
     std::vector<CCmp*> run_cmps;
     // The components of the run list whose model has work in a step, in list order; the
@@ -700,88 +590,30 @@ private:
     // Pass op (outputs or sources) at time at over the components with such work in steps.
     bool StepPass(std::int32_t op, double at);
 
-    // The system of the last stamping pass on entry rows, as it stood after the pass, with
-    // the states and modes it followed from: while every component of the run stamps by its
-    // state alone (CCmp::StampsByState), a dynamic pass of the same ones is that system again.
-    // The vectors outside B, C, u and y are written by stamps only, so they still hold it.
-    struct SKeptStamps {
-        bool valid = false;
-        std::vector<int> states; // state, and forced + 2 ic_excluded, of each component
-        int integration = 0;
-        bool diode_leak = false;
-        bool float_fix = false;
-        double zero = 0;
-        CSparseRows b;
-        CSparseRows c;
-        std::vector<double> u;
-        std::vector<double> y;
-        std::uint64_t hash = 0; // of states
-        long long pass = 0;     // a number of its own for each pass kept or taken back
-        // The stamping's own number, which it keeps while it is put aside and taken back: the
-        // factors and terms made from its matrices are found by it, not by its states.
-        std::uint64_t id = 0;
-        long long used = 0; // when last kept or taken back, for the passes put aside
-        // A pass put aside also holds the vectors its stamps wrote beside the rows and what
-        // CreateYz made of the links (while a pass is the kept one, the live vectors hold it).
-        std::vector<char> excluded;
-        std::vector<char> signal_row;
-        std::vector<SDriver> drivers;
-        std::vector<SLink> links;
-        std::vector<int> link_order;
-        std::vector<SLinkStep> link_steps;
-        std::vector<int> linked;
-        std::vector<int> level_starts;
-        // The eliminated step's places, once a start found them for this stamping.
-        std::vector<int> unlinked_places;
-        bool all_plain = false;
-        bool places_made = false;
-        std::size_t Bytes() const;
-        // integration, diode_leak and float_fix in one number, as the held factors' keys.
-        int Modes() const;
-    };
-    SKeptStamps kept_stamps_;
-    std::uint64_t stampings_ = 0;
-    void HandSideVectors(SKeptStamps& pass, bool aside);
-    // Earlier passes of other states, put aside as a new pass is stamped: a switching circuit
-    // comes back to a few hundred combinations of states, and a search tries them again.
-    std::vector<SKeptStamps> aside_passes_;
-    std::size_t aside_bytes_ = 0; // of aside_passes_
-    long long pass_clock_ = 0;
-    std::vector<int> states_now_;
-    // TakePassAside found no pass of states_now_ (of this hash) in this stamping: the pass
-    // stamped next keeps them.
-    bool states_now_noted_ = false;
-    std::uint64_t states_now_hash_ = 0;
-    void StatesNow(std::vector<int>& states) const;
-    void PutKeptPassAside();
-    bool TakePassAside();
-    void ForgetKeptPasses();
-    // b_rows (c_rows) hold the kept pass unchanged: every write to them clears it.
-    bool b_as_kept_ = false;
-    bool c_as_kept_ = false;
-    // The kept pass lent its rows to b_rows (c_rows), its own place holding the working rows
-    // they changed places with: a pass taken back for solves that only read its rows costs no
-    // copy. Only while the rows are as kept; they go back before a write or when the pass goes
-    // aside.
-    bool b_lent_ = false;
-    bool c_lent_ = false;
-    // The rows (b_rows or c_rows) are about to be written: rows lent by the kept pass stay the
-    // working ones and the pass takes a copy. Out of line, so that the stamps that call it
-    // stay small enough to inline.
-    [[gnu::noinline, gnu::cold]] void LeaveKept(CSparseRows& rows);
-    // The kept pass takes back the rows it lent, unchanged; the working rows take their place.
-    void TakeBackLentRows();
-    // Both: the rows are no longer the kept pass's, and no longer lent.
-    void LeaveKeptRows() {
-        LeaveKept(b_rows);
-        LeaveKept(c_rows);
-    }
-    // Every component of the run list stamps by its state alone; made with StepCmps.
+    // The systems of the stamping passes on entry rows, while every component of the run
+    // stamps by its state alone (CCmp::StampsByState); made with StepCmps.
+    CStampCache stamps_;
     bool stamps_by_state_ = false;
     bool MayKeepStamps() const;
-    bool KeptPassFits(const SKeptStamps& kept, const std::vector<int>* states) const;
-    bool TakeKeptStamps();
-    void KeepStamps();
+    // The present states of the run list (states) as the cache's key, and their hash.
+    std::uint64_t StampKey(std::vector<int>& states) const;
+    // Whether an entry is the system the present states and modes would stamp: its states
+    // those of the run list now (states null) or the ones given.
+    bool StampsFit(const CStampCache::SEntry& entry, const std::vector<int>* states) const;
+    // A hit leaves the system as the pass stamped it; a miss leaves it to the stamps.
+    bool FindStamps();
+    bool TakeStoredStamps();
+    void InsertStamps();
+    // The current entry goes to the store with the working vectors beside the rows.
+    void EvictStamps();
+    // The working vectors beside the rows go to a stored entry (to_entry) or back from it.
+    void HandSideVectors(CStampCache::SEntry& entry, bool to_entry);
+    // The rows (b_rows or c_rows) are about to be written.
+    void DetachRows(CSparseRows& rows) { stamps_.Detach(rows, &rows == &b_rows); }
+    void DetachAllRows() {
+        DetachRows(b_rows);
+        DetachRows(c_rows);
+    }
     static std::uint64_t StatesHash(const std::vector<int>& states);
 
     std::vector<CCmp*> step_cmps_;

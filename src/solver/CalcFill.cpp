@@ -8,7 +8,7 @@
 
 namespace {
 
-// Beside its state, what a kept stamping pass follows from of each component.
+// Beside its state, what a stamping pass follows from of each component.
 int StampFlags(const CCmp* cmp) {
     return int(cmp->forced) + 2 * int(cmp->ic_excluded);
 }
@@ -47,12 +47,12 @@ bool CCalc::FillMatr() {
     // New stamps: the factors of the eliminated trapezoidal step no longer hold.
     tran_sparse_ = false;
     dense_step_ = false;
-    states_now_noted_ = false;
-    // The states the stamps would take from the waveforms are those a kept pass must have.
+    stamps_.BeginLookup();
+    // The states the stamps would take from the waveforms are those a cached pass must have.
     if (MayKeepStamps())
         for (CCmp* cmp : waveform_state_cmps_)
             cmp->StateFromWaveform();
-    if (TakeKeptStamps()) return true;
+    if (FindStamps()) return true;
     stamp_passes++;
     ZeroMatr();
     // Device models stamp in pass 0, row-replacing blocks in pass 1, so that
@@ -72,7 +72,7 @@ bool CCalc::FillMatr() {
                 if (!excluded[i] && !RowHasB(i)) SetRowFlags(i, false);
     }
     const bool linked = CreateYz();
-    if (linked && MayKeepStamps()) KeepStamps();
+    if (linked && MayKeepStamps()) InsertStamps();
     // The entry rows grow with the stamps they take, and the copy with them.
     if (sparse_rows) RecountMatrixBytes();
     return linked;
@@ -84,101 +84,63 @@ bool CCalc::MayKeepStamps() const {
            !steady_state && integration != 0;
 }
 
-// The states of the run list as a kept pass holds them.
-void CCalc::StatesNow(std::vector<int>& states) const {
+std::uint64_t CCalc::StampKey(std::vector<int>& states) const {
     states.resize(2 * run_cmps.size());
     for (std::size_t i = 0; i < run_cmps.size(); i++) {
         const CCmp* cmp = run_cmps[i];
         states[2 * i] = cmp->state;
         states[2 * i + 1] = StampFlags(cmp);
     }
+    return StatesHash(states);
 }
 
-int CCalc::SKeptStamps::Modes() const {
-    return integration + 4 * int(diode_leak) + 8 * int(float_fix);
+void CCalc::InsertStamps() {
+    CStampCache::SEntry& entry =
+        stamps_.Insert([this](std::vector<int>& states) { return StampKey(states); });
+    entry.integration = integration;
+    entry.diode_leak = diode_leak;
+    entry.float_fix = float_fix;
+    entry.zero = Zero();
+    entry.b = b_rows;
+    entry.c = c_rows;
+    entry.u.assign(u.begin(), u.end());
+    entry.y.assign(y.begin(), y.end());
 }
 
-void CCalc::KeepStamps() {
-    SKeptStamps& kept = kept_stamps_;
-    // The stamps change no state: the states TakePassAside looked for are the pass's.
-    if (states_now_noted_) {
-        kept.states.swap(states_now_);
-        kept.hash = states_now_hash_;
-        states_now_noted_ = false;
-    } else {
-        StatesNow(kept.states);
-        kept.hash = StatesHash(kept.states);
-    }
-    kept.pass = kept.used = ++pass_clock_;
-    kept.id = ++stampings_;
-    kept.integration = integration;
-    kept.diode_leak = diode_leak;
-    kept.float_fix = float_fix;
-    kept.zero = Zero();
-    kept.b = b_rows;
-    kept.c = c_rows;
-    kept.u.assign(u.begin(), u.end());
-    kept.y.assign(y.begin(), y.end());
-    kept.valid = true;
-    b_as_kept_ = c_as_kept_ = true;
-    b_lent_ = c_lent_ = false;
-}
-
-std::size_t CCalc::SKeptStamps::Bytes() const {
-    return std::size_t(b.Bytes() + c.Bytes() + HeldBytes(states) + HeldBytes(u) + HeldBytes(y) +
-                       HeldBytes(excluded) + HeldBytes(signal_row) + HeldBytes(drivers) +
-                       HeldBytes(links) + HeldBytes(link_order) + HeldBytes(link_steps) +
-                       HeldBytes(linked) + HeldBytes(level_starts) + HeldBytes(unlinked_places));
-}
-
-// Whether a kept pass is the system the present states and modes would stamp: its states
-// those of the run list now (states null) or the ones given.
-bool CCalc::KeptPassFits(const SKeptStamps& kept, const std::vector<int>* states) const {
-    if (kept.integration != integration || kept.diode_leak != diode_leak ||
-        kept.float_fix != float_fix || kept.zero != Zero() ||
-        kept.states.size() != 2 * run_cmps.size())
+bool CCalc::StampsFit(const CStampCache::SEntry& entry, const std::vector<int>* states) const {
+    if (entry.integration != integration || entry.diode_leak != diode_leak ||
+        entry.float_fix != float_fix || entry.zero != Zero() ||
+        entry.states.size() != 2 * run_cmps.size())
         return false;
-    if (states) return kept.states == *states;
+    if (states) return entry.states == *states;
     for (std::size_t i = 0; i < run_cmps.size(); i++) {
         const CCmp* cmp = run_cmps[i];
-        if (kept.states[2 * i] != cmp->state || kept.states[2 * i + 1] != StampFlags(cmp))
+        if (entry.states[2 * i] != cmp->state || entry.states[2 * i + 1] != StampFlags(cmp))
             return false;
     }
     return true;
 }
 
-bool CCalc::TakeKeptStamps() {
-    SKeptStamps& kept = kept_stamps_;
+bool CCalc::FindStamps() {
     if (!MayKeepStamps()) return false;
-    const bool fits = kept.valid && KeptPassFits(kept, nullptr);
-    if (!fits && !TakePassAside()) return false;
-    // As ZeroMatr and the pass left them, lent: most passes taken back are only read.
-    if (!b_as_kept_) {
-        std::swap(b_rows, kept.b);
-        b_lent_ = true;
-    }
-    if (!c_as_kept_) {
-        std::swap(c_rows, kept.c);
-        c_lent_ = true;
-    }
-    b_as_kept_ = c_as_kept_ = true;
-    std::copy(kept.u.begin(), kept.u.end(), u.begin());
-    std::copy(kept.y.begin(), kept.y.end(), y.begin());
+    const CStampCache::SEntry& current = stamps_.Current();
+    const bool fits = current.valid && StampsFit(current, nullptr);
+    if (!fits && !TakeStoredStamps()) return false;
+    // As ZeroMatr and the pass left them, swapped in: most hits are only read.
+    stamps_.SwapIn(b_rows, c_rows);
+    const CStampCache::SEntry& entry = stamps_.Current();
+    std::copy(entry.u.begin(), entry.u.end(), u.begin());
+    std::copy(entry.y.begin(), entry.y.end(), y.begin());
     std::fill(y_imag.begin(), y_imag.end(), 0.0);
     std::fill(singular.begin(), singular.end(), 0);
     stamp_pass = 1;
-    // Rows lent or taken back trade places with the kept pass's: the bytes change only when a
-    // pass comes from aside.
+    // Rows swapped in trade places with the entry's: the bytes change only at a store hit.
     if (!fits) RecountMatrixBytes();
     kept_stamp_passes++;
     return true;
 }
 
 namespace {
-
-// The passes put aside: this many at most, taking this many bytes at most.
-constexpr std::size_t kPassesAside = 64;
-constexpr std::size_t kPassesAsideBytes = std::size_t(16) << 20;
 
 // The values of `from` go to `to`, which gives its storage in return where it is of the same
 // size (the vectors of one circuit's unknowns are), else a copy.
@@ -199,119 +161,55 @@ void HandList(std::vector<T>& from, std::vector<T>& to) {
 
 } // namespace
 
-// The vectors beside the rows go from the working ones to the pass (aside) or back.
-void CCalc::HandSideVectors(SKeptStamps& pass, bool aside) {
-    const auto hand = [aside](auto& working, auto& held) {
-        if (aside)
-            Hand(working, held);
+void CCalc::HandSideVectors(CStampCache::SEntry& entry, bool to_entry) {
+    const auto hand = [to_entry](auto& working, auto& stored) {
+        if (to_entry)
+            Hand(working, stored);
         else
-            Hand(held, working);
+            Hand(stored, working);
     };
-    hand(excluded, pass.excluded);
-    hand(signal_row, pass.signal_row);
-    hand(drivers, pass.drivers);
-    hand(links, pass.links);
-    HandList(link_order, pass.link_order);
-    HandList(link_steps_, pass.link_steps);
-    HandList(linked_, pass.linked);
-    HandList(level_starts_, pass.level_starts);
-    HandList(unlinked_places_, pass.unlinked_places);
-    if (aside) {
-        pass.all_plain = all_plain_;
-        pass.places_made = places_stamping_ == pass.id;
+    hand(excluded, entry.excluded);
+    hand(signal_row, entry.signal_row);
+    hand(drivers, entry.drivers);
+    hand(links, entry.links);
+    HandList(link_order, entry.link_order);
+    HandList(link_steps_, entry.link_steps);
+    HandList(linked_, entry.linked);
+    HandList(level_starts_, entry.level_starts);
+    HandList(unlinked_places_, entry.unlinked_places);
+    if (to_entry) {
+        entry.all_plain = all_plain_;
+        entry.places_made = places_stamping_ == entry.id;
     } else {
-        all_plain_ = pass.all_plain;
-        places_stamping_ = pass.places_made ? pass.id : 0;
+        all_plain_ = entry.all_plain;
+        places_stamping_ = entry.places_made ? entry.id : 0;
     }
 }
 
-void CCalc::LeaveKept(CSparseRows& rows) {
-    const bool b = &rows == &b_rows;
-    bool& lent = b ? b_lent_ : c_lent_;
-    if (lent) {
-        (b ? kept_stamps_.b : kept_stamps_.c) = rows;
-        lent = false;
-    }
-    (b ? b_as_kept_ : c_as_kept_) = false;
+void CCalc::EvictStamps() {
+    stamps_.EvictCurrent(
+        b_rows, c_rows,
+        [this](const CStampCache::SEntry& entry, const std::vector<int>& states) {
+            return StampsFit(entry, &states);
+        },
+        [this](CStampCache::SEntry& entry) { HandSideVectors(entry, true); });
 }
 
-void CCalc::TakeBackLentRows() {
-    if (b_lent_) {
-        std::swap(b_rows, kept_stamps_.b);
-        b_as_kept_ = b_lent_ = false;
-    }
-    if (c_lent_) {
-        std::swap(c_rows, kept_stamps_.c);
-        c_as_kept_ = c_lent_ = false;
-    }
-}
-
-// The kept pass, about to be stamped over, goes aside with the vectors that hold it: in a new
-// place while the bounds allow, else in the place of an equal one or the one used longest ago.
-void CCalc::PutKeptPassAside() {
-    SKeptStamps& kept = kept_stamps_;
-    TakeBackLentRows();
-    if (!kept.valid) return;
-    kept.valid = false;
-    if (kept.Bytes() > kPassesAsideBytes / 4) return;
-    SKeptStamps* into = nullptr;
-    for (SKeptStamps& aside : aside_passes_)
-        if (aside.hash == kept.hash && KeptPassFits(aside, &kept.states)) into = &aside;
-    if (!into && aside_passes_.size() < kPassesAside &&
-        aside_bytes_ + kept.Bytes() <= kPassesAsideBytes)
-        into = &aside_passes_.emplace_back();
-    if (!into) {
-        if (aside_passes_.empty()) return;
-        into = &aside_passes_[LeastUsed(aside_passes_)];
-    }
-    // The storage of the pass given up serves the next kept one.
-    aside_bytes_ -= into->Bytes();
-    std::swap(*into, kept);
-    SKeptStamps& put = *into;
-    put.valid = true;
-    // The stamps that follow write these vectors afresh, or a pass taken back overwrites them.
-    HandSideVectors(put, true);
-    aside_bytes_ += put.Bytes();
-    kept.valid = false;
-}
-
-// A pass put aside for the present states and modes becomes the kept one, the vectors beside
-// the rows as it left them (TakeKeptStamps copies the rest); the kept pass goes aside in its
-// place.
-bool CCalc::TakePassAside() {
-    if (aside_passes_.empty()) return false;
-    StatesNow(states_now_);
-    const std::uint64_t hash = StatesHash(states_now_);
-    std::size_t k = 0;
-    while (k < aside_passes_.size() &&
-           !(aside_passes_[k].hash == hash && KeptPassFits(aside_passes_[k], &states_now_)))
-        k++;
-    if (k == aside_passes_.size()) {
-        states_now_noted_ = true;
-        states_now_hash_ = hash;
-        return false;
-    }
-    // The last pass takes its place: the passes aside are found by their states, in no order.
-    SKeptStamps taken = std::move(aside_passes_[k]);
-    aside_bytes_ -= taken.Bytes();
-    if (k + 1 < aside_passes_.size()) aside_passes_[k] = std::move(aside_passes_.back());
-    aside_passes_.pop_back();
-    PutKeptPassAside();
-    std::swap(kept_stamps_, taken);
-    // While a pass is the kept one, these vectors of it are the working ones.
-    SKeptStamps& kept = kept_stamps_;
-    HandSideVectors(kept, false);
-    kept.pass = kept.used = ++pass_clock_;
-    b_as_kept_ = c_as_kept_ = false;
+// A stored entry of the present states and modes becomes the current one, the vectors beside
+// the rows as it left them (FindStamps copies the rest); the current one is evicted.
+bool CCalc::TakeStoredStamps() {
+    const int k = stamps_.FindStored(
+        [this](std::vector<int>& states) { return StampKey(states); },
+        [this](const CStampCache::SEntry& entry, const std::vector<int>& states) {
+            return StampsFit(entry, &states);
+        });
+    if (k < 0) return false;
+    CStampCache::SEntry taken = stamps_.TakeStored(static_cast<std::size_t>(k));
+    EvictStamps();
+    stamps_.MakeCurrent(taken);
+    // While an entry is current, these vectors of it are the working ones.
+    HandSideVectors(stamps_.Current(), false);
     return true;
-}
-
-void CCalc::ForgetKeptPasses() {
-    // Lent rows stay the working ones.
-    b_lent_ = c_lent_ = false;
-    kept_stamps_.valid = false;
-    std::vector<SKeptStamps>().swap(aside_passes_);
-    aside_bytes_ = 0;
 }
 
 void CCalc::TieFloatingSections() {

@@ -172,8 +172,7 @@ void CCalc::RecountMatrixBytes() {
     std::int64_t bytes = matrix_block.empty() ? ArrayBytes(n, m) : MatrixBytes(n, m);
     const auto held = [](const auto& v) { return HeldBytes(v); };
     bytes += b_rows.Bytes() + c_rows.Bytes();
-    const SKeptStamps& kept = kept_stamps_;
-    bytes += std::int64_t(kept.Bytes() + aside_bytes_);
+    bytes += std::int64_t(stamps_.Bytes());
     if (sparse_lu_) bytes += std::int64_t(sparse_lu_->Bytes());
     if (complex_lu_) bytes += std::int64_t(complex_lu_->Bytes());
     bytes +=
@@ -222,11 +221,8 @@ void CCalc::DeleteMatr() {
     Release(work_block);
     b_rows.Release();
     c_rows.Release();
-    ForgetKeptPasses();
-    kept_stamps_ = SKeptStamps();
+    stamps_.Release();
     trapezoid_terms_.Clear();
-    b_as_kept_ = c_as_kept_ = false;
-    b_lent_ = c_lent_ = false;
     sparse_rows = false;
     sparse_lu_.reset();
     complex_lu_.reset();
@@ -309,8 +305,7 @@ bool CCalc::AllocMatr(std::int64_t n, std::int64_t m) {
     // A big circuit's rows hold a few entries each: N^2 dense entries would be
     // mostly zeros, and clearing them would cost more than its solves.
     sparse_rows = entry_rows;
-    b_as_kept_ = c_as_kept_ = false;
-    b_lent_ = c_lent_ = false;
+    stamps_.ForgetRows();
     if (sparse_rows) {
         try {
             b_rows.Resize(nn);
@@ -480,13 +475,13 @@ double& CCalc::RowAppend(CSparseRows& rows, SSparseRow& row, int j) {
 }
 
 void CCalc::ZeroMatr() {
-    // Whatever stamps follow, the arrays no longer hold the kept pass: it goes aside. Rows it
-    // lent stay the working ones (it takes a copy): the stamps that follow find their places
-    // in the columns of the last stamping, where those of an older one would append.
-    if (b_lent_) LeaveKept(b_rows);
-    if (c_lent_) LeaveKept(c_rows);
-    PutKeptPassAside();
-    b_as_kept_ = c_as_kept_ = false;
+    // Whatever stamps follow, the arrays no longer hold the cache's current entry: it is
+    // evicted to the store. Rows it swapped in stay the working ones (it takes a copy): the
+    // stamps that follow find their places in the columns of the last stamping, where those of
+    // an older one would append.
+    stamps_.DetachSwapped(b_rows, c_rows);
+    EvictStamps();
+    stamps_.RowsChanged();
     if (sparse_rows) {
         // The dense copies, if any, are made afresh before each dense elimination. The rows
         // keep their columns, in column order since the last flags, so that the same stamps

@@ -270,7 +270,7 @@ bool CCalc::TakeHeldFactors(int kind) {
     held_key_valid_ = false;
     factors_taken_ = false;
     // The stamping pass just made or taken back is the kept one: its states are the present.
-    const SKeptStamps& kept = kept_stamps_;
+    const CStampCache::SEntry& kept = stamps_.Current();
     if (!sparse_rows || !sparse_refactor || !sparse_lu_ || !kept.valid || !MayKeepStamps() ||
         !SparseWanted())
         return false;
@@ -306,7 +306,7 @@ bool CCalc::TakeHeldFactors(int kind) {
 
 void CCalc::NoteHeldFactors() {
     factors_taken_ = false;
-    if (!held_key_valid_ || !sparse_solved_ || !sparse_lu_ || !kept_stamps_.valid) return;
+    if (!held_key_valid_ || !sparse_solved_ || !sparse_lu_ || !stamps_.Current().valid) return;
     held_key_valid_ = false;
     const std::uint64_t id = sparse_lu_->FactorsId();
     if (id == 0) return;
@@ -387,7 +387,7 @@ bool CCalc::sparse_start_transient() {
 void CCalc::EliminatedStepPlaces() {
     // A kept stamping's links and excluded unknowns stay with it, and its number is not given
     // again: the places found for it serve each of its starts, also after it was put aside.
-    const std::uint64_t stamping = kept_stamps_.valid ? kept_stamps_.id : 0;
+    const std::uint64_t stamping = stamps_.Current().valid ? stamps_.Current().id : 0;
     if (stamping == 0 || stamping != places_stamping_) {
         unlinked_places_.clear();
         for (int a = 0; a < static_cast<int>(active_.size()); a++)
@@ -415,10 +415,10 @@ std::size_t CCalc::SStartTerms::Bytes() const {
 // After TakeHeldFactors: the start of the kept pass and step made before, its rows left as the
 // pass stamped them and u doubled as SparseStartRows doubles it.
 bool CCalc::TakeStartTerms() {
-    if (!factors_taken_ || !kept_stamps_.valid ||
+    if (!factors_taken_ || !stamps_.Current().valid ||
         static_cast<int>(active_.size()) != unknown_count - 1)
         return false;
-    const std::uint64_t pass = kept_stamps_.id;
+    const std::uint64_t pass = stamps_.Current().id;
     for (SStartTerms& terms : start_terms_) {
         if (terms.pass != pass || terms.dt != dt) continue;
         for (int i = 1; i < unknown_count; i++)
@@ -435,7 +435,7 @@ bool CCalc::TakeStartTerms() {
 }
 
 void CCalc::KeepStartTerms() {
-    if (!kept_stamps_.valid || !MayKeepStamps()) return;
+    if (!stamps_.Current().valid || !MayKeepStamps()) return;
     SStartTerms* into = nullptr;
     if (start_terms_.size() < kStartTermsKept && start_terms_bytes_ <= kStartTermsBytes)
         into = &start_terms_.emplace_back();
@@ -443,7 +443,7 @@ void CCalc::KeepStartTerms() {
         into = &start_terms_[LeastUsed(start_terms_)];
     if (!into) return;
     start_terms_bytes_ -= into->Bytes();
-    into->pass = kept_stamps_.id;
+    into->pass = stamps_.Current().id;
     into->dt = dt;
     into->starts.assign(c_starts_.begin(), c_starts_.end());
     into->cols.assign(c_cols_.begin(), c_cols_.end());
@@ -489,7 +489,7 @@ void CCalc::sparse_transient() {
 
 // calc_back's rows: B += C / dt, the right-hand side less C / dt times the last solution.
 void CCalc::SparseBackRows(bool with_b) {
-    if (with_b) LeaveKept(b_rows);
+    if (with_b) DetachRows(b_rows);
     for (int i = 1; i < unknown_count; i++) {
         if (excluded[i]) continue;
         double r = add_rule(y[i], u[i]);
@@ -535,7 +535,7 @@ void CCalc::WalkRowsBC(const SSparseRow& brow, const SSparseRow& crow, int nc, F
 // The terms of the kept pass as SparseTrapezoidRows walks them: those made for its stamping
 // before, else made now.
 const CTrapezoidTermsCache::STerms& CCalc::TrapezoidTerms() {
-    const SKeptStamps& kept = kept_stamps_;
+    const CStampCache::SEntry& kept = stamps_.Current();
     const CTrapezoidTermsCache::SKey key{
         .stamping = kept.id, .modes = kept.Modes(), .zero = kept.zero};
     if (const CTrapezoidTermsCache::STerms* terms = trapezoid_terms_.Find(kept.pass, key))
@@ -570,7 +570,7 @@ const CTrapezoidTermsCache::STerms& CCalc::TrapezoidTerms() {
 // calc_1_transient's rows: B + 2C/dt, the right-hand side of the trapezoidal rule.
 void CCalc::SparseTrapezoidRows(bool with_b) {
     const double k = 2 / dt;
-    if (!with_b && b_as_kept_ && c_as_kept_ && kept_stamps_.valid) {
+    if (!with_b && stamps_.RowsAreCurrent()) {
         // The rows are the kept pass's: its terms, (b - c k) x_prev, a column without C
         // giving (b - 0) x_prev = b x_prev.
         const CTrapezoidTermsCache::STerms& terms = TrapezoidTerms();
@@ -589,7 +589,7 @@ void CCalc::SparseTrapezoidRows(bool with_b) {
         }
         return;
     }
-    if (with_b) LeaveKept(b_rows);
+    if (with_b) DetachRows(b_rows);
     for (int i = 1; i < unknown_count; i++) {
         double pos = 0;
         double neg = 0;
@@ -647,7 +647,7 @@ void CCalc::SparseTrapezoidRows(bool with_b) {
 
 // calc_start_transient's rows: B + 2C/dt, C := -4C/dt, u := 2u, 1 on the signal diagonals.
 void CCalc::SparseStartRows() {
-    LeaveKeptRows();
+    DetachAllRows();
     const double k = 2 / dt;
     for (int i = 1; i < unknown_count; i++) {
         if (excluded[i]) continue;

@@ -43,7 +43,7 @@ void HoldAtZero(CCalc& c, int k) {
 } // namespace
 
 void CCalc::ClearB(int i) {
-    LeaveKept(b_rows);
+    DetachRows(b_rows);
     if (sparse_rows) {
         b_rows.Zero(b_rows[i]);
     } else {

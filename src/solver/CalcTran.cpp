@@ -163,7 +163,7 @@ void CCalc::MakeStepCmps() {
     second_pass_cmps_.clear();
     waveform_state_cmps_.clear();
     // The parameters may have changed with the run list: no earlier pass is taken back.
-    ForgetKeptPasses();
+    stamps_.Clear();
     ForgetHeldFactors();
     stamps_by_state_ = true;
     states_guessable_ = true;
