@@ -39,3 +39,55 @@ void MakeRoom(std::vector<Item>& items, Count& held, Count bytes, Count bound) {
         items.pop_back();
     }
 }
+
+// The places of a store in the order they were used, oldest first, for a store of thousands
+// whose oldest makes room at every new item: each use moves its place to the end, and the
+// oldest is known without a walk over the store.
+class CUseOrder {
+public:
+    void Clear() {
+        older_.clear();
+        newer_.clear();
+        oldest_ = newest_ = -1;
+    }
+    // Place k (a new one: the next place) is the one used last.
+    void Use(std::size_t k) {
+        const int at = static_cast<int>(k);
+        if (k >= older_.size()) {
+            older_.resize(k + 1, -1);
+            newer_.resize(k + 1, -1);
+        } else if (newest_ == at) {
+            return;
+        } else if (older_[k] >= 0 || newer_[k] >= 0 || oldest_ == at) {
+            Unlink(at);
+        }
+        older_[k] = newest_;
+        newer_[k] = -1;
+        if (newest_ >= 0) newer_[static_cast<std::size_t>(newest_)] = at;
+        newest_ = at;
+        if (oldest_ < 0) oldest_ = at;
+    }
+    // The place used longest ago (-1: none).
+    int Oldest() const { return oldest_; }
+    std::size_t Bytes() const { return sizeof(int) * (older_.capacity() + newer_.capacity()); }
+
+private:
+    std::vector<int> older_;
+    std::vector<int> newer_;
+    int oldest_ = -1;
+    int newest_ = -1;
+    void Unlink(int at) {
+        const std::size_t k = static_cast<std::size_t>(at);
+        const int o = older_[k];
+        const int w = newer_[k];
+        if (o >= 0)
+            newer_[static_cast<std::size_t>(o)] = w;
+        else
+            oldest_ = w;
+        if (w >= 0)
+            older_[static_cast<std::size_t>(w)] = o;
+        else
+            newest_ = o;
+        older_[k] = newer_[k] = -1;
+    }
+};

@@ -49,6 +49,7 @@ void CSparseLU::ForgetKept() {
     std::vector<SSearched>().swap(searched_);
     searched_bytes_ = 0;
     std::vector<SWhole>().swap(whole_);
+    std::vector<std::uint64_t>().swap(whole_hashes_);
     whole_bytes_ = 0;
     std::vector<SFailed>().swap(failed_);
     failed_bytes_ = 0;
@@ -56,6 +57,7 @@ void CSparseLU::ForgetKept() {
     std::vector<std::uint64_t>().swap(kept_hashes_);
     std::vector<long long>().swap(kept_pivots_);
     std::vector<std::uint64_t>().swap(kept_ids_);
+    kept_order_.Clear();
     kept_by_id_.Clear();
     kept_by_hash_.Clear();
     kept_bytes_ = 0;
@@ -102,7 +104,8 @@ std::size_t CSparseLU::Bytes() const {
            whole_bytes_ + sizeof(SWhole) * whole_.capacity() + failed_bytes_ +
            sizeof(SFailed) * failed_.capacity() + sizeof(SKept) * kept_factors_.capacity() +
            searched_bytes_ + sizeof(SSearched) * searched_.capacity() +
-           sizeof(SDead) * dead_.capacity() + extracted_.Bytes() +
+           sizeof(SDead) * dead_.capacity() + extracted_.Bytes() + kept_order_.Bytes() +
+           sizeof(std::uint64_t) * whole_hashes_.capacity() +
            (2 * sizeof(std::uint64_t) + sizeof(long long)) * kept_hashes_.capacity() +
            sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
                           analysed_rows_.capacity() + placed_starts_.capacity() +
@@ -329,6 +332,7 @@ bool CSparseLU::TradeKept(SFactors& slot, std::size_t k, double min_ratio) {
     kept_ids_[k] = kept.id;
     List(k);
     kept.used = ++use_clock_;
+    kept_order_.Use(k);
     kept_bytes_ += kept.Bytes();
     slot.rcond = slot.factors.Rcond();
     return true;
@@ -375,7 +379,7 @@ void CSparseLU::Keep(SFactors& slot, bool before_refactor) {
     std::size_t k = kept_factors_.size();
     if (kept_bytes_ + bytes > kKeptBytes) {
         if (kept_factors_.empty()) return;
-        k = LeastUsed(kept_factors_);
+        k = static_cast<std::size_t>(kept_order_.Oldest());
         kept_bytes_ -= kept_factors_[k].Bytes();
         Unlist(k);
     } else {
@@ -397,6 +401,7 @@ void CSparseLU::Keep(SFactors& slot, bool before_refactor) {
     kept_pivots_[k] = slot.pivots;
     List(k);
     kept.used = ++use_clock_;
+    kept_order_.Use(k);
     kept_bytes_ += kept.Bytes();
 }
 
@@ -409,8 +414,10 @@ constexpr std::size_t kWholeBytes = std::size_t(16) << 20;
 
 bool CSparseLU::FromWhole(SFactors& slot, std::uint64_t hash, double min_ratio) {
     const std::size_t nz = analysed_rows_.size();
-    for (SWhole& whole : whole_) {
-        if (whole.hash != hash || whole.values.size() != nz ||
+    for (std::size_t k = 0; k < whole_hashes_.size(); k++) {
+        if (whole_hashes_[k] != hash) continue;
+        SWhole& whole = whole_[k];
+        if (whole.values.size() != nz ||
             std::memcmp(whole.values.data(), ax_, nz * sizeof(double)) != 0)
             continue;
         // The same limits as the fresh factors would meet.
@@ -446,10 +453,16 @@ void CSparseLU::KeepWhole(const SFactors& slot) {
         if (whole_bytes_ + bytes <= kWholeBytes) break;
         whole_[k] = std::move(whole_.back());
         whole_.pop_back();
+        whole_hashes_[k] = whole_hashes_.back();
+        whole_hashes_.pop_back();
         k = whole_.size();
     }
-    if (k == whole_.size()) whole_.emplace_back();
+    if (k == whole_.size()) {
+        whole_.emplace_back();
+        whole_hashes_.push_back(0);
+    }
     SWhole& whole = whole_[k];
+    whole_hashes_[k] = slot.hash;
     whole.factors = slot.factors;
     whole.values.assign(ax_, ax_ + analysed_rows_.size());
     whole.hash = slot.hash;

@@ -17,6 +17,7 @@
 // pivot by pivot to be what the search would choose: its factors, without the search.
 
 #include "solver/LUFactors.h"
+#include "solver/LeastUsed.h"
 #include "solver/PlaceIndex.h"
 
 #include <cstddef>
@@ -170,6 +171,8 @@ private:
     std::vector<std::uint64_t> kept_hashes_;
     std::vector<long long> kept_pivots_;
     std::vector<std::uint64_t> kept_ids_;
+    // The kept factors by when they served last: the oldest makes room.
+    CUseOrder kept_order_;
     // Where the kept factors of an id, and of a hash of their values, stand.
     CPlaceIndex kept_by_id_;
     CPlaceIndex kept_by_hash_;
@@ -192,6 +195,8 @@ private:
         std::size_t Bytes() const { return bytes; }
     };
     std::vector<SWhole> whole_;
+    // Their hashes, in the same places: a walk over them finds a match among thousands.
+    std::vector<std::uint64_t> whole_hashes_;
     // The pivot orders (and patterns) of the last pivot search for each set of non-zeros,
     // which the search chooses again for most matrices of those non-zeros: a switching
     // circuit's combination of states. Bounded by kSearchedBytes, the one used longest ago
