@@ -9,6 +9,7 @@
 #include "platform/Memory.h"
 #include "platform/Text.h"
 #include "solver/CalcCommands.h"
+#include "solver/DenseReplayCache.h"
 #include "solver/PlaceIndex.h"
 #include "solver/SparseRows.h"
 #include "solver/StampCache.h"
@@ -731,41 +732,13 @@ private:
     // The solutions of the last CalcFreqPoints, laid out as the complex factors' lanes.
     std::vector<double> freq_lanes_;
     int freq_lanes_solved_ = 0;
-    // The forward eliminations of matrices that the sparse factors refused: a switching search
-    // tries the same few impossible combinations of states at every step. Each holds its
-    // matrix's rows as handed over, the steps on the right-hand side (a pivot: row -c, the row
-    // p exchanged with c and the pivot value; else the row, the pivot row and the factor) and
-    // the rows the elimination left, whose steps an equal matrix takes without redoing them.
-    struct SRhsStep {
-        int row;
-        int pivot;
-        double f;
-    };
-    struct SDenseReplay {
-        std::uint64_t hash = 0;
-        double zero = 0;
-        std::vector<int> sizes;
-        std::vector<int> cols;
-        std::vector<double> values;
-        std::vector<char> flags;
-        std::vector<char> excluded;
-        std::vector<SRhsStep> steps;
-        std::vector<int> left_starts;
-        std::vector<int> left_cols;
-        std::vector<double> left_values;
-        std::vector<char> left_flags;
-        long long used = 0;
-        std::int64_t Bytes() const;
-    };
-    std::vector<SDenseReplay> dense_replays_;
-    std::vector<SRhsStep>* rhs_log_ = nullptr;
+    // The forward eliminations of matrices that the sparse factors refused; a hit replays one
+    // (ReplayForward), a miss logs the steps on the right-hand side (rhs_log_) for an insert.
+    CDenseReplayCache replays_;
+    std::vector<CDenseReplayCache::SRhsStep>* rhs_log_ = nullptr;
     std::vector<double> replay_rhs_;
-    std::int64_t dense_replay_bytes_ = 0;
-    long long dense_replay_clock_ = 0;
-    std::uint64_t DenseKey() const;
-    SDenseReplay* FindDenseReplay(std::uint64_t hash);
-    void ReplayForward(const SDenseReplay& kept);
-    void KeepForward(std::uint64_t hash, std::vector<SRhsStep>& steps);
+    void ReplayForward(const CDenseReplayCache::SEntry& entry);
+    void InsertForward(std::uint64_t hash, std::vector<CDenseReplayCache::SRhsStep>& steps);
     // Where each entry of B's rows stands in the sparse factors' matrix, found when B's
     // columns were last handed over (in row order over the rows' entries; an entry outside
     // the kept pattern, or of the reference's column, at the place past its end), for the

@@ -1001,17 +1001,19 @@ void CCalc::gauss() {
     const bool by_vector = vector_elimination && n >= kVectorFrom && run_zero < 1;
     const bool replayable =
         by_vector && sparse_rows && sparse_refactor && sparse_lu_ && SparseWanted();
-    const std::uint64_t key = replayable ? DenseKey() : 0;
-    const SDenseReplay* kept = replayable ? FindDenseReplay(key) : nullptr;
-    if (kept) {
-        ReplayForward(*kept);
+    const std::uint64_t key =
+        replayable ? CDenseReplayCache::Key(b_rows, excluded, n, run_zero) : 0;
+    const CDenseReplayCache::SEntry* hit =
+        replayable ? replays_.Find(key, b_rows, excluded, n, run_zero) : nullptr;
+    if (hit) {
+        ReplayForward(*hit);
         dense_replays++;
     } else if (by_vector && FlagsMatchValues()) {
-        std::vector<SRhsStep> steps;
+        std::vector<CDenseReplayCache::SRhsStep> steps;
         rhs_log_ = replayable ? &steps : nullptr;
         gauss_forward_vector();
         rhs_log_ = nullptr;
-        if (replayable) KeepForward(key, steps);
+        if (replayable) InsertForward(key, steps);
     } else {
         gauss_forward();
     }
@@ -1035,9 +1037,9 @@ void CCalc::gauss() {
     char* solved = work_done.data();
     double* d_of = work_pivot.data();
     // The columns right of the diagonal a row may hold: every one, or (replayed) the entries
-    // the kept elimination left, in column order; the others are unflagged zeros.
-    const int* left_starts = kept ? kept->left_starts.data() : nullptr;
-    const int* left_cols = kept ? kept->left_cols.data() : nullptr;
+    // the cached elimination left, in column order; the others are unflagged zeros.
+    const int* left_starts = hit ? hit->left_starts.data() : nullptr;
+    const int* left_cols = hit ? hit->left_cols.data() : nullptr;
     // Row r's sum d settles its unknown, or, with no pivot left on the diagonal, leaves it
     // free (undetermined where d is not 0); whether it was settled.
     const auto settle = [&](int r, double d, bool pivoted) {

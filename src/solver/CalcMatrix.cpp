@@ -178,7 +178,7 @@ void CCalc::RecountMatrixBytes() {
     bytes +=
         held(complex_work_) + held(complex_cols_) + held(sparse_order_cols_) + held(freq_lanes_);
     bytes += complex_gather_.Bytes() + freq_form_.Bytes();
-    bytes += dense_replay_bytes_ + held(dense_replays_);
+    bytes += replays_.Bytes();
     bytes += std::int64_t(trapezoid_terms_.Bytes() + start_terms_bytes_);
     // The keys of the held factors are of one size.
     bytes += placed_b_.Bytes() + held(sparse_order_) + held(held_factors_) + held(device_ends_) +
@@ -234,8 +234,7 @@ void CCalc::DeleteMatr() {
     complex_gather_ = SComplexGather{};
     freq_form_ = SFreqForm{};
     ForgetHeldFactors();
-    std::vector<SDenseReplay>().swap(dense_replays_);
-    dense_replay_bytes_ = 0;
+    replays_.Clear();
     Release(replay_rhs_);
     placed_b_ = SPlacedB();
     Release(device_ends_);
