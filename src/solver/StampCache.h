@@ -32,7 +32,8 @@
 
 class CStampCache {
 public:
-    static constexpr std::size_t kStored = 64;
+    // A few hundred: a circuit of many switching cells comes back to that many combinations.
+    static constexpr std::size_t kStored = 512;
     static constexpr std::size_t kStoredBytes = std::size_t(16) << 20;
 
     struct SEntry {
