@@ -1,5 +1,7 @@
 #include "document/ParamChecks.h"
 
+#include "document/Cmp.h"
+#include "document/ElemType.h"
 #include "solver/Calc.h"
 #include "values/Formula.h"
 #include "values/NumText.h"
@@ -58,6 +60,14 @@ bool CParamChecks::ResolvedFrequency(const char* name, const CFormula& f) {
     const double shortest = m_calc->ShortestInterval();
     if (f.invalid || !(f.value > 0) || !(1 / f.value < shortest)) return true;
     return Unresolved(name, " too high: a period below ", shortest);
+}
+
+bool CParamChecks::Named(const CFormula& f, Check check) {
+    const SElemModel* model = m_cmp ? m_cmp->GetModel() : nullptr;
+    if (model && model->params)
+        for (const CParam* row = model->params; row->name; ++row)
+            if (row->member && row->member(*m_cmp) == &f) return (this->*check)(row->name, f);
+    return Fail("a checked value is no parameter of the model");
 }
 
 bool CParamChecks::Fail(const char* text) {

@@ -33,7 +33,23 @@ public:
     bool Fail(const char* text);
     bool Ok() const { return m_ok; }
 
+    // The same checks of a parameter of the component's present model, named by the row that
+    // holds the value (elem::Row). A value that no row of the model holds fails its check.
+    bool Formula(const CFormula& f) { return Named(f, &CParamChecks::Formula); }
+    bool FiniteEq(const CFormula& f) { return Named(f, &CParamChecks::FiniteEq); }
+    bool FiniteCol(const CFormula& f) { return Named(f, &CParamChecks::FiniteCol); }
+    bool NotNegative(const CFormula& f) { return Named(f, &CParamChecks::NotNegative); }
+    bool Positive(const CFormula& f) { return Named(f, &CParamChecks::Positive); }
+    bool AtMostOne(const CFormula& f) { return Named(f, &CParamChecks::AtMostOne); }
+    bool AtLeastMinusOne(const CFormula& f) { return Named(f, &CParamChecks::AtLeastMinusOne); }
+    bool Resolved(const CFormula& f) { return Named(f, &CParamChecks::Resolved); }
+    bool ResolvedFrequency(const CFormula& f) { return Named(f, &CParamChecks::ResolvedFrequency); }
+
 private:
+    using Check = bool (CParamChecks::*)(const char*, const CFormula&);
+    // check under the name of the row of the present model that holds f; when none does, the
+    // fault "a checked value is no parameter of the model".
+    bool Named(const CFormula& f, Check check);
     bool Report(const char* name, const char* tail);
     bool Unresolved(const char* name, const char* what, double shortest);
     CCalc* m_calc;

@@ -21,6 +21,17 @@ void BindParam(CParam* table, const char* name, void* value) {
         if (std::strcmp(row->name, name) == 0) row->value = value;
 }
 
+CParam* BindRows(CCmp& cmp, CParam* table) {
+    if (!table) return nullptr;
+    for (CParam* row = table; row->name; ++row)
+        if (row->member) row->value = row->member(cmp);
+    return table;
+}
+
+CParam* BindModelParams(CCmp& cmp) {
+    return BindRows(cmp, ModelParams(cmp));
+}
+
 CParam* ModelParams(const CCmp& cmp) {
     const SElemModel* row = cmp.GetModel();
     return row ? row->params : nullptr;

@@ -17,6 +17,7 @@
 #include "solver/Calc.h"
 #include "solver/PWL.h"
 #include "values/Formula.h"
+#include "values/PWLText.h"
 #include "values/Param.h"
 
 #include <cstddef>
@@ -24,6 +25,8 @@
 #include <deque>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class CCustomElemType;
@@ -38,6 +41,163 @@ void BindParam(CParam* table, const char* name, void* value);
 inline void BindParam(CParam* table, const char* name, CPWL* value) {
     BindParam(table, name, static_cast<CPWLText*>(value));
 }
+
+// The first step of a row's path in a table that several classes share: the member of
+// whichever of these classes the component is (kEither<&CElemS::m_active, &CElemCS::m_active>).
+// The members reach values of one type; on a component of none of the classes the row stays
+// unbound.
+template <auto... Members>
+struct SEither {};
+template <auto... Members>
+inline constexpr SEither<Members...> kEither{};
+
+namespace detail {
+
+template <class>
+struct SMemberOf;
+template <class Class, class Type>
+struct SMemberOf<Type Class::*> {
+    using type = Class;
+};
+
+template <class>
+struct SIsEither : std::false_type {};
+template <auto... Members>
+struct SIsEither<SEither<Members...>> : std::true_type {};
+
+// object as the class of a member: a component turned into its own class.
+template <class Class, class Object>
+constexpr Class& As(Object& object) {
+    if constexpr (std::is_base_of_v<Object, Class>)
+        return static_cast<Class&>(object);
+    else
+        return object;
+}
+
+// One step of a path: a data member, a member function that gives the next object, or an
+// index into an array.
+template <auto Step, class Object>
+constexpr decltype(auto) Apply(Object& object) {
+    using StepType = decltype(Step);
+    if constexpr (std::is_member_object_pointer_v<StepType>)
+        return (As<typename SMemberOf<StepType>::type>(object).*Step);
+    else if constexpr (std::is_member_function_pointer_v<StepType>)
+        return (As<typename SMemberOf<StepType>::type>(object).*Step)();
+    else
+        return (object[Step]);
+}
+
+// A step's result as a pointer: a pointer is followed.
+template <class Result>
+constexpr auto* Address(Result&& result) {
+    if constexpr (std::is_pointer_v<std::remove_reference_t<Result>>)
+        return result;
+    else
+        return &result;
+}
+
+// What path reaches from object; null when object or a pointer on the way is null.
+template <auto Step, auto... Rest, class Object>
+constexpr auto* Reach(Object* object) {
+    using Next = std::remove_reference_t<decltype(*Address(Apply<Step>(*object)))>;
+    Next* next = object ? Address(Apply<Step>(*object)) : nullptr;
+    if constexpr (sizeof...(Rest) == 0)
+        return next;
+    else
+        return Reach<Rest...>(next);
+}
+
+// A value object as a row's value pointer: a table by its text part, as a kPWL row reads it.
+template <class Type>
+void* Erased(Type* value) {
+    if constexpr (std::is_base_of_v<CPWLText, Type>)
+        return static_cast<CPWLText*>(value);
+    else
+        return value;
+}
+
+template <auto... Rest, auto Member, auto... Others>
+void* FromEither(CCmp& cmp, SEither<Member, Others...>) {
+    using Class = typename SMemberOf<decltype(Member)>::type;
+    if (auto* own = dynamic_cast<Class*>(&cmp)) return Erased(Reach<Member, Rest...>(own));
+    if constexpr (sizeof...(Others) == 0)
+        return nullptr;
+    else
+        return FromEither<Rest...>(cmp, SEither<Others...>{});
+}
+
+// The value object that path reaches in a component, as a row's value pointer; null when the
+// path reaches none.
+template <auto First, auto... Rest>
+void* ValueAt(CCmp& cmp) {
+    if constexpr (SIsEither<std::remove_cv_t<decltype(First)>>::value)
+        return FromEither<Rest...>(cmp, First);
+    else
+        return Erased(Reach<First, Rest...>(&cmp));
+}
+
+template <auto Member, auto... Rest>
+using MemberPathType = std::remove_pointer_t<decltype(Reach<Member, Rest...>(
+    std::declval<typename SMemberOf<decltype(Member)>::type*>()))>;
+
+template <auto... Rest, auto First, auto... Others>
+auto EitherType(SEither<First, Others...>) {
+    using Type = MemberPathType<First, Rest...>;
+    static_assert((std::is_same_v<Type, MemberPathType<Others, Rest...>> && ...),
+                  "the classes' members reach values of one type");
+    return std::type_identity<Type>{};
+}
+
+template <auto First, auto... Rest>
+auto PathType() {
+    if constexpr (SIsEither<std::remove_cv_t<decltype(First)>>::value)
+        return EitherType<Rest...>(First);
+    else
+        return std::type_identity<
+            std::remove_pointer_t<decltype(Reach<First, Rest...>(std::declval<CCmp*>()))>>{};
+}
+
+} // namespace detail
+
+// Whether a row of kind can edit a value of type Type (the types of CParam's kind codes).
+template <class Type>
+constexpr bool KindHolds(std::int32_t kind) {
+    switch (kind) {
+    case CParam::kFormula:
+        return std::is_same_v<Type, CFormula>;
+    case CParam::kChoice:
+        return std::is_same_v<Type, SText>;
+    case CParam::kOnOff:
+    case CParam::kYesNo:
+    case CParam::kHighLow:
+        return std::is_same_v<Type, std::int32_t>;
+    case CParam::kPWL:
+        return std::is_base_of_v<CPWLText, Type>;
+    default:
+        return CParam::IsTextKind(kind) && std::is_same_v<Type, AnsiString>;
+    }
+}
+
+// The type of the value that path reaches in a component.
+template <auto... Path>
+using ValueType = typename decltype(detail::PathType<Path...>())::type;
+
+// A row of a static parameter table together with the value it edits, reached from the
+// component by path: &CElemR::m_r; &CElemZ::m_b, 2; &CCmp::GetSignal, &CSignal::m_d. The row's
+// name is written here only, and GetParams binds the row through BindModelParams. A kind that
+// cannot edit the value's type does not compile.
+template <auto... Path>
+consteval CParam Row(CParam::Kind kind, const char* name, const char* unit) {
+    if (!KindHolds<ValueType<Path...>>(kind)) throw "the row's kind does not edit its value";
+    return CParam(kind, name, unit, &detail::ValueAt<Path...>);
+}
+
+// Points every row of table that names its member (Row) at that member of cmp; the table.
+// Callers hold a CParamBinding.
+CParam* BindRows(CCmp& cmp, CParam* table);
+// BindRows on the table of the component's present model: what a unit's GetParams returns.
+CParam* BindModelParams(CCmp& cmp);
+
 // The descriptor table of the component's present model (the first model row when the model
 // matches none); null for a model without parameters.
 CParam* ModelParams(const CCmp& cmp);

@@ -50,8 +50,12 @@ const SElemView CElemC::view_vc[] = {
 const SElemView CElemC::view_cc[] = {
     {pin_cc1, pict_cc1, nullptr}, {pin_cc2, pict_cc2, nullptr}, {}};
 
-CParam CElemC::m_param_c[] = {{CParam::kFormula, "C", "F"}, {CParam::kFormula, "IC", "V"}, {}};
-CParam CElemC::m_param_pwl[] = {{CParam::kPWL, "pwl", nullptr}, {CParam::kFormula, "IC", "V"}, {}};
+CParam CElemC::m_param_c[] = {elem::Row<&CElemC::m_c>(CParam::kFormula, "C", "F"),
+                              elem::Row<&CElemC::m_ic>(CParam::kFormula, "IC", "V"),
+                              {}};
+CParam CElemC::m_param_pwl[] = {elem::Row<&CElemC::pwl>(CParam::kPWL, "pwl", nullptr),
+                                elem::Row<&CElemC::m_ic>(CParam::kFormula, "IC", "V"),
+                                {}};
 
 const SElemModel CElemC::m_models_c[] = {
     {.name = "C",
@@ -177,16 +181,12 @@ bool CElemC::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemC::GetParams() {
-    elem::BindParam(m_param_c, "C", &m_c);
-    elem::BindParam(m_param_c, "IC", &m_ic);
-    elem::BindParam(m_param_pwl, "pwl", &pwl);
-    elem::BindParam(m_param_pwl, "IC", &m_ic);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemC::CheckParams(CCalc* calc) {
     elem::CParamChecks check(calc, this);
-    if (model == MODEL_C) check.Formula("C", m_c);
+    if (model == MODEL_C) check.Formula(m_c);
     return check.Ok();
 }
 

@@ -25,8 +25,9 @@ const SPicture CElemDC::pict_DC[] = {M,  0,  0, L,  96, 0, R,  16,  -16, 80, 16,
 
 const SElemView CElemDC::view_DC[] = {{pin_DC, nullptr, nullptr}, {}};
 
-CParam CElemDC::m_param_dc[] = {
-    {CParam::kFormula, "z0", "Ohm"}, {CParam::kFormula, "CF", "dB"}, {}};
+CParam CElemDC::m_param_dc[] = {elem::Row<&CElemDC::m_z0>(CParam::kFormula, "z0", "Ohm"),
+                                elem::Row<&CElemDC::m_cf>(CParam::kFormula, "CF", "dB"),
+                                {}};
 
 const SElemModel CElemDC::m_models_DC[] = {
     {.name = "Coupler",
@@ -71,15 +72,13 @@ bool CElemDC::SerializeCmp(CXMLNode* node, bool params_only, bool /*with_ic*/) {
 }
 
 CParam* CElemDC::GetParams() {
-    elem::BindParam(m_param_dc, "z0", &m_z0);
-    elem::BindParam(m_param_dc, "CF", &m_cf);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemDC::CheckParams(CCalc* calc) {
     elem::CParamChecks check(calc, this);
-    check.Formula("z0", m_z0) && check.NotNegative("z0", m_z0) && check.FiniteEq("z0", m_z0);
-    check.Formula("CF", m_cf) && check.FiniteEq("CF", m_cf);
+    check.Formula(m_z0) && check.NotNegative(m_z0) && check.FiniteEq(m_z0);
+    check.Formula(m_cf) && check.FiniteEq(m_cf);
     return check.Ok();
 }
 

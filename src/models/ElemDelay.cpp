@@ -25,7 +25,9 @@ const SPicture CElemDelay::pict[] = {M, 0,  0,  L, 12, 0, M, 64, 0, L,  52, 0,  
 
 const SElemView CElemDelay::view[] = {{pin, nullptr, nullptr}, {}};
 
-CParam CElemDelay::m_param[] = {{CParam::kFormula, "t0", "s"}, {CParam::kFormula, "IC", "V"}, {}};
+CParam CElemDelay::m_param[] = {elem::Row<&CElemDelay::m_t0>(CParam::kFormula, "t0", "s"),
+                                elem::Row<&CElemDelay::m_ic>(CParam::kFormula, "IC", "V"),
+                                {}};
 
 const SElemModel CElemDelay::m_models_delay[] = {
     {.name = "Delay",
@@ -74,9 +76,7 @@ bool CElemDelay::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemDelay::GetParams() {
-    elem::BindParam(m_param, "t0", &m_t0);
-    elem::BindParam(m_param, "IC", &m_ic);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemDelay::CheckParams(CCalc* calc) {

@@ -78,11 +78,18 @@ const SElemView CElemL::view_vc[] = {
 const SElemView CElemL::view_cc[] = {
     {pin_cl1, pict_cc1, nullptr}, {pin_cl2, pict_cc2, nullptr}, {}};
 
-CParam CElemL::m_param_L[] = {{CParam::kFormula, "L", "H"}, {CParam::kFormula, "IC", "A"}, {}};
-CParam CElemL::m_param_pwl[] = {{CParam::kPWL, "pwl", nullptr}, {CParam::kFormula, "IC", "A"}, {}};
-CParam CElemL::m_param_cl[] = {{CParam::kFormula, "L1", "H"},  {CParam::kFormula, "L2", "H"},
-                               {CParam::kFormula, "K12", ""},  {CParam::kFormula, "IC1", "A"},
-                               {CParam::kFormula, "IC2", "A"}, {}};
+CParam CElemL::m_param_L[] = {elem::Row<&CElemL::m_l>(CParam::kFormula, "L", "H"),
+                              elem::Row<&CElemL::m_ic>(CParam::kFormula, "IC", "A"),
+                              {}};
+CParam CElemL::m_param_pwl[] = {elem::Row<&CElemL::pwl>(CParam::kPWL, "pwl", nullptr),
+                                elem::Row<&CElemL::m_ic>(CParam::kFormula, "IC", "A"),
+                                {}};
+CParam CElemL::m_param_cl[] = {elem::Row<&CElemL::m_l>(CParam::kFormula, "L1", "H"),
+                               elem::Row<&CElemL::m_l2>(CParam::kFormula, "L2", "H"),
+                               elem::Row<&CElemL::m_k12>(CParam::kFormula, "K12", ""),
+                               elem::Row<&CElemL::m_ic>(CParam::kFormula, "IC1", "A"),
+                               elem::Row<&CElemL::m_ic2>(CParam::kFormula, "IC2", "A"),
+                               {}};
 
 const SElemModel CElemL::m_models_l[] = {
     {.name = "L",
@@ -357,23 +364,14 @@ bool CElemL::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 
 CParam* CElemL::GetParams() {
     if (type_id == kTypeCustom) return m_coil_params.Table();
-    elem::BindParam(m_param_L, "L", &m_l);
-    elem::BindParam(m_param_L, "IC", &m_ic);
-    elem::BindParam(m_param_pwl, "pwl", &pwl);
-    elem::BindParam(m_param_pwl, "IC", &m_ic);
-    elem::BindParam(m_param_cl, "L1", &m_l);
-    elem::BindParam(m_param_cl, "L2", &m_l2);
-    elem::BindParam(m_param_cl, "K12", &m_k12);
-    elem::BindParam(m_param_cl, "IC1", &m_ic);
-    elem::BindParam(m_param_cl, "IC2", &m_ic2);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemL::CheckParams(CCalc* calc) {
     elem::CParamChecks check(calc, this);
     if (model != MODEL_L) return true;
     if (IsCoupled()) return CheckCoilParams(check);
-    check.Formula("L", m_l);
+    check.Formula(m_l);
     return check.Ok();
 }
 

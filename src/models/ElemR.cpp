@@ -58,10 +58,11 @@ const SElemView CElemR::view_vc[] = {
 const SElemView CElemR::view_cc[] = {
     {pin_cr1, pict_cc1, nullptr}, {pin_cr2, pict_cc2, nullptr}, {}};
 
-CParam CElemR::m_param_r[] = {{CParam::kFormula, "R", "Ohm"}, {}};
-CParam CElemR::m_param_pwl[] = {{CParam::kPWL, "pwl", nullptr}, {}};
-CParam CElemR::m_param_P[] = {
-    {CParam::kFormula, "R", "Ohm"}, {CParam::kFormula, "Position", ""}, {}};
+CParam CElemR::m_param_r[] = {elem::Row<&CElemR::m_r>(CParam::kFormula, "R", "Ohm"), {}};
+CParam CElemR::m_param_pwl[] = {elem::Row<&CElemR::ModelPWL>(CParam::kPWL, "pwl", nullptr), {}};
+CParam CElemR::m_param_P[] = {elem::Row<&CElemR::m_r>(CParam::kFormula, "R", "Ohm"),
+                              elem::Row<&CElemR::m_position>(CParam::kFormula, "Position", ""),
+                              {}};
 
 const SElemModel CElemR::m_models_R[] = {
     {.name = "R",
@@ -213,6 +214,10 @@ CElemR::CElemR(const SElemType* elem_type) : CCmp(elem_type), m_pwl_i(this) {
     }
 }
 
+CPWL& CElemR::ModelPWL() {
+    return model == MODEL_PWL_I ? m_pwl_i : pwl;
+}
+
 bool CElemR::IsPlain() const {
     return type_id == kTypeR || type_id == kTypeR45;
 }
@@ -234,21 +239,16 @@ bool CElemR::SerializeCmp(CXMLNode* node, bool params_only, bool /*with_ic*/) {
 }
 
 CParam* CElemR::GetParams() {
-    elem::BindParam(m_param_pwl, "pwl", model == MODEL_PWL_I ? &m_pwl_i : &pwl);
-    elem::BindParam(m_param_r, "R", &m_r);
-    elem::BindParam(m_param_P, "R", &m_r);
-    elem::BindParam(m_param_P, "Position", &m_position);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemR::CheckParams(CCalc* calc) {
     elem::CParamChecks check(calc, this);
     if (model == MODEL_R) {
-        check.Formula("R", m_r);
+        check.Formula(m_r);
     } else if (model == MODEL_POTENTIOMETER) {
-        check.Formula("R", m_r);
-        check.Formula("Position", m_position) && check.NotNegative("Position", m_position) &&
-            check.AtMostOne("Position", m_position);
+        check.Formula(m_r);
+        check.Formula(m_position) && check.NotNegative(m_position) && check.AtMostOne(m_position);
     }
     return check.Ok();
 }

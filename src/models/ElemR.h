@@ -60,6 +60,8 @@ public:
 
 private:
     bool IsPlain() const; // R_R or _R_R45
+    // The table that the "pwl" row edits: PWL-I's table over the current, else the base's.
+    CPWL& ModelPWL();
     bool Stamp(CCalc* calc);
     bool StampPot(CCalc* calc);
 };

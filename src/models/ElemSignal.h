@@ -3,6 +3,7 @@
 // the embedded CSignal runs, the waveform's state as an initial condition, the control input
 // that gates a waveform, the clock edge and the one-shot pulse.
 
+#include "models/ElemBase.h"
 #include "platform/Text.h"
 
 #include <cstdint>
@@ -12,6 +13,13 @@ class CParam;
 class CSignal;
 
 namespace elem {
+
+// A row of a parameter of the component's embedded waveform (CCmp::GetSignal), in the tables
+// of every class that owns one: SignalRow<&CSignal::m_d>(CParam::kFormula, "Delay", "s").
+template <auto Member>
+consteval CParam SignalRow(CParam::Kind kind, const char* name, const char* unit) {
+    return Row<&CCmp::GetSignal, Member>(kind, name, unit);
+}
 
 // The models whose value or level the embedded waveform gives.
 bool IsSignalModel(std::int32_t model);

@@ -67,9 +67,10 @@ const SElemView CElemW::view_T2[] = {
 const SElemView CElemW::view_T3[] = {
     {pin_T31, pict_T21, nullptr}, {pin_T32, pict_T22, nullptr}, {}};
 
-CParam CElemW::m_param_w[] = {{CParam::kFormula, "n", "turns"}, {}};
-CParam CElemW::m_param_t[] = {
-    {CParam::kFormula, "n1", "turns"}, {CParam::kFormula, "n2", "turns"}, {}};
+CParam CElemW::m_param_w[] = {elem::Row<&CElemW::m_n>(CParam::kFormula, "n", "turns"), {}};
+CParam CElemW::m_param_t[] = {elem::Row<&CElemW::m_n>(CParam::kFormula, "n1", "turns"),
+                              elem::Row<&CElemW::m_n2>(CParam::kFormula, "n2", "turns"),
+                              {}};
 
 const SElemModel CElemW::m_models_w[] = {
     {.name = "Winding",
@@ -202,10 +203,7 @@ bool CElemW::SerializeCmp(CXMLNode* node, bool params_only, bool /*with_ic*/) {
 
 CParam* CElemW::GetParams() {
     if (type_id == kTypeCustom) return m_winding_params.Table();
-    elem::BindParam(m_param_w, "n", &m_n);
-    elem::BindParam(m_param_t, "n1", &m_n);
-    elem::BindParam(m_param_t, "n2", &m_n2);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemW::CheckParams(CCalc* calc) {
@@ -213,12 +211,12 @@ bool CElemW::CheckParams(CCalc* calc) {
     if (model != MODEL_TRANSFORMER) return true;
     switch (type_id) {
     case kTypeW:
-        check.Formula("n", m_n) && check.FiniteEq("n", m_n);
+        check.Formula(m_n) && check.FiniteEq(m_n);
         break;
     case kTypeT2:
     case kTypeT3:
-        check.Formula("n1", m_n) && check.FiniteEq("n1", m_n);
-        check.Formula("n2", m_n2) && check.FiniteEq("n2", m_n2);
+        check.Formula(m_n) && check.FiniteEq(m_n);
+        check.Formula(m_n2) && check.FiniteEq(m_n2);
         break;
     default:
         for (std::int32_t k = 0; k < m_windings; ++k) {

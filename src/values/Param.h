@@ -2,11 +2,12 @@
 // Parameter descriptors: one row describes one parameter of a component model (its kind, name,
 // unit and the value object inside the component) and turns that value into text and back.
 //
-// Every model keeps a static table of rows, ended by a default-constructed row; the model's
-// GetParams points the rows' value pointers at one component and returns the table. A table is
-// shared by every component of its model class, and any later GetParams of the class, on this
-// thread (an evaluation that reads another component's parameter) or another one (a second
-// document's run), points it elsewhere. So nobody holds rows of the shared table: the
+// Every model keeps a static table of rows, ended by a default-constructed row; each row names
+// the member of the component that holds its value (elem::Row), and the model's GetParams
+// points the rows' value pointers at those members of one component and returns the table. A
+// table is shared by every component of its model class, and any later GetParams of the class,
+// on this thread (an evaluation that reads another component's parameter) or another one (a
+// second document's run), points it elsewhere. So nobody holds rows of the shared table: the
 // component's GetParamsList and GetParameter bind the table under the CParamBinding lock and
 // hand out copies (CParamRows, one CParam), which stay bound to their component for as long as
 // they are kept, whatever is evaluated meanwhile.
@@ -23,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+class CCmp;
 class CDoc;
 class CVarList;
 class CFormula;
@@ -87,6 +89,9 @@ public:
     void* value = nullptr;
     // GetText of a kind-13 row gives the formula text instead of the value text.
     bool show_formula = false;
+    // The row's value object in a component of the table's class, which GetParams binds; null
+    // in a row whose value pointer is set by hand.
+    void* (*member)(CCmp& cmp) = nullptr;
 
     // The end row. The rows are literal and trivially destructible, so the models' static
     // tables are filled in by the compiler, not by code run at every program start.
@@ -94,6 +99,10 @@ public:
     // A row of a static table; GetParams sets its value pointer.
     constexpr CParam(std::int32_t row_kind, const char* row_name, const char* row_unit)
         : kind(row_kind), name(row_name), unit(row_unit) {}
+    // A row of a static table with the member that holds its value (elem::Row writes it).
+    constexpr CParam(std::int32_t row_kind, const char* row_name, const char* row_unit,
+                     void* (*row_member)(CCmp&))
+        : kind(row_kind), name(row_name), unit(row_unit), member(row_member) {}
 
     // The value as text.
     AnsiString GetText() const;
@@ -120,7 +129,7 @@ public:
     CPWLText* PWLText() const { return static_cast<CPWLText*>(value); }
 
     // Whether the kind's value object is an AnsiString.
-    static bool IsTextKind(std::int32_t k) {
+    static constexpr bool IsTextKind(std::int32_t k) {
         return (k >= kText && k <= kCFile) || (k >= kCode && k <= kTrace);
     }
 };
