@@ -105,33 +105,42 @@ const SElemView CElemD::view_br[] = {{pin_br, nullptr, nullptr}, {}};
 
 const char* const CElemD::m_zic_text[] = {"Minus", "Off", "Plus", nullptr};
 
-CParam CElemD::m_param_d[] = {{CParam::kFormula, "Vd", "V"}, {CParam::kOnOff, "IC", ""}, {}};
-CParam CElemD::m_param_br[] = {{CParam::kFormula, "Vd", "V"}, {}};
-CParam CElemD::m_param_dstor[] = {{CParam::kFormula, "Vd", "V"},
-                                  {CParam::kFormula, "t", "s"},
-                                  {CParam::kOnOff, "IC", ""},
-                                  {CParam::kFormula, "ICQ", "A*s"},
+CParam CElemD::m_param_d[] = {elem::Row<&CElemD::m_vd>(CParam::kFormula, "Vd", "V"),
+                              elem::Row<&CElemD::m_ic>(CParam::kOnOff, "IC", ""),
+                              {}};
+CParam CElemD::m_param_br[] = {elem::Row<&CElemD::m_vd>(CParam::kFormula, "Vd", "V"), {}};
+CParam CElemD::m_param_dstor[] = {elem::Row<&CElemD::m_vd>(CParam::kFormula, "Vd", "V"),
+                                  elem::Row<&CElemD::m_t>(CParam::kFormula, "t", "s"),
+                                  elem::Row<&CElemD::m_ic>(CParam::kOnOff, "IC", ""),
+                                  elem::Row<&CElemD::m_icq>(CParam::kFormula, "ICQ", "A*s"),
                                   {}};
-CParam CElemD::m_param_dsoft[] = {{CParam::kFormula, "Vd", "V"},    {CParam::kFormula, "t", "s"},
-                                  {CParam::kFormula, "ts", "s"},    {CParam::kOnOff, "IC", ""},
-                                  {CParam::kFormula, "ICQ", "A*s"}, {}};
-CParam CElemD::m_param_z[] = {
-    {CParam::kFormula, "V", "V"}, {CParam::kFormula, "Vd", "V"}, {CParam::kChoice, "IC", ""}, {}};
-CParam CElemD::m_param_zs[] = {{CParam::kFormula, "V", "V"}, {CParam::kChoice, "IC", ""}, {}};
-CParam CElemD::m_param_pwl[] = {{CParam::kPWL, "pwl", ""}, {}};
-CParam CElemD::m_param_vct[] = {{CParam::kFormula, "Vd", "V"},
-                                {CParam::kFormula, "Ihold", "A"},
-                                {CParam::kFormula, "Threshold", "V"},
-                                {CParam::kOnOff, "IC", ""},
+CParam CElemD::m_param_dsoft[] = {elem::Row<&CElemD::m_vd>(CParam::kFormula, "Vd", "V"),
+                                  elem::Row<&CElemD::m_t>(CParam::kFormula, "t", "s"),
+                                  elem::Row<&CElemD::m_ts>(CParam::kFormula, "ts", "s"),
+                                  elem::Row<&CElemD::m_ic>(CParam::kOnOff, "IC", ""),
+                                  elem::Row<&CElemD::m_icq>(CParam::kFormula, "ICQ", "A*s"),
+                                  {}};
+CParam CElemD::m_param_z[] = {elem::Row<&CElemD::m_v>(CParam::kFormula, "V", "V"),
+                              elem::Row<&CElemD::m_vd>(CParam::kFormula, "Vd", "V"),
+                              elem::Row<&CElemD::m_zener_ic>(CParam::kChoice, "IC", ""),
+                              {}};
+CParam CElemD::m_param_zs[] = {elem::Row<&CElemD::m_v>(CParam::kFormula, "V", "V"),
+                               elem::Row<&CElemD::m_zener_ic>(CParam::kChoice, "IC", ""),
+                               {}};
+CParam CElemD::m_param_pwl[] = {elem::Row<&CElemD::pwl>(CParam::kPWL, "pwl", ""), {}};
+CParam CElemD::m_param_vct[] = {elem::Row<&CElemD::m_vd>(CParam::kFormula, "Vd", "V"),
+                                elem::Row<&CElemD::m_hold>(CParam::kFormula, "Ihold", "A"),
+                                elem::Row<&CElemD::m_thr>(CParam::kFormula, "Threshold", "V"),
+                                elem::Row<&CElemD::m_ic>(CParam::kOnOff, "IC", ""),
                                 {}};
-CParam CElemD::m_param_cct[] = {{CParam::kFormula, "Vd", "V"},
-                                {CParam::kFormula, "Ihold", "A"},
-                                {CParam::kFormula, "Threshold", "A"},
-                                {CParam::kOnOff, "IC", ""},
+CParam CElemD::m_param_cct[] = {elem::Row<&CElemD::m_vd>(CParam::kFormula, "Vd", "V"),
+                                elem::Row<&CElemD::m_hold>(CParam::kFormula, "Ihold", "A"),
+                                elem::Row<&CElemD::m_thr>(CParam::kFormula, "Threshold", "A"),
+                                elem::Row<&CElemD::m_ic>(CParam::kOnOff, "IC", ""),
                                 {}};
-CParam CElemD::m_param_lct[] = {{CParam::kFormula, "Vd", "V"},
-                                {CParam::kFormula, "Ihold", "A"},
-                                {CParam::kOnOff, "IC", ""},
+CParam CElemD::m_param_lct[] = {elem::Row<&CElemD::m_vd>(CParam::kFormula, "Vd", "V"),
+                                elem::Row<&CElemD::m_hold>(CParam::kFormula, "Ihold", "A"),
+                                elem::Row<&CElemD::m_ic>(CParam::kOnOff, "IC", ""),
                                 {}};
 
 // Every row but SubCir is quiet in steps: CalcFunc does nothing for the outputs, sources and
@@ -510,27 +519,7 @@ bool CElemD::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemD::GetParams() {
-    for (CParam* table : {m_param_d, m_param_br, m_param_dstor, m_param_dsoft, m_param_z,
-                          m_param_zs, m_param_vct, m_param_cct, m_param_lct})
-        elem::BindParam(table, "Vd", &m_vd);
-    for (CParam* table :
-         {m_param_d, m_param_dstor, m_param_dsoft, m_param_vct, m_param_cct, m_param_lct})
-        elem::BindParam(table, "IC", &m_ic);
-    for (CParam* table : {m_param_z, m_param_zs}) {
-        elem::BindParam(table, "V", &m_v);
-        elem::BindParam(table, "IC", &m_zener_ic);
-    }
-    for (CParam* table : {m_param_dstor, m_param_dsoft}) {
-        elem::BindParam(table, "t", &m_t);
-        elem::BindParam(table, "ICQ", &m_icq);
-    }
-    elem::BindParam(m_param_dsoft, "ts", &m_ts);
-    for (CParam* table : {m_param_vct, m_param_cct, m_param_lct})
-        elem::BindParam(table, "Ihold", &m_hold);
-    elem::BindParam(m_param_vct, "Threshold", &m_thr);
-    elem::BindParam(m_param_cct, "Threshold", &m_thr);
-    elem::BindParam(m_param_pwl, "pwl", &pwl);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemD::CheckParams(CCalc* calc) {
@@ -538,19 +527,18 @@ bool CElemD::CheckParams(CCalc* calc) {
     const EKind kind = Kind();
     if (model == MODEL_DIODE || model == MODEL_STORAGE || model == MODEL_SOFT) {
         // The zener pair has no forward drop; Soft checks Vd as Storage does.
-        if (kind != EKind::kZenerS) check.Formula("Vd", m_vd) && check.NotNegative("Vd", m_vd);
+        if (kind != EKind::kZenerS) check.Formula(m_vd) && check.NotNegative(m_vd);
     }
     if (model == MODEL_DIODE) {
         if (kind == EKind::kZener || kind == EKind::kZenerS)
-            check.Formula("V", m_v) && check.NotNegative("V", m_v);
-        if (IsThyristor()) check.Formula("Ihold", m_hold) && check.NotNegative("Ihold", m_hold);
+            check.Formula(m_v) && check.NotNegative(m_v);
+        if (IsThyristor()) check.Formula(m_hold) && check.NotNegative(m_hold);
         if (kind == EKind::kVoltageT || kind == EKind::kCurrentT)
-            check.Formula("Threshold", m_thr) && check.FiniteEq("Threshold", m_thr);
+            check.Formula(m_thr) && check.FiniteEq(m_thr);
     }
     if (model == MODEL_STORAGE || model == MODEL_SOFT) {
-        check.Formula("t", m_t) && check.FiniteEq("t", m_t) && check.NotNegative("t", m_t);
-        check.Formula("ICQ", m_icq) && check.FiniteEq("ICQ", m_icq) &&
-            check.NotNegative("ICQ", m_icq);
+        check.Formula(m_t) && check.FiniteEq(m_t) && check.NotNegative(m_t);
+        check.Formula(m_icq) && check.FiniteEq(m_icq) && check.NotNegative(m_icq);
     }
     if (model == MODEL_SOFT)
         check.Formula("tsr", m_ts) && check.FiniteEq("tsr", m_ts) && check.NotNegative("tsr", m_ts);

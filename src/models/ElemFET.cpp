@@ -49,20 +49,24 @@ const SElemView CElemFET::view_fet[] = {{pin, nullptr, nullptr}, {}};
 const char* const CElemFET::m_fet_ic_text[] = {"Off", "R", "Plus", "Minus", nullptr};
 const char* const CElemFET::m_fetd_ic_text[] = {"Off", "R", "Plus", "Minus", "Diode", nullptr};
 
-CParam CElemFET::m_param_lin[] = {{CParam::kFormula, "S", "A/V"},
-                                  {CParam::kFormula, "f1", "Hz"},
-                                  {CParam::kFormula, "IC", "A"},
+CParam CElemFET::m_param_lin[] = {elem::Row<&CElemFET::m_gain>(CParam::kFormula, "S", "A/V"),
+                                  elem::Row<&CElemFET::m_f1>(CParam::kFormula, "f1", "Hz"),
+                                  elem::Row<&CElemFET::m_ic>(CParam::kFormula, "IC", "A"),
                                   {}};
-CParam CElemFET::m_param_s[] = {{CParam::kFormula, "Vth", "V"}, {CParam::kOnOff, "IC", ""}, {}};
-CParam CElemFET::m_param_fet[] = {{CParam::kFormula, "S", "A/V"},
-                                  {CParam::kFormula, "Vth", "V"},
-                                  {CParam::kFormula, "Rdson", "Ohm"},
-                                  {CParam::kChoice, "IC", ""},
+CParam CElemFET::m_param_s[] = {elem::Row<&CElemFET::m_vth>(CParam::kFormula, "Vth", "V"),
+                                elem::Row<&CElemFET::m_s_ic>(CParam::kOnOff, "IC", ""),
+                                {}};
+CParam CElemFET::m_param_fet[] = {elem::Row<&CElemFET::m_gain>(CParam::kFormula, "S", "A/V"),
+                                  elem::Row<&CElemFET::m_vth>(CParam::kFormula, "Vth", "V"),
+                                  elem::Row<&CElemFET::m_rdson>(CParam::kFormula, "Rdson", "Ohm"),
+                                  elem::Row<&CElemFET::m_fet_ic>(CParam::kChoice, "IC", ""),
                                   {}};
-CParam CElemFET::m_param_fetd[] = {
-    {CParam::kFormula, "S", "A/V"},     {CParam::kFormula, "Vth", "V"},
-    {CParam::kFormula, "Rdson", "Ohm"}, {CParam::kFormula, "Vd", "V"},
-    {CParam::kChoice, "IC", ""},        {}};
+CParam CElemFET::m_param_fetd[] = {elem::Row<&CElemFET::m_gain>(CParam::kFormula, "S", "A/V"),
+                                   elem::Row<&CElemFET::m_vth>(CParam::kFormula, "Vth", "V"),
+                                   elem::Row<&CElemFET::m_rdson>(CParam::kFormula, "Rdson", "Ohm"),
+                                   elem::Row<&CElemFET::m_vd>(CParam::kFormula, "Vd", "V"),
+                                   elem::Row<&CElemFET::m_fetd_ic>(CParam::kChoice, "IC", ""),
+                                   {}};
 
 const SElemModel CElemFET::m_models_n[] = {
     {.name = "Linear",
@@ -189,38 +193,25 @@ bool CElemFET::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemFET::GetParams() {
-    for (CParam* table : {m_param_lin, m_param_fet, m_param_fetd})
-        elem::BindParam(table, "S", &m_gain);
-    for (CParam* table : {m_param_s, m_param_fet, m_param_fetd})
-        elem::BindParam(table, "Vth", &m_vth);
-    for (CParam* table : {m_param_fet, m_param_fetd})
-        elem::BindParam(table, "Rdson", &m_rdson);
-    elem::BindParam(m_param_lin, "f1", &m_f1);
-    elem::BindParam(m_param_lin, "IC", &m_ic);
-    elem::BindParam(m_param_s, "IC", &m_s_ic);
-    elem::BindParam(m_param_fet, "IC", &m_fet_ic);
-    elem::BindParam(m_param_fetd, "Vd", &m_vd);
-    elem::BindParam(m_param_fetd, "IC", &m_fetd_ic);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemFET::CheckParams(CCalc* calc) {
     elem::CParamChecks check(calc, this);
     switch (model) {
     case MODEL_SWITCH:
-        check.Formula("Vth", m_vth) && check.FiniteEq("Vth", m_vth);
+        check.Formula(m_vth) && check.FiniteEq(m_vth);
         break;
     case MODEL_LINEAR:
-        check.Formula("S", m_gain);
-        check.Formula("f1", m_f1) && check.NotNegative("f1", m_f1);
+        check.Formula(m_gain);
+        check.Formula(m_f1) && check.NotNegative(m_f1);
         break;
     case MODEL_FET:
     case MODEL_FET_D:
-        check.Formula("S", m_gain) && check.NotNegative("S", m_gain) && check.FiniteEq("S", m_gain);
-        check.Formula("Vth", m_vth) && check.FiniteEq("Vth", m_vth);
-        check.Formula("Rdson", m_rdson) && check.NotNegative("Rdson", m_rdson) &&
-            check.FiniteEq("Rdson", m_rdson);
-        if (model == MODEL_FET_D) check.Formula("Vd", m_vd) && check.NotNegative("Vd", m_vd);
+        check.Formula(m_gain) && check.NotNegative(m_gain) && check.FiniteEq(m_gain);
+        check.Formula(m_vth) && check.FiniteEq(m_vth);
+        check.Formula(m_rdson) && check.NotNegative(m_rdson) && check.FiniteEq(m_rdson);
+        if (model == MODEL_FET_D) check.Formula(m_vd) && check.NotNegative(m_vd);
         break;
     default:
         break;

@@ -78,24 +78,44 @@ const SElemView CElemLG::view_clg[] = {
 const SElemView CElemLG::view_vclg[] = {
     {pin_vclg, pict_lgp, nullptr}, {pin_vclg, pict_lgn, nullptr}, {}};
 
-CParam CElemLG::m_param_clg_v[] = {{CParam::kHighLow, "IC", nullptr}, {}};
-CParam CElemLG::m_param_clg_one[] = {{kNum, "Width", "s"}, {}};
-CParam CElemLG::m_param_step[] = {{kNum, "Delay", "s"}, {}};
-CParam CElemLG::m_param_single[] = {{kNum, "Width", "s"}, {kNum, "Delay", "s"}, {}};
-CParam CElemLG::m_param_pulse[] = {
-    {kNum, "Period", "s"}, {kNum, "Width", "s"}, {kNum, "Delay", "s"}, {}};
-CParam CElemLG::m_param_clock[] = {
-    {kNum, "Period", "s"}, {kNum, "Step", "s"}, {kNum, "Delay", "s"}, {}};
+CParam CElemLG::m_param_clg_v[] = {elem::Row<&CElemLG::m_ic>(CParam::kHighLow, "IC", nullptr), {}};
+CParam CElemLG::m_param_clg_one[] = {elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"), {}};
+CParam CElemLG::m_param_step[] = {elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"), {}};
+CParam CElemLG::m_param_single[] = {elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
+                                    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                    {}};
+CParam CElemLG::m_param_pulse[] = {elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),
+                                   elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
+                                   elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                   {}};
+CParam CElemLG::m_param_clock[] = {elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),
+                                   elem::SignalRow<&CSignal::m_cw>(kNum, "Step", "s"),
+                                   elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                   {}};
 CParam CElemLG::m_param_list[] = {
-    {CParam::kLogicList, "List", nullptr}, {CParam::kYesNo, "Cycle", ""}, {kNum, "Delay", "s"}, {}};
+    elem::SignalRow<&CSignal::m_list>(CParam::kLogicList, "List", nullptr),
+    elem::SignalRow<&CSignal::m_c>(CParam::kYesNo, "Cycle", ""),
+    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+    {}};
 CParam CElemLG::m_param_file[] = {
-    {CParam::kDataFile, "File", nullptr}, {CParam::kYesNo, "Cycle", ""}, {kNum, "Delay", "s"}, {}};
-CParam CElemLG::m_param_vclg_v[] = {
-    {kNum, "Threshold", "V"}, {kNum, "Hysteresis", "V"}, {CParam::kHighLow, "IC", nullptr}, {}};
-CParam CElemLG::m_param_vclg_one[] = {{kNum, "Threshold", "V"}, {kNum, "Width", "s"}, {}};
-CParam CElemLG::m_param_cclg_v[] = {
-    {kNum, "Threshold", "A"}, {kNum, "Hysteresis", "A"}, {CParam::kHighLow, "IC", nullptr}, {}};
-CParam CElemLG::m_param_cclg_one[] = {{kNum, "Threshold", "A"}, {kNum, "Width", "s"}, {}};
+    elem::SignalRow<&CSignal::m_file>(CParam::kDataFile, "File", nullptr),
+    elem::SignalRow<&CSignal::m_c>(CParam::kYesNo, "Cycle", ""),
+    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+    {}};
+CParam CElemLG::m_param_vclg_v[] = {elem::Row<&CElemLG::m_threshold>(kNum, "Threshold", "V"),
+                                    elem::Row<&CElemLG::m_hysteresis>(kNum, "Hysteresis", "V"),
+                                    elem::Row<&CElemLG::m_ic>(CParam::kHighLow, "IC", nullptr),
+                                    {}};
+CParam CElemLG::m_param_vclg_one[] = {elem::Row<&CElemLG::m_threshold>(kNum, "Threshold", "V"),
+                                      elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
+                                      {}};
+CParam CElemLG::m_param_cclg_v[] = {elem::Row<&CElemLG::m_threshold>(kNum, "Threshold", "A"),
+                                    elem::Row<&CElemLG::m_hysteresis>(kNum, "Hysteresis", "A"),
+                                    elem::Row<&CElemLG::m_ic>(CParam::kHighLow, "IC", nullptr),
+                                    {}};
+CParam CElemLG::m_param_cclg_one[] = {elem::Row<&CElemLG::m_threshold>(kNum, "Threshold", "A"),
+                                      elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
+                                      {}};
 
 // The waveforms of a logic generator.
 #define KX9_LG_WAVEFORMS                                                                           \
@@ -259,33 +279,21 @@ bool CElemLG::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemLG::GetParams() {
-    const auto tables = {m_param_clg_v,  m_param_clg_one,  m_param_step,   m_param_single,
-                         m_param_pulse,  m_param_clock,    m_param_list,   m_param_file,
-                         m_param_vclg_v, m_param_vclg_one, m_param_cclg_v, m_param_cclg_one};
-    // The generator has no level rows: it drives the document's logic levels.
-    for (CParam* table : tables) {
-        elem::BindSignalParams(table, m_waveform, "V1", "V0");
-        elem::BindParam(table, "IC", &m_ic);
-        elem::BindParam(table, "Threshold", &m_threshold);
-        elem::BindParam(table, "Hysteresis", &m_hysteresis);
-    }
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemLG::CheckParams(CCalc* calc) {
     if (elem::IsSignalModel(model)) return m_waveform.CheckSignalParams(calc);
     elem::CParamChecks check(calc, this);
     const bool analog = type_id == kTypeVCLG || type_id == kTypeCCLG;
-    const auto threshold = [&] {
-        check.Formula("Threshold", m_threshold) && check.FiniteEq("Threshold", m_threshold);
-    };
+    const auto threshold = [&] { check.Formula(m_threshold) && check.FiniteEq(m_threshold); };
     if (model == MODEL_V && analog) {
         threshold();
-        check.Formula("Hysteresis", m_hysteresis) && check.FiniteEq("Hysteresis", m_hysteresis) &&
-            check.NotNegative("Hysteresis", m_hysteresis);
+        check.Formula(m_hysteresis) && check.FiniteEq(m_hysteresis) &&
+            check.NotNegative(m_hysteresis);
     } else if (model == MODEL_ONE_SHOT) {
         const CFormula& w = m_waveform.m_w;
-        check.Formula("Width", w) && check.NotNegative("Width", w) && check.FiniteEq("Width", w);
+        check.Formula(w) && check.NotNegative(w) && check.FiniteEq(w);
         if (analog) threshold();
     }
     return check.Ok();

@@ -31,19 +31,19 @@ const SPicture CElemLine::pict[] = {M,  0,   0, L,  18, 0, M,  58, 0,  L,  64, 0
 
 const SElemView CElemLine::view[] = {{pin_1, nullptr, nullptr}, {}};
 
-CParam CElemLine::m_param_line[] = {{CParam::kFormula, "t0", "s"},
-                                    {CParam::kFormula, "z0", "Ohm"},
-                                    {CParam::kFormula, "VIC", "V"},
-                                    {CParam::kFormula, "IIC", "A"},
+CParam CElemLine::m_param_line[] = {elem::Row<&CElemLine::m_t0>(CParam::kFormula, "t0", "s"),
+                                    elem::Row<&CElemLine::m_z0>(CParam::kFormula, "z0", "Ohm"),
+                                    elem::Row<&CElemLine::m_vic>(CParam::kFormula, "VIC", "V"),
+                                    elem::Row<&CElemLine::m_iic>(CParam::kFormula, "IIC", "A"),
                                     {}};
-CParam CElemLine::m_param_lossy[] = {{CParam::kFormula, "t0", "s"},
-                                     {CParam::kFormula, "z0", "Ohm"},
-                                     {CParam::kFormula, "r", "Ohm/ns"},
-                                     {CParam::kFormula, "fr", "MHz"},
-                                     {CParam::kFormula, "G", "1/Ohm/ns"},
-                                     {CParam::kFormula, "fG", "MHz"},
-                                     {CParam::kFormula, "VIC", "V"},
-                                     {CParam::kFormula, "IIC", "A"},
+CParam CElemLine::m_param_lossy[] = {elem::Row<&CElemLine::m_t0>(CParam::kFormula, "t0", "s"),
+                                     elem::Row<&CElemLine::m_z0>(CParam::kFormula, "z0", "Ohm"),
+                                     elem::Row<&CElemLine::m_r>(CParam::kFormula, "r", "Ohm/ns"),
+                                     elem::Row<&CElemLine::m_fr>(CParam::kFormula, "fr", "MHz"),
+                                     elem::Row<&CElemLine::m_G>(CParam::kFormula, "G", "1/Ohm/ns"),
+                                     elem::Row<&CElemLine::m_fG>(CParam::kFormula, "fG", "MHz"),
+                                     elem::Row<&CElemLine::m_vic>(CParam::kFormula, "VIC", "V"),
+                                     elem::Row<&CElemLine::m_iic>(CParam::kFormula, "IIC", "A"),
                                      {}};
 
 const SElemModel CElemLine::m_models_Line[] = {
@@ -99,31 +99,21 @@ bool CElemLine::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemLine::GetParams() {
-    for (CParam* table : {m_param_line, m_param_lossy}) {
-        elem::BindParam(table, "t0", &m_t0);
-        elem::BindParam(table, "z0", &m_z0);
-        elem::BindParam(table, "VIC", &m_vic);
-        elem::BindParam(table, "IIC", &m_iic);
-    }
-    elem::BindParam(m_param_lossy, "r", &m_r);
-    elem::BindParam(m_param_lossy, "fr", &m_fr);
-    elem::BindParam(m_param_lossy, "G", &m_G);
-    elem::BindParam(m_param_lossy, "fG", &m_fG);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemLine::CheckParams(CCalc* calc) {
     elem::CParamChecks check(calc, this);
     if (model == MODEL_LOSSY) {
         check.Formula("t", m_t0) && check.Positive("t", m_t0) && check.Resolved("t", m_t0);
-        check.Formula("z0", m_z0) && check.NotNegative("z0", m_z0);
-        check.Formula("r", m_r) && check.NotNegative("r", m_r);
-        check.Formula("fr", m_fr) && check.Positive("fr", m_fr);
-        check.Formula("G", m_G) && check.NotNegative("G", m_G);
-        check.Formula("fG", m_fG) && check.Positive("fG", m_fG);
+        check.Formula(m_z0) && check.NotNegative(m_z0);
+        check.Formula(m_r) && check.NotNegative(m_r);
+        check.Formula(m_fr) && check.Positive(m_fr);
+        check.Formula(m_G) && check.NotNegative(m_G);
+        check.Formula(m_fG) && check.Positive(m_fG);
     } else {
         check.Formula("t", m_t0) && check.NotNegative("t", m_t0) && check.Resolved("t", m_t0);
-        check.Formula("z0", m_z0) && check.NotNegative("z0", m_z0);
+        check.Formula(m_z0) && check.NotNegative(m_z0);
     }
     return check.Ok();
 }

@@ -28,15 +28,21 @@ const SPicture CElemT::pict_pnp[] = {M, 20, 14, L, 18, 6, L, 26, 8, 0};
 const SElemView CElemT::view_tnpn[] = {{pin, pict_npn, nullptr}, {}};
 const SElemView CElemT::view_tpnp[] = {{pin, pict_pnp, nullptr}, {}};
 
-CParam CElemT::m_param_lin[] = {{CParam::kFormula, "B", "A/A"},
-                                {CParam::kFormula, "f1", "Hz"},
-                                {CParam::kFormula, "IC", "A"},
+CParam CElemT::m_param_lin[] = {elem::Row<&CElemT::m_gain>(CParam::kFormula, "B", "A/A"),
+                                elem::Row<&CElemT::m_f1>(CParam::kFormula, "f1", "Hz"),
+                                elem::Row<&CElemT::m_ic>(CParam::kFormula, "IC", "A"),
                                 {}};
-CParam CElemT::m_param_s[] = {{CParam::kFormula, "Vbe", "V"}, {CParam::kOnOff, "IC", ""}, {}};
-CParam CElemT::m_param_t[] = {{CParam::kFormula, "B", "A/A"}, {CParam::kFormula, "f1", "Hz"},
-                              {CParam::kFormula, "Vbe", "V"}, {CParam::kFormula, "Vsat", "V"},
-                              {CParam::kFormula, "IC", "A"},  {CParam::kOnOff, "ICbe", ""},
-                              {CParam::kOnOff, "ICbc", ""},   {}};
+CParam CElemT::m_param_s[] = {elem::Row<&CElemT::m_vbe>(CParam::kFormula, "Vbe", "V"),
+                              elem::Row<&CElemT::m_s_ic>(CParam::kOnOff, "IC", ""),
+                              {}};
+CParam CElemT::m_param_t[] = {elem::Row<&CElemT::m_gain>(CParam::kFormula, "B", "A/A"),
+                              elem::Row<&CElemT::m_f1>(CParam::kFormula, "f1", "Hz"),
+                              elem::Row<&CElemT::m_vbe>(CParam::kFormula, "Vbe", "V"),
+                              elem::Row<&CElemT::m_vsat>(CParam::kFormula, "Vsat", "V"),
+                              elem::Row<&CElemT::m_ic>(CParam::kFormula, "IC", "A"),
+                              elem::Row<&CElemT::m_be_ic>(CParam::kOnOff, "ICbe", ""),
+                              elem::Row<&CElemT::m_bc_ic>(CParam::kOnOff, "ICbc", ""),
+                              {}};
 
 const SElemModel CElemT::m_models[] = {
     {.name = "Linear",
@@ -125,39 +131,25 @@ bool CElemT::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemT::GetParams() {
-    for (CParam* table : {m_param_lin, m_param_t}) {
-        elem::BindParam(table, "B", &m_gain);
-        elem::BindParam(table, "f1", &m_f1);
-        elem::BindParam(table, "IC", &m_ic);
-    }
-    for (CParam* table : {m_param_s, m_param_t})
-        elem::BindParam(table, "Vbe", &m_vbe);
-    elem::BindParam(m_param_s, "IC", &m_s_ic);
-    elem::BindParam(m_param_t, "Vsat", &m_vsat);
-    elem::BindParam(m_param_t, "ICbe", &m_be_ic);
-    elem::BindParam(m_param_t, "ICbc", &m_bc_ic);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemT::CheckParams(CCalc* calc) {
     elem::CParamChecks check(calc, this);
     switch (model) {
     case MODEL_SWITCH:
-        check.Formula("Vbe", m_vbe) && check.FiniteEq("Vbe", m_vbe) &&
-            check.NotNegative("Vbe", m_vbe);
+        check.Formula(m_vbe) && check.FiniteEq(m_vbe) && check.NotNegative(m_vbe);
         break;
     case MODEL_TRANSISTOR:
-        check.Formula("B", m_gain) && check.Positive("B", m_gain) && check.FiniteEq("B", m_gain);
-        check.Formula("f1", m_f1) && check.Positive("f1", m_f1);
-        check.Formula("Vbe", m_vbe) && check.NotNegative("Vbe", m_vbe) &&
-            check.FiniteEq("Vbe", m_vbe);
-        check.Formula("Vsat", m_vsat) && check.NotNegative("Vsat", m_vsat) &&
-            (!(m_vsat.value > m_vbe.value) || check.Fail("Vsat > Vbe")) &&
-            check.FiniteEq("Vsat", m_vsat);
+        check.Formula(m_gain) && check.Positive(m_gain) && check.FiniteEq(m_gain);
+        check.Formula(m_f1) && check.Positive(m_f1);
+        check.Formula(m_vbe) && check.NotNegative(m_vbe) && check.FiniteEq(m_vbe);
+        check.Formula(m_vsat) && check.NotNegative(m_vsat) &&
+            (!(m_vsat.value > m_vbe.value) || check.Fail("Vsat > Vbe")) && check.FiniteEq(m_vsat);
         break;
     case MODEL_LINEAR:
-        check.Formula("B", m_gain);
-        check.Formula("f1", m_f1) && check.NotNegative("f1", m_f1);
+        check.Formula(m_gain);
+        check.Formula(m_f1) && check.NotNegative(m_f1);
         break;
     default:
         break;

@@ -60,19 +60,27 @@ const SPicture CElemVCVS::pict_cc2[] = {M, 0, 32, L, 64, 32, M, 26, 26, L, 14, 3
 const SElemView CElemVCVS::view_vc[] = {{pin_1, pict_vc1, nullptr}, {pin_2, pict_vc2, nullptr}, {}};
 const SElemView CElemVCVS::view_cc[] = {{pin_1, pict_cc1, nullptr}, {pin_2, pict_cc2, nullptr}, {}};
 
-CParam CElemVCVS::m_param_v[] = {{kNum, "V", "V"}, {}};
-CParam CElemVCVS::m_param_i[] = {{kNum, "I", "A"}, {}};
-CParam CElemVCVS::m_param_vcvs_lin[] = {{kNum, "K", "V/V"}, {}};
-CParam CElemVCVS::m_param_ccvs_lin[] = {{kNum, "K", "V/A"}, {}};
-CParam CElemVCVS::m_param_vccs_lin[] = {{kNum, "K", "A/V"}, {}};
-CParam CElemVCVS::m_param_cccs_lin[] = {{kNum, "K", "A/A"}, {}};
-CParam CElemVCVS::m_param_v_func[] = {{CParam::kExpression, "f", "V"}, {kNum, "IC", "V"}, {}};
-CParam CElemVCVS::m_param_i_func[] = {{CParam::kExpression, "f", "A"}, {kNum, "IC", "A"}, {}};
+CParam CElemVCVS::m_param_v[] = {elem::Row<&CElemVCVS::m_v>(kNum, "V", "V"), {}};
+CParam CElemVCVS::m_param_i[] = {elem::Row<&CElemVCVS::m_v>(kNum, "I", "A"), {}};
+CParam CElemVCVS::m_param_vcvs_lin[] = {elem::Row<&CElemVCVS::m_k>(kNum, "K", "V/V"), {}};
+CParam CElemVCVS::m_param_ccvs_lin[] = {elem::Row<&CElemVCVS::m_k>(kNum, "K", "V/A"), {}};
+CParam CElemVCVS::m_param_vccs_lin[] = {elem::Row<&CElemVCVS::m_k>(kNum, "K", "A/V"), {}};
+CParam CElemVCVS::m_param_cccs_lin[] = {elem::Row<&CElemVCVS::m_k>(kNum, "K", "A/A"), {}};
+CParam CElemVCVS::m_param_v_func[] = {
+    elem::Row<&CElemVCVS::m_function>(CParam::kExpression, "f", "V"),
+    elem::Row<&CElemVCVS::m_ic>(kNum, "IC", "V"),
+    {}};
+CParam CElemVCVS::m_param_i_func[] = {
+    elem::Row<&CElemVCVS::m_function>(CParam::kExpression, "f", "A"),
+    elem::Row<&CElemVCVS::m_ic>(kNum, "IC", "A"),
+    {}};
 
 #define KX9_VCO_TABLE(L1, L0, U, SENS, SU)                                                         \
     {                                                                                              \
-        {kNum, L1, U}, {kNum, L0, U}, {kNum, SENS, SU}, {CParam::kChoice, "Type", nullptr},        \
-            {kNum, "Phase", "deg"}, {}                                                             \
+        elem::Row<&CElemVCVS::m_v1>(kNum, L1, U), elem::Row<&CElemVCVS::m_v0>(kNum, L0, U),        \
+            elem::Row<&CElemVCVS::m_sensitivity>(kNum, SENS, SU),                                  \
+            elem::Row<&CElemVCVS::m_wave>(CParam::kChoice, "Type", nullptr),                       \
+            elem::Row<&CElemVCVS::m_phase>(kNum, "Phase", "deg"), {}                               \
     }
 CParam CElemVCVS::m_param_vcvs_vco[] = KX9_VCO_TABLE("V1", "V0", "V", "dFdV", "Hz/V");
 CParam CElemVCVS::m_param_ccvs_vco[] = KX9_VCO_TABLE("V1", "V0", "V", "dFdI", "Hz/A");
@@ -82,7 +90,9 @@ CParam CElemVCVS::m_param_cccs_vco[] = KX9_VCO_TABLE("I1", "I0", "A", "dFdI", "H
 
 #define KX9_ONE_TABLE(L1, L0, U, TU)                                                               \
     {                                                                                              \
-        {kNum, L1, U}, {kNum, L0, U}, {kNum, "Width", "s"}, {kNum, "Threshold", TU}, {}            \
+        elem::Row<&CElemVCVS::m_v1>(kNum, L1, U), elem::Row<&CElemVCVS::m_v0>(kNum, L0, U),        \
+            elem::Row<&CElemVCVS::m_width>(kNum, "Width", "s"),                                    \
+            elem::Row<&CElemVCVS::m_threshold>(kNum, "Threshold", TU), {}                          \
     }
 CParam CElemVCVS::m_param_vcvs_one[] = KX9_ONE_TABLE("V1", "V0", "V", "V");
 CParam CElemVCVS::m_param_ccvs_one[] = KX9_ONE_TABLE("V1", "V0", "V", "A");
@@ -92,8 +102,10 @@ CParam CElemVCVS::m_param_cccs_one[] = KX9_ONE_TABLE("I1", "I0", "A", "A");
 
 #define KX9_PWM_TABLE(L1, L0, U, MAX, MU)                                                          \
     {                                                                                              \
-        {kNum, L1, U}, {kNum, L0, U}, {kNum, "F", "Hz"}, {kNum, MAX, MU}, {kNum, "Phase", "deg"},  \
-        {}                                                                                         \
+        elem::Row<&CElemVCVS::m_v1>(kNum, L1, U), elem::Row<&CElemVCVS::m_v0>(kNum, L0, U),        \
+            elem::Row<&CElemVCVS::m_frequency>(kNum, "F", "Hz"),                                   \
+            elem::Row<&CElemVCVS::m_max>(kNum, MAX, MU),                                           \
+            elem::Row<&CElemVCVS::m_phase>(kNum, "Phase", "deg"), {}                               \
     }
 CParam CElemVCVS::m_param_vcvs_pwm[] = KX9_PWM_TABLE("V1", "V0", "V", "Vmax", "V");
 CParam CElemVCVS::m_param_ccvs_pwm[] = KX9_PWM_TABLE("V1", "V0", "V", "Imax", "A");
@@ -101,7 +113,7 @@ CParam CElemVCVS::m_param_vccs_pwm[] = KX9_PWM_TABLE("I1", "I0", "A", "Vmax", "V
 CParam CElemVCVS::m_param_cccs_pwm[] = KX9_PWM_TABLE("I1", "I0", "A", "Imax", "A");
 #undef KX9_PWM_TABLE
 
-CParam CElemVCVS::m_param_pwl[] = {{CParam::kPWL, "pwl", nullptr}, {}};
+CParam CElemVCVS::m_param_pwl[] = {elem::Row<&CElemVCVS::pwl>(CParam::kPWL, "pwl", nullptr), {}};
 
 // No model is an AC input.
 #define KX9_CONTROLLED_MODELS(LIN, VALUE_NAME, VALUE, FUNC, VCO, VCO_NAME, ONE, PWM, EXTRA)        \
@@ -288,74 +300,42 @@ bool CElemVCVS::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemVCVS::GetParams() {
-    for (CParam* table : {m_param_vcvs_lin, m_param_ccvs_lin, m_param_vccs_lin, m_param_cccs_lin})
-        elem::BindParam(table, "K", &m_k);
-    elem::BindParam(m_param_v, "V", &m_v);
-    elem::BindParam(m_param_i, "I", &m_v);
-    for (CParam* table : {m_param_v_func, m_param_i_func}) {
-        elem::BindParam(table, "f", &m_function);
-        elem::BindParam(table, "IC", &m_ic);
-    }
-    for (CParam* table : {m_param_vcvs_vco, m_param_ccvs_vco, m_param_vccs_vco, m_param_cccs_vco,
-                          m_param_vcvs_one, m_param_ccvs_one, m_param_vccs_one, m_param_cccs_one,
-                          m_param_vcvs_pwm, m_param_ccvs_pwm, m_param_vccs_pwm, m_param_cccs_pwm}) {
-        for (const char* level1 : {"V1", "I1"})
-            elem::BindParam(table, level1, &m_v1);
-        for (const char* level0 : {"V0", "I0"})
-            elem::BindParam(table, level0, &m_v0);
-        for (const char* sensitivity : {"dFdV", "dFdI"})
-            elem::BindParam(table, sensitivity, &m_sensitivity);
-        for (const char* full_scale : {"Vmax", "Imax"})
-            elem::BindParam(table, full_scale, &m_max);
-        elem::BindParam(table, "Type", &m_wave);
-        elem::BindParam(table, "Phase", &m_phase);
-        elem::BindParam(table, "Width", &m_width);
-        elem::BindParam(table, "Threshold", &m_threshold);
-        elem::BindParam(table, "F", &m_frequency);
-    }
-    elem::BindParam(m_param_pwl, "pwl", &pwl);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemVCVS::CheckParams(CCalc* calc) {
     elem::CParamChecks check(calc, this);
-    const bool current = IsCurrentOutput();
-    const auto finite = [&check](const char* name, const CFormula& f) {
-        return check.Formula(name, f) && check.FiniteEq(name, f);
+    const auto finite = [&check](const CFormula& f) {
+        return check.Formula(f) && check.FiniteEq(f);
     };
     const auto levels = [&] {
-        finite(current ? "I0" : "V0", m_v0);
-        finite(current ? "I1" : "V1", m_v1);
+        finite(m_v0);
+        finite(m_v1);
     };
     switch (model) {
     case MODEL_FUNCTION:
-        finite("IC", m_ic);
+        finite(m_ic);
         break;
     case MODEL_V:
-        finite(current ? "I" : "V", m_v);
+        finite(m_v);
         break;
     case MODEL_LINEAR:
-        check.Formula("K", m_k);
+        check.Formula(m_k);
         break;
     case MODEL_VCO:
         levels();
-        finite(IsCurrentControl() ? "dFdI" : "dFdV", m_sensitivity);
-        finite("Phase", m_phase);
+        finite(m_sensitivity);
+        finite(m_phase);
         break;
-    case MODEL_PWM: {
+    case MODEL_PWM:
         levels();
-        const char* full_scale = IsCurrentControl() ? "Imax" : "Vmax";
-        check.Formula(full_scale, m_max) && check.Positive(full_scale, m_max) &&
-            check.FiniteEq(full_scale, m_max);
-        check.Formula("F", m_frequency) && check.Positive("F", m_frequency) &&
-            check.FiniteEq("F", m_frequency);
-        finite("Phase", m_phase);
+        check.Formula(m_max) && check.Positive(m_max) && check.FiniteEq(m_max);
+        check.Formula(m_frequency) && check.Positive(m_frequency) && check.FiniteEq(m_frequency);
+        finite(m_phase);
         break;
-    }
     case MODEL_ONE_SHOT:
         levels();
-        check.Formula("Width", m_width) && check.NotNegative("Width", m_width) &&
-            check.FiniteEq("Width", m_width);
+        check.Formula(m_width) && check.NotNegative(m_width) && check.FiniteEq(m_width);
         break;
     default:
         break;

@@ -30,34 +30,60 @@ const CPin CElemZ::pin_z[2] = {{{2, 0}, 2, true}, {{0, 0}, 0, false}};
 const SPicture CElemZ::pict_z[] = {M, 0, 0, L, 12, 0, R, 12, -10, 52, 10, M, 52, 0, L, 64, 0, 0};
 const SElemView CElemZ::view_z[] = {{pin_z, nullptr, nullptr}, {}};
 
-CParam CElemZ::m_param_z[] = {{CParam::kExpression, "z", "Ohm"}, {}};
-CParam CElemZ::m_param_poly1s[] = {{CParam::kFormula, "b0", ""},   {CParam::kFormula, "b1", ""},
-                                   {CParam::kFormula, "a0", ""},   {CParam::kFormula, "a1", ""},
-                                   {CParam::kText, "IC", nullptr}, {}};
-CParam CElemZ::m_param_poly2s[] = {{CParam::kFormula, "b0", ""},   {CParam::kFormula, "b1", ""},
-                                   {CParam::kFormula, "b2", ""},   {CParam::kFormula, "a0", ""},
-                                   {CParam::kFormula, "a1", ""},   {CParam::kFormula, "a2", ""},
-                                   {CParam::kText, "IC", nullptr}, {}};
-CParam CElemZ::m_param_poly3s[] = {{CParam::kFormula, "b0", ""},   {CParam::kFormula, "b1", ""},
-                                   {CParam::kFormula, "b2", ""},   {CParam::kFormula, "b3", ""},
-                                   {CParam::kFormula, "a0", ""},   {CParam::kFormula, "a1", ""},
-                                   {CParam::kFormula, "a2", ""},   {CParam::kFormula, "a3", ""},
-                                   {CParam::kText, "IC", nullptr}, {}};
-CParam CElemZ::m_param_poly4s[] = {
-    {CParam::kFormula, "b0", ""}, {CParam::kFormula, "b1", ""},   {CParam::kFormula, "b2", ""},
-    {CParam::kFormula, "b3", ""}, {CParam::kFormula, "b4", ""},   {CParam::kFormula, "a0", ""},
-    {CParam::kFormula, "a1", ""}, {CParam::kFormula, "a2", ""},   {CParam::kFormula, "a3", ""},
-    {CParam::kFormula, "a4", ""}, {CParam::kText, "IC", nullptr}, {}};
-CParam CElemZ::m_param_poly5s[] = {{CParam::kFormula, "b0", ""},   {CParam::kFormula, "b1", ""},
-                                   {CParam::kFormula, "b2", ""},   {CParam::kFormula, "b3", ""},
-                                   {CParam::kFormula, "b4", ""},   {CParam::kFormula, "b5", ""},
-                                   {CParam::kFormula, "a0", ""},   {CParam::kFormula, "a1", ""},
-                                   {CParam::kFormula, "a2", ""},   {CParam::kFormula, "a3", ""},
-                                   {CParam::kFormula, "a4", ""},   {CParam::kFormula, "a5", ""},
-                                   {CParam::kText, "IC", nullptr}, {}};
-CParam CElemZ::m_param_roots[] = {{CParam::kFormula, "Z", "Ohm"},
-                                  {CParam::kRoots, "Roots", nullptr},
-                                  {CParam::kText, "IC", nullptr},
+CParam CElemZ::m_param_z[] = {elem::Row<&CElemZ::m_function>(CParam::kExpression, "z", "Ohm"), {}};
+CParam CElemZ::m_param_poly1s[] = {elem::Row<&CElemZ::m_b, 0>(CParam::kFormula, "b0", ""),
+                                   elem::Row<&CElemZ::m_b, 1>(CParam::kFormula, "b1", ""),
+                                   elem::Row<&CElemZ::m_a, 0>(CParam::kFormula, "a0", ""),
+                                   elem::Row<&CElemZ::m_a, 1>(CParam::kFormula, "a1", ""),
+                                   elem::Row<&CElemZ::m_ic>(CParam::kText, "IC", nullptr),
+                                   {}};
+CParam CElemZ::m_param_poly2s[] = {elem::Row<&CElemZ::m_b, 0>(CParam::kFormula, "b0", ""),
+                                   elem::Row<&CElemZ::m_b, 1>(CParam::kFormula, "b1", ""),
+                                   elem::Row<&CElemZ::m_b, 2>(CParam::kFormula, "b2", ""),
+                                   elem::Row<&CElemZ::m_a, 0>(CParam::kFormula, "a0", ""),
+                                   elem::Row<&CElemZ::m_a, 1>(CParam::kFormula, "a1", ""),
+                                   elem::Row<&CElemZ::m_a, 2>(CParam::kFormula, "a2", ""),
+                                   elem::Row<&CElemZ::m_ic>(CParam::kText, "IC", nullptr),
+                                   {}};
+CParam CElemZ::m_param_poly3s[] = {elem::Row<&CElemZ::m_b, 0>(CParam::kFormula, "b0", ""),
+                                   elem::Row<&CElemZ::m_b, 1>(CParam::kFormula, "b1", ""),
+                                   elem::Row<&CElemZ::m_b, 2>(CParam::kFormula, "b2", ""),
+                                   elem::Row<&CElemZ::m_b, 3>(CParam::kFormula, "b3", ""),
+                                   elem::Row<&CElemZ::m_a, 0>(CParam::kFormula, "a0", ""),
+                                   elem::Row<&CElemZ::m_a, 1>(CParam::kFormula, "a1", ""),
+                                   elem::Row<&CElemZ::m_a, 2>(CParam::kFormula, "a2", ""),
+                                   elem::Row<&CElemZ::m_a, 3>(CParam::kFormula, "a3", ""),
+                                   elem::Row<&CElemZ::m_ic>(CParam::kText, "IC", nullptr),
+                                   {}};
+CParam CElemZ::m_param_poly4s[] = {elem::Row<&CElemZ::m_b, 0>(CParam::kFormula, "b0", ""),
+                                   elem::Row<&CElemZ::m_b, 1>(CParam::kFormula, "b1", ""),
+                                   elem::Row<&CElemZ::m_b, 2>(CParam::kFormula, "b2", ""),
+                                   elem::Row<&CElemZ::m_b, 3>(CParam::kFormula, "b3", ""),
+                                   elem::Row<&CElemZ::m_b, 4>(CParam::kFormula, "b4", ""),
+                                   elem::Row<&CElemZ::m_a, 0>(CParam::kFormula, "a0", ""),
+                                   elem::Row<&CElemZ::m_a, 1>(CParam::kFormula, "a1", ""),
+                                   elem::Row<&CElemZ::m_a, 2>(CParam::kFormula, "a2", ""),
+                                   elem::Row<&CElemZ::m_a, 3>(CParam::kFormula, "a3", ""),
+                                   elem::Row<&CElemZ::m_a, 4>(CParam::kFormula, "a4", ""),
+                                   elem::Row<&CElemZ::m_ic>(CParam::kText, "IC", nullptr),
+                                   {}};
+CParam CElemZ::m_param_poly5s[] = {elem::Row<&CElemZ::m_b, 0>(CParam::kFormula, "b0", ""),
+                                   elem::Row<&CElemZ::m_b, 1>(CParam::kFormula, "b1", ""),
+                                   elem::Row<&CElemZ::m_b, 2>(CParam::kFormula, "b2", ""),
+                                   elem::Row<&CElemZ::m_b, 3>(CParam::kFormula, "b3", ""),
+                                   elem::Row<&CElemZ::m_b, 4>(CParam::kFormula, "b4", ""),
+                                   elem::Row<&CElemZ::m_b, 5>(CParam::kFormula, "b5", ""),
+                                   elem::Row<&CElemZ::m_a, 0>(CParam::kFormula, "a0", ""),
+                                   elem::Row<&CElemZ::m_a, 1>(CParam::kFormula, "a1", ""),
+                                   elem::Row<&CElemZ::m_a, 2>(CParam::kFormula, "a2", ""),
+                                   elem::Row<&CElemZ::m_a, 3>(CParam::kFormula, "a3", ""),
+                                   elem::Row<&CElemZ::m_a, 4>(CParam::kFormula, "a4", ""),
+                                   elem::Row<&CElemZ::m_a, 5>(CParam::kFormula, "a5", ""),
+                                   elem::Row<&CElemZ::m_ic>(CParam::kText, "IC", nullptr),
+                                   {}};
+CParam CElemZ::m_param_roots[] = {elem::Row<&CElemZ::m_k>(CParam::kFormula, "Z", "Ohm"),
+                                  elem::Row<&CElemZ::m_roots>(CParam::kRoots, "Roots", nullptr),
+                                  elem::Row<&CElemZ::m_ic>(CParam::kText, "IC", nullptr),
                                   {}};
 
 const SElemModel CElemZ::m_models_z[] = {
@@ -151,18 +177,7 @@ bool CElemZ::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemZ::GetParams() {
-    for (CParam* table : {m_param_poly1s, m_param_poly2s, m_param_poly3s, m_param_poly4s,
-                          m_param_poly5s, m_param_roots}) {
-        for (int k = 0; k < kCoefficients; ++k) {
-            elem::BindParam(table, kCoefficientNames[0][k], &m_b[k]);
-            elem::BindParam(table, kCoefficientNames[1][k], &m_a[k]);
-        }
-        elem::BindParam(table, "IC", &m_ic);
-    }
-    elem::BindParam(m_param_z, "z", &m_function);
-    elem::BindParam(m_param_roots, "Z", &m_k);
-    elem::BindParam(m_param_roots, "Roots", &m_roots);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemZ::CheckParams(CCalc* calc) {
@@ -176,8 +191,7 @@ bool CElemZ::CheckParams(CCalc* calc) {
     const int n = model - MODEL_POLY1 + 1;
     auto check_one = [&](int side, int k) {
         const CFormula& f = side == 0 ? m_b[k] : m_a[k];
-        check.Formula(kCoefficientNames[side][k], f) &&
-            check.FiniteEq(kCoefficientNames[side][k], f);
+        check.Formula(f) && check.FiniteEq(f);
     };
     check_one(0, 0);
     check_one(0, 1);
