@@ -35,86 +35,106 @@ const SPicture CElemAC::pict_fs[] = {KX9_PENTAGON, T, 42, 0, 12, 0, 'f', '(', 's
 const SPicture CElemAC::pict_fz[] = {KX9_PENTAGON, T, 42, 0, 12, 0, 'f', '(', 'z', ')', 0, 0};
 #undef KX9_PENTAGON
 
-CParam CElemAC::m_param_fs[] = {{CParam::kExpression, "f", nullptr}, {}};
-CParam CElemAC::m_param_fz[] = {{CParam::kExpression, "f", nullptr}, {}};
-CParam CElemAC::m_param_poly1s[] = {
-    {CParam::kFormula, "b0", nullptr}, {CParam::kFormula, "b1", nullptr},
-    {CParam::kFormula, "a0", nullptr}, {CParam::kFormula, "a1", nullptr},
-    {CParam::kText, "IC", nullptr},    {}};
-CParam CElemAC::m_param_poly2s[] = {
-    {CParam::kFormula, "b0", nullptr}, {CParam::kFormula, "b1", nullptr},
-    {CParam::kFormula, "b2", nullptr}, {CParam::kFormula, "a0", nullptr},
-    {CParam::kFormula, "a1", nullptr}, {CParam::kFormula, "a2", nullptr},
-    {CParam::kText, "IC", nullptr},    {}};
-CParam CElemAC::m_param_poly3s[] = {
-    {CParam::kFormula, "b0", nullptr}, {CParam::kFormula, "b1", nullptr},
-    {CParam::kFormula, "b2", nullptr}, {CParam::kFormula, "b3", nullptr},
-    {CParam::kFormula, "a0", nullptr}, {CParam::kFormula, "a1", nullptr},
-    {CParam::kFormula, "a2", nullptr}, {CParam::kFormula, "a3", nullptr},
-    {CParam::kText, "IC", nullptr},    {}};
-CParam CElemAC::m_param_poly4s[] = {
-    {CParam::kFormula, "b0", nullptr}, {CParam::kFormula, "b1", nullptr},
-    {CParam::kFormula, "b2", nullptr}, {CParam::kFormula, "b3", nullptr},
-    {CParam::kFormula, "b4", nullptr}, {CParam::kFormula, "a0", nullptr},
-    {CParam::kFormula, "a1", nullptr}, {CParam::kFormula, "a2", nullptr},
-    {CParam::kFormula, "a3", nullptr}, {CParam::kFormula, "a4", nullptr},
-    {CParam::kText, "IC", nullptr},    {}};
-CParam CElemAC::m_param_poly5s[] = {
-    {CParam::kFormula, "b0", nullptr}, {CParam::kFormula, "b1", nullptr},
-    {CParam::kFormula, "b2", nullptr}, {CParam::kFormula, "b3", nullptr},
-    {CParam::kFormula, "b4", nullptr}, {CParam::kFormula, "b5", nullptr},
-    {CParam::kFormula, "a0", nullptr}, {CParam::kFormula, "a1", nullptr},
-    {CParam::kFormula, "a2", nullptr}, {CParam::kFormula, "a3", nullptr},
-    {CParam::kFormula, "a4", nullptr}, {CParam::kFormula, "a5", nullptr},
-    {CParam::kText, "IC", nullptr},    {}};
-CParam CElemAC::m_param_poly1z[] = {{CParam::kFormula, "b0", nullptr},
-                                    {CParam::kFormula, "b1", nullptr},
-                                    {CParam::kFormula, "a0", nullptr},
-                                    {CParam::kFormula, "a1", nullptr},
+CParam CElemAC::m_param_fs[] = {elem::Row<&CElemAC::m_func>(CParam::kExpression, "f", nullptr), {}};
+CParam CElemAC::m_param_fz[] = {elem::Row<&CElemAC::m_func>(CParam::kExpression, "f", nullptr), {}};
+CParam CElemAC::m_param_poly1s[] = {elem::Row<&CElemAC::m_b, 0>(CParam::kFormula, "b0", nullptr),
+                                    elem::Row<&CElemAC::m_b, 1>(CParam::kFormula, "b1", nullptr),
+                                    elem::Row<&CElemAC::m_a, 0>(CParam::kFormula, "a0", nullptr),
+                                    elem::Row<&CElemAC::m_a, 1>(CParam::kFormula, "a1", nullptr),
+                                    elem::Row<&CElemAC::m_ic>(CParam::kText, "IC", nullptr),
                                     {}};
-CParam CElemAC::m_param_poly2z[] = {{CParam::kFormula, "b0", nullptr},
-                                    {CParam::kFormula, "b1", nullptr},
-                                    {CParam::kFormula, "b2", nullptr},
-                                    {CParam::kFormula, "a0", nullptr},
-                                    {CParam::kFormula, "a1", nullptr},
-                                    {CParam::kFormula, "a2", nullptr},
+CParam CElemAC::m_param_poly2s[] = {elem::Row<&CElemAC::m_b, 0>(CParam::kFormula, "b0", nullptr),
+                                    elem::Row<&CElemAC::m_b, 1>(CParam::kFormula, "b1", nullptr),
+                                    elem::Row<&CElemAC::m_b, 2>(CParam::kFormula, "b2", nullptr),
+                                    elem::Row<&CElemAC::m_a, 0>(CParam::kFormula, "a0", nullptr),
+                                    elem::Row<&CElemAC::m_a, 1>(CParam::kFormula, "a1", nullptr),
+                                    elem::Row<&CElemAC::m_a, 2>(CParam::kFormula, "a2", nullptr),
+                                    elem::Row<&CElemAC::m_ic>(CParam::kText, "IC", nullptr),
                                     {}};
-CParam CElemAC::m_param_poly3z[] = {{CParam::kFormula, "b0", nullptr},
-                                    {CParam::kFormula, "b1", nullptr},
-                                    {CParam::kFormula, "b2", nullptr},
-                                    {CParam::kFormula, "b3", nullptr},
-                                    {CParam::kFormula, "a0", nullptr},
-                                    {CParam::kFormula, "a1", nullptr},
-                                    {CParam::kFormula, "a2", nullptr},
-                                    {CParam::kFormula, "a3", nullptr},
+CParam CElemAC::m_param_poly3s[] = {elem::Row<&CElemAC::m_b, 0>(CParam::kFormula, "b0", nullptr),
+                                    elem::Row<&CElemAC::m_b, 1>(CParam::kFormula, "b1", nullptr),
+                                    elem::Row<&CElemAC::m_b, 2>(CParam::kFormula, "b2", nullptr),
+                                    elem::Row<&CElemAC::m_b, 3>(CParam::kFormula, "b3", nullptr),
+                                    elem::Row<&CElemAC::m_a, 0>(CParam::kFormula, "a0", nullptr),
+                                    elem::Row<&CElemAC::m_a, 1>(CParam::kFormula, "a1", nullptr),
+                                    elem::Row<&CElemAC::m_a, 2>(CParam::kFormula, "a2", nullptr),
+                                    elem::Row<&CElemAC::m_a, 3>(CParam::kFormula, "a3", nullptr),
+                                    elem::Row<&CElemAC::m_ic>(CParam::kText, "IC", nullptr),
                                     {}};
-CParam CElemAC::m_param_poly4z[] = {{CParam::kFormula, "b0", nullptr},
-                                    {CParam::kFormula, "b1", nullptr},
-                                    {CParam::kFormula, "b2", nullptr},
-                                    {CParam::kFormula, "b3", nullptr},
-                                    {CParam::kFormula, "b4", nullptr},
-                                    {CParam::kFormula, "a0", nullptr},
-                                    {CParam::kFormula, "a1", nullptr},
-                                    {CParam::kFormula, "a2", nullptr},
-                                    {CParam::kFormula, "a3", nullptr},
-                                    {CParam::kFormula, "a4", nullptr},
+CParam CElemAC::m_param_poly4s[] = {elem::Row<&CElemAC::m_b, 0>(CParam::kFormula, "b0", nullptr),
+                                    elem::Row<&CElemAC::m_b, 1>(CParam::kFormula, "b1", nullptr),
+                                    elem::Row<&CElemAC::m_b, 2>(CParam::kFormula, "b2", nullptr),
+                                    elem::Row<&CElemAC::m_b, 3>(CParam::kFormula, "b3", nullptr),
+                                    elem::Row<&CElemAC::m_b, 4>(CParam::kFormula, "b4", nullptr),
+                                    elem::Row<&CElemAC::m_a, 0>(CParam::kFormula, "a0", nullptr),
+                                    elem::Row<&CElemAC::m_a, 1>(CParam::kFormula, "a1", nullptr),
+                                    elem::Row<&CElemAC::m_a, 2>(CParam::kFormula, "a2", nullptr),
+                                    elem::Row<&CElemAC::m_a, 3>(CParam::kFormula, "a3", nullptr),
+                                    elem::Row<&CElemAC::m_a, 4>(CParam::kFormula, "a4", nullptr),
+                                    elem::Row<&CElemAC::m_ic>(CParam::kText, "IC", nullptr),
                                     {}};
-CParam CElemAC::m_param_poly5z[] = {{CParam::kFormula, "b0", nullptr},
-                                    {CParam::kFormula, "b1", nullptr},
-                                    {CParam::kFormula, "b2", nullptr},
-                                    {CParam::kFormula, "b3", nullptr},
-                                    {CParam::kFormula, "b4", nullptr},
-                                    {CParam::kFormula, "b5", nullptr},
-                                    {CParam::kFormula, "a0", nullptr},
-                                    {CParam::kFormula, "a1", nullptr},
-                                    {CParam::kFormula, "a2", nullptr},
-                                    {CParam::kFormula, "a3", nullptr},
-                                    {CParam::kFormula, "a4", nullptr},
-                                    {CParam::kFormula, "a5", nullptr},
+CParam CElemAC::m_param_poly5s[] = {elem::Row<&CElemAC::m_b, 0>(CParam::kFormula, "b0", nullptr),
+                                    elem::Row<&CElemAC::m_b, 1>(CParam::kFormula, "b1", nullptr),
+                                    elem::Row<&CElemAC::m_b, 2>(CParam::kFormula, "b2", nullptr),
+                                    elem::Row<&CElemAC::m_b, 3>(CParam::kFormula, "b3", nullptr),
+                                    elem::Row<&CElemAC::m_b, 4>(CParam::kFormula, "b4", nullptr),
+                                    elem::Row<&CElemAC::m_b, 5>(CParam::kFormula, "b5", nullptr),
+                                    elem::Row<&CElemAC::m_a, 0>(CParam::kFormula, "a0", nullptr),
+                                    elem::Row<&CElemAC::m_a, 1>(CParam::kFormula, "a1", nullptr),
+                                    elem::Row<&CElemAC::m_a, 2>(CParam::kFormula, "a2", nullptr),
+                                    elem::Row<&CElemAC::m_a, 3>(CParam::kFormula, "a3", nullptr),
+                                    elem::Row<&CElemAC::m_a, 4>(CParam::kFormula, "a4", nullptr),
+                                    elem::Row<&CElemAC::m_a, 5>(CParam::kFormula, "a5", nullptr),
+                                    elem::Row<&CElemAC::m_ic>(CParam::kText, "IC", nullptr),
                                     {}};
-CParam CElemAC::m_param_roots[] = {{CParam::kFormula, "K", nullptr},
-                                   {CParam::kRoots, "Roots", nullptr},
-                                   {CParam::kText, "IC", nullptr},
+CParam CElemAC::m_param_poly1z[] = {elem::Row<&CElemAC::m_b, 0>(CParam::kFormula, "b0", nullptr),
+                                    elem::Row<&CElemAC::m_b, 1>(CParam::kFormula, "b1", nullptr),
+                                    elem::Row<&CElemAC::m_a, 0>(CParam::kFormula, "a0", nullptr),
+                                    elem::Row<&CElemAC::m_a, 1>(CParam::kFormula, "a1", nullptr),
+                                    {}};
+CParam CElemAC::m_param_poly2z[] = {elem::Row<&CElemAC::m_b, 0>(CParam::kFormula, "b0", nullptr),
+                                    elem::Row<&CElemAC::m_b, 1>(CParam::kFormula, "b1", nullptr),
+                                    elem::Row<&CElemAC::m_b, 2>(CParam::kFormula, "b2", nullptr),
+                                    elem::Row<&CElemAC::m_a, 0>(CParam::kFormula, "a0", nullptr),
+                                    elem::Row<&CElemAC::m_a, 1>(CParam::kFormula, "a1", nullptr),
+                                    elem::Row<&CElemAC::m_a, 2>(CParam::kFormula, "a2", nullptr),
+                                    {}};
+CParam CElemAC::m_param_poly3z[] = {elem::Row<&CElemAC::m_b, 0>(CParam::kFormula, "b0", nullptr),
+                                    elem::Row<&CElemAC::m_b, 1>(CParam::kFormula, "b1", nullptr),
+                                    elem::Row<&CElemAC::m_b, 2>(CParam::kFormula, "b2", nullptr),
+                                    elem::Row<&CElemAC::m_b, 3>(CParam::kFormula, "b3", nullptr),
+                                    elem::Row<&CElemAC::m_a, 0>(CParam::kFormula, "a0", nullptr),
+                                    elem::Row<&CElemAC::m_a, 1>(CParam::kFormula, "a1", nullptr),
+                                    elem::Row<&CElemAC::m_a, 2>(CParam::kFormula, "a2", nullptr),
+                                    elem::Row<&CElemAC::m_a, 3>(CParam::kFormula, "a3", nullptr),
+                                    {}};
+CParam CElemAC::m_param_poly4z[] = {elem::Row<&CElemAC::m_b, 0>(CParam::kFormula, "b0", nullptr),
+                                    elem::Row<&CElemAC::m_b, 1>(CParam::kFormula, "b1", nullptr),
+                                    elem::Row<&CElemAC::m_b, 2>(CParam::kFormula, "b2", nullptr),
+                                    elem::Row<&CElemAC::m_b, 3>(CParam::kFormula, "b3", nullptr),
+                                    elem::Row<&CElemAC::m_b, 4>(CParam::kFormula, "b4", nullptr),
+                                    elem::Row<&CElemAC::m_a, 0>(CParam::kFormula, "a0", nullptr),
+                                    elem::Row<&CElemAC::m_a, 1>(CParam::kFormula, "a1", nullptr),
+                                    elem::Row<&CElemAC::m_a, 2>(CParam::kFormula, "a2", nullptr),
+                                    elem::Row<&CElemAC::m_a, 3>(CParam::kFormula, "a3", nullptr),
+                                    elem::Row<&CElemAC::m_a, 4>(CParam::kFormula, "a4", nullptr),
+                                    {}};
+CParam CElemAC::m_param_poly5z[] = {elem::Row<&CElemAC::m_b, 0>(CParam::kFormula, "b0", nullptr),
+                                    elem::Row<&CElemAC::m_b, 1>(CParam::kFormula, "b1", nullptr),
+                                    elem::Row<&CElemAC::m_b, 2>(CParam::kFormula, "b2", nullptr),
+                                    elem::Row<&CElemAC::m_b, 3>(CParam::kFormula, "b3", nullptr),
+                                    elem::Row<&CElemAC::m_b, 4>(CParam::kFormula, "b4", nullptr),
+                                    elem::Row<&CElemAC::m_b, 5>(CParam::kFormula, "b5", nullptr),
+                                    elem::Row<&CElemAC::m_a, 0>(CParam::kFormula, "a0", nullptr),
+                                    elem::Row<&CElemAC::m_a, 1>(CParam::kFormula, "a1", nullptr),
+                                    elem::Row<&CElemAC::m_a, 2>(CParam::kFormula, "a2", nullptr),
+                                    elem::Row<&CElemAC::m_a, 3>(CParam::kFormula, "a3", nullptr),
+                                    elem::Row<&CElemAC::m_a, 4>(CParam::kFormula, "a4", nullptr),
+                                    elem::Row<&CElemAC::m_a, 5>(CParam::kFormula, "a5", nullptr),
+                                    {}};
+CParam CElemAC::m_param_roots[] = {elem::Row<&CElemAC::m_k>(CParam::kFormula, "K", nullptr),
+                                   elem::Row<&CElemAC::m_roots>(CParam::kRoots, "Roots", nullptr),
+                                   elem::Row<&CElemAC::m_ic>(CParam::kText, "IC", nullptr),
                                    {}};
 
 const SElemModel CElemAC::m_models_fs[] = {
@@ -258,22 +278,7 @@ bool CElemAC::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemAC::GetParams() {
-    CParam* const tables[] = {m_param_poly1s, m_param_poly2s, m_param_poly3s, m_param_poly4s,
-                              m_param_poly5s, m_param_poly1z, m_param_poly2z, m_param_poly3z,
-                              m_param_poly4z, m_param_poly5z};
-    for (CParam* table : tables) {
-        for (int k = 0; k < 6; ++k) {
-            elem::BindParam(table, kB[k], &m_b[k]);
-            elem::BindParam(table, kA[k], &m_a[k]);
-        }
-        elem::BindParam(table, "IC", &m_ic);
-    }
-    elem::BindParam(m_param_fs, "f", &m_func);
-    elem::BindParam(m_param_fz, "f", &m_func);
-    elem::BindParam(m_param_roots, "K", &m_k);
-    elem::BindParam(m_param_roots, "Roots", &m_roots);
-    elem::BindParam(m_param_roots, "IC", &m_ic);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemAC::CheckParams(CCalc* calc) {
@@ -281,7 +286,7 @@ bool CElemAC::CheckParams(CCalc* calc) {
     if (IsPolyModel())
         elem::CheckPolyCoefs(check, m_b, m_a, model - MODEL_POLY1 + 1);
     else if (model == MODEL_ROOTS)
-        check.Formula("K", m_k) && check.FiniteEq("K", m_k);
+        check.Formula(m_k) && check.FiniteEq(m_k);
     return check.Ok();
 }
 

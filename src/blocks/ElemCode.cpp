@@ -24,10 +24,12 @@ const SPicture CElemCode::pict_code[] = {
     M,  0,  0, L,  16, 0, M,  0,  32, L,  16, 32, M,  0,   64, L,  16, 64, M,  96, 0, L,   80, 0, M,
     96, 32, L, 80, 32, M, 96, 64, L,  80, 64, R,  16, -16, 80, 80, T,  48, 34, 36, 0, 'C', 0,  0};
 
-CParam CElemCode::m_param_code[] = {
-    {CParam::kCode, "Code", nullptr}, {CParam::kTextList, "IC", nullptr}, {}};
-CParam CElemCode::m_param_file[] = {
-    {CParam::kCFile, "File", nullptr}, {CParam::kTextList, "IC", nullptr}, {}};
+CParam CElemCode::m_param_code[] = {elem::Row<&CElemCode::m_code>(CParam::kCode, "Code", nullptr),
+                                    elem::Row<&CElemCode::m_ic>(CParam::kTextList, "IC", nullptr),
+                                    {}};
+CParam CElemCode::m_param_file[] = {elem::Row<&CElemCode::m_file>(CParam::kCFile, "File", nullptr),
+                                    elem::Row<&CElemCode::m_ic>(CParam::kTextList, "IC", nullptr),
+                                    {}};
 
 const SElemModel CElemCode::m_models_code[] = {
     {.name = "C", .id = MODEL_CODE, .params = m_param_code},
@@ -90,11 +92,7 @@ bool CElemCode::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemCode::GetParams() {
-    elem::BindParam(m_param_code, "Code", &m_code);
-    elem::BindParam(m_param_code, "IC", &m_ic);
-    elem::BindParam(m_param_file, "File", &m_file);
-    elem::BindParam(m_param_file, "IC", &m_ic);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 AnsiString CElemCode::InputName(int i) const {

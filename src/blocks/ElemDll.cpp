@@ -99,12 +99,12 @@ const SPicture CElemDll::pict_dll[] = {M,  0,  0,  L,  16, 0,  M,  0,   32,  L, 
                                        32, L,  80, 32, M,  96, 64, L,   80,  64,  R,  16, -16,
                                        80, 80, T,  48, 34, 30, 0,  'd', 'l', 'l', 0,  0};
 
-CParam CElemDll::m_param_dll[] = {{CParam::kDllFile, "DLL", nullptr},
-                                  {CParam::kText, "Init", nullptr},
-                                  {CParam::kText, "Main", nullptr},
-                                  {CParam::kText, "Pause", nullptr},
-                                  {CParam::kText, "Exit", nullptr},
-                                  {CParam::kTextList, "IC", nullptr},
+CParam CElemDll::m_param_dll[] = {elem::Row<&CElemDll::m_dll>(CParam::kDllFile, "DLL", nullptr),
+                                  elem::Row<&CElemDll::m_init>(CParam::kText, "Init", nullptr),
+                                  elem::Row<&CElemDll::m_main>(CParam::kText, "Main", nullptr),
+                                  elem::Row<&CElemDll::m_pause>(CParam::kText, "Pause", nullptr),
+                                  elem::Row<&CElemDll::m_exit>(CParam::kText, "Exit", nullptr),
+                                  elem::Row<&CElemDll::m_ic>(CParam::kTextList, "IC", nullptr),
                                   {}};
 
 const SElemModel CElemDll::m_models_dll[] = {
@@ -157,13 +157,7 @@ bool CElemDll::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemDll::GetParams() {
-    elem::BindParam(m_param_dll, "DLL", &m_dll);
-    elem::BindParam(m_param_dll, "Init", &m_init);
-    elem::BindParam(m_param_dll, "Main", &m_main);
-    elem::BindParam(m_param_dll, "Pause", &m_pause);
-    elem::BindParam(m_param_dll, "Exit", &m_exit);
-    elem::BindParam(m_param_dll, "IC", &m_ic);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 AnsiString CElemDll::GetPinName(std::int32_t pin) const {

@@ -124,29 +124,39 @@ const SElemView CElemF::view_2c[] = {{pin_2c, pict_2cp, nullptr}, {pin_2c, pict_
 
 const char* const CElemF::m_f_bus_format_text[] = {"Unsigned", "Signed", nullptr};
 
-CParam CElemF::m_param_f1[] = {{CParam::kExpression, "f", "V"}, {CParam::kFormula, "IC", "V"}, {}};
-CParam CElemF::m_param_f2[] = {{CParam::kExpression, "f", "V"}, {CParam::kFormula, "IC", "V"}, {}};
-CParam CElemF::m_param[] = {{CParam::kFormula, "K", "V/V"}, {CParam::kFormula, "IC", "V"}, {}};
-CParam CElemF::m_param_gtlt[] = {{CParam::kFormula, "IC", "V"}, {}};
-CParam CElemF::m_param_pow[] = {{CParam::kFormula, "power", ""},
-                                {CParam::kFormula, "K", "V/V"},
-                                {CParam::kFormula, "IC", "V"},
+CParam CElemF::m_param_f1[] = {elem::Row<&CElemF::m_func>(CParam::kExpression, "f", "V"),
+                               elem::Row<&CElemF::m_ic>(CParam::kFormula, "IC", "V"),
+                               {}};
+CParam CElemF::m_param_f2[] = {elem::Row<&CElemF::m_func>(CParam::kExpression, "f", "V"),
+                               elem::Row<&CElemF::m_ic>(CParam::kFormula, "IC", "V"),
+                               {}};
+CParam CElemF::m_param[] = {elem::Row<&CElemF::m_k>(CParam::kFormula, "K", "V/V"),
+                            elem::Row<&CElemF::m_ic>(CParam::kFormula, "IC", "V"),
+                            {}};
+CParam CElemF::m_param_gtlt[] = {elem::Row<&CElemF::m_ic>(CParam::kFormula, "IC", "V"), {}};
+CParam CElemF::m_param_pow[] = {elem::Row<&CElemF::m_pow>(CParam::kFormula, "power", ""),
+                                elem::Row<&CElemF::m_k>(CParam::kFormula, "K", "V/V"),
+                                elem::Row<&CElemF::m_ic>(CParam::kFormula, "IC", "V"),
                                 {}};
-CParam CElemF::m_param_int[] = {{CParam::kFormula, "resolution", "V"},
-                                {CParam::kFormula, "K", "V/V"},
-                                {CParam::kFormula, "IC", "V"},
+CParam CElemF::m_param_int[] = {elem::Row<&CElemF::m_res>(CParam::kFormula, "resolution", "V"),
+                                elem::Row<&CElemF::m_k>(CParam::kFormula, "K", "V/V"),
+                                elem::Row<&CElemF::m_ic>(CParam::kFormula, "IC", "V"),
                                 {}};
-CParam CElemF::m_param_lim[] = {{CParam::kFormula, "Max", "V"},
-                                {CParam::kFormula, "Min", "V"},
-                                {CParam::kFormula, "IC", "V"},
+CParam CElemF::m_param_lim[] = {elem::Row<&CElemF::m_max>(CParam::kFormula, "Max", "V"),
+                                elem::Row<&CElemF::m_min>(CParam::kFormula, "Min", "V"),
+                                elem::Row<&CElemF::m_ic>(CParam::kFormula, "IC", "V"),
                                 {}};
-CParam CElemF::m_param_table[] = {{CParam::kTable, "Table", ""}, {CParam::kFormula, "IC", "V"}, {}};
-CParam CElemF::m_param_table_2[] = {{CParam::kTextList, "X", ""},
-                                    {CParam::kTextList, "Y", ""},
-                                    {CParam::kTable2, "Table", ""},
-                                    {CParam::kFormula, "IC", "V"},
+CParam CElemF::m_param_table[] = {elem::Row<&CElemF::m_table>(CParam::kTable, "Table", ""),
+                                  elem::Row<&CElemF::m_ic>(CParam::kFormula, "IC", "V"),
+                                  {}};
+CParam CElemF::m_param_table_2[] = {elem::Row<&CElemF::m_table_x>(CParam::kTextList, "X", ""),
+                                    elem::Row<&CElemF::m_table_y>(CParam::kTextList, "Y", ""),
+                                    elem::Row<&CElemF::m_table>(CParam::kTable2, "Table", ""),
+                                    elem::Row<&CElemF::m_ic>(CParam::kFormula, "IC", "V"),
                                     {}};
-CParam CElemF::m_param_bus[] = {{CParam::kChoice, "Format", ""}, {CParam::kFormula, "IC", "V"}, {}};
+CParam CElemF::m_param_bus[] = {elem::Row<&CElemF::m_format>(CParam::kChoice, "Format", ""),
+                                elem::Row<&CElemF::m_ic>(CParam::kFormula, "IC", "V"),
+                                {}};
 
 const SElemModel CElemF::m_models_1[] = {
     {.name = "Function",
@@ -391,21 +401,7 @@ bool CElemF::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemF::GetParams() {
-    for (CParam* table : {m_param_f1, m_param_f2, m_param, m_param_gtlt, m_param_pow, m_param_int,
-                          m_param_lim, m_param_table, m_param_table_2, m_param_bus}) {
-        elem::BindParam(table, "f", &m_func);
-        elem::BindParam(table, "K", &m_k);
-        elem::BindParam(table, "power", &m_pow);
-        elem::BindParam(table, "resolution", &m_res);
-        elem::BindParam(table, "Max", &m_max);
-        elem::BindParam(table, "Min", &m_min);
-        elem::BindParam(table, "X", &m_table_x);
-        elem::BindParam(table, "Y", &m_table_y);
-        elem::BindParam(table, "Table", &m_table);
-        elem::BindParam(table, "Format", &m_format);
-        elem::BindParam(table, "IC", &m_ic);
-    }
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemF::CheckParams(CCalc* calc) {

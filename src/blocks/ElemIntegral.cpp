@@ -33,7 +33,9 @@ const SElemView CElemIntegral::view_c[] = {{pin_c, pict_cp, nullptr},
                                            {}};
 
 CParam CElemIntegral::m_param[] = {
-    {CParam::kFormula, "K", "V/V"}, {CParam::kFormula, "IC", "V"}, {}};
+    elem::Row<&CElemIntegral::m_gain>(CParam::kFormula, "K", "V/V"),
+    elem::Row<&CElemIntegral::m_func_ic>(CParam::kFormula, "IC", "V"),
+    {}};
 
 const SElemModel CElemIntegral::m_models[] = {
     {.name = "Integral",
@@ -107,15 +109,13 @@ bool CElemIntegral::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic)
 }
 
 CParam* CElemIntegral::GetParams() {
-    elem::BindParam(m_param, "K", &m_gain);
-    elem::BindParam(m_param, "IC", &m_func_ic);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemIntegral::CheckParams(CCalc* calc) {
     elem::CParamChecks check(calc, this);
-    check.Formula("K", m_gain) && check.FiniteEq("K", m_gain);
-    check.Formula("IC", m_func_ic) && check.FiniteEq("IC", m_func_ic);
+    check.Formula(m_gain) && check.FiniteEq(m_gain);
+    check.Formula(m_func_ic) && check.FiniteEq(m_func_ic);
     return check.Ok();
 }
 

@@ -161,55 +161,77 @@ const SElemView CElemO::view_vcg[] = {
 const SElemView CElemO::view_ccg[] = {
     {pin_4_0, pict_cc1, nullptr}, {pin_4_1, pict_cc2, nullptr}, {}};
 
-CParam CElemO::m_param_lin[] = {{CParam::kFormula, "K", "V/V"},
-                                {CParam::kFormula, "f1", "Hz"},
-                                {CParam::kFormula, "IC", "V"},
+CParam CElemO::m_param_lin[] = {elem::Row<&CElemO::m_gain>(CParam::kFormula, "K", "V/V"),
+                                elem::Row<&CElemO::m_f1>(CParam::kFormula, "f1", "Hz"),
+                                elem::Row<&CElemO::m_ic>(CParam::kFormula, "IC", "V"),
                                 {}};
-CParam CElemO::m_param_opamp[] = {{CParam::kFormula, "K", "V/V"}, {CParam::kFormula, "f1", "Hz"},
-                                  {CParam::kFormula, "Vhi", "V"}, {CParam::kFormula, "Vlo", "V"},
-                                  {CParam::kFormula, "IC", "V"},  {}};
-CParam CElemO::m_param_comp[] = {
-    {CParam::kFormula, "Hysteresis", "V"}, {CParam::kFormula, "Vhi", "V"},
-    {CParam::kFormula, "Vlo", "V"},        {CParam::kFormula, "Delay", "s"},
-    {CParam::kHighLow, "IC", ""},          {}};
-CParam CElemO::m_param_func[] = {
-    {CParam::kExpression, "f", "V"}, {CParam::kFormula, "IC", "V"}, {}};
-CParam CElemO::m_param_pwl[] = {{CParam::kPWL, "pwl", ""}, {}};
-CParam CElemO::m_param_lin_vc[] = {{CParam::kFormula, "K", "A/V"},
-                                   {CParam::kFormula, "f1", "Hz"},
-                                   {CParam::kFormula, "IC", "A"},
+CParam CElemO::m_param_opamp[] = {elem::Row<&CElemO::m_gain>(CParam::kFormula, "K", "V/V"),
+                                  elem::Row<&CElemO::m_f1>(CParam::kFormula, "f1", "Hz"),
+                                  elem::Row<&CElemO::m_hi>(CParam::kFormula, "Vhi", "V"),
+                                  elem::Row<&CElemO::m_lo>(CParam::kFormula, "Vlo", "V"),
+                                  elem::Row<&CElemO::m_opamp_ic>(CParam::kFormula, "IC", "V"),
+                                  {}};
+CParam CElemO::m_param_comp[] = {elem::Row<&CElemO::m_hyst>(CParam::kFormula, "Hysteresis", "V"),
+                                 elem::Row<&CElemO::m_hi>(CParam::kFormula, "Vhi", "V"),
+                                 elem::Row<&CElemO::m_lo>(CParam::kFormula, "Vlo", "V"),
+                                 elem::Row<&CElemO::m_delay>(CParam::kFormula, "Delay", "s"),
+                                 elem::Row<&CElemO::m_comp_ic>(CParam::kHighLow, "IC", ""),
+                                 {}};
+CParam CElemO::m_param_func[] = {elem::Row<&CElemO::m_func>(CParam::kExpression, "f", "V"),
+                                 elem::Row<&CElemO::m_func_ic>(CParam::kFormula, "IC", "V"),
+                                 {}};
+CParam CElemO::m_param_pwl[] = {elem::Row<&CElemO::pwl>(CParam::kPWL, "pwl", ""), {}};
+CParam CElemO::m_param_lin_vc[] = {elem::Row<&CElemO::m_gain>(CParam::kFormula, "K", "A/V"),
+                                   elem::Row<&CElemO::m_f1>(CParam::kFormula, "f1", "Hz"),
+                                   elem::Row<&CElemO::m_ic>(CParam::kFormula, "IC", "A"),
                                    {}};
-CParam CElemO::m_param_opamp_vc[] = {{CParam::kFormula, "K", "A/V"}, {CParam::kFormula, "f1", "Hz"},
-                                     {CParam::kFormula, "Ihi", "A"}, {CParam::kFormula, "Ilo", "A"},
-                                     {CParam::kFormula, "IC", "A"},  {}};
-CParam CElemO::m_param_comp_vc[] = {
-    {CParam::kFormula, "Hysteresis", "V"}, {CParam::kFormula, "Ihi", "A"},
-    {CParam::kFormula, "Ilo", "A"},        {CParam::kFormula, "Delay", "s"},
-    {CParam::kHighLow, "IC", ""},          {}};
-CParam CElemO::m_param_func_c[] = {
-    {CParam::kExpression, "f", "A"}, {CParam::kFormula, "IC", "A"}, {}};
-CParam CElemO::m_param_lin_cv[] = {{CParam::kFormula, "K", "V/A"},
-                                   {CParam::kFormula, "f1", "Hz"},
-                                   {CParam::kFormula, "IC", "V"},
+CParam CElemO::m_param_opamp_vc[] = {elem::Row<&CElemO::m_gain>(CParam::kFormula, "K", "A/V"),
+                                     elem::Row<&CElemO::m_f1>(CParam::kFormula, "f1", "Hz"),
+                                     elem::Row<&CElemO::m_hi>(CParam::kFormula, "Ihi", "A"),
+                                     elem::Row<&CElemO::m_lo>(CParam::kFormula, "Ilo", "A"),
+                                     elem::Row<&CElemO::m_opamp_ic>(CParam::kFormula, "IC", "A"),
+                                     {}};
+CParam CElemO::m_param_comp_vc[] = {elem::Row<&CElemO::m_hyst>(CParam::kFormula, "Hysteresis", "V"),
+                                    elem::Row<&CElemO::m_hi>(CParam::kFormula, "Ihi", "A"),
+                                    elem::Row<&CElemO::m_lo>(CParam::kFormula, "Ilo", "A"),
+                                    elem::Row<&CElemO::m_delay>(CParam::kFormula, "Delay", "s"),
+                                    elem::Row<&CElemO::m_comp_ic>(CParam::kHighLow, "IC", ""),
+                                    {}};
+CParam CElemO::m_param_func_c[] = {elem::Row<&CElemO::m_func>(CParam::kExpression, "f", "A"),
+                                   elem::Row<&CElemO::m_func_ic>(CParam::kFormula, "IC", "A"),
                                    {}};
-CParam CElemO::m_param_opamp_cv[] = {{CParam::kFormula, "K", "V/A"}, {CParam::kFormula, "f1", "Hz"},
-                                     {CParam::kFormula, "Vhi", "V"}, {CParam::kFormula, "Vlo", "V"},
-                                     {CParam::kFormula, "IC", "V"},  {}};
-CParam CElemO::m_param_comp_cv[] = {
-    {CParam::kFormula, "Hysteresis", "A"}, {CParam::kFormula, "Vhi", "V"},
-    {CParam::kFormula, "Vlo", "V"},        {CParam::kFormula, "Delay", "s"},
-    {CParam::kHighLow, "IC", ""},          {}};
-CParam CElemO::m_param_lin_cc[] = {{CParam::kFormula, "K", "A/A"},
-                                   {CParam::kFormula, "f1", "Hz"},
-                                   {CParam::kFormula, "IC", "A"},
+CParam CElemO::m_param_lin_cv[] = {elem::Row<&CElemO::m_gain>(CParam::kFormula, "K", "V/A"),
+                                   elem::Row<&CElemO::m_f1>(CParam::kFormula, "f1", "Hz"),
+                                   elem::Row<&CElemO::m_ic>(CParam::kFormula, "IC", "V"),
                                    {}};
-CParam CElemO::m_param_opamp_cc[] = {{CParam::kFormula, "K", "A/A"}, {CParam::kFormula, "f1", "Hz"},
-                                     {CParam::kFormula, "Ihi", "A"}, {CParam::kFormula, "Ilo", "A"},
-                                     {CParam::kFormula, "IC", "A"},  {}};
-CParam CElemO::m_param_comp_cc[] = {
-    {CParam::kFormula, "Hysteresis", "A"}, {CParam::kFormula, "Ihi", "A"},
-    {CParam::kFormula, "Ilo", "A"},        {CParam::kFormula, "Delay", "s"},
-    {CParam::kHighLow, "IC", ""},          {}};
+CParam CElemO::m_param_opamp_cv[] = {elem::Row<&CElemO::m_gain>(CParam::kFormula, "K", "V/A"),
+                                     elem::Row<&CElemO::m_f1>(CParam::kFormula, "f1", "Hz"),
+                                     elem::Row<&CElemO::m_hi>(CParam::kFormula, "Vhi", "V"),
+                                     elem::Row<&CElemO::m_lo>(CParam::kFormula, "Vlo", "V"),
+                                     elem::Row<&CElemO::m_opamp_ic>(CParam::kFormula, "IC", "V"),
+                                     {}};
+CParam CElemO::m_param_comp_cv[] = {elem::Row<&CElemO::m_hyst>(CParam::kFormula, "Hysteresis", "A"),
+                                    elem::Row<&CElemO::m_hi>(CParam::kFormula, "Vhi", "V"),
+                                    elem::Row<&CElemO::m_lo>(CParam::kFormula, "Vlo", "V"),
+                                    elem::Row<&CElemO::m_delay>(CParam::kFormula, "Delay", "s"),
+                                    elem::Row<&CElemO::m_comp_ic>(CParam::kHighLow, "IC", ""),
+                                    {}};
+CParam CElemO::m_param_lin_cc[] = {elem::Row<&CElemO::m_gain>(CParam::kFormula, "K", "A/A"),
+                                   elem::Row<&CElemO::m_f1>(CParam::kFormula, "f1", "Hz"),
+                                   elem::Row<&CElemO::m_ic>(CParam::kFormula, "IC", "A"),
+                                   {}};
+CParam CElemO::m_param_opamp_cc[] = {elem::Row<&CElemO::m_gain>(CParam::kFormula, "K", "A/A"),
+                                     elem::Row<&CElemO::m_f1>(CParam::kFormula, "f1", "Hz"),
+                                     elem::Row<&CElemO::m_hi>(CParam::kFormula, "Ihi", "A"),
+                                     elem::Row<&CElemO::m_lo>(CParam::kFormula, "Ilo", "A"),
+                                     elem::Row<&CElemO::m_opamp_ic>(CParam::kFormula, "IC", "A"),
+                                     {}};
+CParam CElemO::m_param_comp_cc[] = {elem::Row<&CElemO::m_hyst>(CParam::kFormula, "Hysteresis", "A"),
+                                    elem::Row<&CElemO::m_hi>(CParam::kFormula, "Ihi", "A"),
+                                    elem::Row<&CElemO::m_lo>(CParam::kFormula, "Ilo", "A"),
+                                    elem::Row<&CElemO::m_delay>(CParam::kFormula, "Delay", "s"),
+                                    elem::Row<&CElemO::m_comp_ic>(CParam::kHighLow, "IC", ""),
+                                    {}};
 
 #define KX9_SUBCIR                                                                                 \
     { .name = "SubCir", .id = MODEL_SUBCIR, .main_value = 0, .flags = kV }
@@ -763,49 +785,13 @@ bool CElemO::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemO::GetParams() {
-    struct SGroup {
-        CParam* table;
-        void* ic;
-    };
-    const SGroup groups[] = {
-        {m_param_lin, &m_ic},
-        {m_param_lin_vc, &m_ic},
-        {m_param_lin_cv, &m_ic},
-        {m_param_lin_cc, &m_ic},
-        {m_param_opamp, &m_opamp_ic},
-        {m_param_opamp_vc, &m_opamp_ic},
-        {m_param_opamp_cv, &m_opamp_ic},
-        {m_param_opamp_cc, &m_opamp_ic},
-        {m_param_comp, &m_comp_ic},
-        {m_param_comp_vc, &m_comp_ic},
-        {m_param_comp_cv, &m_comp_ic},
-        {m_param_comp_cc, &m_comp_ic},
-        {m_param_func, &m_func_ic},
-        {m_param_func_c, &m_func_ic},
-        {m_param_pwl, nullptr},
-    };
-    for (const SGroup& g : groups) {
-        elem::BindParam(g.table, "K", &m_gain);
-        elem::BindParam(g.table, "f1", &m_f1);
-        elem::BindParam(g.table, "Vhi", &m_hi);
-        elem::BindParam(g.table, "Ihi", &m_hi);
-        elem::BindParam(g.table, "Vlo", &m_lo);
-        elem::BindParam(g.table, "Ilo", &m_lo);
-        elem::BindParam(g.table, "Hysteresis", &m_hyst);
-        elem::BindParam(g.table, "Delay", &m_delay);
-        elem::BindParam(g.table, "f", &m_func);
-        elem::BindParam(g.table, "pwl", &pwl);
-        if (g.ic) elem::BindParam(g.table, "IC", g.ic);
-    }
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 // The limits of OpAmp and Comparator, by the output's quantity.
 bool CElemO::CheckLimits(elem::CParamChecks& check) {
-    const char* hi = m_voltage_output ? "Vhi" : "Ihi";
-    const char* lo = m_voltage_output ? "Vlo" : "Ilo";
-    const bool hi_ok = check.Formula(hi, m_hi) && check.FiniteEq(hi, m_hi);
-    const bool lo_ok = check.Formula(lo, m_lo) && check.FiniteEq(lo, m_lo);
+    const bool hi_ok = check.Formula(m_hi) && check.FiniteEq(m_hi);
+    const bool lo_ok = check.Formula(m_lo) && check.FiniteEq(m_lo);
     if (hi_ok && lo_ok && m_lo.value > m_hi.value)
         return check.Fail(m_voltage_output ? "Vhi < Vlo" : "Ihi < Ilo");
     return hi_ok && lo_ok;
@@ -815,24 +801,22 @@ bool CElemO::CheckParams(CCalc* calc) {
     elem::CParamChecks check(calc, this);
     switch (model) {
     case MODEL_FUNCTION:
-        check.Formula("IC", m_func_ic) && check.FiniteEq("IC", m_func_ic);
+        check.Formula(m_func_ic) && check.FiniteEq(m_func_ic);
         break;
     case MODEL_LINEAR:
-        check.Formula("K", m_gain);
-        check.Formula("f1", m_f1) && check.NotNegative("f1", m_f1);
+        check.Formula(m_gain);
+        check.Formula(m_f1) && check.NotNegative(m_f1);
         break;
     case MODEL_OPAMP:
-        check.Formula("K", m_gain);
-        check.Formula("f1", m_f1) && check.NotNegative("f1", m_f1);
+        check.Formula(m_gain);
+        check.Formula(m_f1) && check.NotNegative(m_f1);
         CheckLimits(check);
-        check.Formula("IC", m_opamp_ic);
+        check.Formula(m_opamp_ic);
         break;
     case MODEL_COMPARATOR:
-        check.Formula("Hysteresis", m_hyst) && check.FiniteEq("Hysteresis", m_hyst) &&
-            check.NotNegative("Hysteresis", m_hyst);
+        check.Formula(m_hyst) && check.FiniteEq(m_hyst) && check.NotNegative(m_hyst);
         CheckLimits(check);
-        check.Formula("Delay", m_delay) && check.FiniteEq("Delay", m_delay) &&
-            check.NotNegative("Delay", m_delay);
+        check.Formula(m_delay) && check.FiniteEq(m_delay) && check.NotNegative(m_delay);
         break;
     default:
         break;

@@ -28,7 +28,7 @@ const SElemView CElemSH::view_sh[] = {{pin, pict_shp, nullptr},
                                       {pin, pict_thn, nullptr},
                                       {}};
 
-CParam CElemSH::m_param[] = {{CParam::kFormula, "IC", "V"}, {}};
+CParam CElemSH::m_param[] = {elem::Row<&CElemSH::m_ic>(CParam::kFormula, "IC", "V"), {}};
 
 const SElemModel CElemSH::m_models_sh[] = {
     {.name = "SH",
@@ -79,13 +79,12 @@ bool CElemSH::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemSH::GetParams() {
-    elem::BindParam(m_param, "IC", &m_ic);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemSH::CheckParams(CCalc* calc) {
     elem::CParamChecks check(calc, this);
-    if (model == MODEL_SH) check.Formula("IC", m_ic) && check.FiniteEq("IC", m_ic);
+    if (model == MODEL_SH) check.Formula(m_ic) && check.FiniteEq(m_ic);
     return check.Ok();
 }
 

@@ -210,45 +210,52 @@ const SElemView CElemY::view_jk[] = {
     {pin_jk1, pict_jkmp1, nullptr}, {pin_jk0, pict_jkpm0, nullptr}, {pin_jk1, pict_jkpm1, nullptr},
     {pin_jk0, pict_jkmm0, nullptr}, {pin_jk1, pict_jkmm1, nullptr}, {}};
 
-CParam CElemY::m_param[] = {{CParam::kHighLow, "IC", ""}, {}};
-CParam CElemY::m_param_delay[] = {
-    {CParam::kFormula, "Delay", "s"}, {CParam::kHighLow, "IC", ""}, {}};
-CParam CElemY::m_param_delay2[] = {{CParam::kFormula, "Up", "s"},
-                                   {CParam::kFormula, "Down", "s"},
-                                   {CParam::kHighLow, "IC", ""},
+CParam CElemY::m_param[] = {elem::Row<&CElemY::ic>(CParam::kHighLow, "IC", ""), {}};
+CParam CElemY::m_param_delay[] = {elem::Row<&CElemY::delay>(CParam::kFormula, "Delay", "s"),
+                                  elem::Row<&CElemY::ic>(CParam::kHighLow, "IC", ""),
+                                  {}};
+CParam CElemY::m_param_delay2[] = {elem::Row<&CElemY::delay>(CParam::kFormula, "Up", "s"),
+                                   elem::Row<&CElemY::down>(CParam::kFormula, "Down", "s"),
+                                   elem::Row<&CElemY::ic>(CParam::kHighLow, "IC", ""),
                                    {}};
-CParam CElemY::m_param_st[] = {
-    {CParam::kFormula, "Hysteresis", "V"}, {CParam::kHighLow, "IC", ""}, {}};
-CParam CElemY::m_param_st_delay[] = {{CParam::kFormula, "Hysteresis", "V"},
-                                     {CParam::kFormula, "Delay", "s"},
-                                     {CParam::kHighLow, "IC", ""},
+CParam CElemY::m_param_st[] = {elem::Row<&CElemY::hyst>(CParam::kFormula, "Hysteresis", "V"),
+                               elem::Row<&CElemY::ic>(CParam::kHighLow, "IC", ""),
+                               {}};
+CParam CElemY::m_param_st_delay[] = {elem::Row<&CElemY::hyst>(CParam::kFormula, "Hysteresis", "V"),
+                                     elem::Row<&CElemY::delay>(CParam::kFormula, "Delay", "s"),
+                                     elem::Row<&CElemY::ic>(CParam::kHighLow, "IC", ""),
                                      {}};
-CParam CElemY::m_param_st_delay2[] = {{CParam::kFormula, "Hysteresis", "V"},
-                                      {CParam::kFormula, "Up", "s"},
-                                      {CParam::kFormula, "Down", "s"},
-                                      {CParam::kHighLow, "IC", ""},
+CParam CElemY::m_param_st_delay2[] = {elem::Row<&CElemY::hyst>(CParam::kFormula, "Hysteresis", "V"),
+                                      elem::Row<&CElemY::delay>(CParam::kFormula, "Up", "s"),
+                                      elem::Row<&CElemY::down>(CParam::kFormula, "Down", "s"),
+                                      elem::Row<&CElemY::ic>(CParam::kHighLow, "IC", ""),
                                       {}};
 const char* const CElemY::m_dom_text[] = {"None", "Set", "Reset", nullptr};
-CParam CElemY::m_param_rs[] = {
-    {CParam::kChoice, "Dominance", ""}, {CParam::kHighLow, "IC", ""}, {}};
-CParam CElemY::m_param_rs_delay[] = {{CParam::kFormula, "Delay", "s"},
-                                     {CParam::kChoice, "Dominance", ""},
-                                     {CParam::kHighLow, "IC", ""},
-                                     {}};
-CParam CElemY::m_param_rs_delay2[] = {{CParam::kFormula, "Up", "s"},
-                                      {CParam::kFormula, "Down", "s"},
-                                      {CParam::kChoice, "Dominance", ""},
-                                      {CParam::kHighLow, "IC", ""},
-                                      {}};
-CParam CElemY::m_param_f[] = {{CParam::kExpression, "f", ""}, {CParam::kHighLow, "IC", ""}, {}};
-CParam CElemY::m_param_f_delay[] = {{CParam::kExpression, "f", ""},
-                                    {CParam::kFormula, "Delay", "s"},
-                                    {CParam::kHighLow, "IC", ""},
+CParam CElemY::m_param_rs[] = {elem::Row<&CElemY::dominance>(CParam::kChoice, "Dominance", ""),
+                               elem::Row<&CElemY::ic>(CParam::kHighLow, "IC", ""),
+                               {}};
+CParam CElemY::m_param_rs_delay[] = {
+    elem::Row<&CElemY::delay>(CParam::kFormula, "Delay", "s"),
+    elem::Row<&CElemY::dominance>(CParam::kChoice, "Dominance", ""),
+    elem::Row<&CElemY::ic>(CParam::kHighLow, "IC", ""),
+    {}};
+CParam CElemY::m_param_rs_delay2[] = {
+    elem::Row<&CElemY::delay>(CParam::kFormula, "Up", "s"),
+    elem::Row<&CElemY::down>(CParam::kFormula, "Down", "s"),
+    elem::Row<&CElemY::dominance>(CParam::kChoice, "Dominance", ""),
+    elem::Row<&CElemY::ic>(CParam::kHighLow, "IC", ""),
+    {}};
+CParam CElemY::m_param_f[] = {elem::Row<&CElemY::func>(CParam::kExpression, "f", ""),
+                              elem::Row<&CElemY::ic>(CParam::kHighLow, "IC", ""),
+                              {}};
+CParam CElemY::m_param_f_delay[] = {elem::Row<&CElemY::func>(CParam::kExpression, "f", ""),
+                                    elem::Row<&CElemY::delay>(CParam::kFormula, "Delay", "s"),
+                                    elem::Row<&CElemY::ic>(CParam::kHighLow, "IC", ""),
                                     {}};
-CParam CElemY::m_param_f_delay2[] = {{CParam::kExpression, "f", ""},
-                                     {CParam::kFormula, "Up", "s"},
-                                     {CParam::kFormula, "Down", "s"},
-                                     {CParam::kHighLow, "IC", ""},
+CParam CElemY::m_param_f_delay2[] = {elem::Row<&CElemY::func>(CParam::kExpression, "f", ""),
+                                     elem::Row<&CElemY::delay>(CParam::kFormula, "Up", "s"),
+                                     elem::Row<&CElemY::down>(CParam::kFormula, "Down", "s"),
+                                     elem::Row<&CElemY::ic>(CParam::kHighLow, "IC", ""),
                                      {}};
 
 const SElemModel CElemY::m_models[] = {
@@ -650,31 +657,20 @@ bool CElemY::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemY::GetParams() {
-    for (CParam* table : {m_param, m_param_delay, m_param_delay2, m_param_st, m_param_st_delay,
-                          m_param_st_delay2, m_param_rs, m_param_rs_delay, m_param_rs_delay2,
-                          m_param_f, m_param_f_delay, m_param_f_delay2}) {
-        elem::BindParam(table, "Hysteresis", &hyst);
-        elem::BindParam(table, "Delay", &delay);
-        elem::BindParam(table, "Up", &delay);
-        elem::BindParam(table, "Down", &down);
-        elem::BindParam(table, "Dominance", &dominance);
-        elem::BindParam(table, "f", &func);
-        elem::BindParam(table, "IC", &ic);
-    }
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemY::CheckParams(CCalc* calc) {
     elem::CParamChecks check(calc, this);
-    const auto times = [&check](const char* name, const CFormula& f) {
-        check.Formula(name, f) && check.FiniteEq(name, f) && check.NotNegative(name, f);
+    const auto times = [&check](const CFormula& f) {
+        check.Formula(f) && check.FiniteEq(f) && check.NotNegative(f);
     };
-    if (type_id == kTypeST) times("Hysteresis", hyst);
+    if (type_id == kTypeST) times(hyst);
     if (model == MODEL_DELAY2) {
-        times("Up", delay);
-        times("Down", down);
+        times(delay);
+        times(down);
     }
-    if (model == MODEL_DELAY) times("Delay", delay);
+    if (model == MODEL_DELAY) times(delay);
     return check.Ok();
 }
 
