@@ -8,18 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <span>
 #include <utility>
 
 namespace elem {
-
-void BindParam(CParam* table, const char* name, void* value) {
-    if (!table) return;
-    for (CParam* row = table; row->name; ++row)
-        if (std::strcmp(row->name, name) == 0) row->value = value;
-}
 
 CParam* BindRows(CCmp& cmp, CParam* table) {
     if (!table) return nullptr;

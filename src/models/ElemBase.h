@@ -35,13 +35,6 @@ class CXMLNode;
 
 namespace elem {
 
-// Points every row of the table named name at value. Callers hold a CParamBinding.
-void BindParam(CParam* table, const char* name, void* value);
-// A table is bound by its text part, as a kPWL row reads it.
-inline void BindParam(CParam* table, const char* name, CPWL* value) {
-    BindParam(table, name, static_cast<CPWLText*>(value));
-}
-
 // The first step of a row's path in a table that several classes share: the member of
 // whichever of these classes the component is (kEither<&CElemS::m_active, &CElemCS::m_active>).
 // The members reach values of one type; on a component of none of the classes the row stays

@@ -161,35 +161,45 @@ const SElemView CElemCS::view_cc3[] = {{pin_vcc3_c1_s1, pict_cc3_c1_s1, pict_cc3
 
 // The voltage and current tables differ only in the unit of the control.
 #define KX9_CONTROL_TABLES(P, UNIT)                                                                \
-    CParam CElemCS::m_param_##P##_switch[] = {{kNum, "Threshold", UNIT},                           \
-                                              {kNum, "Hysteresis", UNIT},                          \
-                                              {kOnOff, "Active", nullptr},                         \
-                                              {kOnOff, "IC", nullptr},                             \
-                                              {}};                                                 \
+    CParam CElemCS::m_param_##P##_switch[] = {                                                     \
+        elem::Row<&CElemCS::m_threshold>(kNum, "Threshold", UNIT),                                 \
+        elem::Row<&CElemCS::m_hysteresis>(kNum, "Hysteresis", UNIT),                               \
+        elem::Row<&CElemCS::m_active>(kOnOff, "Active", nullptr),                                  \
+        elem::Row<&CElemCS::m_ic>(kOnOff, "IC", nullptr),                                          \
+        {}};                                                                                       \
     CParam CElemCS::m_param_##P##_one[] = {                                                        \
-        {kNum, "Threshold", UNIT}, {kNum, "Width", "s"}, {kOnOff, "Active", nullptr}, {}};         \
-    CParam CElemCS::m_param_##P##_steps[] = {{kNum, "Threshold", UNIT},                            \
-                                             {kNum, "Hysteresis", UNIT},                           \
-                                             {kNum, "Roff", "Ohm"},                                \
-                                             {kNum, "Ron", "Ohm"},                                 \
-                                             {CParam::kChoice, "Slope", nullptr},                  \
-                                             {kNum, "Ramp", "s"},                                  \
-                                             {kNum, "Steps", ""},                                  \
-                                             {kOnOff, "IC", nullptr},                              \
-                                             {}};
+        elem::Row<&CElemCS::m_threshold>(kNum, "Threshold", UNIT),                                 \
+        elem::Row<&CElemCS::m_width>(kNum, "Width", "s"),                                          \
+        elem::Row<&CElemCS::m_active>(kOnOff, "Active", nullptr),                                  \
+        {}};                                                                                       \
+    CParam CElemCS::m_param_##P##_steps[] = {                                                      \
+        elem::Row<&CElemCS::m_threshold>(kNum, "Threshold", UNIT),                                 \
+        elem::Row<&CElemCS::m_hysteresis>(kNum, "Hysteresis", UNIT),                               \
+        elem::Row<&CElemCS::m_roff>(kNum, "Roff", "Ohm"),                                          \
+        elem::Row<&CElemCS::m_ron>(kNum, "Ron", "Ohm"),                                            \
+        elem::Row<&CElemCS::m_slope>(CParam::kChoice, "Slope", nullptr),                           \
+        elem::Row<&CElemCS::m_ramp>(kNum, "Ramp", "s"),                                            \
+        elem::Row<&CElemCS::m_steps>(kNum, "Steps", ""),                                           \
+        elem::Row<&CElemCS::m_ic>(kOnOff, "IC", nullptr),                                          \
+        {}};
 KX9_CONTROL_TABLES(vcs, "V")
 KX9_CONTROL_TABLES(ccs, "A")
 #undef KX9_CONTROL_TABLES
 
-CParam CElemCS::m_param_lcs_switch[] = {{kOnOff, "Active", nullptr}, {kOnOff, "IC", nullptr}, {}};
-CParam CElemCS::m_param_lcs_one[] = {{kNum, "Width", "s"}, {kOnOff, "Active", nullptr}, {}};
-CParam CElemCS::m_param_lcs_steps[] = {{kNum, "Roff", "Ohm"},
-                                       {kNum, "Ron", "Ohm"},
-                                       {CParam::kChoice, "Slope", nullptr},
-                                       {kNum, "Ramp", "s"},
-                                       {kNum, "Steps", ""},
-                                       {kOnOff, "IC", nullptr},
-                                       {}};
+CParam CElemCS::m_param_lcs_switch[] = {elem::Row<&CElemCS::m_active>(kOnOff, "Active", nullptr),
+                                        elem::Row<&CElemCS::m_ic>(kOnOff, "IC", nullptr),
+                                        {}};
+CParam CElemCS::m_param_lcs_one[] = {elem::Row<&CElemCS::m_width>(kNum, "Width", "s"),
+                                     elem::Row<&CElemCS::m_active>(kOnOff, "Active", nullptr),
+                                     {}};
+CParam CElemCS::m_param_lcs_steps[] = {
+    elem::Row<&CElemCS::m_roff>(kNum, "Roff", "Ohm"),
+    elem::Row<&CElemCS::m_ron>(kNum, "Ron", "Ohm"),
+    elem::Row<&CElemCS::m_slope>(CParam::kChoice, "Slope", nullptr),
+    elem::Row<&CElemCS::m_ramp>(kNum, "Ramp", "s"),
+    elem::Row<&CElemCS::m_steps>(kNum, "Steps", ""),
+    elem::Row<&CElemCS::m_ic>(kOnOff, "IC", nullptr),
+    {}};
 // FLAGS are the trace flags of a switching model, FIXED those of On and Off. The waveform
 // models take the tables of the time-controlled switch.
 #define KX9_CONTROLLED_MODELS(P, X, FLAGS, FIXED, SUBCIR)                                          \
@@ -465,28 +475,7 @@ bool CElemCS::SerializeCmp(CXMLNode* node, bool params_only, bool with_ic) {
 }
 
 CParam* CElemCS::GetParams() {
-    const auto bind_control = [this](CParam* table) {
-        elem::BindParam(table, "Threshold", &m_threshold);
-        elem::BindParam(table, "Hysteresis", &m_hysteresis);
-    };
-    const auto bind_steps = [this](CParam* table) {
-        elem::BindParam(table, "Roff", &m_roff);
-        elem::BindParam(table, "Ron", &m_ron);
-        elem::BindParam(table, "Slope", &m_slope);
-        elem::BindParam(table, "Ramp", &m_ramp);
-        elem::BindParam(table, "Steps", &m_steps);
-    };
-    for (CParam* table : {m_param_vcs_switch, m_param_vcs_one, m_param_vcs_steps,
-                          m_param_ccs_switch, m_param_ccs_one, m_param_ccs_steps,
-                          m_param_lcs_switch, m_param_lcs_one, m_param_lcs_steps}) {
-        bind_control(table);
-        bind_steps(table);
-        elem::BindParam(table, "Width", &m_width);
-        elem::BindParam(table, "Active", &m_active);
-        elem::BindParam(table, "IC", &m_ic);
-    }
-    CElemS::BindWaveformParams(m_waveform, m_active);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemCS::CheckParams(CCalc* calc) {
@@ -497,29 +486,27 @@ bool CElemCS::CheckParams(CCalc* calc) {
             check.NotNegative("Hysteresis", m_hysteresis);
     };
     // With the Log slope a resistance must be above 0, else at least 0.
-    const auto resistance = [&](const char* name, const CFormula& r) {
-        if (!check.Formula(name, r) || !check.FiniteEq(name, r)) return;
+    const auto resistance = [&](const CFormula& r) {
+        if (!check.Formula(r) || !check.FiniteEq(r)) return;
         if (m_slope.index == 2)
-            check.Positive(name, r);
+            check.Positive(r);
         else
-            check.NotNegative(name, r);
+            check.NotNegative(r);
     };
     switch (model) {
     case MODEL_SWITCH:
         hysteresis();
         break;
     case MODEL_ONE_SHOT:
-        check.Formula("Width", m_width) && check.NotNegative("Width", m_width) &&
-            check.FiniteEq("Width", m_width);
+        check.Formula(m_width) && check.NotNegative(m_width) && check.FiniteEq(m_width);
         break;
     case MODEL_STEPS:
         hysteresis();
-        resistance("Roff", m_roff);
-        resistance("Ron", m_ron);
+        resistance(m_roff);
+        resistance(m_ron);
         check.Formula("Width", m_ramp) && check.FiniteEq("Width", m_ramp) &&
             check.NotNegative("Width", m_ramp);
-        check.Formula("Steps", m_steps) && check.FiniteEq("Steps", m_steps) &&
-            check.NotNegative("Steps", m_steps);
+        check.Formula(m_steps) && check.FiniteEq(m_steps) && check.NotNegative(m_steps);
         break;
     default:
         if (elem::IsSignalModel(model)) return m_waveform.CheckSignalParams(calc) && check.Ok();

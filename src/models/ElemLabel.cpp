@@ -22,13 +22,18 @@ constexpr CParam::Kind kNum = CParam::kFormula;
 
 } // namespace
 
-CParam CElemLabel::m_param_list[] = {{CParam::kSourceList, "list", nullptr},
-                                     {CParam::kYesNo, "Cycle", ""},
-                                     {kNum, "Delay", "s"},
-                                     {}};
+CParam CElemLabel::m_param_list[] = {
+    elem::SignalRow<&CSignal::m_list>(CParam::kSourceList, "list", nullptr),
+    elem::SignalRow<&CSignal::m_c>(CParam::kYesNo, "Cycle", ""),
+    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+    {}};
 CParam CElemLabel::m_param_trace[] = {
-    {CParam::kText, "Trace", ""}, {CParam::kYesNo, "Cycle", ""}, {kNum, "Delay", "s"}, {}};
-CParam CElemLabel::m_param_ic[] = {{kNum, "V", "V"}, {kNum, "R", "Ohm"}, {}};
+    elem::SignalRow<&CSignal::m_trace>(CParam::kText, "Trace", ""),
+    elem::SignalRow<&CSignal::m_c>(CParam::kYesNo, "Cycle", ""),
+    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+    {}};
+CParam CElemLabel::m_param_ic[] = {
+    elem::Row<&CElemLabel::m_v>(kNum, "V", "V"), elem::Row<&CElemLabel::m_r>(kNum, "R", "Ohm"), {}};
 
 // The source models are AC inputs: the branch from ground to the net is the one the AC point
 // excites.
@@ -153,19 +158,15 @@ bool CElemLabel::SerializeCmp(CXMLNode* node, bool params_only, bool /*with_ic*/
 }
 
 CParam* CElemLabel::GetParams() {
-    CParam* table = elem::ModelParams(*this);
-    elem::BindParam(table, "V", &m_v);
-    elem::BindParam(table, "R", &m_r);
-    elem::BindSignalParams(table, m_waveform, "V1", "V0");
-    return table;
+    return elem::BindModelParams(*this);
 }
 
 bool CElemLabel::CheckParams(CCalc* calc) {
     if (elem::IsSignalModel(model) && model != MODEL_FUNCTION)
         return m_waveform.CheckSignalParams(calc);
     elem::CParamChecks check(calc, this);
-    if (model == MODEL_V || model == MODEL_IC) check.Formula("V", m_v) && check.FiniteEq("V", m_v);
-    if (model == MODEL_IC) check.Formula("R", m_r);
+    if (model == MODEL_V || model == MODEL_IC) check.Formula(m_v) && check.FiniteEq(m_v);
+    if (model == MODEL_IC) check.Formula(m_r);
     return check.Ok();
 }
 

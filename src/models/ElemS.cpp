@@ -1,5 +1,6 @@
 #include "models/ElemS.h"
 
+#include "models/ElemCS.h"
 #include "models/ElemSignal.h"
 #include "values/XMLNode.h"
 
@@ -19,6 +20,10 @@ constexpr std::int32_t kS = TRACE_FLAG_STATE;
 constexpr SPicture M = 'm', L = 'l', C = 'c', E = 'e';
 
 constexpr CParam::Kind kNum = CParam::kFormula;
+
+// "Active" of a switch and of a logic-controlled switch, which shares the waveform tables.
+constexpr CParam kActive = elem::Row<elem::kEither<&CElemS::m_active, &CElemCS::m_active>>(
+    CParam::kOnOff, "Active", nullptr);
 
 } // namespace
 
@@ -52,25 +57,31 @@ const SElemView CElemS::view_45[] = {{pin_45, pict_45, pict_on_45}, {}};
 const SElemView CElemS::view_3[] = {
     {pin_3, pict_3, pict_3_on}, {pin_3_1, pict_3_1, pict_3_1_on}, {}};
 
-CParam CElemS::m_param_step[] = {{kNum, "Delay", "s"}, {CParam::kOnOff, "Active", nullptr}, {}};
-CParam CElemS::m_param_single[] = {
-    {kNum, "Width", "s"}, {kNum, "Delay", "s"}, {CParam::kOnOff, "Active", nullptr}, {}};
-CParam CElemS::m_param_pulse[] = {{kNum, "Period", "s"},
-                                  {kNum, "Width", "s"},
-                                  {kNum, "Delay", "s"},
-                                  {CParam::kOnOff, "Active", nullptr},
+CParam CElemS::m_param_step[] = {elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"), kActive, {}};
+CParam CElemS::m_param_single[] = {elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
+                                   elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                   kActive,
+                                   {}};
+CParam CElemS::m_param_pulse[] = {elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),
+                                  elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
+                                  elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                  kActive,
                                   {}};
-CParam CElemS::m_param_clock[] = {{kNum, "Period", "s"},
-                                  {kNum, "Step", "s"},
-                                  {kNum, "Delay", "s"},
-                                  {CParam::kOnOff, "Active", nullptr},
+CParam CElemS::m_param_clock[] = {elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),
+                                  elem::SignalRow<&CSignal::m_cw>(kNum, "Step", "s"),
+                                  elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                  kActive,
                                   {}};
-CParam CElemS::m_param_list[] = {{CParam::kSwitchList, "List", nullptr},
-                                 {CParam::kYesNo, "Cycle", ""},
-                                 {kNum, "Delay", "s"},
-                                 {}};
+CParam CElemS::m_param_list[] = {
+    elem::SignalRow<&CSignal::m_list>(CParam::kSwitchList, "List", nullptr),
+    elem::SignalRow<&CSignal::m_c>(CParam::kYesNo, "Cycle", ""),
+    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+    {}};
 CParam CElemS::m_param_file[] = {
-    {CParam::kDataFile, "File", nullptr}, {CParam::kYesNo, "Cycle", ""}, {kNum, "Delay", "s"}, {}};
+    elem::SignalRow<&CSignal::m_file>(CParam::kDataFile, "File", nullptr),
+    elem::SignalRow<&CSignal::m_c>(CParam::kYesNo, "Cycle", ""),
+    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+    {}};
 
 // The models of a switch; EXTRA unknowns hold one current per contact.
 #define KX9_SWITCH_MODELS(EXTRA, FLAGS, CLOCK_FLAGS, SUBCIR_FLAGS)                                 \
@@ -192,18 +203,7 @@ bool CElemS::SerializeCmp(CXMLNode* node, bool params_only, bool /*with_ic*/) {
 }
 
 CParam* CElemS::GetParams() {
-    BindWaveformParams(m_waveform, m_active);
-    return elem::ModelParams(*this);
-}
-
-void CElemS::BindWaveformParams(CSignal& signal, std::int32_t& active) {
-    const auto tables = {m_param_step,  m_param_single, m_param_pulse,
-                         m_param_clock, m_param_list,   m_param_file};
-    // The switch has no level rows: it reads only whether the waveform is high.
-    for (CParam* table : tables) {
-        elem::BindSignalParams(table, signal, "V1", "V0");
-        elem::BindParam(table, "Active", &active);
-    }
+    return elem::BindModelParams(*this);
 }
 
 bool CElemS::CheckParams(CCalc* calc) {

@@ -59,10 +59,6 @@ public:
     bool StateFollowsWaveform() const override;
     void StateFromWaveform() override;
 
-    // Binds the waveform tables, which the logic-controlled switches share, to a waveform and
-    // its "Active" field.
-    static void BindWaveformParams(CSignal& signal, std::int32_t& active);
-
 private:
     bool Stamp(CCalc* calc);
 };

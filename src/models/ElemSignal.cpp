@@ -27,29 +27,6 @@ bool IsSignalModel(std::int32_t model) {
     }
 }
 
-void BindSignalParams(CParam* table, CSignal& s, const char* level1, const char* level0) {
-    BindParam(table, level1, &s.m_u1);
-    BindParam(table, level0, &s.m_u0);
-    BindParam(table, "Period", &s.m_p);
-    BindParam(table, "Width", &s.m_w);
-    BindParam(table, "Step", &s.m_cw);
-    BindParam(table, "Slope", &s.m_s);
-    BindParam(table, "Rise", &s.m_r);
-    BindParam(table, "Fall", &s.m_f);
-    BindParam(table, "Delay", &s.m_d);
-    BindParam(table, "Phase", &s.m_ph);
-    BindParam(table, "Decay", &s.m_dec);
-    BindParam(table, "F0", &s.m_f0);
-    BindParam(table, "F1", &s.m_f1);
-    BindParam(table, "Type", &s.m_type);
-    BindParam(table, "f", &s.m_function);
-    BindParam(table, "List", &s.m_list);
-    BindParam(table, "list", &s.m_list);
-    BindParam(table, "File", &s.m_file);
-    BindParam(table, "Trace", &s.m_trace);
-    BindParam(table, "Cycle", &s.m_c);
-}
-
 AnsiString SignalState(const CSignal& signal) {
     AnsiString text;
     add_csv_hex(text, "t", signal.m_last_t);

@@ -24,10 +24,6 @@ consteval CParam SignalRow(CParam::Kind kind, const char* name, const char* unit
 // The models whose value or level the embedded waveform gives.
 bool IsSignalModel(std::int32_t model);
 
-// Points the waveform rows of table at the fields of s; level1 and level0 name its levels ("V1",
-// "V0"). Rows of other names stay as they are.
-void BindSignalParams(CParam* table, CSignal& s, const char* level1, const char* level0);
-
 // GetState of a free-running waveform: the pair "t" with its state time as an exact double.
 AnsiString SignalState(const CSignal& signal);
 // SaveIC from such a state: empty for an empty state; without store the bare name "Delay", with

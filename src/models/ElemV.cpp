@@ -1,6 +1,7 @@
 #include "models/ElemV.h"
 
 #include "document/Doc.h"
+#include "models/ElemLabel.h"
 #include "models/ElemSignal.h"
 #include "values/XMLNode.h"
 
@@ -43,68 +44,125 @@ const SPicture CElemV::pict_c[] = {M, 32, 32, L, 32, 18, M, 28, 26, L, 32, 18, L
 const SElemView CElemV::view[] = {{pin, nullptr, nullptr}, {}};
 const SElemView CElemV::view_c[] = {{pin_c, pict_c, nullptr}, {}};
 
-CParam CElemV::m_param_v[] = {{kNum, "V", "V"}, {}};
-CParam CElemV::m_param_v_one[] = {{kNum, "V1", "V"}, {kNum, "V0", "V"}, {kNum, "Width", "s"}, {}};
-CParam CElemV::m_param_v_step[] = {{kNum, "V1", "V"},           {kNum, "V0", "V"},
-                                   {kChoice, "Slope", nullptr}, {kNum, "Rise", "s"},
-                                   {kNum, "Delay", "s"},        {}};
-CParam CElemV::m_param_v_single[] = {
-    {kNum, "V1", "V"},   {kNum, "V0", "V"},   {kNum, "Width", "s"}, {kChoice, "Slope", nullptr},
-    {kNum, "Rise", "s"}, {kNum, "Fall", "s"}, {kNum, "Delay", "s"}, {}};
-CParam CElemV::m_param_v_pulse[] = {
-    {kNum, "V1", "V"},    {kNum, "V0", "V"},           {kNum, "Period", "s"},
-    {kNum, "Width", "s"}, {kChoice, "Slope", nullptr}, {kNum, "Rise", "s"},
-    {kNum, "Fall", "s"},  {kNum, "Delay", "s"},        {}};
-CParam CElemV::m_param_v_clock[] = {{kNum, "V1", "V"},     {kNum, "V0", "V"},
-                                    {kNum, "Period", "s"}, {kNum, "Step", "s"},
-                                    {kNum, "Delay", "s"},  {}};
-CParam CElemV::m_param_v_sin[] = {{kNum, "V1", "V"},
-                                  {kNum, "V0", "V"},
-                                  {kNum, "Period", "s"},
-                                  {kNum, "Phase", "deg"},
-                                  {kNum, "Decay", "1/s"},
-                                  {kNum, "Delay", "s"},
+CParam CElemV::m_param_v[] = {
+    elem::Row<elem::kEither<&CElemV::m_v, &CElemLabel::m_v>>(kNum, "V", "V"), {}};
+CParam CElemV::m_param_v_one[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "V1", "V"),
+                                  elem::SignalRow<&CSignal::m_u0>(kNum, "V0", "V"),
+                                  elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
                                   {}};
-CParam CElemV::m_param_v_sweep[] = {
-    {kNum, "V1", "V"},  {kNum, "V0", "V"},          {kNum, "Width", "s"}, {kNum, "F0", "Hz"},
-    {kNum, "F1", "Hz"}, {kChoice, "Type", nullptr}, {kNum, "Delay", "s"}, {}};
-CParam CElemV::m_param_v_func[] = {{CParam::kExpression, "f", "V"}, {}};
-
-CParam CElemV::m_param_i[] = {{kNum, "I", "A"}, {}};
-CParam CElemV::m_param_i_one[] = {{kNum, "I1", "A"}, {kNum, "I0", "A"}, {kNum, "Width", "s"}, {}};
-CParam CElemV::m_param_i_step[] = {{kNum, "I1", "A"},           {kNum, "I0", "A"},
-                                   {kChoice, "Slope", nullptr}, {kNum, "Rise", "s"},
-                                   {kNum, "Delay", "s"},        {}};
-CParam CElemV::m_param_i_single[] = {
-    {kNum, "I1", "A"},   {kNum, "I0", "A"},   {kNum, "Width", "s"}, {kChoice, "Slope", nullptr},
-    {kNum, "Rise", "s"}, {kNum, "Fall", "s"}, {kNum, "Delay", "s"}, {}};
-CParam CElemV::m_param_i_pulse[] = {
-    {kNum, "I1", "A"},    {kNum, "I0", "A"},           {kNum, "Period", "s"},
-    {kNum, "Width", "s"}, {kChoice, "Slope", nullptr}, {kNum, "Rise", "s"},
-    {kNum, "Fall", "s"},  {kNum, "Delay", "s"},        {}};
-CParam CElemV::m_param_i_clock[] = {{kNum, "I1", "A"},     {kNum, "I0", "A"},
-                                    {kNum, "Period", "s"}, {kNum, "Step", "s"},
-                                    {kNum, "Delay", "s"},  {}};
-CParam CElemV::m_param_i_sin[] = {{kNum, "I1", "A"},
-                                  {kNum, "I0", "A"},
-                                  {kNum, "Period", "s"},
-                                  {kNum, "Phase", "deg"},
-                                  {kNum, "Decay", "1/s"},
-                                  {kNum, "Delay", "s"},
+CParam CElemV::m_param_v_step[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "V1", "V"),
+                                   elem::SignalRow<&CSignal::m_u0>(kNum, "V0", "V"),
+                                   elem::SignalRow<&CSignal::m_s>(kChoice, "Slope", nullptr),
+                                   elem::SignalRow<&CSignal::m_r>(kNum, "Rise", "s"),
+                                   elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                   {}};
+CParam CElemV::m_param_v_single[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "V1", "V"),
+                                     elem::SignalRow<&CSignal::m_u0>(kNum, "V0", "V"),
+                                     elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
+                                     elem::SignalRow<&CSignal::m_s>(kChoice, "Slope", nullptr),
+                                     elem::SignalRow<&CSignal::m_r>(kNum, "Rise", "s"),
+                                     elem::SignalRow<&CSignal::m_f>(kNum, "Fall", "s"),
+                                     elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                     {}};
+CParam CElemV::m_param_v_pulse[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "V1", "V"),
+                                    elem::SignalRow<&CSignal::m_u0>(kNum, "V0", "V"),
+                                    elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),
+                                    elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
+                                    elem::SignalRow<&CSignal::m_s>(kChoice, "Slope", nullptr),
+                                    elem::SignalRow<&CSignal::m_r>(kNum, "Rise", "s"),
+                                    elem::SignalRow<&CSignal::m_f>(kNum, "Fall", "s"),
+                                    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                    {}};
+CParam CElemV::m_param_v_clock[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "V1", "V"),
+                                    elem::SignalRow<&CSignal::m_u0>(kNum, "V0", "V"),
+                                    elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),
+                                    elem::SignalRow<&CSignal::m_cw>(kNum, "Step", "s"),
+                                    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                    {}};
+CParam CElemV::m_param_v_sin[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "V1", "V"),
+                                  elem::SignalRow<&CSignal::m_u0>(kNum, "V0", "V"),
+                                  elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),
+                                  elem::SignalRow<&CSignal::m_ph>(kNum, "Phase", "deg"),
+                                  elem::SignalRow<&CSignal::m_dec>(kNum, "Decay", "1/s"),
+                                  elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
                                   {}};
-CParam CElemV::m_param_i_sweep[] = {
-    {kNum, "I1", "A"},  {kNum, "I0", "A"},          {kNum, "Width", "s"}, {kNum, "F0", "Hz"},
-    {kNum, "F1", "Hz"}, {kChoice, "Type", nullptr}, {kNum, "Delay", "s"}, {}};
-CParam CElemV::m_param_i_func[] = {{CParam::kExpression, "f", "A"}, {}};
+CParam CElemV::m_param_v_sweep[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "V1", "V"),
+                                    elem::SignalRow<&CSignal::m_u0>(kNum, "V0", "V"),
+                                    elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
+                                    elem::SignalRow<&CSignal::m_f0>(kNum, "F0", "Hz"),
+                                    elem::SignalRow<&CSignal::m_f1>(kNum, "F1", "Hz"),
+                                    elem::SignalRow<&CSignal::m_type>(kChoice, "Type", nullptr),
+                                    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                    {}};
+CParam CElemV::m_param_v_func[] = {
+    elem::SignalRow<&CSignal::m_function>(CParam::kExpression, "f", "V"), {}};
 
-CParam CElemV::m_param_list[] = {{CParam::kSourceList, "List", nullptr},
-                                 {CParam::kYesNo, "Cycle", ""},
-                                 {kNum, "Delay", "s"},
-                                 {}};
+CParam CElemV::m_param_i[] = {elem::Row<&CElemV::m_v>(kNum, "I", "A"), {}};
+CParam CElemV::m_param_i_one[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "I1", "A"),
+                                  elem::SignalRow<&CSignal::m_u0>(kNum, "I0", "A"),
+                                  elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
+                                  {}};
+CParam CElemV::m_param_i_step[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "I1", "A"),
+                                   elem::SignalRow<&CSignal::m_u0>(kNum, "I0", "A"),
+                                   elem::SignalRow<&CSignal::m_s>(kChoice, "Slope", nullptr),
+                                   elem::SignalRow<&CSignal::m_r>(kNum, "Rise", "s"),
+                                   elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                   {}};
+CParam CElemV::m_param_i_single[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "I1", "A"),
+                                     elem::SignalRow<&CSignal::m_u0>(kNum, "I0", "A"),
+                                     elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
+                                     elem::SignalRow<&CSignal::m_s>(kChoice, "Slope", nullptr),
+                                     elem::SignalRow<&CSignal::m_r>(kNum, "Rise", "s"),
+                                     elem::SignalRow<&CSignal::m_f>(kNum, "Fall", "s"),
+                                     elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                     {}};
+CParam CElemV::m_param_i_pulse[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "I1", "A"),
+                                    elem::SignalRow<&CSignal::m_u0>(kNum, "I0", "A"),
+                                    elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),
+                                    elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
+                                    elem::SignalRow<&CSignal::m_s>(kChoice, "Slope", nullptr),
+                                    elem::SignalRow<&CSignal::m_r>(kNum, "Rise", "s"),
+                                    elem::SignalRow<&CSignal::m_f>(kNum, "Fall", "s"),
+                                    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                    {}};
+CParam CElemV::m_param_i_clock[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "I1", "A"),
+                                    elem::SignalRow<&CSignal::m_u0>(kNum, "I0", "A"),
+                                    elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),
+                                    elem::SignalRow<&CSignal::m_cw>(kNum, "Step", "s"),
+                                    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                    {}};
+CParam CElemV::m_param_i_sin[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "I1", "A"),
+                                  elem::SignalRow<&CSignal::m_u0>(kNum, "I0", "A"),
+                                  elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),
+                                  elem::SignalRow<&CSignal::m_ph>(kNum, "Phase", "deg"),
+                                  elem::SignalRow<&CSignal::m_dec>(kNum, "Decay", "1/s"),
+                                  elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                  {}};
+CParam CElemV::m_param_i_sweep[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "I1", "A"),
+                                    elem::SignalRow<&CSignal::m_u0>(kNum, "I0", "A"),
+                                    elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
+                                    elem::SignalRow<&CSignal::m_f0>(kNum, "F0", "Hz"),
+                                    elem::SignalRow<&CSignal::m_f1>(kNum, "F1", "Hz"),
+                                    elem::SignalRow<&CSignal::m_type>(kChoice, "Type", nullptr),
+                                    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                    {}};
+CParam CElemV::m_param_i_func[] = {
+    elem::SignalRow<&CSignal::m_function>(CParam::kExpression, "f", "A"), {}};
+
+CParam CElemV::m_param_list[] = {
+    elem::SignalRow<&CSignal::m_list>(CParam::kSourceList, "List", nullptr),
+    elem::SignalRow<&CSignal::m_c>(CParam::kYesNo, "Cycle", ""),
+    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+    {}};
 CParam CElemV::m_param_file[] = {
-    {CParam::kDataFile, "File", nullptr}, {CParam::kYesNo, "Cycle", ""}, {kNum, "Delay", "s"}, {}};
-CParam CElemV::m_param_trace[] = {
-    {CParam::kTrace, "Trace", ""}, {CParam::kYesNo, "Cycle", ""}, {kNum, "Delay", "s"}, {}};
+    elem::SignalRow<&CSignal::m_file>(CParam::kDataFile, "File", nullptr),
+    elem::SignalRow<&CSignal::m_c>(CParam::kYesNo, "Cycle", ""),
+    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+    {}};
+CParam CElemV::m_param_trace[] = {elem::SignalRow<&CSignal::m_trace>(CParam::kTrace, "Trace", ""),
+                                  elem::SignalRow<&CSignal::m_c>(CParam::kYesNo, "Cycle", ""),
+                                  elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
+                                  {}};
 
 // The waveforms of a source; BY_STATE (kStampsByState or kNone) marks the rows of the free
 // sources, whose stamps follow from their state alone.
@@ -310,42 +368,20 @@ bool CElemV::SerializeCmp(CXMLNode* node, bool params_only, bool /*with_ic*/) {
 }
 
 CParam* CElemV::GetParams() {
-    CSignal& s = m_waveform;
-    const bool current = IsCurrent();
-    const char* value_name = current ? "I" : "V";
-    const char* level1 = current ? "I1" : "V1";
-    const char* level0 = current ? "I0" : "V0";
-    CParam* const voltage_tables[] = {m_param_v,        m_param_v_one,   m_param_v_step,
-                                      m_param_v_single, m_param_v_pulse, m_param_v_clock,
-                                      m_param_v_sin,    m_param_v_sweep, m_param_v_func};
-    CParam* const current_tables[] = {m_param_i,        m_param_i_one,   m_param_i_step,
-                                      m_param_i_single, m_param_i_pulse, m_param_i_clock,
-                                      m_param_i_sin,    m_param_i_sweep, m_param_i_func};
-    for (CParam* table : current ? current_tables : voltage_tables) {
-        elem::BindParam(table, value_name, &m_v);
-        elem::BindSignalParams(table, s, level1, level0);
-    }
-    for (CParam* table : {m_param_list, m_param_file, m_param_trace})
-        elem::BindSignalParams(table, s, level1, level0);
-    return elem::ModelParams(*this);
+    return elem::BindModelParams(*this);
 }
 
 bool CElemV::CheckParams(CCalc* calc) {
     if (elem::IsSignalModel(model) && model != MODEL_FUNCTION)
         return m_waveform.CheckSignalParams(calc);
     elem::CParamChecks check(calc, this);
-    const bool current = IsCurrent();
     if (model == MODEL_V) {
-        const char* name = current ? "I" : "V";
-        check.Formula(name, m_v) && check.FiniteEq(name, m_v);
+        check.Formula(m_v) && check.FiniteEq(m_v);
     } else if (model == MODEL_ONE_SHOT) {
         const CSignal& s = m_waveform;
-        const char* level0 = current ? "I0" : "V0";
-        const char* level1 = current ? "I1" : "V1";
-        check.Formula(level0, s.m_u0) && check.FiniteEq(level0, s.m_u0);
-        check.Formula(level1, s.m_u1) && check.FiniteEq(level1, s.m_u1);
-        check.Formula("Width", s.m_w) && check.NotNegative("Width", s.m_w) &&
-            check.FiniteEq("Width", s.m_w);
+        check.Formula(s.m_u0) && check.FiniteEq(s.m_u0);
+        check.Formula(s.m_u1) && check.FiniteEq(s.m_u1);
+        check.Formula(s.m_w) && check.NotNegative(s.m_w) && check.FiniteEq(s.m_w);
     }
     return check.Ok();
 }

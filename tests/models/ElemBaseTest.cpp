@@ -115,17 +115,6 @@ TEST(SaveICFromState, NamesOrStoresExactly) {
     EXPECT_EQ(ic.value, 1.0 / 3.0);
 }
 
-TEST(BindParam, PointsEveryRowOfTheName) {
-    CParam table[] = {{CParam::kFormula, "C", "F"}, {CParam::kFormula, "IC", "V"}, {}};
-    int a = 0, b = 0;
-    elem::BindParam(table, "IC", &a);
-    elem::BindParam(table, "C", &b);
-    elem::BindParam(table, "none", &a);
-    EXPECT_EQ(table[0].value, &b);
-    EXPECT_EQ(table[1].value, &a);
-    EXPECT_EQ(table[2].value, nullptr);
-}
-
 // A run of a component of the type with the model row, into its steps: pin 0 on a step
 // source, every other pin on a net of its own with 1k to ground. Null when it fails.
 CCmp* RunWithModel(kx9test::ElemRunDoc& run, const SElemType* type, const SElemModel* row) {

@@ -22,15 +22,26 @@ std::vector<const void*> BoundValues(CCmp& cmp) {
 }
 
 // Every row of every model of every registered type is bound by GetParams to the component
-// asked, so that a row whose name the unit misspells when binding it fails here: it stays
-// unbound, or bound to the component before.
+// asked, so that a row that names no value of its component fails here (a row written without
+// its member, a shared row whose classes leave this one out, a path through a waveform that
+// the type does not own): it stays unbound, or bound to the component before.
 TEST(ElemParams, EveryRowOfEveryModelIsBoundToItsComponent) {
+    // The registered types and the net label's, which has no palette position.
+    std::vector<const SElemType*> types;
+    for (int i = 0; const SElemType* type = ElemSet.GetElemType(i); ++i)
+        types.push_back(type);
+    const std::unique_ptr<CCmp> label = ElemSet.NewLabel();
+    ASSERT_TRUE(label);
+    types.push_back(label->type);
+    const auto make = [&](const SElemType* type) {
+        return type == label->type ? ElemSet.NewLabel() : ElemSet.NewCmp(type->code, nullptr);
+    };
     int rows = 0;
-    for (int i = 0; const SElemType* type = ElemSet.GetElemType(i); ++i) {
+    for (const SElemType* type : types) {
         for (const SElemModel* model = type->models; model && model->name; ++model) {
             SCOPED_TRACE(std::string(type->code) + " " + model->name);
-            std::unique_ptr<CCmp> first = ElemSet.NewCmp(type->code, nullptr);
-            std::unique_ptr<CCmp> second = ElemSet.NewCmp(type->code, nullptr);
+            std::unique_ptr<CCmp> first = make(type);
+            std::unique_ptr<CCmp> second = make(type);
             ASSERT_TRUE(first && second);
             first->model = model->id;
             second->model = model->id;
