@@ -1,9 +1,12 @@
+#include "blocks/ElemAC.h"
 #include "document/Cmp.h"
 #include "document/ElemSet.h"
+#include "models/ElemZ.h"
 #include "values/Param.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,8 @@ TEST(ElemParams, EveryRowOfEveryModelIsBoundToItsComponent) {
             const std::vector<const void*> a = BoundValues(*first);
             const std::vector<const void*> b = BoundValues(*second);
             ASSERT_EQ(a.size(), b.size());
+            // Two rows of one table never edit one value.
+            EXPECT_EQ(std::set<const void*>(b.begin(), b.end()).size(), b.size());
             const CParam* table = [&] {
                 const CParamBinding binding;
                 return second->GetParams();
@@ -61,6 +66,36 @@ TEST(ElemParams, EveryRowOfEveryModelIsBoundToItsComponent) {
         }
     }
     EXPECT_GE(rows, 1100) << rows; // the tables hold some 1,190 rows
+}
+
+// The coefficient rows of the impedance and the transfer-function blocks, whose paths index
+// the coefficient arrays, bind the coefficient that their name numbers: "b2" m_b[2].
+template <class Cmp>
+int CheckCoefficientRows(const char* code) {
+    int rows = 0;
+    const std::unique_ptr<CCmp> owned = ElemSet.NewCmp(code, nullptr);
+    EXPECT_TRUE(owned);
+    if (!owned) return 0;
+    auto& cmp = static_cast<Cmp&>(*owned);
+    for (const SElemModel* model = cmp.type->models; model->name; ++model) {
+        cmp.model = model->id;
+        const CParamBinding binding;
+        for (const CParam* row = cmp.GetParams(); row && row->name; ++row) {
+            const std::string name = row->name;
+            if (name.size() != 2 || (name[0] != 'a' && name[0] != 'b')) continue;
+            SCOPED_TRACE(std::string(code) + " " + model->name + " " + name);
+            const int k = name[1] - '0';
+            EXPECT_EQ(row->value, name[0] == 'a' ? &cmp.m_a[k] : &cmp.m_b[k]);
+            ++rows;
+        }
+    }
+    return rows;
+}
+
+TEST(ElemParams, CoefficientRowsBindTheCoefficientTheirNameNumbers) {
+    EXPECT_EQ(CheckCoefficientRows<CElemZ>("Z_Z"), 2 * (2 + 3 + 4 + 5 + 6));
+    EXPECT_EQ(CheckCoefficientRows<CElemAC>("F_S") + CheckCoefficientRows<CElemAC>("F_Z"),
+              4 * (2 + 3 + 4 + 5 + 6));
 }
 
 } // namespace
