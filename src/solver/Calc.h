@@ -384,6 +384,46 @@ public:
     // The remembered states to try after the second pass of a search, or null.
     const std::vector<int>* FindTransition();
     void NoteTransition();
+    // The vectors of states that no pass made (a jump, a guess), by their index in states.
+    std::vector<std::size_t> guessed_at_;
+    bool GuessedAt(std::size_t j) const;
+    // A chain seen closing within the search, the component a stride further along the run
+    // list turning in each pass the way the one before turned, is guessed ahead: 2, 4, 8 ...
+    // components further at once while each guess's pass turns just the next ones. A guess
+    // whose pass does anything else (or finds it consistent) bounds where the search's own
+    // passes would stop, and the guesses halve that bound from the last vector a pass made
+    // until the search's own passes take over there. So the search ends only at states that
+    // its own passes would have come to along the chain; a failed guess's vectors leave states.
+    struct SRunAhead {
+        bool pending = false;   // the last vector of states is a guess for the next pass
+        std::size_t base = 0;   // the last vector a pass made, which the guesses go on from
+        std::vector<int> front; // the components its pass turned, in run list order
+        std::vector<int> from;  // their states before
+        std::vector<int> to;    // and after
+        int stride = 0;         // from each component of one pass to the next's
+        int length = 0;         // components guessed after each of the front
+        // The search's own passes from base stop at most this many components along (-1:
+        // not known yet).
+        int bound = -1;
+        // No chain is guessed again from the pass after this vector.
+        std::size_t stopped_at = 0;
+        AnsiString error; // the messages as they stood before the guess
+        AnsiString note;
+    };
+    SRunAhead ahead_;
+    // Off: no search of this calc_ic guesses a chain ahead any more.
+    bool ahead_off_ = false;
+    // The search in progress guessed a chain ahead.
+    bool ahead_used_ = false;
+    // After a pass that turned states (state_change's r: 8, or 10 for a guess's pass that came
+    // back to states tried before): the next guess, or the way back from a guess that failed.
+    // Sets fail on no memory. StartRunAhead and GuessAhead answer whether they guessed.
+    void RunAhead(int r, bool& fail);
+    bool StartRunAhead(bool& fail);
+    bool GuessAhead(bool& fail);
+    // The components the pass into states[j] turned, in run list order; false for more than
+    // kAheadWidth of them.
+    bool PassChanges(std::size_t j, std::vector<int>& list) const;
     bool calc_check_zone(bool commit);
     void calc_new_lin_step();
     // The step mode m and its minimum-step and restart factors A[m], F[m].
@@ -559,6 +599,9 @@ public:
     // Off: no switching search of a step goes on from where an earlier one settled (for the
     // tests comparing the two).
     bool remember_transitions = true;
+    // Off: no switching search of a step guesses ahead along a chain it sees closing (for the
+    // tests comparing the two).
+    bool guess_ahead = true;
     // The sparse factorisations of this run in the last one's pivot order: made in place, or
     // taken back from the kept factors of an equal earlier matrix.
     std::int64_t sparse_refactors = 0;
@@ -574,6 +617,10 @@ public:
     std::int64_t kept_stamp_passes = 0;
     // The stamping passes of this run made by the components (for the benchmarks).
     std::int64_t stamp_passes = 0;
+    // The switching-state searches of this run's steps, and the passes they made (each a solve
+    // of the states tried), for the benchmarks and the tests.
+    std::int64_t step_searches = 0;
+    std::int64_t step_search_passes = 0;
     // The dense eliminations of this run whose forward elimination was taken back from an
     // equal matrix's (for the tests).
     std::int64_t dense_replays = 0;

@@ -77,6 +77,8 @@ void CCalc::InitCalc(bool transient_run) {
     sparse_analyses = 0;
     kept_stamp_passes = 0;
     stamp_passes = 0;
+    step_searches = 0;
+    step_search_passes = 0;
     dense_replays = 0;
     sparse_held = 0;
     run_zero = doc->zero;

@@ -34,6 +34,15 @@ constexpr int kCascadeSeen = 8;
 constexpr int kCascadeGuessed = 2;
 constexpr std::size_t kCascadeTurns = 3;
 
+// A chain guessed ahead within a search: up to this many components turned in each pass, in
+// this many passes one after the other (a guess costs a pass when the chain is shorter), and
+// the components guessed after each of them at first. A bound below kAheadHalved is left to
+// the search's own passes, which take no more passes than halving it would.
+constexpr std::size_t kAheadWidth = 2;
+constexpr std::size_t kAheadSeen = 4;
+constexpr int kAheadFirst = 2;
+constexpr int kAheadHalved = 4;
+
 // A transition by the hashes of the states before a search and after its first pass.
 std::uint64_t TransitionKey(std::uint64_t from, std::uint64_t first) {
     return from * 0x9E3779B97F4A7C15ull ^ first;
@@ -61,6 +70,9 @@ int CCalc::calc_ic(bool step) {
     trigger_cmp = nullptr;
     transition_taken_ = transition_guessed_ = false;
     transitions_off_ = !remember_transitions;
+    ahead_off_ = !guess_ahead;
+    ahead_used_ = false;
+    if (step) step_searches++;
     std::copy(x.begin(), x.begin() + unknown_count, x_prev.begin());
     for (CCmp* cmp : run_cmps) {
         cmp->saved_state = cmp->state;
@@ -106,10 +118,12 @@ int CCalc::calc_ic(bool step) {
             float_fix = false;
             if (forced) forced->forced = false;
             found = result != 6 && result != 7;
-            if (transition_taken_ && (result == 1 || !found)) {
-                // The remembered states led nowhere here: the search goes its own way.
-                transition_taken_ = transition_guessed_ = false;
-                transitions_off_ = true;
+            if ((transition_taken_ || ahead_used_) && (result == 1 || !found)) {
+                // The remembered or guessed states led nowhere here: the search goes its own
+                // way.
+                if (transition_taken_) transitions_off_ = true;
+                if (ahead_used_) ahead_off_ = true;
+                transition_taken_ = transition_guessed_ = ahead_used_ = false;
                 for (CCmp* cmp : run_cmps)
                     cmp->state = cmp->saved_state;
                 ClearError();
@@ -183,6 +197,9 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
 
     int iteration = 1;
     int done = 0;
+    // The passes that solved a guess ahead, which the limit leaves out: each either turns a
+    // chain on by its guess's length or halves it.
+    int guessed = 0;
     bool ic_changed = false;
     // The messages as they stood before a jump, for a search that gives it up.
     AnsiString jump_error;
@@ -195,7 +212,7 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
             pause.store(false);
             return 5;
         }
-        if (!unlimited && done >= search_limits[variant]) {
+        if (!unlimited && done - guessed >= search_limits[variant]) {
             restore();
             return 6;
         }
@@ -208,6 +225,8 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
         std::copy(x_prev.begin(), x_prev.begin() + unknown_count, x.begin());
         int switched = 0;
         if (step) {
+            step_search_passes++;
+            if (ahead_.pending) guessed++;
             if (!calc_back()) return 1;
             infinite_seen = false;
             if (has_infinite()) note_infinity();
@@ -251,6 +270,8 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
             if (transition_guessed_) ForgetWrongSteps();
             states.resize(3);
             state_hashes.resize(3);
+            std::erase_if(guessed_at_, [](std::size_t j) { return j >= 3; });
+            ahead_.pending = false;
             for (std::size_t i = 0; i < run_cmps.size(); i++) {
                 CCmp* cmp = run_cmps[i];
                 if (IsShell(cmp)) continue;
@@ -263,6 +284,7 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
             transitions_off_ = true;
             iteration = 3;
             done = 2;
+            guessed = 0;
             continue;
         }
         if (r == 6) {
@@ -270,14 +292,26 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
             return 6;
         }
         if (r == 2) return 2;
+        if (r == 0 && ahead_.pending) {
+            // The chain may stop short of a guess that is consistent (a component of it may
+            // agree either way): the search ends only where one of its own passes went.
+            bool fail = false;
+            RunAhead(r, fail);
+            if (fail) return 2;
+            done = iteration;
+            iteration++;
+            continue;
+        }
         if (r == 0) {
-            if (unlimited && done >= search_limits[variant]) search_limits[variant] = done + 11;
+            if (unlimited && done - guessed >= search_limits[variant])
+                search_limits[variant] = done - guessed + 11;
             if (step && variant == 0 && !infinite_seen) {
                 NoteTransition();
                 NoteCascadeSteps();
             }
             return infinite_seen ? 7 : 0;
         }
+        bool jumped = false;
         if (step && variant == 0 && iteration == 2 && !transitions_off_ && !cycled_) {
             const std::vector<int>* to = FindTransition();
             guess_steps_.clear();
@@ -290,8 +324,15 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
                 for (std::size_t i = 0; i < run_cmps.size(); i++)
                     if (!IsShell(run_cmps[i])) run_cmps[i]->state = (*to)[i];
                 if (!state_add()) return 2;
+                guessed_at_.push_back(states.size() - 1);
                 transition_taken_ = true;
+                jumped = true;
             }
+        }
+        if (r == 10 || (step && variant == 0 && !jumped && !ahead_off_ && !cycled_)) {
+            bool fail = false;
+            RunAhead(r, fail);
+            if (fail) return 2;
         }
         done = iteration;
         iteration++;
@@ -303,6 +344,8 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
 bool CCalc::state_init() {
     state_clear();
     cycled_ = false;
+    ahead_.pending = false;
+    ahead_.stopped_at = 0;
     if (!state_add()) return false;
     for (CCmp* cmp : run_cmps)
         if (!IsShell(cmp)) cmp->run_flag = false;
@@ -349,6 +392,143 @@ bool CCalc::state_exists(bool hashed) {
 void CCalc::state_clear() {
     states.clear();
     state_hashes.clear();
+    guessed_at_.clear();
+}
+
+bool CCalc::GuessedAt(std::size_t j) const {
+    return std::find(guessed_at_.begin(), guessed_at_.end(), j) != guessed_at_.end();
+}
+
+bool CCalc::PassChanges(std::size_t j, std::vector<int>& list) const {
+    list.clear();
+    const std::vector<int>& a = states[j - 1];
+    const std::vector<int>& b = states[j];
+    for (std::size_t i = 0; i < a.size(); i++) {
+        if (a[i] == b[i]) continue;
+        if (list.size() == kAheadWidth) return false;
+        list.push_back(static_cast<int>(i));
+    }
+    return !list.empty();
+}
+
+void CCalc::RunAhead(int r, bool& fail) {
+    if (!ahead_.pending) {
+        if (r == 8) StartRunAhead(fail);
+        return;
+    }
+    ahead_.pending = false;
+    const std::size_t last = states.size() - 1;
+    const int guessed = ahead_.length;
+    // The guess holds so far when its pass turned just the next component along each chain.
+    bool along = false;
+    std::vector<int> turned;
+    if (r == 8 && PassChanges(last, turned) && turned.size() == ahead_.front.size()) {
+        along = true;
+        const int step = ahead_.stride * (ahead_.length + 1);
+        for (std::size_t i = 0; i < turned.size() && along; i++)
+            along = turned[i] == ahead_.front[i] + step &&
+                    states[last - 1][turned[i]] == ahead_.from[i] &&
+                    states[last][turned[i]] == ahead_.to[i];
+    }
+    if (along) {
+        ahead_.base = last;
+        ahead_.front = std::move(turned);
+        if (ahead_.bound >= 0) ahead_.bound -= guessed + 1;
+    } else {
+        // Back to the last vector a pass made, for a shorter guess or the search's own pass.
+        states.resize(ahead_.base + 1);
+        state_hashes.resize(ahead_.base + 1);
+        std::erase_if(guessed_at_, [this](std::size_t j) { return j > ahead_.base; });
+        state_set();
+        error_text = ahead_.error;
+        search_note = ahead_.note;
+        ahead_.bound = guessed;
+    }
+    ahead_.length = ahead_.bound < 0               ? 2 * guessed
+                    : ahead_.bound >= kAheadHalved ? ahead_.bound / 2
+                                                   : 0;
+    if (ahead_.length == 0 || !GuessAhead(fail)) ahead_.stopped_at = ahead_.base;
+}
+
+bool CCalc::StartRunAhead(bool& fail) {
+    if (!states_guessable_) return false;
+    // The last kAheadSeen passes, each made by a pass after the last stop.
+    const std::size_t last = states.size() - 1;
+    if (last < kAheadSeen || last - kAheadSeen < ahead_.stopped_at) return false;
+    const std::size_t first = last - kAheadSeen + 1;
+    std::vector<int> before, now;
+    if (GuessedAt(first) || !PassChanges(first, before)) return false;
+    // Each pass's components a stride further along than the last pass's, turned the same way.
+    int stride = 0;
+    for (std::size_t j = first + 1; j <= last; j++) {
+        if (GuessedAt(j) || !PassChanges(j, now) || now.size() != before.size()) return false;
+        if (j == first + 1) stride = now[0] - before[0];
+        for (std::size_t i = 0; i < now.size(); i++) {
+            const int u = before[i];
+            const int v = now[i];
+            if (stride == 0 || v - u != stride || run_cmps[u]->model != run_cmps[v]->model ||
+                states[j - 2][u] != states[j - 1][v] || states[j - 1][u] != states[j][v])
+                return false;
+        }
+        std::swap(before, now);
+    }
+    std::vector<int> from(before.size());
+    std::vector<int> to(before.size());
+    for (std::size_t i = 0; i < before.size(); i++) {
+        from[i] = states[last - 1][before[i]];
+        to[i] = states[last][before[i]];
+    }
+    ahead_.base = last;
+    ahead_.front = std::move(before);
+    ahead_.from = std::move(from);
+    ahead_.to = std::move(to);
+    ahead_.stride = stride;
+    ahead_.length = kAheadFirst;
+    ahead_.bound = -1;
+    return GuessAhead(fail);
+}
+
+bool CCalc::GuessAhead(bool& fail) {
+    const std::vector<int>& at = states[ahead_.base];
+    const long long n = static_cast<long long>(run_cmps.size());
+    // As far along every chain as each goes on with components of its kind in its state.
+    int length = ahead_.length;
+    for (std::size_t i = 0; i < ahead_.front.size(); i++) {
+        const CCmp* head = run_cmps[ahead_.front[i]];
+        for (int k = 1; k <= length; k++) {
+            const long long w = ahead_.front[i] + static_cast<long long>(ahead_.stride) * k;
+            if (w < 0 || w >= n || IsShell(run_cmps[w]) || run_cmps[w]->model != head->model ||
+                at[w] != ahead_.from[i]) {
+                length = k - 1;
+                break;
+            }
+        }
+    }
+    if (length == 0) return false;
+    ahead_.length = length;
+    for (std::size_t i = 0; i < ahead_.front.size(); i++)
+        for (int k = 1; k <= length; k++) {
+            CCmp* cmp = run_cmps[ahead_.front[i] + ahead_.stride * k];
+            cmp->state = ahead_.to[i];
+            cmp->run_flag = true;
+        }
+    if (!state_add()) {
+        fail = true;
+        return false;
+    }
+    if (state_exists(true)) {
+        // Tried before: no pass learns anything new from it.
+        states.pop_back();
+        state_hashes.pop_back();
+        state_set();
+        return false;
+    }
+    guessed_at_.push_back(states.size() - 1);
+    ahead_.error = error_text;
+    ahead_.note = search_note;
+    ahead_.pending = true;
+    ahead_used_ = true;
+    return true;
 }
 
 int CCalc::state_change() {
@@ -364,6 +544,8 @@ int CCalc::state_change() {
     if (!state_add()) return 2;
     // state_add hashed the vector it added.
     if (!state_exists(true)) return 8;
+    // A guess ahead whose pass comes back to states tried before is given up.
+    if (ahead_.pending) return 10;
     // A jump to remembered states that comes back to states tried before is given up.
     if (transition_taken_) return 9;
     cycled_ = true;
@@ -443,8 +625,6 @@ void CCalc::NoteTransition() {
 void CCalc::NoteCascadeSteps() {
     if (!states_guessable_ || states.size() < 3) return;
     const std::size_t n = run_cmps.size();
-    // The vector after a jump is no pass's change.
-    const std::size_t jumped = transition_taken_ ? 3 : 0;
     std::vector<int> a, b;
     const auto changes = [&](std::size_t j, std::vector<int>& list) {
         list.clear();
@@ -458,7 +638,8 @@ void CCalc::NoteCascadeSteps() {
     try {
         if (cascade_steps_.size() != n) cascade_steps_.assign(n, {});
         for (std::size_t j = 1; j + 1 < states.size(); j++) {
-            if (j == jumped || j + 1 == jumped) continue;
+            // A jump's or a guess's vector is no pass's change.
+            if (GuessedAt(j) || GuessedAt(j + 1)) continue;
             if (!changes(j, a) || !changes(j + 1, b)) continue;
             for (const int u : a) {
                 std::vector<SCascadeStep>& steps = cascade_steps_[u];

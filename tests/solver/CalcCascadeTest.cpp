@@ -69,11 +69,15 @@ std::string Chain(int diodes, int periods, int steps = 0) {
 
 class CalcCascade : public kx9test::TempFolderTest {
 protected:
-    kx9test::RunResult Run(int diodes, int periods, bool remember = true, int steps = 0) {
+    // remember: the searches go on from where earlier ones settled; ahead: they guess ahead
+    // along a chain they see closing.
+    kx9test::RunResult Run(int diodes, int periods, bool remember = true, int steps = 0,
+                           bool ahead = true) {
         WriteBytes(Path("Chain.kx9"), Chain(diodes, periods, steps));
         kx9test::RunOptions options;
         options.solve_path = CCalc::SOLVE_SPARSE;
         options.remember_transitions = remember;
+        options.guess_ahead = ahead;
         return kx9test::RunDocument(Path("Chain.kx9"), options);
     }
 };
@@ -116,7 +120,7 @@ TEST_F(CalcCascade, LaterEdgesOfAClosingChainTakeAFewPassesNotOneADiode) {
     EXPECT_GT(low_rows, kPeriods);
 
     // The searches that went their own way at every edge came to the same states.
-    const kx9test::RunResult own = Run(kDiodes, kPeriods, false);
+    const kx9test::RunResult own = Run(kDiodes, kPeriods, false, 0, false);
     ASSERT_TRUE(own.ok) << own.error;
     EXPECT_GT(own.sparse_solves - shortChain.sparse_solves, kDiodes * (kPeriods - 1));
     ASSERT_EQ(own.rows.size(), chain.rows.size());
@@ -132,7 +136,7 @@ TEST_F(CalcCascade, AChainClosingBesideOtherChangesIsGuessedFromTheEarlierEdges)
     constexpr int kDiodes = 40;
     constexpr int kPeriods = 12;
     const kx9test::RunResult chain = Run(kDiodes, kPeriods, true, kPeriods);
-    const kx9test::RunResult own = Run(kDiodes, kPeriods, false, kPeriods);
+    const kx9test::RunResult own = Run(kDiodes, kPeriods, false, kPeriods, false);
     ASSERT_TRUE(chain.ok) << chain.error;
     ASSERT_TRUE(own.ok) << own.error;
     // Each edge after the first two saves most of its pass a diode.
@@ -147,6 +151,47 @@ TEST_F(CalcCascade, AChainClosingBesideOtherChangesIsGuessedFromTheEarlierEdges)
         ASSERT_NEAR(own.rows[r][0], chain.rows[r][0], 1e-12 * kPeriod) << "row " << r;
         for (std::size_t c = 1; c < own.rows[r].size(); c++)
             ASSERT_NEAR(own.rows[r][c], chain.rows[r][c], 1e-12 * high) << "row " << r;
+    }
+}
+
+// Every edge closes the chain from states no search remembers: within each search, the chain
+// seen closing a diode a pass is guessed further and further ahead, so that the passes of a
+// search grow with the logarithm of the chain's length, not with the length.
+TEST_F(CalcCascade, PassesOfSearchesClosingAChainNeverSeenStayFewAsTheChainGrows) {
+    constexpr int kPeriods = 6;
+    struct SLength {
+        int diodes;
+        long long passes = 0;
+        long long searches = 0;
+    };
+    std::vector<SLength> lengths{{.diodes = 16}, {.diodes = 64}, {.diodes = 256}};
+    for (SLength& length : lengths) {
+        const kx9test::RunResult chain = Run(length.diodes, kPeriods, false);
+        ASSERT_TRUE(chain.ok) << chain.error;
+        length.passes = chain.search_passes;
+        length.searches = chain.step_searches;
+    }
+    // A pass a diode at each of the edges would add 192 passes an edge from 64 to 256 diodes;
+    // twice the logarithm of the length adds 4.
+    for (std::size_t i = 1; i < lengths.size(); i++)
+        EXPECT_LT(lengths[i].passes - lengths[i - 1].passes, 8 * kPeriods)
+            << lengths[i - 1].diodes << " diodes: " << lengths[i - 1].passes << " passes in "
+            << lengths[i - 1].searches << " searches, " << lengths[i].diodes
+            << " diodes: " << lengths[i].passes << " passes in " << lengths[i].searches;
+
+    // The guesses end where the search's own passes end: the same waveform, point by point.
+    const kx9test::RunResult guessed = Run(256, kPeriods, false);
+    const kx9test::RunResult own = Run(256, kPeriods, false, 0, false);
+    ASSERT_TRUE(guessed.ok) << guessed.error;
+    ASSERT_TRUE(own.ok) << own.error;
+    EXPECT_GT(own.search_passes, 256 * (kPeriods - 1));
+    const double loads = kLoad / 256;
+    const double high = kHigh * loads / (kSource + loads);
+    ASSERT_EQ(own.rows.size(), guessed.rows.size());
+    for (std::size_t r = 0; r < own.rows.size(); r++) {
+        ASSERT_EQ(own.rows[r][0], guessed.rows[r][0]) << "row " << r;
+        for (std::size_t c = 1; c < own.rows[r].size(); c++)
+            ASSERT_NEAR(own.rows[r][c], guessed.rows[r][c], 1e-12 * high) << "row " << r;
     }
 }
 

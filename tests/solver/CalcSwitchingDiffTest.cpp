@@ -144,12 +144,13 @@ private:
 };
 
 // warm: with the factors kept in their pivot order and the switching searches going on from
-// where earlier ones settled; cold: without either.
+// where earlier ones settled or guessing ahead along a closing chain; cold: without any.
 kx9test::RunResult RunWay(const std::string& path, int solve_path, bool warm) {
     kx9test::RunOptions options;
     options.solve_path = solve_path;
     options.sparse_refactor = warm;
     options.remember_transitions = warm;
+    options.guess_ahead = warm;
     return kx9test::RunDocument(path, options);
 }
 

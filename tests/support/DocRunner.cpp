@@ -184,6 +184,7 @@ void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
     calc.solve_path = options.solve_path;
     calc.sparse_refactor = options.sparse_refactor;
     calc.remember_transitions = options.remember_transitions;
+    calc.guess_ahead = options.guess_ahead;
     doc.tran->truncated = false;
     calc.sim_start();
     if (options.point_memory) {
@@ -215,6 +216,8 @@ void RunTransient(CDoc& doc, const RunOptions& options, RunResult& result) {
     result.sparse_held = calc.sparse_held;
     result.kept_passes = calc.kept_stamp_passes;
     result.stamp_passes = calc.stamp_passes;
+    result.step_searches = calc.step_searches;
+    result.search_passes = calc.step_search_passes;
     result.matrix_bytes = calc.matrix_bytes;
     result.unknowns = calc.unknown_count;
     calc.sim_stop();

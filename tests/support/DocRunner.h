@@ -46,6 +46,7 @@ struct RunOptions {
         freq_point{};
     bool sparse_refactor = true; // transient: CCalc::sparse_refactor
     bool remember_transitions = true; // transient: CCalc::remember_transitions
+    bool guess_ahead = true;          // transient: CCalc::guess_ahead
     // The CSV written to this file as it is made; the result then keeps no rows and no CSV
     // text, and csv_written says whether every write succeeded (kx9-run).
     std::FILE* csv_file = nullptr;
@@ -75,6 +76,8 @@ struct RunResult {
     long long sparse_held = 0;      // transient: the solves with held factors of their states
     long long kept_passes = 0;      // transient: the stamping passes taken back
     long long stamp_passes = 0;     // the stamping passes made
+    long long step_searches = 0;    // transient: the switching searches of the steps
+    long long search_passes = 0;    // transient: the passes of those searches
     long long matrix_bytes = 0;     // transient: the solver's matrix memory at the run's end
     int unknowns = 0;               // the unknowns of the run's matrices
 

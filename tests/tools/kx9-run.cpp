@@ -150,10 +150,11 @@ int main(int argc, char** argv) {
                      "unknowns %d, sparse solves %lld, factors in the kept pivot order %lld, "
                      "with a pivot search %lld, orderings %lld, dense eliminations taken back "
                      "%lld, with held factors %lld, stamping passes made %lld, taken back %lld, "
-                     "peak memory %ld kB\n",
+                     "switching searches of steps %lld, their passes %lld, peak memory %ld kB\n",
                      result.unknowns, result.sparse_solves, result.sparse_refactors,
                      result.sparse_fresh, result.sparse_analyses, result.dense_replays,
-                     result.sparse_held, result.stamp_passes, result.kept_passes, PeakKilobytes());
+                     result.sparse_held, result.stamp_passes, result.kept_passes,
+                     result.step_searches, result.search_passes, PeakKilobytes());
     SetAttachedDllConsent({});
     const std::vector<std::string> refused = gate.Refused();
     for (const std::string& line : refused)
