@@ -106,8 +106,9 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
     // a zero; one past the matrix is row n, a cell kept zero.
     s.lp.assign(n + 1, 0);
     s.up.assign(n + 1, 0);
-    num_.lx.clear();
-    num_.rdiag.resize(n);
+    Own(false);
+    num_->lx.clear();
+    num_->rdiag.resize(n);
     s.su_starts.assign(n + 1, 0);
     std::vector<double> us;
     for (int k = 0; k < n; k++) {
@@ -122,13 +123,13 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
                 l2 = lx[e];
             } else {
                 s.li.push_back(li[e]);
-                num_.lx.push_back(lx[e]);
+                num_->lx.push_back(lx[e]);
             }
         }
         s.li.push_back(near2);
-        num_.lx.push_back(l2);
+        num_->lx.push_back(l2);
         s.li.push_back(near1);
-        num_.lx.push_back(l1);
+        num_->lx.push_back(l1);
         s.lp[k + 1] = static_cast<int>(s.li.size());
         // U in its own order for the refactorisations, placed apart for the solves.
         const int column = s.su_starts[k];
@@ -161,15 +162,15 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
         }
         if (!has2) s.u_pads.push_back(near_at);
         if (!has1) s.u_pads.push_back(near_at + 1);
-        num_.rdiag[k] = ux[up[k + 1] - 1];
+        num_->rdiag[k] = ux[up[k + 1] - 1];
         s.up[k + 1] = static_cast<int>(s.ui.size());
         s.su_starts[k + 1] = near_at + 2;
     }
-    num_.us = std::move(us);
-    num_.rs.assign(rs, rs + n);
+    num_->us = std::move(us);
+    num_->rs.assign(rs, rs + n);
     pivots_ = made;
     Ready();
-    Divide(ax, num_.rs.data(), s.a_pos.data(), work_.scaled.data(), nz);
+    Divide(ax, num_->rs.data(), s.a_pos.data(), work_.scaled.data(), nz);
     // Measured on U as taken, then turned to the form the solves use.
     Measure();
     ToSolveForm();
@@ -177,7 +178,7 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
     // same factors (kept aside meanwhile); a choice the rule does not explain leaves them
     // unnoted.
     if (diagonal) {
-        SNumeric taken;
+        std::shared_ptr<SNumeric> taken = std::make_shared<SNumeric>();
         std::swap(taken, num_);
         s.searched = Factors<ESearch::kNote>(ax, diagonal, tol, &s);
         std::swap(taken, num_);
@@ -187,6 +188,13 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
         }
     }
     return true;
+}
+
+void CLUFactors::Own(bool keep) {
+    if (!num_)
+        num_ = std::make_shared<SNumeric>();
+    else if (num_.use_count() > 1)
+        num_ = keep ? std::make_shared<SNumeric>(*num_) : std::make_shared<SNumeric>();
 }
 
 void CLUFactors::Ready() {
@@ -204,15 +212,15 @@ void CLUFactors::Ready() {
 
 void CLUFactors::ToSolveForm() {
     for (int k = 0; k < Size(); k++)
-        ColumnToSolveForm(k, num_.rdiag[k]);
+        ColumnToSolveForm(k, num_->rdiag[k]);
 }
 
 // Column k of U over its pivot d, and the pivot's reciprocal.
 void CLUFactors::ColumnToSolveForm(int k, double d) {
     const double r = 1 / d;
-    num_.rdiag[k] = r;
+    num_->rdiag[k] = r;
     for (int e = pivots_->su_starts[k]; e < pivots_->su_starts[k + 1]; e++)
-        num_.us[e] *= r;
+        num_->us[e] *= r;
 }
 
 std::size_t CLUFactors::Bytes(const SPivots& s) {
@@ -233,7 +241,7 @@ std::size_t CLUFactors::SWork::Bytes() const {
 }
 
 std::size_t CLUFactors::Bytes() const {
-    return (pivots_ ? Bytes(*pivots_) : 0) + work_.Bytes() + num_.Bytes();
+    return (pivots_ ? Bytes(*pivots_) : 0) + work_.Bytes() + NumericBytes();
 }
 
 std::size_t CLUFactors::SNumeric::Bytes() const {
@@ -262,9 +270,9 @@ bool CLUFactors::Scale(const double* ax, double* scaled) {
             m = std::max(m, a);
         }
         if (m == 0) return false;
-        num_.rs[k] = m;
+        num_->rs[k] = m;
     }
-    Divide(ax, num_.rs.data(), s.a_pos.data(), scaled, s.ap[s.n]);
+    Divide(ax, num_->rs.data(), s.a_pos.data(), scaled, s.ap[s.n]);
     return true;
 }
 
@@ -359,20 +367,24 @@ bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPiv
     work_.source = nullptr;
     partial = partial && work_.current;
     work_.current = false;
-    num_.rcond = 0;
-    num_.rgrowth = 0;
-    // Factors traded in may have been of another size.
-    num_.lx.resize(static_cast<std::size_t>(s.lp[n]));
-    num_.us.resize(static_cast<std::size_t>(s.su_starts[n]));
-    num_.rdiag.resize(static_cast<std::size_t>(n));
-    num_.rs.resize(static_cast<std::size_t>(n));
+    const std::size_t lx_size = static_cast<std::size_t>(s.lp[n]);
+    const std::size_t us_size = static_cast<std::size_t>(s.su_starts[n]);
     // The columns not redone come from the factors traded away, where they are.
-    const SNumeric* const from = partial && source && source->lx.size() == num_.lx.size() &&
-                                         source->us.size() == num_.us.size() &&
-                                         source->rdiag.size() == num_.rdiag.size()
+    const SNumeric* const from = partial && source && source->lx.size() == lx_size &&
+                                         source->us.size() == us_size &&
+                                         source->rdiag.size() == static_cast<std::size_t>(n)
                                      ? source
                                      : nullptr;
     partial = partial && (!source || from);
+    // Columns not redone without factors traded away stay where they are.
+    Own(partial && !from);
+    num_->rcond = 0;
+    num_->rgrowth = 0;
+    // Factors traded in may have been of another size.
+    num_->lx.resize(lx_size);
+    num_->us.resize(us_size);
+    num_->rdiag.resize(static_cast<std::size_t>(n));
+    num_->rs.resize(static_cast<std::size_t>(n));
     const char* redo = nullptr;
     if (partial) {
         work_.next.resize(work_.scaled.size());
@@ -388,11 +400,11 @@ bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPiv
     const double* const scaled = work_.scaled.data();
     const int* const lp = s.lp.data();
     const int* const li = s.li.data();
-    double* const lx = num_.lx.data();
+    double* const lx = num_->lx.data();
     const int* const up = s.up.data();
     const int* const ui = s.ui.data();
     const int* const u_place = s.u_place.data();
-    double* const us = num_.us.data();
+    double* const us = num_->us.data();
     for (const int pad : s.u_pads)
         us[pad] = 0;
     double* const amax = work_.amax.data();
@@ -428,7 +440,7 @@ bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPiv
         const int* const su = s.su_starts.data();
         std::copy(from->lx.begin() + lp[run], from->lx.begin() + lp[end], lx + lp[run]);
         std::copy(from->us.begin() + su[run], from->us.begin() + su[end], us + su[run]);
-        std::copy(from->rdiag.begin() + run, from->rdiag.begin() + end, num_.rdiag.begin() + run);
+        std::copy(from->rdiag.begin() + run, from->rdiag.begin() + end, num_->rdiag.begin() + run);
         run = -1;
     };
     for (int k = 0; k < n; k++) {
@@ -521,7 +533,7 @@ bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPiv
         dmin = std::min(dmin, ad);
         dmax = std::max(dmax, ad);
     }
-    num_.rcond = nan ? 0 : dmin / dmax;
+    num_->rcond = nan ? 0 : dmin / dmax;
     Growth();
     work_.current = kSearch == ESearch::kNone;
     return true;
@@ -534,29 +546,29 @@ void CLUFactors::Growth() {
     double growth = 1;
     for (int k = 0; k < n; k++)
         if (work_.umax[k] != 0 && work_.ratio[k] < growth) growth = work_.ratio[k];
-    num_.rgrowth = growth;
+    num_->rgrowth = growth;
 }
 
 void CLUFactors::Measure() {
     const SPivots& s = *pivots_;
     double umin = std::numeric_limits<double>::infinity();
     double umax = 0;
-    num_.rcond = 0;
+    num_->rcond = 0;
     for (int k = 0; k < s.n; k++) {
-        const double u = std::fabs(num_.rdiag[k]);
+        const double u = std::fabs(num_->rdiag[k]);
         if (std::isnan(u) || u == 0) return;
         umin = std::min(umin, u);
         umax = std::max(umax, u);
     }
-    num_.rcond = umin / umax;
+    num_->rcond = umin / umax;
     for (int k = 0; k < s.n; k++) {
         const int c = s.q[k];
         double am = 0;
         for (int e = s.ap[c]; e < s.ap[c + 1]; e++)
             am = std::max(am, std::fabs(work_.scaled[e]));
-        double um = std::fabs(num_.rdiag[k]);
+        double um = std::fabs(num_->rdiag[k]);
         for (int e = s.su_starts[k]; e < s.su_starts[k + 1]; e++)
-            um = std::max(um, std::fabs(num_.us[e]));
+            um = std::max(um, std::fabs(num_->us[e]));
         work_.amax[k] = am;
         work_.umax[k] = um;
     }
@@ -570,17 +582,17 @@ void CLUFactors::Solve(double* b) {
     const int n = s.n;
     for (int k = 0; k < n; k++)
         x[k] = b[s.p[k]];
-    Divide(x, num_.rs.data(), nullptr, x, n);
+    Divide(x, num_->rs.data(), nullptr, x, n);
     for (int k = 0; k < n; k++) {
         const double v = x[k];
         for (int f = s.lp[k]; f < s.lp[k + 1]; f++)
-            x[s.li[f]] -= num_.lx[f] * v;
+            x[s.li[f]] -= num_->lx[f] * v;
     }
     for (int k = n - 1; k >= 0; k--) {
         const double v = x[k];
-        x[k] = v * num_.rdiag[k];
+        x[k] = v * num_->rdiag[k];
         for (int e = s.su_starts[k]; e < s.su_starts[k + 1]; e++)
-            x[s.su_rows[e]] -= num_.us[e] * v;
+            x[s.su_rows[e]] -= num_->us[e] * v;
     }
     x[n] = 0;
     for (int k = 0; k < n; k++) {
@@ -598,9 +610,9 @@ void CLUFactors::SolveTransposed(double* b, double zero) {
         x[k] = b[s.q[k]];
     const int* const su = s.su_starts.data();
     const int* const sr = s.su_rows.data();
-    const double* const us = num_.us.data();
-    const double* const rdiag = num_.rdiag.data();
-    const double* const lx = num_.lx.data();
+    const double* const us = num_->us.data();
+    const double* const rdiag = num_->rdiag.data();
+    const double* const lx = num_->lx.data();
     if (zero > 0) {
         Sweep<true, true>(su, sr, us, rdiag, zero);
         Sweep<true, false>(s.lp.data(), s.li.data(), lx, nullptr, zero);
@@ -608,7 +620,7 @@ void CLUFactors::SolveTransposed(double* b, double zero) {
         Sweep<false, true>(su, sr, us, rdiag, 0);
         Sweep<false, false>(s.lp.data(), s.li.data(), lx, nullptr, 0);
     }
-    Divide(x, num_.rs.data(), nullptr, x, n);
+    Divide(x, num_->rs.data(), nullptr, x, n);
     for (int k = 0; k < n; k++) {
         b[s.p[k]] = x[k];
         x[k] = 0;

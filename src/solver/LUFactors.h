@@ -45,8 +45,8 @@ public:
     // The smallest pivot magnitude over the largest (0 with a zero or NaN pivot), and the
     // smallest over the columns of the largest scaled matrix magnitude over the largest of
     // U (the reciprocal pivot growth; 1 at most).
-    double Rcond() const { return num_.rcond; }
-    double Rgrowth() const { return num_.rgrowth; }
+    double Rcond() const { return num_ ? num_->rcond : 0; }
+    double Rgrowth() const { return num_ ? num_->rgrowth : 0; }
     // b := A^-1 b and b := A^-T b; with zero > 0 the transposed solve sets to 0 every value
     // that is only the remainder of a cancellation at that tolerance.
     void Solve(double* b);
@@ -56,7 +56,8 @@ public:
 
     // The values of the factors of one matrix (with their measures), which the factors of
     // another matrix of the same pivot order may trade for theirs: kept factors serve again
-    // without a refactorisation.
+    // without a refactorisation. Copies of the factors share them until one is made anew
+    // (a refactorisation): a switching circuit's factors taken back are not copied.
     struct SNumeric {
         // U is held as the solves use it, its entries over their column's pivot and the
         // pivots' reciprocals: the chain of unknowns a solve walks waits for no division.
@@ -68,19 +69,19 @@ public:
         double rgrowth = 0;
         std::size_t Bytes() const;
     };
-    void Trade(SNumeric& numeric) {
+    void Trade(std::shared_ptr<SNumeric>& numeric) {
         std::swap(num_, numeric);
         work_.current = false;
         work_.source = nullptr;
     }
     // A trade before a refactorisation: the next Refactor, until ForgetSource, takes the
     // columns it need not redo from the factors traded away, which must stay as they are.
-    void TradeBeforeRefactor(SNumeric& numeric) {
+    void TradeBeforeRefactor(std::shared_ptr<SNumeric>& numeric) {
         std::swap(num_, numeric);
-        work_.source = work_.current ? &numeric : nullptr;
+        work_.source = work_.current ? numeric.get() : nullptr;
     }
     void ForgetSource() { work_.source = nullptr; }
-    std::size_t NumericBytes() const { return num_.Bytes(); }
+    std::size_t NumericBytes() const { return num_ ? num_->Bytes() : 0; }
     // The same pivot order and patterns of A, L and U: a matrix refactors alike in both.
     bool SamePivots(const CLUFactors& other) const;
 
@@ -118,7 +119,9 @@ public:
 
 private:
     std::shared_ptr<const SPivots> pivots_;
-    SNumeric num_;
+    std::shared_ptr<SNumeric> num_;
+    // num_ of its own, before it is written (keep: with the values it holds).
+    void Own(bool keep);
     // What a refactorisation or a solve works in, made anew by each that needs it, never
     // copied with the factors: the scaled values of A, the column being eliminated (zero
     // between columns) and the right-hand side in pivot order, each column's largest scaled

@@ -320,8 +320,8 @@ bool CSparseLU::FromKept(SFactors& slot, std::uint64_t hash, double min_ratio) {
 
 bool CSparseLU::TradeKept(SFactors& slot, std::size_t k, double min_ratio) {
     SKept& kept = kept_factors_[k];
-    if (!(kept.numeric.rcond > min_ratio) ||
-        !(kept.numeric.rgrowth > kGrowthShare * slot.fresh_growth))
+    if (!kept.numeric || !(kept.numeric->rcond > min_ratio) ||
+        !(kept.numeric->rgrowth > kGrowthShare * slot.fresh_growth))
         return false;
     kept_bytes_ -= kept.Bytes();
     Unlist(k);

@@ -162,10 +162,12 @@ private:
     // again. Bounded by kKeptBytes, the one used longest ago making room.
     struct SKept {
         std::vector<double> values;
-        CLUFactors::SNumeric numeric;
+        std::shared_ptr<CLUFactors::SNumeric> numeric;
         long long used = 0;
         std::uint64_t id = 0;
-        std::size_t Bytes() const { return sizeof(double) * values.capacity() + numeric.Bytes(); }
+        std::size_t Bytes() const {
+            return sizeof(double) * values.capacity() + (numeric ? numeric->Bytes() : 0);
+        }
     };
     std::vector<SKept> kept_factors_;
     std::vector<std::uint64_t> kept_hashes_;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <suitesparse/klu.h>
 #include <vector>
@@ -323,7 +324,7 @@ TEST_P(LUFactorsShape, RefactorsAFewChangedEntriesAsTheWholeMatrix) {
     ASSERT_TRUE(klu.Take(taken));
     CLUFactors f = taken;
     ASSERT_TRUE(f.Refactor(a.x.data()));
-    CLUFactors::SNumeric other;
+    std::shared_ptr<CLUFactors::SNumeric> other;
     const std::vector<double> start = a.x;
     int refused = 0;
     for (int round = 0; round < 40; round++) {
@@ -364,7 +365,7 @@ TEST_P(LUFactorsShape, RefactorsAFewChangedEntriesAsTheWholeMatrix) {
         }
         // Traded away for the factors of another matrix (the first) just before the
         // refactorisation, the columns not redone come from those traded away.
-        CLUFactors::SNumeric aside;
+        std::shared_ptr<CLUFactors::SNumeric> aside;
         if (round % 3 == 1) {
             CLUFactors first = taken;
             ASSERT_TRUE(first.Refactor(start.data()));
@@ -381,6 +382,69 @@ TEST_P(LUFactorsShape, RefactorsAFewChangedEntriesAsTheWholeMatrix) {
         ExpectSameSolves(f, whole, a.n);
     }
     EXPECT_LT(refused, 40);
+}
+
+// Copies of factors, and factors traded away, keep solving as the matrix they were made of
+// while the factors they came from are refactored for other matrices, in full, in part, as
+// the search and after trades: a copy shares the factors' values until it or its original
+// makes them anew.
+TEST_P(LUFactorsShape, CopiesKeepTheirFactorsWhileTheOriginalIsRefactored) {
+    const SShape& s = GetParam();
+    CSequence seq(9191u + static_cast<std::uint32_t>(s.n));
+    SMatrix a = Pattern(s, seq);
+    Fill(s, seq, a);
+    CKlu klu(a);
+    ASSERT_TRUE(klu.Factor());
+    CLUFactors taken;
+    ASSERT_TRUE(klu.Take(taken));
+    const std::vector<double> first = a.x;
+    // Independent factors of the first matrix, never shared, to compare with.
+    CLUFactors reference;
+    ASSERT_TRUE(klu.Take(reference));
+    ASSERT_TRUE(reference.Refactor(first.data()));
+    CLUFactors f = taken;
+    ASSERT_TRUE(f.Refactor(first.data()));
+    for (int round = 0; round < 12; round++) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        CLUFactors copy = f;
+        std::shared_ptr<CLUFactors::SNumeric> aside;
+        CLUFactors traded = f;
+        traded.Trade(aside);
+        const int c = s.identities + static_cast<int>(seq.Next() % (a.n - s.identities));
+        const int e = a.p[c] + static_cast<int>(seq.Next() % (a.p[c + 1] - a.p[c]));
+        SMatrix other = a;
+        other.x[e] *= 1 + 0.1 * seq.Value(1.0);
+        switch (round % 3) {
+        case 0:
+            // In part: the factors are of the scaled values held.
+            ASSERT_TRUE(f.Refactor(other.x.data()));
+            break;
+        case 1: {
+            // In part, the columns not redone taken from those traded away.
+            std::shared_ptr<CLUFactors::SNumeric> before;
+            CLUFactors source = f;
+            source.Trade(before);
+            f.TradeBeforeRefactor(before);
+            ASSERT_TRUE(f.Refactor(other.x.data()));
+            f.ForgetSource();
+            break;
+        }
+        default: {
+            // Afresh, after a copy.
+            CLUFactors fresh = f;
+            f = fresh;
+            ASSERT_TRUE(f.Refactor(other.x.data()));
+            break;
+        }
+        }
+        ExpectSameSolves(copy, reference, a.n);
+        CLUFactors back = taken;
+        back.Trade(aside);
+        ExpectSameSolves(back, reference, a.n);
+        // And the original, made again of the first matrix, solves as it did.
+        ASSERT_TRUE(f.Refactor(first.data()));
+        ExpectSameSolves(f, reference, a.n);
+    }
 }
 
 // Entries of 1 and 2 with a tiny diagonal, as the currents of ideal switches make them: the
