@@ -13,6 +13,7 @@
 #include "solver/PlaceIndex.h"
 #include "solver/SparseRows.h"
 #include "solver/StampCache.h"
+#include "solver/StartTermsCache.h"
 #include "solver/TrapezoidTermsCache.h"
 #include "values/Number.h"
 
@@ -822,22 +823,10 @@ private:
     bool all_plain_ = false; // all of them: active_ and unlinked_places_ count from 1 and 0 on
     // The kept stamping (its number) whose links and excluded unknowns made them; 0: none.
     std::uint64_t places_stamping_ = 0;
-    // The eliminated C' of the starts made for a stamping pass and step (its number and dt),
-    // which a start with the same pass, step and held factors takes back instead of forming
-    // the rows again.
-    struct SStartTerms {
-        std::uint64_t pass = 0;
-        double dt = 0;
-        std::vector<int> starts;
-        std::vector<int> cols;
-        std::vector<double> values;
-        long long used = 0;
-        std::size_t Bytes() const;
-    };
-    std::vector<SStartTerms> start_terms_;
-    std::size_t start_terms_bytes_ = 0;
-    bool TakeStartTerms();
-    void KeepStartTerms();
+    // The eliminated C' of the kept passes' starts.
+    CStartTermsCache start_terms_;
+    bool StartTermsFromCache();
+    void CacheStartTerms();
     void EliminatedStepPlaces();
 
     // The dense eliminated trapezoidal step: the rows it solves (neither excluded nor linked)

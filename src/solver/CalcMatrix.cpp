@@ -181,7 +181,7 @@ void CCalc::RecountMatrixBytes() {
         held(complex_work_) + held(complex_cols_) + held(sparse_order_cols_) + held(freq_lanes_);
     bytes += complex_gather_.Bytes() + freq_form_.Bytes();
     bytes += replays_.Bytes();
-    bytes += std::int64_t(trapezoid_terms_.Bytes() + start_terms_bytes_);
+    bytes += std::int64_t(trapezoid_terms_.Bytes() + start_terms_.Bytes());
     // The keys of the held factors are of one size.
     bytes += placed_b_.Bytes() + held(sparse_order_) + held(held_factors_) + held(device_ends_) +
              held(expected_);

@@ -101,13 +101,13 @@ bool CCalc::calc_start_transient() {
     if (sparse_rows) {
         // The matrix factored is B + 2C/dt, as the trapezoidal step's of the same states.
         const bool held = TakeHeldFactors(2);
-        if (held && TakeStartTerms()) {
+        if (held && StartTermsFromCache()) {
             sparse_solved_ = true;
             return true;
         }
         SparseStartRows();
         sparse_solved_ = sparse_start_transient();
-        if (sparse_solved_) KeepStartTerms();
+        if (sparse_solved_) CacheStartTerms();
         if (!held) NoteHeldFactors();
         if (sparse_solved_) return true;
         if (!MakeDense()) return false;

@@ -248,8 +248,7 @@ void CCalc::ForgetHeldFactors() {
     // A new run list or new parameters stamp other matrices for the same states.
     std::vector<SHeldFactors>().swap(held_factors_);
     held_by_hash_.Clear();
-    std::vector<SStartTerms>().swap(start_terms_);
-    start_terms_bytes_ = 0;
+    start_terms_.Clear();
     trapezoid_terms_.Clear();
     held_key_valid_ = false;
     factors_taken_ = false;
@@ -400,56 +399,27 @@ void CCalc::EliminatedStepPlaces() {
     RecountMatrixBytes();
 }
 
-namespace {
-
-// The eliminated C' of this many starts are kept, taking this many bytes at most.
-constexpr std::size_t kStartTermsKept = 64;
-constexpr std::size_t kStartTermsBytes = std::size_t(8) << 20;
-
-} // namespace
-
-std::size_t CCalc::SStartTerms::Bytes() const {
-    return sizeof(int) * (starts.capacity() + cols.capacity()) + sizeof(double) * values.capacity();
-}
-
 // After TakeHeldFactors: the start of the kept pass and step made before, its rows left as the
 // pass stamped them and u doubled as SparseStartRows doubles it.
-bool CCalc::TakeStartTerms() {
+bool CCalc::StartTermsFromCache() {
     if (!factors_taken_ || !stamps_.Current().valid ||
         static_cast<int>(active_.size()) != unknown_count - 1)
         return false;
-    const std::uint64_t pass = stamps_.Current().id;
-    for (SStartTerms& terms : start_terms_) {
-        if (terms.pass != pass || terms.dt != dt) continue;
-        for (int i = 1; i < unknown_count; i++)
-            if (!excluded[i]) u[i] = 2 * u[i];
-        c_starts_.assign(terms.starts.begin(), terms.starts.end());
-        c_cols_.assign(terms.cols.begin(), terms.cols.end());
-        c_values_.assign(terms.values.begin(), terms.values.end());
-        terms.used = ++held_clock_;
-        factors_taken_ = false;
-        EliminatedStepPlaces();
-        return true;
-    }
-    return false;
+    const CStartTermsCache::STerms* terms = start_terms_.Find(stamps_.Current().id, dt);
+    if (!terms) return false;
+    for (int i = 1; i < unknown_count; i++)
+        if (!excluded[i]) u[i] = 2 * u[i];
+    c_starts_.assign(terms->starts.begin(), terms->starts.end());
+    c_cols_.assign(terms->cols.begin(), terms->cols.end());
+    c_values_.assign(terms->values.begin(), terms->values.end());
+    factors_taken_ = false;
+    EliminatedStepPlaces();
+    return true;
 }
 
-void CCalc::KeepStartTerms() {
+void CCalc::CacheStartTerms() {
     if (!stamps_.Current().valid || !MayKeepStamps()) return;
-    SStartTerms* into = nullptr;
-    if (start_terms_.size() < kStartTermsKept && start_terms_bytes_ <= kStartTermsBytes)
-        into = &start_terms_.emplace_back();
-    else if (!start_terms_.empty())
-        into = &start_terms_[LeastUsed(start_terms_)];
-    if (!into) return;
-    start_terms_bytes_ -= into->Bytes();
-    into->pass = stamps_.Current().id;
-    into->dt = dt;
-    into->starts.assign(c_starts_.begin(), c_starts_.end());
-    into->cols.assign(c_cols_.begin(), c_cols_.end());
-    into->values.assign(c_values_.begin(), c_values_.end());
-    into->used = ++held_clock_;
-    start_terms_bytes_ += into->Bytes();
+    start_terms_.Insert(stamps_.Current().id, dt, c_starts_, c_cols_, c_values_);
     RecountMatrixBytes();
 }
 
