@@ -10,7 +10,7 @@
 #include "platform/Text.h"
 #include "solver/CalcCommands.h"
 #include "solver/DenseReplayCache.h"
-#include "solver/PlaceIndex.h"
+#include "solver/FactorCache.h"
 #include "solver/SparseRows.h"
 #include "solver/StampCache.h"
 #include "solver/StartTermsCache.h"
@@ -610,8 +610,8 @@ public:
     std::int64_t sparse_analyses = 0;
     // The sparse factorisations of this run made afresh with a pivot search.
     std::int64_t sparse_fresh = 0;
-    // The sparse solves of this run with the held factors of their states and step, their
-    // matrices neither formed nor compared (for the tests).
+    // The sparse solves of this run on factors found in the factor cache for their states and
+    // step, their matrices neither formed nor compared (for the tests).
     std::int64_t sparse_held = 0;
     // The stamping passes of this run taken back from the copy of the last one, which had the
     // same states and modes (for the tests).
@@ -695,36 +695,20 @@ private:
     // B's row holds column j, has_b and has_c whether its entries are flagged.
     template <class F>
     void WalkRowsBC(const SSparseRow& brow, const SSparseRow& crow, int nc, F&& f) const;
-    // The factors made for B + C/dt (kind 1) or B + 2C/dt (kind 2) of a set of states, as
-    // far as the sparse factors still hold them. While every component stamps by its state
-    // alone, the same states, modes and step make the same matrix: TakeHeldFactors lets the
-    // next sparse_gauss solve with its factors without forming, placing or comparing it, and
-    // NoteHeldFactors records the factors that the last one made or found.
-    struct SHeldFactors {
-        std::uint64_t pass = 0; // the stamping of the kept pass (SKeptStamps::id)
-        int kind = 0;
-        int modes = 0; // integration, diode_leak and float_fix
-        double dt = 0;
-        double zero = 0;
-        std::uint64_t hash = 0;
-        std::uint64_t id = 0;
-        long long used = 0;
-    };
-    std::vector<SHeldFactors> held_factors_;
-    CPlaceIndex held_by_hash_; // places in held_factors_
-    SHeldFactors* FindHeld(const SHeldFactors& key);
-    SHeldFactors held_key_; // the solve's, without id
-    long long held_clock_ = 0;
-    bool held_key_valid_ = false;
+    // The factors of the kept pass's matrices, B + C/dt (kind 1) or B + 2C/dt (kind 2):
+    // FactorsFromCache lets the next sparse_gauss solve with a hit's factors, CacheFactors
+    // inserts those the solve made (factor_key_ the solve's key).
+    CFactorCache factor_cache_;
+    CFactorCache::SKey factor_key_;
+    bool factor_key_valid_ = false;
     bool factors_taken_ = false;
     // Those factors were traded for kept ones, whose storage differs from theirs.
     bool factors_traded_ = false;
     bool sparse_solved_ = false;
-    // The same stamping, kind, modes, step and tolerance.
-    static bool SameKey(const SHeldFactors& a, const SHeldFactors& b);
-    bool TakeHeldFactors(int kind);
-    void NoteHeldFactors();
-    void ForgetHeldFactors();
+    bool FactorsFromCache(int kind);
+    void CacheFactors();
+    // Empties the factor cache and the caches of terms made from the kept passes.
+    void ClearFactorCaches();
     // The terms of the trapezoidal right-hand sides of the kept passes.
     CTrapezoidTermsCache trapezoid_terms_;
     const CTrapezoidTermsCache::STerms& TrapezoidTerms();

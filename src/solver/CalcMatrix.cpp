@@ -182,8 +182,7 @@ void CCalc::RecountMatrixBytes() {
     bytes += complex_gather_.Bytes() + freq_form_.Bytes();
     bytes += replays_.Bytes();
     bytes += std::int64_t(trapezoid_terms_.Bytes() + start_terms_.Bytes());
-    // The keys of the held factors are of one size.
-    bytes += placed_b_.Bytes() + held(sparse_order_) + held(held_factors_) + held(device_ends_) +
+    bytes += placed_b_.Bytes() + factor_cache_.Bytes() + held(sparse_order_) + held(device_ends_) +
              held(expected_);
     bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +
              held(c_values_) + held(sparse_work_) + held(unlinked_places_) + held(sparse_pairs_) +
@@ -235,7 +234,7 @@ void CCalc::DeleteMatr() {
     Release(sparse_order_cols_);
     complex_gather_ = SComplexGather{};
     freq_form_ = SFreqForm{};
-    ForgetHeldFactors();
+    ClearFactorCaches();
     replays_.Clear();
     Release(replay_rhs_);
     placed_b_ = SPlacedB();

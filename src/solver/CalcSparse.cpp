@@ -7,11 +7,9 @@
 
 #include "document/Cmp.h"
 #include "solver/Calc.h"
-#include "solver/LeastUsed.h"
 #include "solver/SparseLU.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -29,7 +27,7 @@ bool CCalc::SparseWanted() const {
 
 bool CCalc::FactorActiveB() {
     if (factors_taken_) {
-        // TakeHeldFactors made them the ones that solve.
+        // FactorsFromCache made them the ones that solve.
         factors_taken_ = false;
         if (factors_traded_) RecountMatrixBytes();
         return true;
@@ -218,14 +216,6 @@ bool CCalc::PlaceActiveB() {
     return true;
 }
 
-namespace {
-
-// The factors of this many matrices are looked for by their stamping and step: a switching
-// circuit comes back to a few hundred matrices.
-constexpr std::size_t kHeldFactorsKept = 256;
-
-} // namespace
-
 std::uint64_t CCalc::StatesHash(const std::vector<int>& states) {
     // Four lanes, each its own chain of products: a chain of thousands of devices hashes its
     // states several times at every stamping pass.
@@ -244,87 +234,47 @@ std::uint64_t CCalc::StatesHash(const std::vector<int>& states) {
     return h ^ (h >> 29);
 }
 
-void CCalc::ForgetHeldFactors() {
+void CCalc::ClearFactorCaches() {
     // A new run list or new parameters stamp other matrices for the same states.
-    std::vector<SHeldFactors>().swap(held_factors_);
-    held_by_hash_.Clear();
+    factor_cache_.Clear();
     start_terms_.Clear();
     trapezoid_terms_.Clear();
-    held_key_valid_ = false;
+    factor_key_valid_ = false;
     factors_taken_ = false;
 }
 
-bool CCalc::SameKey(const SHeldFactors& a, const SHeldFactors& b) {
-    return a.hash == b.hash && a.pass == b.pass && a.kind == b.kind && a.modes == b.modes &&
-           a.dt == b.dt && a.zero == b.zero;
-}
-
-CCalc::SHeldFactors* CCalc::FindHeld(const SHeldFactors& key) {
-    const int at = held_by_hash_.Find(key.hash);
-    if (at < 0 || !SameKey(held_factors_[static_cast<std::size_t>(at)], key)) return nullptr;
-    return &held_factors_[static_cast<std::size_t>(at)];
-}
-
-bool CCalc::TakeHeldFactors(int kind) {
-    held_key_valid_ = false;
+bool CCalc::FactorsFromCache(int kind) {
+    factor_key_valid_ = false;
     factors_taken_ = false;
     // The stamping pass just made or taken back is the kept one: its states are the present.
     const CStampCache::SEntry& kept = stamps_.Current();
     if (!sparse_rows || !sparse_refactor || !sparse_lu_ || !kept.valid || !MayKeepStamps() ||
         !SparseWanted())
         return false;
-    SHeldFactors& key = held_key_;
-    key.pass = kept.id;
-    key.kind = kind;
-    key.modes = kept.Modes();
-    key.dt = dt;
-    key.zero = kept.zero;
-    std::uint64_t w;
-    std::memcpy(&w, &dt, sizeof w);
-    key.hash = (kept.id * 0xff51afd7ed558ccdull ^ w ^ std::uint64_t(key.modes) << 3 ^
-                std::uint64_t(kind)) *
-               0x9e3779b97f4a7c15ull;
-    held_key_valid_ = true;
-    if (SHeldFactors* found = FindHeld(key)) {
-        SHeldFactors& held = *found;
-        const long long restored = sparse_lu_->Restored();
-        const bool taken = sparse_lu_->FactorHeld(held.id, kPivotMargin * run_zero);
-        sparse_refactors += sparse_lu_->Restored() - restored;
-        factors_traded_ = sparse_lu_->Restored() != restored;
-        if (!taken) {
-            held.id = 0;
-            return false;
-        }
-        held.used = ++held_clock_;
-        factors_taken_ = true;
-        sparse_held++;
-        return true;
+    factor_key_ = CFactorCache::MakeKey(kept.id, kind, kept.Modes(), dt, kept.zero);
+    factor_key_valid_ = true;
+    CFactorCache::SEntry* entry = factor_cache_.Find(factor_key_);
+    if (!entry) return false;
+    const long long restored = sparse_lu_->Restored();
+    const bool taken = sparse_lu_->FactorHeld(entry->factors, kPivotMargin * run_zero);
+    sparse_refactors += sparse_lu_->Restored() - restored;
+    factors_traded_ = sparse_lu_->Restored() != restored;
+    if (!taken) {
+        CFactorCache::MarkStale(*entry);
+        return false;
     }
-    return false;
+    factor_cache_.Hit(*entry);
+    factors_taken_ = true;
+    sparse_held++;
+    return true;
 }
 
-void CCalc::NoteHeldFactors() {
+void CCalc::CacheFactors() {
     factors_taken_ = false;
-    if (!held_key_valid_ || !sparse_solved_ || !sparse_lu_ || !stamps_.Current().valid) return;
-    held_key_valid_ = false;
+    if (!factor_key_valid_ || !sparse_solved_ || !sparse_lu_ || !stamps_.Current().valid) return;
+    factor_key_valid_ = false;
     const std::uint64_t id = sparse_lu_->FactorsId();
-    if (id == 0) return;
-    SHeldFactors* into = FindHeld(held_key_);
-    if (!into) {
-        std::size_t k = held_factors_.size();
-        if (k < kHeldFactorsKept) {
-            held_factors_.emplace_back();
-        } else {
-            if (held_factors_.empty()) return;
-            k = LeastUsed(held_factors_);
-            held_by_hash_.Erase(held_factors_[k].hash, static_cast<int>(k));
-        }
-        held_by_hash_.Set(held_key_.hash, static_cast<int>(k));
-        into = &held_factors_[k];
-    }
-    *into = held_key_;
-    into->id = id;
-    into->used = ++held_clock_;
+    if (id != 0) factor_cache_.Insert(factor_key_, id);
 }
 
 bool CCalc::sparse_gauss() {
@@ -399,7 +349,7 @@ void CCalc::EliminatedStepPlaces() {
     RecountMatrixBytes();
 }
 
-// After TakeHeldFactors: the start of the kept pass and step made before, its rows left as the
+// After FactorsFromCache: the start of the kept pass and step made before, its rows left as the
 // pass stamped them and u doubled as SparseStartRows doubles it.
 bool CCalc::StartTermsFromCache() {
     if (!factors_taken_ || !stamps_.Current().valid ||

@@ -164,7 +164,7 @@ void CCalc::MakeStepCmps() {
     waveform_state_cmps_.clear();
     // The parameters may have changed with the run list: no earlier pass is taken back.
     stamps_.Clear();
-    ForgetHeldFactors();
+    ClearFactorCaches();
     stamps_by_state_ = true;
     states_guessable_ = true;
     transitions_.clear();
