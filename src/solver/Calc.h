@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
+#include "solver/BPlacesCache.h"
 #include "solver/CalcCommands.h"
 #include "solver/DenseReplayCache.h"
 #include "solver/FactorCache.h"
@@ -771,23 +772,9 @@ private:
     std::vector<double> replay_rhs_;
     void ReplayForward(const CDenseReplayCache::SEntry& entry);
     void InsertForward(std::uint64_t hash, std::vector<CDenseReplayCache::SRhsStep>& steps);
-    // Where each entry of B's rows stands in the sparse factors' matrix, found when B's
-    // columns were last handed over (in row order over the rows' entries; an entry outside
-    // the kept pattern, or of the reference's column, at the place past its end), for the
-    // factorisations that find them unchanged: their values go straight there.
-    struct SPlacedB {
-        long long analysis = -1;
-        double* values = nullptr;
-        std::vector<int> sizes;
-        std::vector<int> cols;
-        std::vector<int> at;
-        // Each row's diagonal (an excluded row's 1) in the factors' matrix, -1: none; the
-        // rows with entries outside the kept pattern.
-        std::vector<int> diagonal;
-        std::vector<char> outside;
-        std::int64_t Bytes() const;
-    };
-    SPlacedB placed_b_;
+    // Where B's entries stand in the sparse factors' matrix, for the factorisations that find
+    // B's columns unchanged: PlaceActiveB is its lookup, MapActiveB its insert.
+    CBPlacesCache placed_b_;
     // The nodes of each switching device's current (-1: none), and those devices for the
     // sparse analysis, which takes their entries in either state in ahead.
     std::vector<int> device_ends_;

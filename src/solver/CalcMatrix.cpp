@@ -237,7 +237,7 @@ void CCalc::DeleteMatr() {
     ClearFactorCaches();
     replays_.Clear();
     Release(replay_rhs_);
-    placed_b_ = SPlacedB();
+    placed_b_.Clear();
     Release(device_ends_);
     Release(expected_);
     Release(sparse_order_);

@@ -119,101 +119,21 @@ bool CCalc::FactorActiveB() {
     return factored;
 }
 
-std::int64_t CCalc::SPlacedB::Bytes() const {
-    return std::int64_t(outside.capacity() + sizeof(int) * (sizes.capacity() + cols.capacity() +
-                                                            at.capacity() + diagonal.capacity()));
-}
-
 // The places of B's entries in the factors' matrix just factored, for the factorisations to
-// come while B keeps its columns. An unknown stands in the same place whether excluded or
-// not: the places serve every set of excluded unknowns. The reference's column and the
-// entries outside the kept pattern go to the place past its end.
+// come while B keeps its columns.
 void CCalc::MapActiveB() {
-    SPlacedB& placed = placed_b_;
-    CSparseLU& lu = *sparse_lu_;
-    placed.analysis = -1;
-    placed.values = sparse_rows ? lu.PlacedValues() : nullptr;
-    if (!placed.values) return;
-    const int n = unknown_count;
-    const int spare = lu.PlacedCount();
-    placed.sizes.assign(n, 0);
-    placed.diagonal.assign(n, -1);
-    placed.outside.assign(n, 0);
-    placed.cols.clear();
-    placed.at.clear();
-    for (int i = 1; i < n; i++) {
-        placed.diagonal[i] = lu.PlaceOf(i - 1, i - 1);
-        const SSparseRow& row = b_rows[i];
-        const int* cols = b_rows.Cols(row);
-        placed.sizes[i] = row.size;
-        for (int q = 0; q < row.size; q++) {
-            const int at = cols[q] < 1 ? spare : lu.PlaceOf(i - 1, cols[q] - 1);
-            if (at < 0) placed.outside[i] = 1;
-            placed.cols.push_back(cols[q]);
-            placed.at.push_back(at < 0 ? spare : at);
-        }
-        // A column twice in a row is summed nowhere: its entries keep the columns' way.
-        for (int q = 1; q < row.size; q++)
-            if (cols[q] <= cols[q - 1] && std::find(cols, cols + q, cols[q]) != cols + q) return;
-    }
-    placed.analysis = lu.Analysis();
+    if (sparse_rows)
+        placed_b_.Insert(b_rows, unknown_count, *sparse_lu_);
+    else
+        placed_b_.Evict();
 }
 
 // B's values straight into the factors' matrix, where handing over its columns would put
 // them: false (and the columns to be handed over) when B's columns or the analysis changed,
 // or an entry lies outside the kept pattern.
 bool CCalc::PlaceActiveB() {
-    SPlacedB& placed = placed_b_;
-    const int n = unknown_count;
-    if (!sparse_rows || !sparse_lu_ || placed.analysis != sparse_lu_->Analysis() ||
-        static_cast<int>(placed.sizes.size()) != n)
-        return false;
-    double* const ax = placed.values;
-    const int* at = placed.at.data();
-    const int* placed_cols = placed.cols.data();
-    const char* const out = excluded.data();
-    for (int i = 1; i < n; i++) {
-        const SSparseRow& row = b_rows[i];
-        const int size = row.size;
-        if (size != placed.sizes[i]) return false;
-        const int* cols = b_rows.Cols(row);
-        const int d = placed.diagonal[i];
-        if (out[i]) {
-            // An identity column, its other entries 0.
-            if (d < 0) return false;
-            for (int q = 0; q < size; q++) {
-                if (cols[q] != placed_cols[q]) return false;
-                ax[at[q]] = 0.0;
-            }
-            ax[d] = 1.0;
-        } else {
-            // A diagonal that the row does not hold is 0 too.
-            if (d >= 0) ax[d] = 0.0;
-            const double* values = b_rows.Values(row);
-            const char* flags = b_rows.Flags(row);
-            for (int q = 0; q < size; q++) {
-                if (cols[q] != placed_cols[q]) return false;
-                const double v = values[q];
-                const bool in = (flags[q] != 0) & (v != 0) & (out[cols[q]] == 0);
-                ax[at[q]] = in ? v : 0.0;
-            }
-            if (placed.outside[i]) {
-                const int spare = sparse_lu_->PlacedCount();
-                for (int q = 0; q < size; q++)
-                    if (at[q] == spare && cols[q] > 0 && flags[q] && values[q] != 0 &&
-                        !out[cols[q]])
-                        return false;
-            }
-        }
-        at += size;
-        placed_cols += size;
-    }
-    CSparseLU& lu = *sparse_lu_;
-    for (int i = 1; i < n; i++) {
-        const int d = placed.diagonal[i];
-        if (!out[i] && (d < 0 || ax[d] == 0)) lu.Weak(i - 1);
-    }
-    return true;
+    return sparse_rows && sparse_lu_ &&
+           placed_b_.Place(b_rows, excluded, unknown_count, *sparse_lu_);
 }
 
 std::uint64_t CCalc::StatesHash(const std::vector<int>& states) {
