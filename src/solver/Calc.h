@@ -15,6 +15,7 @@
 #include "solver/SparseRows.h"
 #include "solver/StampCache.h"
 #include "solver/StartTermsCache.h"
+#include "solver/StepPlacesCache.h"
 #include "solver/TrapezoidTermsCache.h"
 #include "values/Number.h"
 
@@ -789,11 +790,9 @@ private:
     std::vector<int> c_cols_;
     std::vector<double> c_values_;
     std::vector<double> sparse_work_;
-    // The places among active_ of the unknowns without a link, which the eliminated step solves.
-    std::vector<int> unlinked_places_;
-    bool all_plain_ = false; // all of them: active_ and unlinked_places_ count from 1 and 0 on
-    // The kept stamping (its number) whose links and excluded unknowns made them; 0: none.
-    std::uint64_t places_stamping_ = 0;
+    // The places among active_ of the unknowns without a link, which the eliminated step
+    // solves; all of them (AllPlain): active_ and the places count from 1 and 0 on.
+    CStepPlacesCache step_places_;
     // The eliminated C' of the kept passes' starts.
     CStartTermsCache start_terms_;
     bool StartTermsFromCache();

@@ -176,14 +176,10 @@ void CCalc::HandSideVectors(CStampCache::SEntry& entry, bool to_entry) {
     HandList(link_steps_, entry.link_steps);
     HandList(linked_, entry.linked);
     HandList(level_starts_, entry.level_starts);
-    HandList(unlinked_places_, entry.unlinked_places);
-    if (to_entry) {
-        entry.all_plain = all_plain_;
-        entry.places_made = places_stamping_ == entry.id;
-    } else {
-        all_plain_ = entry.all_plain;
-        places_stamping_ = entry.places_made ? entry.id : 0;
-    }
+    if (to_entry)
+        step_places_.MoveTo(entry.step_places, entry.id);
+    else
+        step_places_.MoveFrom(entry.step_places);
 }
 
 void CCalc::EvictStamps() {

@@ -185,7 +185,7 @@ void CCalc::RecountMatrixBytes() {
     bytes += placed_b_.Bytes() + factor_cache_.Bytes() + held(sparse_order_) + held(device_ends_) +
              held(expected_);
     bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +
-             held(c_values_) + held(sparse_work_) + held(unlinked_places_) + held(sparse_pairs_) +
+             held(c_values_) + held(sparse_work_) + step_places_.Bytes() + held(sparse_pairs_) +
              held(step_rows_) + held(step_starts_) + held(step_cols_) + held(step_values_) +
              held(step_work_) + held(step_used_);
     if (bytes != matrix_bytes) CountMatrixBytes(bytes);
@@ -248,8 +248,7 @@ void CCalc::DeleteMatr() {
     Release(c_cols_);
     Release(c_values_);
     Release(sparse_work_);
-    Release(unlinked_places_);
-    places_stamping_ = 0;
+    step_places_.Clear();
     dense_step_ = false;
     Release(step_rows_);
     Release(step_starts_);

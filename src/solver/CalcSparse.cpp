@@ -254,16 +254,12 @@ bool CCalc::sparse_start_transient() {
 // The links and the excluded unknowns stay as this stamping made them until the next one,
 // which comes before another eliminated step.
 void CCalc::EliminatedStepPlaces() {
-    // A kept stamping's links and excluded unknowns stay with it, and its number is not given
-    // again: the places found for it serve each of its starts, also after it was put aside.
     const std::uint64_t stamping = stamps_.Current().valid ? stamps_.Current().id : 0;
-    if (stamping == 0 || stamping != places_stamping_) {
-        unlinked_places_.clear();
-        for (int a = 0; a < static_cast<int>(active_.size()); a++)
-            if (links[active_[a]].kind == 0 && !excluded[active_[a]]) unlinked_places_.push_back(a);
-        all_plain_ = static_cast<int>(unlinked_places_.size()) == unknown_count - 1;
-        places_stamping_ = stamping;
-    }
+    if (!step_places_.Find(stamping))
+        step_places_.Insert(stamping, unknown_count - 1, [this](std::vector<int>& places) {
+            for (int a = 0; a < static_cast<int>(active_.size()); a++)
+                if (links[active_[a]].kind == 0 && !excluded[active_[a]]) places.push_back(a);
+        });
     tran_sparse_ = true;
     sparse_solves++;
     RecountMatrixBytes();
@@ -313,13 +309,13 @@ void CCalc::sparse_transient() {
         work[a] = r;
     }
     sparse_lu_->SolveTransposed(work, run_zero);
-    if (all_plain_) {
+    if (step_places_.AllPlain()) {
         // Every unknown from 1 on takes part and none has a link.
         double* const next = x.data() + 1;
         for (int a = 0; a < m; a++)
             next[a] = -add_rule(last[a + 1], work[a]);
     } else {
-        for (const int a : unlinked_places_) {
+        for (const int a : step_places_.Places()) {
             const int i = rows[a];
             x[i] = -add_rule(last[i], work[a]);
         }

@@ -10,7 +10,7 @@ std::size_t CStampCache::SEntry::Bytes() const {
     return std::size_t(b.Bytes() + c.Bytes() + HeldBytes(states) + HeldBytes(u) + HeldBytes(y) +
                        HeldBytes(excluded) + HeldBytes(signal_row) + HeldBytes(drivers) +
                        HeldBytes(links) + HeldBytes(link_order) + HeldBytes(link_steps) +
-                       HeldBytes(linked) + HeldBytes(level_starts) + HeldBytes(unlinked_places));
+                       HeldBytes(linked) + HeldBytes(level_starts) + step_places.Bytes());
 }
 
 CStampCache::SEntry CStampCache::TakeStored(std::size_t k) {

@@ -24,6 +24,7 @@
 
 #include "solver/LeastUsed.h"
 #include "solver/SparseRows.h"
+#include "solver/StepPlacesCache.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,9 +63,7 @@ public:
         std::vector<int> linked;
         std::vector<int> level_starts;
         // The eliminated step's places, once a start found them for this stamping.
-        std::vector<int> unlinked_places;
-        bool all_plain = false;
-        bool places_made = false;
+        CStepPlacesCache::SPlaces step_places;
         std::size_t Bytes() const;
         // integration, diode_leak and float_fix in one number, as the factors' keys take them.
         int Modes() const;
