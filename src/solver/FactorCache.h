@@ -4,7 +4,7 @@
 // step and tolerance: a hit lets the solve take the factors the sparse factors still hold for
 // it (CSparseLU::FactorHeld) without forming, placing or comparing the matrix.
 //
-// Key:   the kept pass's stamping number (CStampCache::SEntry::id), the kind (1: B + C/dt,
+// Key:   the stamping number (CStampCache::SEntry::id), the kind (1: B + C/dt,
 //        2: B + 2C/dt), the modes (integration, diode leak, floating fix), dt and the
 //        tolerance; found by a hash of them, then compared whole.
 // Holds: the factors' number (CSparseLU::FactorsId). The factors themselves live in CSparseLU,
@@ -25,7 +25,7 @@ public:
     static constexpr std::size_t kBound = 256;
 
     struct SKey {
-        std::uint64_t stamping = 0; // the kept pass's stamping number
+        std::uint64_t stamping = 0; // CStampCache::SEntry::id
         int kind = 0;
         int modes = 0;
         double dt = 0;

@@ -3,7 +3,7 @@
 // whose pass and step found their factors in the factor cache takes C' from here instead of
 // forming the rows again.
 //
-// Key:   the kept pass's stamping number (SKeptStamps::id) and dt; the first entry of both is
+// Key:   the stamping number (CStampCache::SEntry::id) and dt; the first entry of both is
 //        found.
 // Holds: C' by rows over every column (row a's entries from starts[a] on), as
 //        sparse_start_transient makes it.

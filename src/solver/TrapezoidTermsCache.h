@@ -1,11 +1,12 @@
 #pragma once
-// A cache of the terms of the trapezoidal right-hand side, (B - 2C/dt) x_prev, of the kept
-// stamping passes: row by row in column order, B and C of each column that takes part. A step
-// whose rows are a kept pass's, unchanged, sums its terms instead of walking both rows.
+// A cache of the terms of the trapezoidal right-hand side, (B - 2C/dt) x_prev, of the stamping
+// passes in the stamp cache: row by row in column order, B and C of each column that takes
+// part. A step whose rows are the stamp cache's current entry's, unchanged, sums its terms
+// instead of walking both rows.
 //
-// Key:   the kept pass's stamping number (SKeptStamps::id), its modes and its tolerance. The
-//        entry found or inserted last is a hit without a lookup while the same pass serves
-//        (SKeptStamps::pass, a number of each pass kept or taken back).
+// Key:   the entry's stamping number (CStampCache::SEntry::id), its modes and its tolerance.
+//        The entry found or inserted last is a hit without a lookup while the same stamp cache
+//        entry stays current (CStampCache::SEntry::pass, a number of each insert or hit there).
 // Holds: the terms of each row (row i's from starts[i] on).
 // Bound: kBound passes or kBoundBytes; a miss beyond either replaces the least recently used.
 // Empty: Clear, at run set-up and when the matrices are remade.
@@ -33,7 +34,7 @@ public:
         std::size_t Bytes() const;
     };
 
-    // The terms of key, for the kept pass numbered pass; nullptr on a miss.
+    // The terms of key, for the stamp cache entry current as pass; nullptr on a miss.
     const STerms* Find(long long pass, const SKey& key);
     // After a miss: fill(terms) writes the terms of key into an entry handed over empty, a new
     // one while the bounds allow, else the least recently used.
@@ -52,7 +53,7 @@ private:
     std::vector<SEntry> entries_;
     std::size_t bytes_ = 0; // of the entries' terms
     long long clock_ = 0;
-    long long last_pass_ = -1; // the kept pass whose terms stand at last_at_
+    long long last_pass_ = -1; // the stamp cache entry whose terms stand at last_at_
     std::size_t last_at_ = 0;
     // The entry an Insert fills, its terms empty and no longer counted.
     SEntry& Room();
