@@ -697,7 +697,7 @@ private:
     // B's row holds column j, has_b and has_c whether its entries are flagged.
     template <class F>
     void WalkRowsBC(const SSparseRow& brow, const SSparseRow& crow, int nc, F&& f) const;
-    // The factors of the kept pass's matrices, B + C/dt (kind 1) or B + 2C/dt (kind 2):
+    // The factors of the stamping passes' matrices, B + C/dt (kind 1) or B + 2C/dt (kind 2):
     // FactorsFromCache lets the next sparse_gauss solve with a hit's factors, CacheFactors
     // inserts those the solve made (factor_key_ the solve's key).
     CFactorCache factor_cache_;
@@ -709,7 +709,7 @@ private:
     bool sparse_solved_ = false;
     bool FactorsFromCache(int kind);
     void CacheFactors();
-    // Empties the factor cache and the caches of terms made from the kept passes.
+    // Empties the factor cache and the caches of terms made from the stamping passes.
     void ClearFactorCaches();
     // The terms of the trapezoidal right-hand sides of the kept passes.
     CTrapezoidTermsCache trapezoid_terms_;

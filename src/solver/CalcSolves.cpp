@@ -25,10 +25,10 @@ bool CCalc::calc_back() {
     for (int i = 1; i < n; i++)
         x[i] = 0;
     if (sparse_rows) {
-        const bool held = FactorsFromCache(1);
-        SparseBackRows(!held);
+        const bool hit = FactorsFromCache(1);
+        SparseBackRows(!hit);
         gauss();
-        if (!held) CacheFactors();
+        if (!hit) CacheFactors();
         return !dense_failed && AdjustX();
     }
     for (int i = 1; i < n; i++) {
@@ -60,10 +60,10 @@ bool CCalc::calc_1_transient() {
     const int n = unknown_count;
     const double k = 2 / dt;
     if (sparse_rows) {
-        const bool held = FactorsFromCache(2);
-        SparseTrapezoidRows(!held);
+        const bool hit = FactorsFromCache(2);
+        SparseTrapezoidRows(!hit);
         gauss();
-        if (!held) CacheFactors();
+        if (!hit) CacheFactors();
         return !dense_failed && AdjustX();
     }
     for (int i = 1; i < n; i++) {
@@ -100,15 +100,15 @@ bool CCalc::calc_start_transient() {
     const double k = 2 / dt;
     if (sparse_rows) {
         // The matrix factored is B + 2C/dt, as the trapezoidal step's of the same states.
-        const bool held = FactorsFromCache(2);
-        if (held && StartTermsFromCache()) {
+        const bool hit = FactorsFromCache(2);
+        if (hit && StartTermsFromCache()) {
             sparse_solved_ = true;
             return true;
         }
         SparseStartRows();
         sparse_solved_ = sparse_start_transient();
         if (sparse_solved_) CacheStartTerms();
-        if (!held) CacheFactors();
+        if (!hit) CacheFactors();
         if (sparse_solved_) return true;
         if (!MakeDense()) return false;
         return dense_start_transient();

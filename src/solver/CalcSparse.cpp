@@ -166,12 +166,12 @@ void CCalc::ClearFactorCaches() {
 bool CCalc::FactorsFromCache(int kind) {
     factor_key_valid_ = false;
     factors_taken_ = false;
-    // The stamping pass just made or taken back is the kept one: its states are the present.
-    const CStampCache::SEntry& kept = stamps_.Current();
-    if (!sparse_rows || !sparse_refactor || !sparse_lu_ || !kept.valid || !MayKeepStamps() ||
+    // The stamp cache's current entry is the pass just stamped or hit: its states are the present.
+    const CStampCache::SEntry& current = stamps_.Current();
+    if (!sparse_rows || !sparse_refactor || !sparse_lu_ || !current.valid || !MayKeepStamps() ||
         !SparseWanted())
         return false;
-    factor_key_ = CFactorCache::MakeKey(kept.id, kind, kept.Modes(), dt, kept.zero);
+    factor_key_ = CFactorCache::MakeKey(current.id, kind, current.Modes(), dt, current.zero);
     factor_key_valid_ = true;
     CFactorCache::SEntry* entry = factor_cache_.Find(factor_key_);
     if (!entry) return false;
@@ -265,8 +265,8 @@ void CCalc::EliminatedStepPlaces() {
     RecountMatrixBytes();
 }
 
-// After FactorsFromCache: the start of the kept pass and step made before, its rows left as the
-// pass stamped them and u doubled as SparseStartRows doubles it.
+// After FactorsFromCache: the start of the current stamping and step made before, its rows left as
+// the pass stamped them and u doubled as SparseStartRows doubles it.
 bool CCalc::StartTermsFromCache() {
     if (!factors_taken_ || !stamps_.Current().valid ||
         static_cast<int>(active_.size()) != unknown_count - 1)
@@ -368,16 +368,16 @@ void CCalc::WalkRowsBC(const SSparseRow& brow, const SSparseRow& crow, int nc, F
     }
 }
 
-// The terms of the kept pass as SparseTrapezoidRows walks them: those made for its stamping
+// The terms of the current stamping as SparseTrapezoidRows walks them: those made for it
 // before, else made now.
 const CTrapezoidTermsCache::STerms& CCalc::TrapezoidTerms() {
-    const CStampCache::SEntry& kept = stamps_.Current();
+    const CStampCache::SEntry& current = stamps_.Current();
     const CTrapezoidTermsCache::SKey key{
-        .stamping = kept.id, .modes = kept.Modes(), .zero = kept.zero};
-    if (const CTrapezoidTermsCache::STerms* terms = trapezoid_terms_.Find(kept.pass, key))
+        .stamping = current.id, .modes = current.Modes(), .zero = current.zero};
+    if (const CTrapezoidTermsCache::STerms* terms = trapezoid_terms_.Find(current.pass, key))
         return *terms;
     const CTrapezoidTermsCache::STerms& made =
-        trapezoid_terms_.Insert(kept.pass, key, [this](CTrapezoidTermsCache::STerms& terms) {
+        trapezoid_terms_.Insert(current.pass, key, [this](CTrapezoidTermsCache::STerms& terms) {
             terms.starts.assign(static_cast<std::size_t>(unknown_count) + 1, 0);
             const auto term = [&terms](int j, double b, double c) {
                 terms.cols.push_back(j);
@@ -407,7 +407,7 @@ const CTrapezoidTermsCache::STerms& CCalc::TrapezoidTerms() {
 void CCalc::SparseTrapezoidRows(bool with_b) {
     const double k = 2 / dt;
     if (!with_b && stamps_.RowsAreCurrent()) {
-        // The rows are the kept pass's: its terms, (b - c k) x_prev, a column without C
+        // The rows are the current stamping's: its terms, (b - c k) x_prev, a column without C
         // giving (b - 0) x_prev = b x_prev.
         const CTrapezoidTermsCache::STerms& terms = TrapezoidTerms();
         const int* const starts = terms.starts.data();
