@@ -410,10 +410,30 @@ public:
         int bound = -1;
         // No chain is guessed again from the pass after this vector.
         std::size_t stopped_at = 0;
+        // The guess pending goes as far as an earlier search's chain went, or to the component
+        // before a consistent guess's last: where its pass turns just the next one, the
+        // search's own passes go on from there.
+        bool hinted = false;
+        bool tested = false; // a guess went to the component before a consistent guess's last
+        // The passes of the search's own way that the guesses which held stand for.
+        int held = 0;
         AnsiString error; // the messages as they stood before the guess
         AnsiString note;
     };
     SRunAhead ahead_;
+    // Where the chains guessed ahead in earlier searches ended, by their stride and the way their
+    // components turned: the next search's first guess along such a chain goes as far at once.
+    struct SChainEnd {
+        int stride = 0;
+        int model = 0;
+        int from = 0;
+        int to = 0;
+        int end = 0; // the index of its last component turned
+        long long used = 0;
+    };
+    std::vector<SChainEnd> chain_ends_;
+    long long chain_clock_ = 0;
+    void NoteChainEnd();
     // Off: no search of this calc_ic guesses a chain ahead any more.
     bool ahead_off_ = false;
     // The search in progress guessed a chain ahead.

@@ -42,6 +42,8 @@ constexpr std::size_t kAheadWidth = 2;
 constexpr std::size_t kAheadSeen = 4;
 constexpr int kAheadFirst = 2;
 constexpr int kAheadHalved = 4;
+// The chain ends remembered.
+constexpr std::size_t kChainEnds = 8;
 
 // A transition by the hashes of the states before a search and after its first pass.
 std::uint64_t TransitionKey(std::uint64_t from, std::uint64_t first) {
@@ -272,6 +274,7 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
             state_hashes.resize(3);
             std::erase_if(guessed_at_, [](std::size_t j) { return j >= 3; });
             ahead_.pending = false;
+            ahead_.held = 0;
             for (std::size_t i = 0; i < run_cmps.size(); i++) {
                 CCmp* cmp = run_cmps[i];
                 if (IsShell(cmp)) continue;
@@ -303,11 +306,15 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
             continue;
         }
         if (r == 0) {
-            if (unlimited && done - guessed >= search_limits[variant])
-                search_limits[variant] = done - guessed + 11;
+            // The passes the search's own way would have taken: where guesses saved them, the
+            // later searches keep the bound that it would have raised.
+            const int own = done - guessed + ahead_.held;
+            if ((unlimited || ahead_.held > 0) && own >= search_limits[variant])
+                search_limits[variant] = own + 11;
             if (step && variant == 0 && !infinite_seen) {
                 NoteTransition();
                 NoteCascadeSteps();
+                NoteChainEnd();
             }
             return infinite_seen ? 7 : 0;
         }
@@ -346,6 +353,7 @@ bool CCalc::state_init() {
     cycled_ = false;
     ahead_.pending = false;
     ahead_.stopped_at = 0;
+    ahead_.held = 0;
     if (!state_add()) return false;
     for (CCmp* cmp : run_cmps)
         if (!IsShell(cmp)) cmp->run_flag = false;
@@ -430,10 +438,15 @@ void CCalc::RunAhead(int r, bool& fail) {
                     states[last - 1][turned[i]] == ahead_.from[i] &&
                     states[last][turned[i]] == ahead_.to[i];
     }
+    const bool hinted = ahead_.hinted;
+    ahead_.hinted = false;
     if (along) {
         ahead_.base = last;
         ahead_.front = std::move(turned);
         if (ahead_.bound >= 0) ahead_.bound -= guessed + 1;
+        ahead_.held += guessed + 1;
+        // As far as the earlier chain: the search's own passes go on from there.
+        if (hinted) ahead_.bound = 0;
     } else {
         // Back to the last vector a pass made, for a shorter guess or the search's own pass.
         states.resize(ahead_.base + 1);
@@ -447,6 +460,12 @@ void CCalc::RunAhead(int r, bool& fail) {
     ahead_.length = ahead_.bound < 0               ? 2 * guessed
                     : ahead_.bound >= kAheadHalved ? ahead_.bound / 2
                                                    : 0;
+    if (r == 0 && !ahead_.tested && guessed > 1) {
+        // A consistent guess is most often just where the chain ends: one component short of
+        // it, a pass shows whether the search's own pass goes there.
+        ahead_.length = guessed - 1;
+        ahead_.hinted = ahead_.tested = true;
+    }
     if (ahead_.length == 0 || !GuessAhead(fail)) ahead_.stopped_at = ahead_.base;
 }
 
@@ -485,6 +504,23 @@ bool CCalc::StartRunAhead(bool& fail) {
     ahead_.stride = stride;
     ahead_.length = kAheadFirst;
     ahead_.bound = -1;
+    ahead_.hinted = ahead_.tested = false;
+    if (!transitions_off_ && ahead_.front.size() == 1) {
+        const CCmp* head = run_cmps[ahead_.front[0]];
+        for (SChainEnd& known : chain_ends_) {
+            if (known.stride != stride || known.model != head->model ||
+                known.from != ahead_.from[0] || known.to != ahead_.to[0])
+                continue;
+            const int ahead = (known.end - ahead_.front[0]) / stride;
+            if (ahead * stride == known.end - ahead_.front[0] && ahead > kAheadFirst + 1) {
+                // To the component before that chain's end, so that a pass shows the end too.
+                ahead_.length = ahead - 1;
+                ahead_.hinted = true;
+                known.used = ++chain_clock_;
+            }
+            break;
+        }
+    }
     return GuessAhead(fail);
 }
 
@@ -572,6 +608,45 @@ int CCalc::state_change() {
         }
     }
     return 6;
+}
+
+void CCalc::NoteChainEnd() {
+    if (!ahead_used_ || !states_guessable_ || ahead_.front.size() != 1 || ahead_.stride == 0)
+        return;
+    const long long n = static_cast<long long>(run_cmps.size());
+    long long end = ahead_.front[0];
+    if (end >= n || run_cmps[end]->state != ahead_.to[0]) return;
+    const int model = run_cmps[end]->model;
+    for (long long w = end + ahead_.stride; w >= 0 && w < n; w += ahead_.stride) {
+        if (run_cmps[w]->model != model || run_cmps[w]->state != ahead_.to[0]) break;
+        end = w;
+    }
+    try {
+        SChainEnd* slot = nullptr;
+        for (SChainEnd& known : chain_ends_)
+            if (known.stride == ahead_.stride && known.model == model &&
+                known.from == ahead_.from[0] && known.to == ahead_.to[0]) {
+                slot = &known;
+                break;
+            }
+        if (!slot) {
+            if (chain_ends_.size() < kChainEnds) {
+                slot = &chain_ends_.emplace_back();
+            } else {
+                slot = &*std::min_element(
+                    chain_ends_.begin(), chain_ends_.end(),
+                    [](const SChainEnd& a, const SChainEnd& b) { return a.used < b.used; });
+            }
+            *slot = {.stride = ahead_.stride,
+                     .model = model,
+                     .from = ahead_.from[0],
+                     .to = ahead_.to[0]};
+        }
+        slot->end = static_cast<int>(end);
+        slot->used = ++chain_clock_;
+    } catch (const std::bad_alloc&) {
+        chain_ends_.clear();
+    }
 }
 
 const std::vector<int>* CCalc::FindTransition() {

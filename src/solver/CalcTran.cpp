@@ -169,6 +169,7 @@ void CCalc::MakeStepCmps() {
     states_guessable_ = true;
     transitions_.clear();
     cascade_steps_.clear();
+    chain_ends_.clear();
     for (CCmp* cmp : run_cmps) {
         if (!cmp || !cmp->StampsByState()) stamps_by_state_ = false;
         if (cmp && !IsShell(cmp) && !cmp->StateFollowsSolution()) states_guessable_ = false;
