@@ -11,6 +11,7 @@
 #include "solver/BPlacesCache.h"
 #include "solver/CalcCommands.h"
 #include "solver/DenseReplayCache.h"
+#include "solver/DenseStepCache.h"
 #include "solver/FactorCache.h"
 #include "solver/SparseRows.h"
 #include "solver/StampCache.h"
@@ -819,18 +820,8 @@ private:
     void CacheStartTerms();
     void EliminatedStepPlaces();
 
-    // The dense eliminated trapezoidal step: the rows it solves (neither excluded nor linked)
-    // and their entries of the eliminated C, by rows in column order, with the working
-    // vector and the columns the entries read; made from the dense rows at the first step
-    // after an elimination, until the next stamping pass.
-    void MakeDenseStep();
-    bool dense_step_ = false;
-    std::vector<int> step_rows_;
-    std::vector<int> step_starts_;
-    std::vector<int> step_cols_;
-    std::vector<double> step_values_;
-    std::vector<double> step_work_;
-    std::vector<int> step_used_;
+    // The dense eliminated trapezoidal step, gathered at the first step after an elimination.
+    CDenseStepCache dense_step_;
 
     std::vector<double> matrix_block;
     std::vector<char> flag_block;

@@ -46,7 +46,7 @@ void CCalc::CheckStampOwner(int i, int j) {
 bool CCalc::FillMatr() {
     // New stamps: the factors of the eliminated trapezoidal step no longer hold.
     tran_sparse_ = false;
-    dense_step_ = false;
+    dense_step_.Invalidate();
     stamps_.BeginLookup();
     // The states the stamps would take from the waveforms are those a cached pass must have.
     if (MayKeepStamps())

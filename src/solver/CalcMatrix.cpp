@@ -186,8 +186,7 @@ void CCalc::RecountMatrixBytes() {
              held(expected_);
     bytes += held(active_) + held(active_place_) + held(c_starts_) + held(c_cols_) +
              held(c_values_) + held(sparse_work_) + step_places_.Bytes() + held(sparse_pairs_) +
-             held(step_rows_) + held(step_starts_) + held(step_cols_) + held(step_values_) +
-             held(step_work_) + held(step_used_);
+             dense_step_.Bytes();
     if (bytes != matrix_bytes) CountMatrixBytes(bytes);
 }
 
@@ -249,13 +248,7 @@ void CCalc::DeleteMatr() {
     Release(c_values_);
     Release(sparse_work_);
     step_places_.Clear();
-    dense_step_ = false;
-    Release(step_rows_);
-    Release(step_starts_);
-    Release(step_cols_);
-    Release(step_values_);
-    Release(step_work_);
-    Release(step_used_);
+    dense_step_.Release();
     unknown_count = 0;
     total_count = 0;
     CountMatrixBytes(0);

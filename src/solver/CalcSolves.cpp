@@ -143,7 +143,7 @@ bool CCalc::calc_start_transient() {
 }
 
 bool CCalc::dense_start_transient() {
-    dense_step_ = false;
+    dense_step_.Invalidate();
     const int n = unknown_count;
     double** B = b_matrix.data();
     char** BF = b_flags.data();
@@ -208,49 +208,6 @@ bool CCalc::dense_start_transient() {
     return true;
 }
 
-void CCalc::MakeDenseStep() {
-    const int n = unknown_count;
-    std::size_t rows = 0;
-    std::size_t entries = 0;
-    for (int i = 1; i < n; i++) {
-        if (excluded[i] || links[i].kind != 0) continue;
-        rows++;
-        if (!c_flags[i][0]) continue;
-        for (int j = 1; j < n; j++)
-            entries += c_flags[i][j] != 0;
-    }
-    step_rows_.resize(rows);
-    step_starts_.resize(rows + 1);
-    step_cols_.resize(entries);
-    step_values_.resize(entries);
-    step_work_.resize(static_cast<std::size_t>(n));
-    std::size_t a = 0;
-    std::size_t q = 0;
-    for (int i = 1; i < n; i++) {
-        if (excluded[i] || links[i].kind != 0) continue;
-        step_rows_[a] = i;
-        step_starts_[a++] = static_cast<int>(q);
-        const double* C = c_matrix[i];
-        const char* CF = c_flags[i];
-        if (!CF[0]) continue;
-        for (int j = 1; j < n; j++) {
-            if (!CF[j]) continue;
-            step_cols_[q] = j;
-            step_values_[q++] = C[j];
-        }
-    }
-    step_starts_[a] = static_cast<int>(q);
-    // The columns the entries read, each once and in order: the working vector is made there.
-    std::fill(step_work_.begin(), step_work_.end(), 0.0);
-    for (const int j : step_cols_)
-        step_work_[static_cast<std::size_t>(j)] = 1.0;
-    step_used_.clear();
-    for (int j = 1; j < n; j++)
-        if (step_work_[static_cast<std::size_t>(j)] != 0) step_used_.push_back(j);
-    dense_step_ = true;
-    RecountMatrixBytes();
-}
-
 bool CCalc::calc_transient() {
     integration = 1;
     if (!FillY(dt)) return false;
@@ -259,17 +216,21 @@ bool CCalc::calc_transient() {
         return AdjustX();
     }
     // The eliminated C by its entries, taken once after each elimination.
-    if (!dense_step_) MakeDenseStep();
+    if (!dense_step_.Valid()) {
+        dense_step_.Make(unknown_count, excluded, links, c_matrix.data(), c_flags.data());
+        RecountMatrixBytes();
+    }
     // The working vector: signal values on signal rows, the last solution elsewhere.
-    double* const w = step_work_.data();
-    for (const int j : step_used_)
+    double* const w = dense_step_.Work();
+    for (const int j : dense_step_.Used())
         w[j] = signal_row[j] ? y[j] + y_prev[j] : x_prev[j];
-    const int* const starts = step_starts_.data();
-    const int* const cols = step_cols_.data();
-    const double* const values = step_values_.data();
-    const std::size_t rows = step_rows_.size();
+    const int* const starts = dense_step_.Starts();
+    const int* const cols = dense_step_.Cols();
+    const double* const values = dense_step_.Values();
+    const std::vector<int>& step_rows = dense_step_.Rows();
+    const std::size_t rows = step_rows.size();
     for (std::size_t a = 0; a < rows; a++) {
-        const int i = step_rows_[a];
+        const int i = step_rows[a];
         double pos = 0;
         double neg = 0;
         AddSigned(pos, neg, add_rule(x_prev[i], u[i]));
