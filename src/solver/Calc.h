@@ -10,9 +10,11 @@
 #include "platform/Text.h"
 #include "solver/BPlacesCache.h"
 #include "solver/CalcCommands.h"
+#include "solver/ComplexLayoutCache.h"
 #include "solver/DenseReplayCache.h"
 #include "solver/DenseStepCache.h"
 #include "solver/FactorCache.h"
+#include "solver/FreqFormCache.h"
 #include "solver/SparseRows.h"
 #include "solver/StampCache.h"
 #include "solver/StartTermsCache.h"
@@ -745,39 +747,14 @@ private:
     std::vector<double> complex_work_;
     std::vector<int> complex_cols_;
     std::vector<int> sparse_order_cols_;
-    // The entry rows' layout the complex factors' columns were last gathered from: for rows 1..
-    // of B, then of C, each row's size, and for each entry its column, its flag and its place
-    // among the factors' entries (-1 for none). While the stamps keep that layout, a point only
-    // writes the values over the columns kept.
-    struct SComplexGather {
-        int n = 0;
-        std::vector<int> sizes;
-        std::vector<int> cols;
-        std::vector<char> flags;
-        std::vector<int> places;
-        // The same rows, columns and flags: the same factors' entries in the same places.
-        bool SameLayout(const SComplexGather& other) const;
-        std::int64_t Bytes() const;
-    };
-    SComplexGather complex_gather_;
+    // The entry rows' layout the complex factors' columns were last gathered in (GatherFreq),
+    // which a point of the same layout only writes its values over (RegatherFreq).
+    CComplexLayoutCache complex_layout_;
     void GatherFreq();
     bool RegatherFreq();
-    // The AC stamps of one sweep as fixed values plus omega times others, over the complex
-    // factors' entries, where every component stamps in that form (StampsACForm): stamped at
-    // omega 1 and 2 when the sweep starts, checked against the first point's own stamps, then
-    // each point writes its values from them without stamping.
-    struct SFreqForm {
-        enum class EState { Untried, Checking, Made, None };
-        EState state = EState::Untried;
-        std::vector<double> fixed;
-        std::vector<double> slope;
-        // The layout fixed and slope were made in, and whether the factors hold it now: a point
-        // stamped in another (0 Hz leaves the reactive entries out) gathers the factors afresh.
-        SComplexGather layout;
-        bool in_layout = false;
-        std::int64_t Bytes() const;
-    };
-    SFreqForm freq_form_;
+    // The AC stamps of one sweep as fixed values plus omega times others (TryFreqForm),
+    // checked against the first point's own stamps (CheckFreqForm).
+    CFreqFormCache freq_form_;
     void TryFreqForm();
     void CheckFreqForm(bool regathered);
     void SortReferenceRows();

@@ -4,7 +4,6 @@
 #include "document/Cmp.h"
 #include "solver/Calc.h"
 #include "solver/ComplexLU.h"
-#include "solver/LeastUsed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +19,7 @@ constexpr double kPivotMargin = 1e3;
 
 bool CCalc::Linearize() {
     // The operating point, and with it the stamps, are new.
-    freq_form_.state = SFreqForm::EState::Untried;
+    freq_form_.Reset();
     for (CCmp* cmp : run_cmps) {
         const SElemModel* row = cmp->GetModel();
         if ((row && row->id == MODEL_SUBCIR) || cmp->IsDisabled()) continue;
@@ -67,12 +66,12 @@ bool CCalc::CalcFreq(double f, int node) {
         std::fill(y_imag.begin(), y_imag.begin() + n, 0.0);
         if (node > 0 && node < n) y[node] = -1;
     };
-    if (freq_form_.state == SFreqForm::EState::Untried) TryFreqForm();
-    if (freq_form_.state == SFreqForm::EState::Made && freq_form_.in_layout && SparseWanted()) {
+    if (freq_form_.Untried()) TryFreqForm();
+    if (freq_form_.Usable() && SparseWanted()) {
         CComplexLU& lu = *complex_lu_;
         double* const values = lu.Refill();
-        const double* const fixed = freq_form_.fixed.data();
-        const double* const slope = freq_form_.slope.data();
+        const double* const fixed = freq_form_.Fixed();
+        const double* const slope = freq_form_.Slope();
         const std::size_t size = 2 * lu.Entries();
         for (std::size_t e = 0; e < size; e++)
             values[e] = fixed[e] + omega * slope[e];
@@ -98,8 +97,7 @@ bool CCalc::CalcFreq(double f, int node) {
 }
 
 int CCalc::FreqPointsAtOnce() const {
-    if (freq_form_.state != SFreqForm::EState::Made || !freq_form_.in_layout || !SparseWanted() ||
-        !complex_lu_ || !complex_lu_->HasLanes())
+    if (!freq_form_.Usable() || !SparseWanted() || !complex_lu_ || !complex_lu_->HasLanes())
         return 1;
     const int most = CComplexLU::kLanes;
     return freq_points_at_once > 0 ? std::min(freq_points_at_once, most) : most;
@@ -117,7 +115,7 @@ int CCalc::CalcFreqPoints(const double* f, int count, int node) {
     double omegas[K];
     for (int j = 0; j < K; j++)
         omegas[j] = 2 * 3.14159265358 * f[j < count ? j : 0];
-    lu.WriteLanes(freq_form_.fixed.data(), freq_form_.slope.data(), omegas);
+    lu.WriteLanes(freq_form_.Fixed(), freq_form_.Slope(), omegas);
     const int solved = lu.FactorLanes(count, kPivotMargin * run_zero);
     if (solved > 0) {
         // The right-hand side of SolveFreqFactors: the negated excitation.
@@ -168,8 +166,8 @@ bool CCalc::TakeFreqPoint(int j, double f) {
 // The stamps at omega 1 and 2, each gathered over the complex factors' entries, give the
 // fixed values and the slopes; the first point checks them against its own stamps.
 void CCalc::TryFreqForm() {
-    SFreqForm& form = freq_form_;
-    form.state = SFreqForm::EState::None;
+    CFreqFormCache& form = freq_form_;
+    form.Refuse();
     if (!SparseWanted() || stray_stamp_hook || unknown_count < 2) return;
     for (const CCmp* cmp : run_cmps) {
         const SElemModel* row = cmp->GetModel();
@@ -195,39 +193,20 @@ void CCalc::TryFreqForm() {
     if (!RegatherFreq()) GatherFreq();
     CComplexLU& lu = *complex_lu_;
     const std::size_t size = 2 * lu.Entries();
-    form.fixed.assign(lu.Refill(), lu.Refill() + size);
+    form.SetAtOne(lu.Refill(), size);
     if (!stamp(2.0) || !RegatherFreq()) {
         error_text = error;
         return;
     }
-    const double* const at_two = lu.Refill();
-    form.slope.resize(size);
-    for (std::size_t e = 0; e < size; e++) {
-        form.slope[e] = at_two[e] - form.fixed[e];
-        form.fixed[e] -= form.slope[e];
-    }
-    form.layout = complex_gather_;
-    form.in_layout = true;
-    form.state = SFreqForm::EState::Checking;
+    form.MakeFromTwo(lu.Refill(), complex_layout_);
     RecountMatrixBytes();
 }
 
 // The first point's own stamps, in the layout the form was gathered in, against the form's
 // values at its omega: each within rounding of its magnitude, else the sweep stamps every point.
 void CCalc::CheckFreqForm(bool regathered) {
-    SFreqForm& form = freq_form_;
-    if (form.state != SFreqForm::EState::Checking) return;
-    form.state = SFreqForm::EState::None;
-    const CComplexLU& lu = *complex_lu_;
-    const std::size_t size = 2 * lu.Entries();
-    if (!regathered || form.fixed.size() != size) return;
-    const double* const values = complex_lu_->Refill();
-    for (std::size_t e = 0; e < size; e++) {
-        const double v = values[e];
-        const double w = form.fixed[e] + omega * form.slope[e];
-        if (!(std::fabs(v - w) <= 1e-12 * std::max(std::fabs(v), std::fabs(w)))) return;
-    }
-    form.state = SFreqForm::EState::Made;
+    if (!freq_form_.CheckDue(regathered, 2 * complex_lu_->Entries())) return;
+    freq_form_.Check(complex_lu_->Refill(), omega);
 }
 
 bool CCalc::SparseFreq(double* re, double* im) {
@@ -279,12 +258,8 @@ void CCalc::GatherFreq() {
     complex_cols_.assign(std::size_t(n), 0);
     int* mark = complex_cols_.data();
     std::vector<int>& cols = sparse_order_cols_;
-    SComplexGather& kept = complex_gather_;
-    kept.n = 0;
-    kept.sizes.clear();
-    kept.cols.clear();
-    kept.flags.clear();
-    kept.places.clear();
+    CComplexLayoutCache& layout = complex_layout_;
+    layout.Clear();
     lu.Clear(n - 1);
     for (int i = 1; i < n; i++) {
         cols.clear();
@@ -318,19 +293,9 @@ void CCalc::GatherFreq() {
             const int first = static_cast<int>(lu.Entries());
             for (std::size_t k = 0; k < cols.size(); k++)
                 mark[cols[k]] = first + static_cast<int>(k) + 1;
-            for (int part = 0; part < 2; part++) {
-                const CSparseRows& rows = part == 0 ? b_rows : c_rows;
-                const SSparseRow& row = rows[i];
-                const int* rc = rows.Cols(row);
-                const char* flags = rows.Flags(row);
-                kept.sizes.push_back(row.size);
-                for (int q = 0; q < row.size; q++) {
-                    const int j = rc[q];
-                    kept.cols.push_back(j);
-                    kept.flags.push_back(flags[q]);
-                    kept.places.push_back(flags[q] && j >= 1 && j < n ? mark[j] - 1 : -1);
-                }
-            }
+            const auto place = [mark, n](int j) { return j >= 1 && j < n ? mark[j] - 1 : -1; };
+            layout.AddRow(b_rows, b_rows[i], place);
+            layout.AddRow(c_rows, c_rows[i], place);
         }
         for (const int j : cols) {
             lu.Add(j - 1, work[2 * j], work[2 * j + 1]);
@@ -339,56 +304,18 @@ void CCalc::GatherFreq() {
         }
         lu.EndColumn();
     }
-    if (sparse_rows) kept.n = n;
+    if (sparse_rows) layout.End(n);
     // The form's values go only where they were made for: a point back in its layout takes
     // them again.
-    freq_form_.in_layout = kept.SameLayout(freq_form_.layout);
+    freq_form_.NoteLayout(layout);
 }
 
 // The values of B and C written over the columns gathered last, where every row of both
 // keeps the columns and flags it had then; false, and the columns to gather afresh, where
-// one does not. A column met twice in a row takes its last value, as gathering takes it.
+// one does not.
 bool CCalc::RegatherFreq() {
     const int n = unknown_count;
-    const SComplexGather& kept = complex_gather_;
     CComplexLU& lu = *complex_lu_;
-    if (kept.n != n || lu.Size() != n - 1) return false;
-    double* const values = lu.Refill();
-    std::fill(values, values + 2 * lu.Entries(), 0.0);
-    std::size_t place = 0;
-    std::size_t at = 0;
-    for (int i = 1; i < n; i++) {
-        for (int part = 0; part < 2; part++) {
-            const CSparseRows& rows = part == 0 ? b_rows : c_rows;
-            const SSparseRow& row = rows[i];
-            if (row.size != kept.sizes[place++]) return false;
-            const std::size_t size = std::size_t(row.size);
-            const int* rc = rows.Cols(row);
-            const char* flags = rows.Flags(row);
-            const double* v = rows.Values(row);
-            const int* kc = kept.cols.data() + at;
-            const char* kf = kept.flags.data() + at;
-            const int* places = kept.places.data() + at;
-            // Rows are short: one loop checks and writes.
-            for (std::size_t q = 0; q < size; q++) {
-                if (rc[q] != kc[q] || flags[q] != kf[q]) return false;
-                if (places[q] >= 0) values[2 * std::size_t(places[q]) + std::size_t(part)] = v[q];
-            }
-            at += size;
-        }
-    }
-    return true;
-}
-
-bool CCalc::SComplexGather::SameLayout(const SComplexGather& other) const {
-    return n > 0 && n == other.n && sizes == other.sizes && cols == other.cols &&
-           flags == other.flags;
-}
-
-std::int64_t CCalc::SComplexGather::Bytes() const {
-    return HeldBytes(sizes) + HeldBytes(cols) + HeldBytes(flags) + HeldBytes(places);
-}
-
-std::int64_t CCalc::SFreqForm::Bytes() const {
-    return HeldBytes(fixed) + HeldBytes(slope) + layout.Bytes();
+    if (!complex_layout_.Holds(n) || lu.Size() != n - 1) return false;
+    return complex_layout_.Rewrite(b_rows, c_rows, lu.Refill(), lu.Entries());
 }

@@ -179,7 +179,7 @@ void CCalc::RecountMatrixBytes() {
     if (complex_lu_) bytes += std::int64_t(complex_lu_->Bytes());
     bytes +=
         held(complex_work_) + held(complex_cols_) + held(sparse_order_cols_) + held(freq_lanes_);
-    bytes += complex_gather_.Bytes() + freq_form_.Bytes();
+    bytes += complex_layout_.Bytes() + freq_form_.Bytes();
     bytes += replays_.Bytes();
     bytes += std::int64_t(trapezoid_terms_.Bytes() + start_terms_.Bytes());
     bytes += placed_b_.Bytes() + factor_cache_.Bytes() + held(sparse_order_) + held(device_ends_) +
@@ -231,8 +231,8 @@ void CCalc::DeleteMatr() {
     freq_lanes_solved_ = 0;
     Release(complex_cols_);
     Release(sparse_order_cols_);
-    complex_gather_ = SComplexGather{};
-    freq_form_ = SFreqForm{};
+    complex_layout_ = CComplexLayoutCache{};
+    freq_form_ = CFreqFormCache{};
     ClearFactorCaches();
     replays_.Clear();
     Release(replay_rhs_);
