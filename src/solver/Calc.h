@@ -19,6 +19,7 @@
 #include "solver/StampCache.h"
 #include "solver/StartTermsCache.h"
 #include "solver/StepPlacesCache.h"
+#include "solver/SwitchMemory.h"
 #include "solver/TrapezoidTermsCache.h"
 #include "values/Number.h"
 
@@ -344,39 +345,11 @@ public:
     void state_clear();
     int state_change();
     bool state_check_all(bool commit);
-    // The searches of the steps remember where they settled: from the states before a search
-    // and those its first pass turned them to, the consistent states it found. A long chain of
-    // diodes closing one by one at a clock edge takes a pass a diode; where the next search
-    // starts the same way and its second pass still turns states, it goes on from where the
-    // last one settled.
-    struct STransition {
-        std::uint64_t key = 0;  // of from and first
-        std::vector<int> from;  // the states before the search
-        std::vector<int> first; // after its first pass
-        std::vector<int> to;    // the consistent states it settled on
-        long long used = 0;
-    };
-    std::vector<STransition> transitions_;
-    long long transition_clock_ = 0;
-    // Where no transition is remembered, a chain is guessed from the passes of earlier
-    // searches: a component turned to a state in one pass, and another turned in the next. Such
-    // steps of every component, by the component's index in the run list.
-    struct SCascadeStep {
-        int state = 0; // the state the component turned to
-        int next = 0;  // the index of the component that turned next
-        int next_state = 0;
-        int seen = 1; // times seen, up to a bound; a step guessed wrong is forgotten
-    };
-    std::vector<std::vector<SCascadeStep>> cascade_steps_;
-    void NoteCascadeSteps();
-    // The states of the second pass with the chains that its changes started before turned
-    // too; false for a chain of too few turns.
-    bool GuessCascade(std::vector<int>& guess);
+    // What the searches of the steps remember of each other: where they settled, the chains
+    // of their passes, where the chains they guessed ahead ended.
+    CSwitchMemory switch_memory_;
+    // The states of a chain guessed from the cascade steps.
     std::vector<int> guessed_states_;
-    // The steps of the chain guessed, by the index of the component they follow.
-    std::vector<std::pair<int, SCascadeStep>> guess_steps_;
-    // Forgets the steps guessed that the search did not follow.
-    void ForgetWrongSteps();
     // Every component of the run list answers StateFollowsSolution; made with StepCmps.
     bool states_guessable_ = false;
     // The search in progress jumped to a remembered transition's states.
@@ -387,9 +360,6 @@ public:
     bool cycled_ = false;
     // No search of this calc_ic goes on from a remembered transition any more.
     bool transitions_off_ = false;
-    // The remembered states to try after the second pass of a search, or null.
-    const std::vector<int>* FindTransition();
-    void NoteTransition();
     // The vectors of states that no pass made (a jump, a guess), by their index in states.
     std::vector<std::size_t> guessed_at_;
     bool GuessedAt(std::size_t j) const;
@@ -424,18 +394,7 @@ public:
         AnsiString note;
     };
     SRunAhead ahead_;
-    // Where the chains guessed ahead in earlier searches ended, by their stride and the way their
-    // components turned: the next search's first guess along such a chain goes as far at once.
-    struct SChainEnd {
-        int stride = 0;
-        int model = 0;
-        int from = 0;
-        int to = 0;
-        int end = 0; // the index of its last component turned
-        long long used = 0;
-    };
-    std::vector<SChainEnd> chain_ends_;
-    long long chain_clock_ = 0;
+    // Notes where the chain guessed ahead in the search that settled ended.
     void NoteChainEnd();
     // Off: no search of this calc_ic guesses a chain ahead any more.
     bool ahead_off_ = false;

@@ -21,19 +21,6 @@ bool IsShell(const CCmp* cmp) {
 // The passes of the search raise the tolerance while it stays below this.
 constexpr double kTolLimit = 3e-8;
 
-// The transitions remembered: a converter's period comes back to a few dozen edges.
-constexpr std::size_t kTransitions = 64;
-
-// The steps remembered after each state of a component, and the size of the changes in two
-// passes that make such steps: a chain turns one or two components a pass.
-constexpr std::size_t kCascadeSteps = 4;
-constexpr std::size_t kCascadeWidth = 2;
-// A step is guessed once it was seen twice (its sightings are counted up to kCascadeSeen), and
-// a chain of fewer turns is not guessed: a wrong guess costs a pass.
-constexpr int kCascadeSeen = 8;
-constexpr int kCascadeGuessed = 2;
-constexpr std::size_t kCascadeTurns = 3;
-
 // A chain guessed ahead within a search: up to this many components turned in each pass, in
 // this many passes one after the other (a guess costs a pass when the chain is shorter), and
 // the components guessed after each of them at first. A bound below kAheadHalved is left to
@@ -42,13 +29,6 @@ constexpr std::size_t kAheadWidth = 2;
 constexpr std::size_t kAheadSeen = 4;
 constexpr int kAheadFirst = 2;
 constexpr int kAheadHalved = 4;
-// The chain ends remembered.
-constexpr std::size_t kChainEnds = 8;
-
-// A transition by the hashes of the states before a search and after its first pass.
-std::uint64_t TransitionKey(std::uint64_t from, std::uint64_t first) {
-    return from * 0x9E3779B97F4A7C15ull ^ first;
-}
 
 } // namespace
 
@@ -269,7 +249,7 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
             // The jump led back to states tried before, or the guessed chain does not hold at
             // once: the search goes on from the states that its second pass turned to, as it
             // would have without the jump.
-            if (transition_guessed_) ForgetWrongSteps();
+            if (transition_guessed_) switch_memory_.ForgetWrongSteps(states.back());
             states.resize(3);
             state_hashes.resize(3);
             std::erase_if(guessed_at_, [](std::size_t j) { return j >= 3; });
@@ -311,18 +291,23 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
             const int own = done - guessed + ahead_.held;
             if ((unlimited || ahead_.held > 0) && own >= search_limits[variant])
                 search_limits[variant] = own + 11;
-            if (step && variant == 0 && !infinite_seen) {
-                NoteTransition();
-                NoteCascadeSteps();
+            if (step && variant == 0 && !infinite_seen && states_guessable_) {
+                // The last vector tried holds the states the search settled on.
+                switch_memory_.NoteTransition(states, state_hashes, states.back());
+                switch_memory_.NoteCascadeSteps(states,
+                                                [this](std::size_t j) { return GuessedAt(j); });
                 NoteChainEnd();
             }
             return infinite_seen ? 7 : 0;
         }
         bool jumped = false;
         if (step && variant == 0 && iteration == 2 && !transitions_off_ && !cycled_) {
-            const std::vector<int>* to = FindTransition();
-            guess_steps_.clear();
-            const bool guessed = !to && GuessCascade(guessed_states_);
+            const std::vector<int>* to =
+                states_guessable_ ? switch_memory_.FindTransition(states, state_hashes) : nullptr;
+            const bool guessed =
+                !to && states_guessable_ &&
+                switch_memory_.GuessCascade(
+                    states, [this](int i) { return IsShell(run_cmps[i]); }, guessed_states_);
             if (guessed) to = &guessed_states_;
             if (to) {
                 transition_guessed_ = guessed;
@@ -506,19 +491,17 @@ bool CCalc::StartRunAhead(bool& fail) {
     ahead_.bound = -1;
     ahead_.hinted = ahead_.tested = false;
     if (!transitions_off_ && ahead_.front.size() == 1) {
-        const CCmp* head = run_cmps[ahead_.front[0]];
-        for (SChainEnd& known : chain_ends_) {
-            if (known.stride != stride || known.model != head->model ||
-                known.from != ahead_.from[0] || known.to != ahead_.to[0])
-                continue;
-            const int ahead = (known.end - ahead_.front[0]) / stride;
-            if (ahead * stride == known.end - ahead_.front[0] && ahead > kAheadFirst + 1) {
-                // To the component before that chain's end, so that a pass shows the end too.
-                ahead_.length = ahead - 1;
-                ahead_.hinted = true;
-                known.used = ++chain_clock_;
-            }
-            break;
+        const CSwitchMemory::SChainKey key{.stride = stride,
+                                           .model = run_cmps[ahead_.front[0]]->model,
+                                           .from = ahead_.from[0],
+                                           .to = ahead_.to[0]};
+        const int end = switch_memory_.ChainEnd(key);
+        const int ahead = (end - ahead_.front[0]) / stride;
+        if (end >= 0 && ahead * stride == end - ahead_.front[0] && ahead > kAheadFirst + 1) {
+            // To the component before that chain's end, so that a pass shows the end too.
+            ahead_.length = ahead - 1;
+            ahead_.hinted = true;
+            switch_memory_.UseChainEnd(key);
         }
     }
     return GuessAhead(fail);
@@ -621,174 +604,9 @@ void CCalc::NoteChainEnd() {
         if (run_cmps[w]->model != model || run_cmps[w]->state != ahead_.to[0]) break;
         end = w;
     }
-    try {
-        SChainEnd* slot = nullptr;
-        for (SChainEnd& known : chain_ends_)
-            if (known.stride == ahead_.stride && known.model == model &&
-                known.from == ahead_.from[0] && known.to == ahead_.to[0]) {
-                slot = &known;
-                break;
-            }
-        if (!slot) {
-            if (chain_ends_.size() < kChainEnds) {
-                slot = &chain_ends_.emplace_back();
-            } else {
-                slot = &*std::min_element(
-                    chain_ends_.begin(), chain_ends_.end(),
-                    [](const SChainEnd& a, const SChainEnd& b) { return a.used < b.used; });
-            }
-            *slot = {.stride = ahead_.stride,
-                     .model = model,
-                     .from = ahead_.from[0],
-                     .to = ahead_.to[0]};
-        }
-        slot->end = static_cast<int>(end);
-        slot->used = ++chain_clock_;
-    } catch (const std::bad_alloc&) {
-        chain_ends_.clear();
-    }
-}
-
-const std::vector<int>* CCalc::FindTransition() {
-    if (!states_guessable_ || transitions_.empty() || states.size() != 3) return nullptr;
-    // state_add hashed both vectors.
-    const std::uint64_t key = TransitionKey(state_hashes[0], state_hashes[1]);
-    for (STransition& known : transitions_) {
-        if (known.key != key || known.from != states[0] || known.first != states[1]) continue;
-        if (known.to.size() != run_cmps.size() || known.to == known.from ||
-            known.to == known.first || known.to == states[2])
-            return nullptr;
-        known.used = ++transition_clock_;
-        return &known.to;
-    }
-    return nullptr;
-}
-
-void CCalc::NoteTransition() {
-    // A search that settled in its second pass has nothing to jump over.
-    if (!states_guessable_ || states.size() < 3) return;
-    const std::uint64_t key = TransitionKey(state_hashes[0], state_hashes[1]);
-    try {
-        STransition* slot = nullptr;
-        for (STransition& known : transitions_)
-            if (known.key == key && known.from == states[0] && known.first == states[1]) {
-                slot = &known;
-                break;
-            }
-        if (!slot) {
-            if (transitions_.size() < kTransitions) {
-                slot = &transitions_.emplace_back();
-            } else {
-                slot = &*std::min_element(
-                    transitions_.begin(), transitions_.end(),
-                    [](const STransition& a, const STransition& b) { return a.used < b.used; });
-            }
-            slot->key = key;
-            slot->from = states[0];
-            slot->first = states[1];
-        }
-        slot->to.resize(run_cmps.size());
-        for (std::size_t i = 0; i < run_cmps.size(); i++)
-            slot->to[i] = run_cmps[i]->state;
-        slot->used = ++transition_clock_;
-    } catch (const std::bad_alloc&) {
-        // Only a shortcut: without room the searches go their own way.
-        transitions_.clear();
-    }
-}
-
-void CCalc::NoteCascadeSteps() {
-    if (!states_guessable_ || states.size() < 3) return;
-    const std::size_t n = run_cmps.size();
-    std::vector<int> a, b;
-    const auto changes = [&](std::size_t j, std::vector<int>& list) {
-        list.clear();
-        for (std::size_t i = 0; i < n; i++) {
-            if (states[j - 1][i] == states[j][i]) continue;
-            if (list.size() == kCascadeWidth) return false;
-            list.push_back(static_cast<int>(i));
-        }
-        return !list.empty();
-    };
-    try {
-        if (cascade_steps_.size() != n) cascade_steps_.assign(n, {});
-        for (std::size_t j = 1; j + 1 < states.size(); j++) {
-            // A jump's or a guess's vector is no pass's change.
-            if (GuessedAt(j) || GuessedAt(j + 1)) continue;
-            if (!changes(j, a) || !changes(j + 1, b)) continue;
-            for (const int u : a) {
-                std::vector<SCascadeStep>& steps = cascade_steps_[u];
-                for (const int v : b) {
-                    const SCascadeStep step{
-                        .state = states[j][u], .next = v, .next_state = states[j + 1][v]};
-                    const auto same = [&](const SCascadeStep& s) {
-                        return s.state == step.state && s.next == step.next &&
-                               s.next_state == step.next_state;
-                    };
-                    const auto known = std::find_if(steps.begin(), steps.end(), same);
-                    if (known != steps.end()) {
-                        known->seen = std::min(known->seen + 1, kCascadeSeen);
-                        continue;
-                    }
-                    // The newest first; the oldest goes when there are too many.
-                    if (steps.size() == kCascadeSteps) steps.pop_back();
-                    steps.insert(steps.begin(), step);
-                }
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        cascade_steps_.clear();
-    }
-}
-
-bool CCalc::GuessCascade(std::vector<int>& guess) {
-    const std::size_t n = run_cmps.size();
-    if (!states_guessable_ || cascade_steps_.size() != n || states.size() != 3) return false;
-    try {
-        // From the changes of the second pass.
-        guess = states[2];
-        guess_steps_.clear();
-        std::vector<int> frontier;
-        for (std::size_t i = 0; i < n; i++)
-            if (states[1][i] != states[2][i]) frontier.push_back(static_cast<int>(i));
-        std::size_t turns = 0;
-        // Each component turns once at most: a chain ends where no step goes on, or where it
-        // comes back to a component it turned.
-        std::vector<char> turned(n, 0);
-        for (const int i : frontier)
-            turned[i] = 1;
-        while (!frontier.empty()) {
-            const int u = frontier.back();
-            frontier.pop_back();
-            for (const SCascadeStep& step : cascade_steps_[u]) {
-                if (step.seen < kCascadeGuessed || step.state != guess[u] || turned[step.next])
-                    continue;
-                if (IsShell(run_cmps[step.next]) || guess[step.next] == step.next_state) continue;
-                guess[step.next] = step.next_state;
-                turned[step.next] = 1;
-                frontier.push_back(step.next);
-                guess_steps_.push_back({u, step});
-                turns++;
-            }
-        }
-        if (turns >= kCascadeTurns) return true;
-        guess_steps_.clear();
-        return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
-void CCalc::ForgetWrongSteps() {
-    if (cascade_steps_.size() != run_cmps.size()) return;
-    for (const auto& [u, step] : guess_steps_) {
-        if (run_cmps[step.next]->state == step.next_state) continue;
-        std::vector<SCascadeStep>& steps = cascade_steps_[u];
-        std::erase_if(steps, [&](const SCascadeStep& s) {
-            return s.state == step.state && s.next == step.next && s.next_state == step.next_state;
-        });
-    }
-    guess_steps_.clear();
+    switch_memory_.NoteChainEnd(
+        {.stride = ahead_.stride, .model = model, .from = ahead_.from[0], .to = ahead_.to[0]},
+        static_cast<int>(end));
 }
 
 bool CCalc::state_check_all(bool commit) {

@@ -167,9 +167,7 @@ void CCalc::MakeStepCmps() {
     ClearFactorCaches();
     stamps_by_state_ = true;
     states_guessable_ = true;
-    transitions_.clear();
-    cascade_steps_.clear();
-    chain_ends_.clear();
+    switch_memory_.Clear();
     for (CCmp* cmp : run_cmps) {
         if (!cmp || !cmp->StampsByState()) stamps_by_state_ = false;
         if (cmp && !IsShell(cmp) && !cmp->StateFollowsSolution()) states_guessable_ = false;
