@@ -597,8 +597,8 @@ public:
     // The sparse solves of this run on factors found in the factor cache for their states and
     // step, their matrices neither formed nor compared (for the tests).
     std::int64_t sparse_held = 0;
-    // The stamping passes of this run taken back from the copy of the last one, which had the
-    // same states and modes (for the tests).
+    // The stamping passes of this run that were hits in the stamp cache: the system of an
+    // earlier pass of the same states and modes, taken instead of stamping (for the tests).
     std::int64_t kept_stamp_passes = 0;
     // The stamping passes of this run made by the components (for the benchmarks).
     std::int64_t stamp_passes = 0;
@@ -627,7 +627,7 @@ private:
     // stamps by its state alone (CCmp::StampsByState); made with StepCmps.
     CStampCache stamps_;
     bool stamps_by_state_ = false;
-    bool MayKeepStamps() const;
+    bool MayCacheStamps() const;
     // The present states of the run list (states) as the cache's key, and their hash.
     std::uint64_t StampKey(std::vector<int>& states) const;
     // Whether an entry is the system the present states and modes would stamp: its states

@@ -49,7 +49,7 @@ bool CCalc::FillMatr() {
     dense_step_.Invalidate();
     stamps_.BeginLookup();
     // The states the stamps would take from the waveforms are those a cached pass must have.
-    if (MayKeepStamps())
+    if (MayCacheStamps())
         for (CCmp* cmp : waveform_state_cmps_)
             cmp->StateFromWaveform();
     if (FindStamps()) return true;
@@ -72,13 +72,13 @@ bool CCalc::FillMatr() {
                 if (!excluded[i] && !RowHasB(i)) SetRowFlags(i, false);
     }
     const bool linked = CreateYz();
-    if (linked && MayKeepStamps()) InsertStamps();
+    if (linked && MayCacheStamps()) InsertStamps();
     // The entry rows grow with the stamps they take, and the copy with them.
     if (sparse_rows) RecountMatrixBytes();
     return linked;
 }
 
-bool CCalc::MayKeepStamps() const {
+bool CCalc::MayCacheStamps() const {
     // The stamp hook sees every stamp; a static solve stamps the capacitors' voltages.
     return sparse_rows && step_cmps_valid_ && stamps_by_state_ && !stray_stamp_hook && transient &&
            !steady_state && integration != 0;
@@ -122,7 +122,7 @@ bool CCalc::StampsFit(const CStampCache::SEntry& entry, const std::vector<int>* 
 }
 
 bool CCalc::FindStamps() {
-    if (!MayKeepStamps()) return false;
+    if (!MayCacheStamps()) return false;
     const CStampCache::SEntry& current = stamps_.Current();
     const bool fits = current.valid && StampsFit(current, nullptr);
     if (!fits && !TakeStoredStamps()) return false;

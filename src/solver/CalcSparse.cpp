@@ -168,7 +168,7 @@ bool CCalc::FactorsFromCache(int kind) {
     factors_taken_ = false;
     // The stamp cache's current entry is the pass just stamped or hit: its states are the present.
     const CStampCache::SEntry& current = stamps_.Current();
-    if (!sparse_rows || !sparse_refactor || !sparse_lu_ || !current.valid || !MayKeepStamps() ||
+    if (!sparse_rows || !sparse_refactor || !sparse_lu_ || !current.valid || !MayCacheStamps() ||
         !SparseWanted())
         return false;
     factor_key_ = CFactorCache::MakeKey(current.id, kind, current.Modes(), dt, current.zero);
@@ -284,7 +284,7 @@ bool CCalc::StartTermsFromCache() {
 }
 
 void CCalc::CacheStartTerms() {
-    if (!stamps_.Current().valid || !MayKeepStamps()) return;
+    if (!stamps_.Current().valid || !MayCacheStamps()) return;
     start_terms_.Insert(stamps_.Current().id, dt, c_starts_, c_cols_, c_values_);
     RecountMatrixBytes();
 }
