@@ -588,7 +588,7 @@ public:
     // tests comparing the two).
     bool guess_ahead = true;
     // The sparse factorisations of this run in the last one's pivot order: made in place, or
-    // taken back from the kept factors of an equal earlier matrix.
+    // hits in the sparse factors' numeric cache for an equal earlier matrix.
     std::int64_t sparse_refactors = 0;
     // The symbolic analyses (orderings) of this run's sparse factors.
     std::int64_t sparse_analyses = 0;
@@ -686,7 +686,8 @@ private:
     CFactorCache::SKey factor_key_;
     bool factor_key_valid_ = false;
     bool factors_taken_ = false;
-    // Those factors were traded for kept ones, whose storage differs from theirs.
+    // Those factors were traded with ones from the sparse factors' numeric cache, whose
+    // storage differs from theirs.
     bool factors_traded_ = false;
     bool sparse_solved_ = false;
     bool FactorsFromCache(int kind);

@@ -176,7 +176,7 @@ bool CCalc::FactorsFromCache(int kind) {
     CFactorCache::SEntry* entry = factor_cache_.Find(factor_key_);
     if (!entry) return false;
     const long long restored = sparse_lu_->Restored();
-    const bool taken = sparse_lu_->FactorHeld(entry->factors, kPivotMargin * run_zero);
+    const bool taken = sparse_lu_->FactorById(entry->factors, kPivotMargin * run_zero);
     sparse_refactors += sparse_lu_->Restored() - restored;
     factors_traded_ = sparse_lu_->Restored() != restored;
     if (!taken) {

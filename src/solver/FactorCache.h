@@ -1,8 +1,8 @@
 #pragma once
 // A cache of sparse factors by the matrix they were made for. While every component stamps by
 // its state alone, one kept stamping pass makes the same matrix again for the same kind, modes,
-// step and tolerance: a hit lets the solve take the factors the sparse factors still hold for
-// it (CSparseLU::FactorHeld) without forming, placing or comparing the matrix.
+// step and tolerance: a hit lets the solve take the factors CSparseLU still has for it in its
+// slots or numeric cache (CSparseLU::FactorById) without forming, placing or comparing the matrix.
 //
 // Key:   the stamping number (CStampCache::SEntry::id), the kind (1: B + C/dt,
 //        2: B + 2C/dt), the modes (integration, diode leak, floating fix), dt and the

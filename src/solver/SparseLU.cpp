@@ -1,6 +1,6 @@
 // The sparse factorisation through KLU: its fill-reducing ordering suits the
 // matrices of circuits, whose rows couple each net to a few neighbours. KLU searches
-// the pivots; factors of one block are then held in plain arrays (LUFactors.h), which
+// the pivots; factors of one block are then stored in plain arrays (LUFactors.h), which
 // refactor and solve in KLU's operations at a fraction of its time.
 
 #include "solver/SparseLU.h"
@@ -41,26 +41,26 @@ void CSparseLU::FreeFactors() {
     for (SFactors& slot : slots_)
         FreeSlot(slot);
     slots_.clear();
-    ForgetKept();
+    ClearCaches();
 }
 
-void CSparseLU::ForgetKept() {
+void CSparseLU::ClearCaches() {
     std::vector<SDead>().swap(dead_);
-    std::vector<SSearched>().swap(searched_);
-    searched_bytes_ = 0;
-    std::vector<SWhole>().swap(whole_);
+    std::vector<SCachedOrder>().swap(order_cache_);
+    order_cache_bytes_ = 0;
+    std::vector<SWhole>().swap(whole_cache_);
     std::vector<std::uint64_t>().swap(whole_hashes_);
-    whole_bytes_ = 0;
-    std::vector<SFailed>().swap(failed_);
-    failed_bytes_ = 0;
-    std::vector<SKept>().swap(kept_factors_);
-    std::vector<std::uint64_t>().swap(kept_hashes_);
-    std::vector<long long>().swap(kept_pivots_);
-    std::vector<std::uint64_t>().swap(kept_ids_);
-    kept_order_.Clear();
-    kept_by_id_.Clear();
-    kept_by_hash_.Clear();
-    kept_bytes_ = 0;
+    whole_cache_bytes_ = 0;
+    std::vector<SFailed>().swap(failed_cache_);
+    failed_cache_bytes_ = 0;
+    std::vector<SCachedNumeric>().swap(numeric_cache_);
+    std::vector<std::uint64_t>().swap(numeric_hashes_);
+    std::vector<long long>().swap(numeric_pivots_);
+    std::vector<std::uint64_t>().swap(numeric_ids_);
+    numeric_order_.Clear();
+    numeric_by_id_.Clear();
+    numeric_by_hash_.Clear();
+    numeric_bytes_ = 0;
 }
 
 void CSparseLU::FreeAnalysis() {
@@ -94,23 +94,24 @@ void CSparseLU::Release() {
 }
 
 std::size_t CSparseLU::Bytes() const {
-    std::size_t held = 0;
+    std::size_t slot_values = 0;
     std::size_t own = 0;
     for (const SFactors& slot : slots_) {
-        held += slot.values.capacity();
+        slot_values += slot.values.capacity();
         own += slot.factors.Bytes();
     }
-    return klu_->common.memusage + own + sizeof(SFactors) * slots_.capacity() + kept_bytes_ +
-           whole_bytes_ + sizeof(SWhole) * whole_.capacity() + failed_bytes_ +
-           sizeof(SFailed) * failed_.capacity() + sizeof(SKept) * kept_factors_.capacity() +
-           searched_bytes_ + sizeof(SSearched) * searched_.capacity() +
-           sizeof(SDead) * dead_.capacity() + extracted_.Bytes() + kept_order_.Bytes() +
+    return klu_->common.memusage + own + sizeof(SFactors) * slots_.capacity() + numeric_bytes_ +
+           whole_cache_bytes_ + sizeof(SWhole) * whole_cache_.capacity() + failed_cache_bytes_ +
+           sizeof(SFailed) * failed_cache_.capacity() +
+           sizeof(SCachedNumeric) * numeric_cache_.capacity() + order_cache_bytes_ +
+           sizeof(SCachedOrder) * order_cache_.capacity() + sizeof(SDead) * dead_.capacity() +
+           extracted_.Bytes() + numeric_order_.Bytes() +
            sizeof(std::uint64_t) * whole_hashes_.capacity() +
-           (2 * sizeof(std::uint64_t) + sizeof(long long)) * kept_hashes_.capacity() +
+           (2 * sizeof(std::uint64_t) + sizeof(long long)) * numeric_hashes_.capacity() +
            sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
                           analysed_rows_.capacity() + placed_starts_.capacity() +
                           placed_rows_.capacity() + placed_at_.capacity()) +
-           sizeof(double) * (values_.capacity() + full_values_.capacity() + held +
+           sizeof(double) * (values_.capacity() + full_values_.capacity() + slot_values +
                              scale_.capacity() + sx_.capacity());
 }
 
@@ -133,9 +134,9 @@ namespace {
 // last matrix chose has become a poor one for this matrix.
 constexpr double kGrowthShare = 1e-2;
 
-// The factors of this many matrices are held for a switching circuit: its searches and step
+// A switching circuit has this many factor slots: its searches and step
 // halvings come back to a matrix factored two or three factorisations before.
-constexpr std::size_t kHeldFactors = 3;
+constexpr std::size_t kSwitchingSlots = 3;
 
 } // namespace
 
@@ -161,7 +162,7 @@ bool CSparseLU::TakeFactors(SFactors& slot) {
     auto* numeric = static_cast<klu_numeric*>(slot.numeric);
     if (symbolic->nblocks != 1 || common.scale != 2 || numeric->nzoff != 0) return false;
     const int n = n_;
-    // Arrays kept from one factorisation to the next: of hundreds of kilobytes, each made anew
+    // Arrays reused from one factorisation to the next: of hundreds of kilobytes, each made anew
     // would be pages the system clears again.
     SExtracted& e = extracted_;
     e.lp.resize(n + 1);
@@ -258,8 +259,8 @@ bool CSparseLU::SameAsFactored(const SFactors& slot) const {
 
 namespace {
 
-// The kept factors take this many bytes at most.
-constexpr std::size_t kKeptBytes = std::size_t(16) << 20;
+// The numeric cache's bound in bytes.
+constexpr std::size_t kNumericCacheBytes = std::size_t(16) << 20;
 
 // A hash of the values' bits, in independent lanes that vectorise; equal hashes are
 // confirmed by comparing the values.
@@ -301,122 +302,123 @@ std::uint64_t HashNonZeros(const double* values, std::size_t count) {
 
 } // namespace
 
-// The factors of plain arrays of the slot's pivot order kept for a matrix equal to the one
-// to factor traded for the slot's: a refactorisation would make them again, and they meet
-// the same limits.
-bool CSparseLU::FromKept(SFactors& slot, std::uint64_t hash, double min_ratio) {
+// A numeric cache hit: the cached plain factors of the slot's pivot order for a matrix equal
+// to the one to factor, traded for the slot's: a refactorisation would make them again, and they
+// meet the same limits.
+bool CSparseLU::NumericFromCache(SFactors& slot, std::uint64_t hash, double min_ratio) {
     const std::size_t nz = analysed_rows_.size();
-    const int at = kept_by_hash_.Find(hash);
+    const int at = numeric_by_hash_.Find(hash);
     if (at >= 0) {
         const std::size_t k = static_cast<std::size_t>(at);
-        SKept& kept = kept_factors_[k];
-        if (kept_hashes_[k] != hash || kept_pivots_[k] != slot.pivots || kept.values.size() != nz ||
-            std::memcmp(kept.values.data(), ax_, nz * sizeof(double)) != 0)
+        SCachedNumeric& cached = numeric_cache_[k];
+        if (numeric_hashes_[k] != hash || numeric_pivots_[k] != slot.pivots ||
+            cached.values.size() != nz ||
+            std::memcmp(cached.values.data(), ax_, nz * sizeof(double)) != 0)
             return false;
-        return TradeKept(slot, k, min_ratio);
+        return TradeCachedNumeric(slot, k, min_ratio);
     }
     return false;
 }
 
-bool CSparseLU::TradeKept(SFactors& slot, std::size_t k, double min_ratio) {
-    SKept& kept = kept_factors_[k];
-    if (!kept.numeric || !(kept.numeric->rcond > min_ratio) ||
-        !(kept.numeric->rgrowth > kGrowthShare * slot.fresh_growth))
+bool CSparseLU::TradeCachedNumeric(SFactors& slot, std::size_t k, double min_ratio) {
+    SCachedNumeric& cached = numeric_cache_[k];
+    if (!cached.numeric || !(cached.numeric->rcond > min_ratio) ||
+        !(cached.numeric->rgrowth > kGrowthShare * slot.fresh_growth))
         return false;
-    kept_bytes_ -= kept.Bytes();
-    Unlist(k);
-    slot.factors.Trade(kept.numeric);
-    slot.values.swap(kept.values);
-    std::swap(slot.hash, kept_hashes_[k]);
-    std::swap(slot.id, kept.id);
-    kept_ids_[k] = kept.id;
-    List(k);
-    kept.used = ++use_clock_;
-    kept_order_.Use(k);
-    kept_bytes_ += kept.Bytes();
+    numeric_bytes_ -= cached.Bytes();
+    UnindexNumeric(k);
+    slot.factors.Trade(cached.numeric);
+    slot.values.swap(cached.values);
+    std::swap(slot.hash, numeric_hashes_[k]);
+    std::swap(slot.id, cached.id);
+    numeric_ids_[k] = cached.id;
+    IndexNumeric(k);
+    cached.used = ++use_clock_;
+    numeric_order_.Use(k);
+    numeric_bytes_ += cached.Bytes();
     slot.rcond = slot.factors.Rcond();
     return true;
 }
 
-bool CSparseLU::FactorHeld(std::uint64_t id, double min_ratio) {
+bool CSparseLU::FactorById(std::uint64_t id, double min_ratio) {
     if (id == 0 || !reuse_ || !klu_->symbolic) return false;
     for (std::size_t k = 0; k < slots_.size(); k++) {
         if (slots_[k].id != id || !slots_[k].Made()) continue;
         if (!(slots_[k].rcond > min_ratio)) return false;
-        kept_++;
-        Held(static_cast<int>(k), false);
+        equal_hits_++;
+        Serve(static_cast<int>(k), false);
         return true;
     }
     // Traded into the slot FactorPlaced would refactor, as it does.
-    if (slots_.empty() || (switching_ && slots_.size() < kHeldFactors)) return false;
+    if (slots_.empty() || (switching_ && slots_.size() < kSwitchingSlots)) return false;
     const int target = static_cast<int>(LeastUsed(slots_));
     SFactors& slot = slots_[target];
     if (!slot.own) return false;
-    const int at = kept_by_id_.Find(id);
+    const int at = numeric_by_id_.Find(id);
     if (at < 0) return false;
     const std::size_t k = static_cast<std::size_t>(at);
-    if (kept_pivots_[k] != slot.pivots || !TradeKept(slot, k, min_ratio)) return false;
-    kept_++;
+    if (numeric_pivots_[k] != slot.pivots || !TradeCachedNumeric(slot, k, min_ratio)) return false;
+    equal_hits_++;
     restored_++;
-    Held(target, false);
+    Serve(target, false);
     return true;
 }
 
-void CSparseLU::Unlist(std::size_t k) {
-    kept_by_id_.Erase(kept_ids_[k], static_cast<int>(k));
-    kept_by_hash_.Erase(kept_hashes_[k], static_cast<int>(k));
+void CSparseLU::UnindexNumeric(std::size_t k) {
+    numeric_by_id_.Erase(numeric_ids_[k], static_cast<int>(k));
+    numeric_by_hash_.Erase(numeric_hashes_[k], static_cast<int>(k));
 }
 
-void CSparseLU::List(std::size_t k) {
-    if (kept_ids_[k] != 0) kept_by_id_.Set(kept_ids_[k], static_cast<int>(k));
-    kept_by_hash_.Set(kept_hashes_[k], static_cast<int>(k));
+void CSparseLU::IndexNumeric(std::size_t k) {
+    if (numeric_ids_[k] != 0) numeric_by_id_.Set(numeric_ids_[k], static_cast<int>(k));
+    numeric_by_hash_.Set(numeric_hashes_[k], static_cast<int>(k));
 }
 
-// The slot's factors go to the kept ones before it is refactored, in a new place while the
-// bound allows, else in the place of those used longest ago.
-void CSparseLU::Keep(SFactors& slot, bool before_refactor) {
+// The slot's factors go into the numeric cache before it is refactored, in a new place while
+// the bound allows, else evicting the least recently used.
+void CSparseLU::CacheNumeric(SFactors& slot, bool before_refactor) {
     const std::size_t bytes = sizeof(double) * slot.values.capacity() + slot.factors.NumericBytes();
-    std::size_t k = kept_factors_.size();
-    if (kept_bytes_ + bytes > kKeptBytes) {
-        if (kept_factors_.empty()) return;
-        k = static_cast<std::size_t>(kept_order_.Oldest());
-        kept_bytes_ -= kept_factors_[k].Bytes();
-        Unlist(k);
+    std::size_t k = numeric_cache_.size();
+    if (numeric_bytes_ + bytes > kNumericCacheBytes) {
+        if (numeric_cache_.empty()) return;
+        k = static_cast<std::size_t>(numeric_order_.Oldest());
+        numeric_bytes_ -= numeric_cache_[k].Bytes();
+        UnindexNumeric(k);
     } else {
-        kept_factors_.emplace_back();
-        kept_hashes_.push_back(0);
-        kept_pivots_.push_back(-1);
-        kept_ids_.push_back(0);
+        numeric_cache_.emplace_back();
+        numeric_hashes_.push_back(0);
+        numeric_pivots_.push_back(-1);
+        numeric_ids_.push_back(0);
     }
-    SKept& kept = kept_factors_[k];
+    SCachedNumeric& cached = numeric_cache_[k];
     if (before_refactor)
-        slot.factors.TradeBeforeRefactor(kept.numeric);
+        slot.factors.TradeBeforeRefactor(cached.numeric);
     else
-        slot.factors.Trade(kept.numeric);
-    slot.values.swap(kept.values);
-    kept.id = slot.id;
-    kept_ids_[k] = kept.id;
+        slot.factors.Trade(cached.numeric);
+    slot.values.swap(cached.values);
+    cached.id = slot.id;
+    numeric_ids_[k] = cached.id;
     slot.id = 0;
-    kept_hashes_[k] = slot.hash;
-    kept_pivots_[k] = slot.pivots;
-    List(k);
-    kept.used = ++use_clock_;
-    kept_order_.Use(k);
-    kept_bytes_ += kept.Bytes();
+    numeric_hashes_[k] = slot.hash;
+    numeric_pivots_[k] = slot.pivots;
+    IndexNumeric(k);
+    cached.used = ++use_clock_;
+    numeric_order_.Use(k);
+    numeric_bytes_ += cached.Bytes();
 }
 
 namespace {
 
-// The whole factors kept take this many bytes at most.
-constexpr std::size_t kWholeBytes = std::size_t(16) << 20;
+// The whole-factor cache's bound in bytes.
+constexpr std::size_t kWholeCacheBytes = std::size_t(16) << 20;
 
 } // namespace
 
-bool CSparseLU::FromWhole(SFactors& slot, std::uint64_t hash, double min_ratio) {
+bool CSparseLU::WholeFromCache(SFactors& slot, std::uint64_t hash, double min_ratio) {
     const std::size_t nz = analysed_rows_.size();
     for (std::size_t k = 0; k < whole_hashes_.size(); k++) {
         if (whole_hashes_[k] != hash) continue;
-        SWhole& whole = whole_[k];
+        SWhole& whole = whole_cache_[k];
         if (whole.values.size() != nz ||
             std::memcmp(whole.values.data(), ax_, nz * sizeof(double)) != 0)
             continue;
@@ -434,34 +436,34 @@ bool CSparseLU::FromWhole(SFactors& slot, std::uint64_t hash, double min_ratio) 
     return false;
 }
 
-// Fresh plain factors go to the whole ones, in a new place while the bound allows, else in the
-// place of those used longest ago.
-void CSparseLU::KeepWhole(const SFactors& slot) {
+// Fresh plain factors go into the whole-factor cache, in a new place while the bound allows,
+// else evicting the least recently used.
+void CSparseLU::CacheWhole(const SFactors& slot) {
     const auto pivots = slot.factors.Pivots();
     std::size_t bytes =
         sizeof(double) * analysed_rows_.size() + slot.factors.NumericBytes() + sizeof(SWhole);
-    if (pivots && std::none_of(searched_.begin(), searched_.end(),
-                               [&](const SSearched& s) { return s.pivots == pivots; }))
+    if (pivots && std::none_of(order_cache_.begin(), order_cache_.end(),
+                               [&](const SCachedOrder& s) { return s.pivots == pivots; }))
         bytes += CLUFactors::Bytes(*pivots);
-    if (bytes > kWholeBytes / 4) return;
+    if (bytes > kWholeCacheBytes / 4) return;
     // The last one to make room takes the new factors into its arrays, of the same sizes
     // mostly: no pages to be cleared again.
-    std::size_t k = whole_.size();
-    while (!whole_.empty() && whole_bytes_ + bytes > kWholeBytes) {
-        k = LeastUsed(whole_);
-        whole_bytes_ -= whole_[k].Bytes();
-        if (whole_bytes_ + bytes <= kWholeBytes) break;
-        whole_[k] = std::move(whole_.back());
-        whole_.pop_back();
+    std::size_t k = whole_cache_.size();
+    while (!whole_cache_.empty() && whole_cache_bytes_ + bytes > kWholeCacheBytes) {
+        k = LeastUsed(whole_cache_);
+        whole_cache_bytes_ -= whole_cache_[k].Bytes();
+        if (whole_cache_bytes_ + bytes <= kWholeCacheBytes) break;
+        whole_cache_[k] = std::move(whole_cache_.back());
+        whole_cache_.pop_back();
         whole_hashes_[k] = whole_hashes_.back();
         whole_hashes_.pop_back();
-        k = whole_.size();
+        k = whole_cache_.size();
     }
-    if (k == whole_.size()) {
-        whole_.emplace_back();
+    if (k == whole_cache_.size()) {
+        whole_cache_.emplace_back();
         whole_hashes_.push_back(0);
     }
-    SWhole& whole = whole_[k];
+    SWhole& whole = whole_cache_[k];
     whole_hashes_[k] = slot.hash;
     whole.factors = slot.factors;
     whole.values.assign(ax_, ax_ + analysed_rows_.size());
@@ -469,20 +471,20 @@ void CSparseLU::KeepWhole(const SFactors& slot) {
     whole.pivots = slot.pivots;
     whole.used = ++use_clock_;
     whole.bytes = bytes;
-    whole_bytes_ += bytes;
+    whole_cache_bytes_ += bytes;
 }
 
 namespace {
 
-// The pivot orders of the searches kept take this many bytes at most.
-constexpr std::size_t kSearchedBytes = std::size_t(16) << 20;
+// The pivot order cache's bound in bytes.
+constexpr std::size_t kOrderCacheBytes = std::size_t(16) << 20;
 
 } // namespace
 
 // The factors the pivot search would make of the matrix, refactored in the pivot order the
 // search made last for a matrix of the same non-zeros, where it would choose those pivots again.
-bool CSparseLU::FromSearched(SFactors& slot, std::uint64_t nonzeros) {
-    for (SSearched& searched : searched_) {
+bool CSparseLU::OrderFromCache(SFactors& slot, std::uint64_t nonzeros) {
+    for (SCachedOrder& searched : order_cache_) {
         if (searched.nonzeros != nonzeros) continue;
         searched.used = ++use_clock_;
         if (!slot.factors.RefactorAsSearch(searched.pivots, fx_, klu_->symbolic->P,
@@ -494,35 +496,35 @@ bool CSparseLU::FromSearched(SFactors& slot, std::uint64_t nonzeros) {
     return false;
 }
 
-void CSparseLU::KeepSearched(std::uint64_t nonzeros, const SFactors& slot) {
+void CSparseLU::CacheOrder(std::uint64_t nonzeros, const SFactors& slot) {
     auto pivots = slot.factors.Pivots();
     if (!pivots || !pivots->searched) return;
     const std::size_t bytes = CLUFactors::Bytes(*pivots);
-    for (SSearched& searched : searched_)
+    for (SCachedOrder& searched : order_cache_)
         if (searched.nonzeros == nonzeros) {
-            searched_bytes_ -= searched.bytes;
+            order_cache_bytes_ -= searched.bytes;
             searched.pivots = std::move(pivots);
             searched.bytes = bytes;
             searched.used = ++use_clock_;
-            searched_bytes_ += bytes;
+            order_cache_bytes_ += bytes;
             return;
         }
-    if (bytes > kSearchedBytes / 4) return;
-    MakeRoom(searched_, searched_bytes_, bytes, kSearchedBytes);
-    searched_.push_back({nonzeros, std::move(pivots), bytes, ++use_clock_});
-    searched_bytes_ += bytes;
+    if (bytes > kOrderCacheBytes / 4) return;
+    MakeRoom(order_cache_, order_cache_bytes_, bytes, kOrderCacheBytes);
+    order_cache_.push_back({nonzeros, std::move(pivots), bytes, ++use_clock_});
+    order_cache_bytes_ += bytes;
 }
 
 namespace {
 
-// The failed matrices kept take this many bytes at most.
-constexpr std::size_t kFailedBytes = std::size_t(4) << 20;
+// The failure cache's bound in bytes.
+constexpr std::size_t kFailedCacheBytes = std::size_t(4) << 20;
 
 } // namespace
 
-bool CSparseLU::KnownToFail(std::uint64_t hash, double min_ratio) {
+bool CSparseLU::FailsInCache(std::uint64_t hash, double min_ratio) {
     const std::size_t nz = analysed_rows_.size();
-    for (SFailed& failed : failed_) {
+    for (SFailed& failed : failed_cache_) {
         if (failed.hash != hash || failed.values.size() != nz ||
             std::memcmp(failed.values.data(), ax_, nz * sizeof(double)) != 0)
             continue;
@@ -534,19 +536,19 @@ bool CSparseLU::KnownToFail(std::uint64_t hash, double min_ratio) {
     return false;
 }
 
-void CSparseLU::KeepFailed(std::uint64_t hash, double rcond) {
+void CSparseLU::CacheFailed(std::uint64_t hash, double rcond) {
     const std::size_t bytes = sizeof(double) * analysed_rows_.size();
-    if (bytes > kFailedBytes / 4) return;
-    MakeRoom(failed_, failed_bytes_, bytes, kFailedBytes);
-    SFailed& failed = failed_.emplace_back();
+    if (bytes > kFailedCacheBytes / 4) return;
+    MakeRoom(failed_cache_, failed_cache_bytes_, bytes, kFailedCacheBytes);
+    SFailed& failed = failed_cache_.emplace_back();
     failed.values.assign(ax_, ax_ + analysed_rows_.size());
     failed.hash = hash;
     failed.rcond = rcond;
     failed.used = ++use_clock_;
-    failed_bytes_ += failed.Bytes();
+    failed_cache_bytes_ += failed.Bytes();
 }
 
-// Fresh plain factors share the number of a held slot's of the same pivot order, else take
+// Fresh plain factors share the number of a slot's of the same pivot order, else take
 // a new one.
 void CSparseLU::NamePivots(SFactors& slot) {
     slot.pivots = -1;
@@ -561,7 +563,7 @@ void CSparseLU::NamePivots(SFactors& slot) {
 
 namespace {
 
-// A pattern that has at most this share of its entries outside the kept one is merged into
+// A pattern that has at most this share of its entries outside the analysed one is merged into
 // it: a few switching devices' entries come and go, while another circuit differs widely.
 constexpr int kNearShare = 4;
 
@@ -619,7 +621,7 @@ CSparseLU::EFit CSparseLU::Place() {
         ax_ = full_values_.data();
         return EFit::kWithin;
     }
-    // Every kept entry is still there: the pattern has only grown.
+    // Every analysed entry is still there: the pattern has only grown.
     if (rows_.size() - outside == analysed_rows_.size()) return EFit::kGrown;
     return outside * kNearShare <= rows_.size() &&
                    analysed_rows_.size() <= 2 * rows_.size() + expected_entries_
@@ -638,7 +640,7 @@ void CSparseLU::MarkWeak() {
     }
 }
 
-// The fill-reducing order of the kept pattern, with every weak column moved to just after
+// The fill-reducing order of the analysed pattern, with every weak column moved to just after
 // the first of its sound neighbours to be eliminated: a device whose equation has no
 // diagonal in one state (a conducting diode's current) then pivots on what the elimination
 // of its node left there, in whichever state, and the pivot order serves the states to come.
@@ -738,7 +740,7 @@ bool CSparseLU::AnalyseSwitching() {
     return klu_->symbolic != nullptr;
 }
 
-// The kept pattern := its union with the one handed in, column by column.
+// The analysed pattern := its union with the one handed in, column by column.
 void CSparseLU::MergePattern() {
     std::vector<int> starts{0};
     std::vector<int> rows;
@@ -762,7 +764,7 @@ void CSparseLU::MergePattern() {
     analysed_rows_ = std::move(rows);
 }
 
-// The kept pattern := its union with the entries of the switching devices in either state,
+// The analysed pattern := its union with the entries of the switching devices in either state,
 // whose current columns are weak from now on.
 void CSparseLU::MergeExpected() {
     std::vector<std::pair<int, int>> extra;
@@ -817,7 +819,7 @@ bool CSparseLU::Factor(double min_ratio) {
         return false;
     }
     klu_common& common = klu_->common;
-    // The ordering depends on the pattern alone: a pattern within the kept one (its other
+    // The ordering depends on the pattern alone: a pattern within the analysed one (its other
     // entries zero) keeps it, and so does the elimination.
     const EFit fit = Place();
     if (fit != EFit::kWithin) {
@@ -891,21 +893,21 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     if (!reuse_) FreeFactors();
     const std::uint64_t hash = reuse_ ? HashValues(ax_, analysed_rows_.size()) : 0;
     const bool remember = reuse_ && switching_;
-    if (remember && KnownToFail(hash, min_ratio)) {
+    if (remember && FailsInCache(hash, min_ratio)) {
         failed_again_++;
         return false;
     }
     for (std::size_t k = 0; k < slots_.size(); k++) {
         if (slots_[k].hash != hash || !SameAsFactored(slots_[k]) || !(slots_[k].rcond > min_ratio))
             continue;
-        kept_++;
-        Held(static_cast<int>(k), false);
+        equal_hits_++;
+        Serve(static_cast<int>(k), false);
         return true;
     }
-    // A new slot while a switching circuit has fewer than it may hold, else the one used
+    // A new slot while a switching circuit has fewer than kSwitchingSlots, else the one used
     // longest ago, refactored in place with its pivot order.
     int target = 0;
-    if (slots_.empty() || (switching_ && slots_.size() < kHeldFactors)) {
+    if (slots_.empty() || (switching_ && slots_.size() < kSwitchingSlots)) {
         target = static_cast<int>(slots_.size());
         slots_.emplace_back();
     } else {
@@ -913,15 +915,15 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     }
     SFactors& slot = slots_[target];
     if (switching_ && scale_.empty()) SetScale();
-    bool keep = false;
+    bool to_cache = false;
     if (slot.own && reuse_) {
-        if (FromKept(slot, hash, min_ratio)) {
-            kept_++;
+        if (NumericFromCache(slot, hash, min_ratio)) {
+            equal_hits_++;
             restored_++;
-            Held(target, false);
+            Serve(target, false);
             return true;
         }
-        keep = true;
+        to_cache = true;
     } else if (!slot.Made() && reuse_ && switching_) {
         // A new slot starts from the pivot order of the factors used last.
         const SFactors* last = nullptr;
@@ -938,20 +940,20 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     ScaleValues();
     double* const ax = const_cast<double*>(fx_);
     const std::uint64_t nonzeros = remember ? HashNonZeros(fx_, analysed_rows_.size()) : 0;
-    // Factors that will be refactored go to the kept ones noted as the source of the columns
-    // the refactorisation need not redo. A pivot order known to fail these non-zeros is not
+    // Factors that will be refactored go into the numeric cache, noted as the source of the
+    // columns the refactorisation need not redo. A pivot order known to fail these non-zeros is not
     // refactored.
-    if (keep) Keep(slot, slot.Made() && !(nonzeros != 0 && KnownDead(slot, nonzeros)));
+    if (to_cache) CacheNumeric(slot, slot.Made() && !(nonzeros != 0 && KnownDead(slot, nonzeros)));
     const bool refactored = slot.Made() && Refactor(slot, min_ratio, nonzeros);
     slot.factors.ForgetSource();
     if (refactored) {
-        Held(target, true);
+        Serve(target, true);
         slot.hash = hash;
         return true;
     }
-    if (reuse_ && switching_ && FromWhole(slot, hash, min_ratio)) {
+    if (reuse_ && switching_ && WholeFromCache(slot, hash, min_ratio)) {
         whole_restored_++;
-        Held(target, true);
+        Serve(target, true);
         slot.hash = hash;
         return true;
     }
@@ -960,7 +962,7 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     // A switching circuit comes back to combinations of states whose pivots the search chose
     // before: refactored in that order, checked to be the search's choices, the matrix gets
     // the search's factors without the search.
-    const bool searched = remember && FromSearched(slot, nonzeros);
+    const bool searched = remember && OrderFromCache(slot, nonzeros);
     if (searched) {
         searched_factors_++;
     } else {
@@ -973,19 +975,19 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
             if (common.status < KLU_OK)
                 FreeAnalysis();
             else if (remember)
-                KeepFailed(hash, 0);
+                CacheFailed(hash, 0);
             return false;
         }
         slot.numeric = numeric;
         TakeFactors(slot);
     }
     if (!Accept(slot, min_ratio)) {
-        if (remember) KeepFailed(hash, slot.rcond);
+        if (remember) CacheFailed(hash, slot.rcond);
         FreeSlot(slot);
         slots_.erase(slots_.begin() + target);
         return false;
     }
-    // The growth a refactorisation is held to; without a measure none is refactored.
+    // The growth a refactorisation must keep to; without a measure none is refactored.
     slot.fresh_growth = std::numeric_limits<double>::infinity();
     if (slot.own)
         slot.fresh_growth = slot.factors.Rgrowth();
@@ -993,26 +995,26 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
                                    static_cast<klu_numeric*>(slot.numeric), &common))
         slot.fresh_growth = common.rgrowth;
     NamePivots(slot);
-    Held(target, true);
+    Serve(target, true);
     slot.hash = hash;
     if (remember && slot.own) {
-        if (!searched) KeepSearched(nonzeros, slot);
-        KeepWhole(slot);
+        if (!searched) CacheOrder(nonzeros, slot);
+        CacheWhole(slot);
     }
     return true;
 }
 
-void CSparseLU::Held(int slot, bool made) {
+void CSparseLU::Serve(int slot, bool made) {
     factored_ = true;
     current_ = slot;
-    SFactors& held = slots_[slot];
-    held.used = ++use_clock_;
+    SFactors& served = slots_[slot];
+    served.used = ++use_clock_;
     if (!made) return;
-    held.id = ++ids_;
+    served.id = ++ids_;
     if (reuse_)
-        held.values.assign(ax_, ax_ + analysed_rows_.size());
+        served.values.assign(ax_, ax_ + analysed_rows_.size());
     else
-        held.values.clear();
+        served.values.clear();
 }
 
 // (A S)^-1 = S^-1 A^-1: A^-1 b = S (A S)^-1 b and A^-T b = (A S)^-T S b.

@@ -1,20 +1,37 @@
 #pragma once
-// A sparse LU factorisation of a square matrix given by columns, kept while the
+// A sparse LU factorisation of a square matrix given by columns, reused while the
 // matrix is unchanged, so that every solve with it costs about its non-zero count.
-// The symbolic analysis (ordering, block form) is kept while the size and the
+// The symbolic analysis (ordering, block form) is reused while the size and the
 // pattern of the columns handed in stay those it was made for, and so are the
 // factors' storage and pivot order: a matrix of the same pattern is refactored
 // in place with them, without allocating or searching for pivots, unless its
-// pivots come out poor, when it is factored afresh. A matrix equal to the one
-// factored last keeps its factors. A pattern within the kept one is factored in
-// it, its missing entries as zeros, and one that adds a few entries to it is
-// analysed as their union: the entries of switching devices that come and go
-// keep one analysis. Such a switching circuit's factors of its last three
-// matrices are held, which its searches and step halvings come back to, and its
-// columns are scaled so that one pivot order serves every combination of its
-// devices' states: a new combination is a refactorisation in place. Where that order fails
-// one, the order the pivot search chose for a matrix of the same non-zeros serves, checked
-// pivot by pivot to be what the search would choose: its factors, without the search.
+// pivots come out poor, when it is factored afresh. A pattern within the analysed one is
+// factored in it, its missing entries as zeros, and one that adds a few entries to it is
+// analysed as their union: the entries of switching devices that come and go share one
+// analysis. A switching circuit's columns are scaled so that one pivot order serves every
+// combination of its devices' states: a new combination is a refactorisation in place.
+//
+// Caches, all of one analysis (a new analysis, a Factor with reuse off and Release empty all):
+// - Factor slots (slots_): the factors of the last matrices, each with the values it was made
+//   from. Key: the factors' number (FactorById), else a hash of the values, then the values
+//   compared. Bound: kSwitchingSlots for a switching circuit, else one; the least recently
+//   used slot is refactored.
+// - Numeric cache (numeric_cache_): plain factors' values of earlier matrices of a slot's pivot
+//   order, traded with the slot's on a hit. Key: the factors' number, or a hash of the values
+//   then the values compared. Bound: kNumericCacheBytes; evicts the least recently used.
+// - Whole-factor cache (whole_cache_): whole plain factors of matrices factored with a pivot
+//   search. Key: a hash of the values, then the values compared. Bound: kWholeCacheBytes.
+// - Pivot order cache (order_cache_): the pivot order the last search chose for a set of
+//   non-zeros, refactored in where a check finds the search would choose it again. Key: a hash
+//   of the non-zeros. Bound: kOrderCacheBytes.
+// - Dead orders (dead_): direct mapped, kDeadPlaces places, each the last pivot order noted to
+//   fail a set of non-zeros there. Key: a hash of both. An order no longer in use expires.
+// - Failure cache (failed_cache_): matrices whose fresh factorisation failed, refused at once
+//   when they come again. Key: a hash of the values, then the values compared. Bound:
+//   kFailedCacheBytes.
+// The byte-bound caches evict the least recently used; the whole-factor, pivot order and
+// failure caches store no entry of more than a quarter of their bound, and serve switching
+// circuits alone, as do the dead orders.
 
 #include "solver/LUFactors.h"
 #include "solver/LeastUsed.h"
@@ -45,9 +62,9 @@ public:
     // largest pivot: such a matrix is left to the dense elimination, whose rules
     // decide what is undetermined.
     bool Factor(double min_ratio);
-    // A matrix of the pattern last factored, or within the kept one, may skip the columns
+    // A matrix of the pattern last factored, or within the analysed one, may skip the columns
     // and go straight into the values factored: PlaceOf gives where the entry of a column
-    // and row stands in the kept pattern (-1: nowhere), PlacedValues the values last
+    // and row stands in the analysed pattern (-1: nowhere), PlacedValues the values last
     // factored there (nullptr when the last Factor placed none) with one spare place past
     // PlacedCount, which the caller overwrites in those places and factors with
     // FactorPlaced. The places hold while Analysis stays; Clear drops the values. A column
@@ -65,12 +82,12 @@ public:
     // would make an ordering of its own.
     void Expect(const std::vector<int>& devices) { expected_ = devices; }
     bool FactorPlaced(double min_ratio);
-    // Every factorisation made has a number of its own, which its factors keep wherever they
-    // are held (0: none solves). A caller that knows its matrix equals the one of such a
-    // number takes those factors back with FactorHeld, without handing the matrix over;
-    // false when they are no longer held or fail min_ratio.
+    // Every factorisation made has a number of its own, which its factors carry into the slots
+    // and the numeric cache (0: none solves). A caller that knows its matrix equals the one of
+    // such a number takes those factors from there with FactorById, without handing the matrix
+    // over; false on a miss (evicted) or when they fail min_ratio.
     std::uint64_t FactorsId() const { return factored_ && current_ >= 0 ? slots_[current_].id : 0; }
-    bool FactorHeld(std::uint64_t id, double min_ratio);
+    bool FactorById(std::uint64_t id, double min_ratio);
     bool Factored() const { return factored_; }
     // b := A^-1 b, b of the factored size.
     void Solve(double* b);
@@ -78,9 +95,9 @@ public:
     // zero > 0 a value that is only the remainder of a cancellation at that tolerance is 0.
     void SolveTransposed(double* b, double zero = 0);
     int Size() const { return n_; }
-    // Bytes held: the matrix being built, the kept analysis and the factors.
+    // Bytes in use: the matrix being built, the analysis, the factors and the caches.
     std::size_t Bytes() const;
-    // Frees the factors and the kept analysis.
+    // Frees the factors, the analysis and the caches.
     void Release();
     // The symbolic analyses made so far.
     long long Analyses() const { return analyses_; }
@@ -91,14 +108,14 @@ public:
     // The factorisations made as the pivot search would make them, in a pivot order it made
     // before, without the search.
     long long SearchedFactors() const { return searched_factors_; }
-    // The factorisations that kept the factors of an equal matrix, and those of them that
-    // took them back from the factors of earlier matrices.
-    long long Kept() const { return kept_; }
+    // The factorisations served by the factors of an equal matrix (hits in the slots or the
+    // numeric cache), and those of them that were hits in the numeric cache.
+    long long Kept() const { return equal_hits_; }
     long long Restored() const { return restored_; }
-    // The factorisations that took back the whole factors of an equal matrix where a pivot
-    // search would have made them again.
+    // The factorisations that were hits in the whole-factor cache where a pivot search would
+    // have made the same factors again.
     long long WholeRestored() const { return whole_restored_; }
-    // The factorisations refused at once, their matrix equal to one that failed before.
+    // The factorisations refused at once: hits in the failure cache.
     long long FailedAgain() const { return failed_again_; }
     // The refactorisations not tried, their pivot order known to fail the matrix's non-zeros.
     long long DeadSkipped() const { return dead_skipped_; }
@@ -110,34 +127,34 @@ private:
     std::vector<int> starts_;
     std::vector<int> rows_;
     std::vector<double> values_;
-    // The pattern the kept analysis was made for, the values handed in placed in it
+    // The pattern the analysis was made for, the values handed in placed in it
     // (when the patterns differ), and the values factored (values_ or full_values_).
     std::vector<int> analysed_starts_;
     std::vector<int> analysed_rows_;
     std::vector<double> full_values_;
     const double* ax_ = nullptr;
-    // The last pattern placed within the kept one and where its entries went there.
+    // The last pattern placed within the analysed one and where its entries went there.
     std::vector<int> placed_starts_;
     std::vector<int> placed_rows_;
     std::vector<int> placed_at_;
     void ForgetPlaces();
     long long analyses_ = 0;
-    // Counts the kept analyses made and dropped; whether ax_ holds the values of the last
-    // matrix placed in the kept pattern.
+    // Counts the analyses made and dropped; whether ax_ holds the values of the last
+    // matrix placed in the analysed pattern.
     long long analysis_ = 0;
     bool placed_ = false;
     long long refactors_ = 0;
     long long fresh_factors_ = 0;
-    long long kept_ = 0;
+    long long equal_hits_ = 0;
     long long restored_ = 0;
     bool reuse_ = true;
     bool factored_ = false;
     struct SKlu;
     std::unique_ptr<SKlu> klu_;
-    // Factors held, each with the values it was made from (none without reuse), its pivot
+    // The factor slots, each with the values it was made from (none without reuse), its pivot
     // ratio, the pivot growth of its factors made afresh (which a refactorisation keeps to)
     // and when it served last; current_ the slot that solves (-1: none). The factors of one
-    // block are held as plain arrays (own), those of several blocks by KLU (numeric).
+    // block are stored as plain arrays (own), those of several blocks by KLU (numeric).
     struct SFactors {
         void* numeric = nullptr;
         CLUFactors factors;
@@ -156,11 +173,11 @@ private:
     std::uint64_t ids_ = 0;
     int current_ = -1;
     long long use_clock_ = 0;
-    // The plain factors of earlier matrices, each with its values, their hash and pivot
-    // order, traded with a slot's (its factors kept here) when the slot's next matrix is
-    // one of them: a switching circuit comes back to a few hundred matrices again and
-    // again. Bounded by kKeptBytes, the one used longest ago making room.
-    struct SKept {
+    // The numeric cache: the plain factors of earlier matrices, each with its values, their
+    // hash, pivot order and number, traded with a slot's (its factors stored here) on a hit
+    // for the slot's next matrix: a switching circuit comes back to a few hundred matrices
+    // again and again. Bounded by kNumericCacheBytes, evicting the least recently used.
+    struct SCachedNumeric {
         std::vector<double> values;
         std::shared_ptr<CLUFactors::SNumeric> numeric;
         long long used = 0;
@@ -169,24 +186,25 @@ private:
             return sizeof(double) * values.capacity() + (numeric ? numeric->Bytes() : 0);
         }
     };
-    std::vector<SKept> kept_factors_;
-    std::vector<std::uint64_t> kept_hashes_;
-    std::vector<long long> kept_pivots_;
-    std::vector<std::uint64_t> kept_ids_;
-    // The kept factors by when they served last: the oldest makes room.
-    CUseOrder kept_order_;
-    // Where the kept factors of an id, and of a hash of their values, stand.
-    CPlaceIndex kept_by_id_;
-    CPlaceIndex kept_by_hash_;
-    void Unlist(std::size_t k);
-    void List(std::size_t k);
-    std::size_t kept_bytes_ = 0;
-    // The whole plain factors (pivot order, patterns and values) of matrices that were factored
-    // with a pivot search, each with its values: a matrix equal to one of them takes them back
-    // where it would be factored afresh, which would make the same factors again. A circuit of
-    // many switches comes back to a combination of states whose pivot order is not the one a
-    // slot holds. Bounded by kWholeBytes, the one used longest ago making room; the pivot order
-    // and patterns they share with the searches' kept ones count there.
+    std::vector<SCachedNumeric> numeric_cache_;
+    std::vector<std::uint64_t> numeric_hashes_;
+    std::vector<long long> numeric_pivots_;
+    std::vector<std::uint64_t> numeric_ids_;
+    // The cached factors by when they served last: the least recently used is evicted.
+    CUseOrder numeric_order_;
+    // Where the cached factors of a number, and of a hash of their values, stand.
+    CPlaceIndex numeric_by_id_;
+    CPlaceIndex numeric_by_hash_;
+    void UnindexNumeric(std::size_t k);
+    void IndexNumeric(std::size_t k);
+    std::size_t numeric_bytes_ = 0;
+    // The whole-factor cache: the whole plain factors (pivot order, patterns and values) of
+    // matrices that were factored with a pivot search, each with its values: a hit serves a
+    // matrix equal to one of them where it would be factored afresh, which would make the same
+    // factors again. A circuit of many switches comes back to a combination of states whose
+    // pivot order is not the one a slot holds. Bounded by kWholeCacheBytes, evicting the least
+    // recently used; the pivot order and patterns they share with the pivot order cache's
+    // entries count there.
     struct SWhole {
         CLUFactors factors;
         std::vector<double> values;
@@ -196,25 +214,26 @@ private:
         std::size_t bytes = 0;
         std::size_t Bytes() const { return bytes; }
     };
-    std::vector<SWhole> whole_;
+    std::vector<SWhole> whole_cache_;
     // Their hashes, in the same places: a walk over them finds a match among thousands.
     std::vector<std::uint64_t> whole_hashes_;
-    // The pivot orders (and patterns) of the last pivot search for each set of non-zeros,
-    // which the search chooses again for most matrices of those non-zeros: a switching
-    // circuit's combination of states. Bounded by kSearchedBytes, the one used longest ago
-    // making room.
-    struct SSearched {
+    // The pivot order cache: the pivot orders (and patterns) of the last pivot search for each
+    // set of non-zeros, which the search chooses again for most matrices of those non-zeros: a
+    // switching circuit's combination of states. Bounded by kOrderCacheBytes, evicting the least
+    // recently used.
+    struct SCachedOrder {
         std::uint64_t nonzeros = 0;
         std::shared_ptr<const CLUFactors::SPivots> pivots;
         std::size_t bytes = 0;
         long long used = 0;
         std::size_t Bytes() const { return bytes; }
     };
-    std::vector<SSearched> searched_;
-    std::size_t searched_bytes_ = 0;
+    std::vector<SCachedOrder> order_cache_;
+    std::size_t order_cache_bytes_ = 0;
     long long searched_factors_ = 0;
-    bool FromSearched(SFactors& slot, std::uint64_t nonzeros);
-    // Pivot orders that fail every matrix of a set of non-zeros, by a hash of both: a slot's
+    bool OrderFromCache(SFactors& slot, std::uint64_t nonzeros);
+    // The dead orders: pivot orders that fail every matrix of a set of non-zeros, direct mapped
+    // by a hash of both, a new note evicting the one in its place: a slot's
     // order is tried at each change of states, and fails most of those it has failed before.
     struct SDead {
         std::weak_ptr<const CLUFactors::SPivots> pivots;
@@ -225,14 +244,14 @@ private:
     bool KnownDead(const SFactors& slot, std::uint64_t nonzeros) const;
     void NoteDead(const SFactors& slot, std::uint64_t nonzeros);
     long long dead_skipped_ = 0;
-    void KeepSearched(std::uint64_t nonzeros, const SFactors& slot);
-    std::size_t whole_bytes_ = 0;
+    void CacheOrder(std::uint64_t nonzeros, const SFactors& slot);
+    std::size_t whole_cache_bytes_ = 0;
     long long whole_restored_ = 0;
-    bool FromWhole(SFactors& slot, std::uint64_t hash, double min_ratio);
-    // The matrices that failed a fresh factorisation, each with its values and the pivot
-    // ratio it had (0: singular): a switching search tries the same few impossible
+    bool WholeFromCache(SFactors& slot, std::uint64_t hash, double min_ratio);
+    // The failure cache: the matrices that failed a fresh factorisation, each with its values and
+    // the pivot ratio it had (0: singular): a switching search tries the same few impossible
     // combinations of states at every step, which the dense elimination decides again
-    // without a factorisation. Bounded by kFailedBytes, the one used longest ago making room.
+    // without a factorisation. Bounded by kFailedCacheBytes, evicting the least recently used.
     struct SFailed {
         std::vector<double> values;
         std::uint64_t hash = 0;
@@ -240,19 +259,19 @@ private:
         long long used = 0;
         std::size_t Bytes() const { return sizeof(double) * values.capacity(); }
     };
-    std::vector<SFailed> failed_;
-    std::size_t failed_bytes_ = 0;
+    std::vector<SFailed> failed_cache_;
+    std::size_t failed_cache_bytes_ = 0;
     long long failed_again_ = 0;
-    bool KnownToFail(std::uint64_t hash, double min_ratio);
-    void KeepFailed(std::uint64_t hash, double rcond);
-    void KeepWhole(const SFactors& slot);
+    bool FailsInCache(std::uint64_t hash, double min_ratio);
+    void CacheFailed(std::uint64_t hash, double rcond);
+    void CacheWhole(const SFactors& slot);
     long long pivot_orders_ = 0;
-    bool FromKept(SFactors& slot, std::uint64_t hash, double min_ratio);
-    bool TradeKept(SFactors& slot, std::size_t k, double min_ratio);
-    // The factors are traded for the kept ones they replace; before_refactor: the slot's
+    bool NumericFromCache(SFactors& slot, std::uint64_t hash, double min_ratio);
+    bool TradeCachedNumeric(SFactors& slot, std::size_t k, double min_ratio);
+    // The factors are traded for the cached ones they replace; before_refactor: the slot's
     // refactorisation that follows takes the columns it need not redo from them.
-    void Keep(SFactors& slot, bool before_refactor);
-    void ForgetKept();
+    void CacheNumeric(SFactors& slot, bool before_refactor);
+    void ClearCaches();
     void NamePivots(SFactors& slot);
     void FreeSlot(SFactors& slot);
     void FreeFactors();
@@ -279,8 +298,8 @@ private:
     };
     SExtracted extracted_;
     bool SameAsFactored(const SFactors& slot) const;
-    // Where the pattern handed in stands to the kept one: within it (then ax_ holds the
-    // values to factor), the kept one and more, near it (a few entries more, a few fewer)
+    // Where the pattern handed in stands to the analysed one: within it (then ax_ holds the
+    // values to factor), the analysed one and more, near it (a few entries more, a few fewer)
     // or another.
     enum class EFit { kWithin, kGrown, kNear, kOther };
     EFit Place();
@@ -288,10 +307,10 @@ private:
     std::vector<int> expected_;
     int outgrown_ = 0;
     bool analysed_now_ = false;
-    // The entries the open devices added to the kept pattern.
+    // The entries the open devices added to the analysed pattern.
     std::size_t expected_entries_ = 0;
     void MergeExpected();
-    // Columns seen without a diagonal since the pattern was first analysed; the kept
+    // Columns seen without a diagonal since the pattern was first analysed; the
     // analysis is of a union of patterns, ordered for them.
     std::vector<char> weak_;
     bool switching_ = false;
@@ -310,5 +329,5 @@ private:
     void Unscale(double* b) const;
     bool AnalyseSwitching();
     // The slot's factors solve from now on; made: they were just made from ax_.
-    void Held(int slot, bool made);
+    void Serve(int slot, bool made);
 };

@@ -486,9 +486,9 @@ TEST(SparseLU, EarlierMatricesKeepTheirFactors) {
     EXPECT_EQ(lu.Kept(), kept);
 }
 
-// The factors of each matrix made have a number of their own: asked for by it, a held slot's
-// or a kept one's factors solve again, to the bits they solved with then, without the matrix;
-// a number no longer held, none, or a pivot ratio they do not meet is refused.
+// The factors of each matrix made have a number of their own: asked for by it, a slot's or the
+// numeric cache's factors solve again, to the bits they solved with then, without the matrix;
+// a number no longer in them, none, or a pivot ratio they do not meet is refused.
 TEST(SparseLU, FactorsAreTakenBackByTheirNumber) {
     const auto at = [](Matrix a, int k) {
         a[1][1] -= k;
@@ -510,10 +510,10 @@ TEST(SparseLU, FactorsAreTakenBackByTheirNumber) {
     }
     const long long refactors = lu.Refactors();
     const long long fresh = lu.FreshFactors();
-    // The last three are held, the others of their pivot orders kept.
+    // The last three are in the slots, the others of their pivot orders in the numeric cache.
     for (const std::size_t m : {std::size_t(11), std::size_t(0), std::size_t(3), std::size_t(10)}) {
         SCOPED_TRACE(testing::Message() << "matrix " << m);
-        ASSERT_TRUE(lu.FactorHeld(ids[m], 1e-12));
+        ASSERT_TRUE(lu.FactorById(ids[m], 1e-12));
         EXPECT_EQ(lu.FactorsId(), ids[m]);
         const Matrix a = at(m % 2 ? kDiodeOff : kDiodeOn, static_cast<int>(m / 2) + 1);
         const SSolved again = SolveBoth(lu, a);
@@ -524,16 +524,16 @@ TEST(SparseLU, FactorsAreTakenBackByTheirNumber) {
     }
     EXPECT_EQ(lu.Refactors(), refactors);
     EXPECT_EQ(lu.FreshFactors(), fresh);
-    EXPECT_FALSE(lu.FactorHeld(0, 1e-12));
-    EXPECT_FALSE(lu.FactorHeld(ids.back() + 100, 1e-12));
-    EXPECT_FALSE(lu.FactorHeld(ids[11], 0.9));
+    EXPECT_FALSE(lu.FactorById(0, 1e-12));
+    EXPECT_FALSE(lu.FactorById(ids.back() + 100, 1e-12));
+    EXPECT_FALSE(lu.FactorById(ids[11], 0.9));
     // Factors made again from the same values are numbered anew.
     FactorKnown(lu, at(kDiodeOn, 9), 2);
     const std::uint64_t other = lu.FactorsId();
     EXPECT_GT(other, ids.back());
     lu.Release();
-    EXPECT_FALSE(lu.FactorHeld(ids[11], 1e-12));
-    EXPECT_FALSE(lu.FactorHeld(other, 1e-12));
+    EXPECT_FALSE(lu.FactorById(ids[11], 1e-12));
+    EXPECT_FALSE(lu.FactorById(other, 1e-12));
 }
 
 // The diode between nets coupled only weakly (1e-5 against the current's 1): conducting, a
