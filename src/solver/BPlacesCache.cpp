@@ -1,7 +1,7 @@
 #include "solver/BPlacesCache.h"
 
-#include "solver/Calc.h"
 #include "solver/SparseLU.h"
+#include "solver/SparseRows.h"
 
 #include <algorithm>
 

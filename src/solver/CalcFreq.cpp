@@ -15,6 +15,11 @@ namespace {
 // left to the dense rules.
 constexpr double kPivotMargin = 1e3;
 
+// 2 pi f with the expression language's pi, as the frequency variables use it.
+double Omega(double f) {
+    return 2 * 3.14159265358 * f;
+}
+
 } // namespace
 
 bool CCalc::Linearize() {
@@ -41,8 +46,7 @@ void CCalc::SortReferenceRows() {
 }
 
 void CCalc::SetFreq(double f) {
-    // 2 pi with the expression language's pi, as the frequency variables use it.
-    omega = 2 * 3.14159265358 * f;
+    omega = Omega(f);
     integration = 1;
     freq_vars.SetFreqVarlist(f);
     t = f;
@@ -114,7 +118,7 @@ int CCalc::CalcFreqPoints(const double* f, int count, int node) {
     // The lanes past count repeat the first point.
     double omegas[K];
     for (int j = 0; j < K; j++)
-        omegas[j] = 2 * 3.14159265358 * f[j < count ? j : 0];
+        omegas[j] = Omega(f[j < count ? j : 0]);
     lu.WriteLanes(freq_form_.Fixed(), freq_form_.Slope(), omegas);
     const int solved = lu.FactorLanes(count, kPivotMargin * run_zero);
     if (solved > 0) {

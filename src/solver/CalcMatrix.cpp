@@ -222,7 +222,6 @@ void CCalc::DeleteMatr() {
     b_rows.Release();
     c_rows.Release();
     stamps_.Release();
-    trapezoid_terms_.Clear();
     sparse_rows = false;
     sparse_lu_.reset();
     complex_lu_.reset();

@@ -374,10 +374,10 @@ const CTrapezoidTermsCache::STerms& CCalc::TrapezoidTerms() {
     const CStampCache::SEntry& current = stamps_.Current();
     const CTrapezoidTermsCache::SKey key{
         .stamping = current.id, .modes = current.Modes(), .zero = current.zero};
-    if (const CTrapezoidTermsCache::STerms* terms = trapezoid_terms_.Find(current.pass, key))
+    if (const CTrapezoidTermsCache::STerms* terms = trapezoid_terms_.Find(current.used, key))
         return *terms;
     const CTrapezoidTermsCache::STerms& made =
-        trapezoid_terms_.Insert(current.pass, key, [this](CTrapezoidTermsCache::STerms& terms) {
+        trapezoid_terms_.Insert(current.used, key, [this](CTrapezoidTermsCache::STerms& terms) {
             terms.starts.assign(static_cast<std::size_t>(unknown_count) + 1, 0);
             const auto term = [&terms](int j, double b, double c) {
                 terms.cols.push_back(j);

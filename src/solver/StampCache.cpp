@@ -24,7 +24,7 @@ CStampCache::SEntry CStampCache::TakeStored(std::size_t k) {
 
 void CStampCache::MakeCurrent(SEntry& entry) {
     std::swap(current_, entry);
-    current_.pass = current_.used = ++clock_;
+    current_.used = ++clock_;
     b_unchanged_ = c_unchanged_ = false;
 }
 

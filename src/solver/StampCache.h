@@ -49,10 +49,10 @@ public:
         std::vector<double> u;
         std::vector<double> y;
         std::uint64_t hash = 0; // of states
-        long long pass = 0;     // a number of its own each time it is inserted or hit
         // The stamping's own number, which it keeps in the store and through hits.
         std::uint64_t id = 0;
-        long long used = 0; // when last inserted or hit, for the store's evictions
+        // When last inserted or hit: the store's evictions, and a number of its own each time.
+        long long used = 0;
         // A stored entry's vectors beside the rows, and what CreateYz made of the links.
         std::vector<char> excluded;
         std::vector<char> signal_row;
@@ -157,7 +157,7 @@ CStampCache::SEntry& CStampCache::Insert(Key&& key) {
     } else {
         entry.hash = key(entry.states);
     }
-    entry.pass = entry.used = ++clock_;
+    entry.used = ++clock_;
     entry.id = ++stampings_;
     entry.valid = true;
     b_unchanged_ = c_unchanged_ = true;

@@ -6,7 +6,7 @@
 //
 // Key:   the entry's stamping number (CStampCache::SEntry::id), its modes and its tolerance.
 //        The entry found or inserted last is a hit without a lookup while the same stamp cache
-//        entry stays current (CStampCache::SEntry::pass, a number of each insert or hit there).
+//        entry stays current (CStampCache::SEntry::used, a number of each insert or hit there).
 // Holds: the terms of each row (row i's from starts[i] on).
 // Bound: kBound passes or kBoundBytes; a miss beyond either replaces the least recently used.
 // Empty: Clear, at run set-up and when the matrices are remade.
