@@ -304,13 +304,13 @@ int CCalc::search_ic(bool step, int variant, int unlimited, bool* deferred) {
         if (step && variant == 0 && iteration == 2 && !transitions_off_ && !cycled_) {
             const std::vector<int>* to =
                 states_guessable_ ? switch_memory_.FindTransition(states, state_hashes) : nullptr;
-            const bool guessed =
+            const bool cascade =
                 !to && states_guessable_ &&
                 switch_memory_.GuessCascade(
                     states, [this](int i) { return IsShell(run_cmps[i]); }, guessed_states_);
-            if (guessed) to = &guessed_states_;
+            if (cascade) to = &guessed_states_;
             if (to) {
-                transition_guessed_ = guessed;
+                transition_guessed_ = cascade;
                 jump_error = error_text;
                 jump_note = search_note;
                 for (std::size_t i = 0; i < run_cmps.size(); i++)

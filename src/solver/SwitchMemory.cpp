@@ -1,5 +1,7 @@
 #include "solver/SwitchMemory.h"
 
+#include "solver/LeastUsed.h"
+
 #include <algorithm>
 #include <new>
 
@@ -55,9 +57,7 @@ void CSwitchMemory::NoteTransition(const StateList& states,
             if (transitions_.size() < kTransitions) {
                 slot = &transitions_.emplace_back();
             } else {
-                slot = &*std::min_element(
-                    transitions_.begin(), transitions_.end(),
-                    [](const STransition& a, const STransition& b) { return a.used < b.used; });
+                slot = &transitions_[LeastUsed(transitions_)];
             }
             slot->key = key;
             slot->from = states[0];
@@ -194,9 +194,7 @@ void CSwitchMemory::NoteChainEnd(const SChainKey& key, int end) {
             if (chain_ends_.size() < kChainEnds) {
                 slot = &chain_ends_.emplace_back();
             } else {
-                slot = &*std::min_element(
-                    chain_ends_.begin(), chain_ends_.end(),
-                    [](const SChainEnd& a, const SChainEnd& b) { return a.used < b.used; });
+                slot = &chain_ends_[LeastUsed(chain_ends_)];
             }
             slot->key = key;
         }
