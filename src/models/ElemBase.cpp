@@ -22,12 +22,8 @@ CParam* BindRows(CCmp& cmp, CParam* table) {
 }
 
 CParam* BindModelParams(CCmp& cmp) {
-    return BindRows(cmp, ModelParams(cmp));
-}
-
-CParam* ModelParams(const CCmp& cmp) {
-    const SElemModel* row = cmp.GetModel();
-    return row ? row->params : nullptr;
+    const SElemModel* model = cmp.GetModel();
+    return model ? BindRows(cmp, model->params) : nullptr;
 }
 
 bool SerializeCommon(CCmp& cmp, CXMLNode* node, bool params_only) {

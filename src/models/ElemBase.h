@@ -188,12 +188,9 @@ consteval CParam Row(CParam::Kind kind, const char* name, const char* unit) {
 // Points every row of table that names its member (Row) at that member of cmp; the table.
 // Callers hold a CParamBinding.
 CParam* BindRows(CCmp& cmp, CParam* table);
-// BindRows on the table of the component's present model: what a unit's GetParams returns.
+// BindRows on the table of the component's present model (the first model row when the model
+// matches none): what a unit's GetParams returns; null for a model without parameters.
 CParam* BindModelParams(CCmp& cmp);
-
-// The descriptor table of the component's present model (the first model row when the model
-// matches none); null for a model without parameters.
-CParam* ModelParams(const CCmp& cmp);
 // The first step of every SerializeCmp: false for a null node or a failed common part.
 bool SerializeCommon(CCmp& cmp, CXMLNode* node, bool params_only);
 

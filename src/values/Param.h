@@ -74,7 +74,7 @@ public:
         kOnOff = 15,         // switch shown as On / Off [int32 0 or 1]
         kYesNo = 16,         // switch shown as Yes / No [int32 0 or 1]
         kHighLow = 17,       // logic level shown as High / Low [int32 0 or 1]
-        kPWL = 18,           // piecewise-linear table, as its table text [CPWL]
+        kPWL = 18,           // piecewise-linear table, as its table text [CPWLText]
         kCode = 19,          // C code [AnsiString]
         kRoots = 20,         // zeros and poles of a transfer function [AnsiString]
         kTrace = 21,         // name of a trace that feeds a voltage source [AnsiString]
