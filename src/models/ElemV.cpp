@@ -46,108 +46,67 @@ const SElemView CElemV::view_c[] = {{pin_c, pict_c, nullptr}, {}};
 
 CParam CElemV::m_param_v[] = {
     elem::Row<elem::kEither<&CElemV::m_v, &CElemLabel::m_v>>(kNum, "V", "V"), {}};
-CParam CElemV::m_param_v_one[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "V1", "V"),
-                                  elem::SignalRow<&CSignal::m_u0>(kNum, "V0", "V"),
-                                  elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
-                                  {}};
-CParam CElemV::m_param_v_step[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "V1", "V"),
-                                   elem::SignalRow<&CSignal::m_u0>(kNum, "V0", "V"),
-                                   elem::SignalRow<&CSignal::m_s>(kChoice, "Slope", nullptr),
-                                   elem::SignalRow<&CSignal::m_r>(kNum, "Rise", "s"),
-                                   elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
-                                   {}};
-CParam CElemV::m_param_v_single[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "V1", "V"),
-                                     elem::SignalRow<&CSignal::m_u0>(kNum, "V0", "V"),
-                                     elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
-                                     elem::SignalRow<&CSignal::m_s>(kChoice, "Slope", nullptr),
-                                     elem::SignalRow<&CSignal::m_r>(kNum, "Rise", "s"),
-                                     elem::SignalRow<&CSignal::m_f>(kNum, "Fall", "s"),
-                                     elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
-                                     {}};
-CParam CElemV::m_param_v_pulse[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "V1", "V"),
-                                    elem::SignalRow<&CSignal::m_u0>(kNum, "V0", "V"),
-                                    elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),
-                                    elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
-                                    elem::SignalRow<&CSignal::m_s>(kChoice, "Slope", nullptr),
-                                    elem::SignalRow<&CSignal::m_r>(kNum, "Rise", "s"),
-                                    elem::SignalRow<&CSignal::m_f>(kNum, "Fall", "s"),
-                                    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
-                                    {}};
-CParam CElemV::m_param_v_clock[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "V1", "V"),
-                                    elem::SignalRow<&CSignal::m_u0>(kNum, "V0", "V"),
-                                    elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),
-                                    elem::SignalRow<&CSignal::m_cw>(kNum, "Step", "s"),
-                                    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
-                                    {}};
-CParam CElemV::m_param_v_sin[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "V1", "V"),
-                                  elem::SignalRow<&CSignal::m_u0>(kNum, "V0", "V"),
-                                  elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),
-                                  elem::SignalRow<&CSignal::m_ph>(kNum, "Phase", "deg"),
-                                  elem::SignalRow<&CSignal::m_dec>(kNum, "Decay", "1/s"),
-                                  elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
-                                  {}};
-CParam CElemV::m_param_v_sweep[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "V1", "V"),
-                                    elem::SignalRow<&CSignal::m_u0>(kNum, "V0", "V"),
-                                    elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
-                                    elem::SignalRow<&CSignal::m_f0>(kNum, "F0", "Hz"),
-                                    elem::SignalRow<&CSignal::m_f1>(kNum, "F1", "Hz"),
-                                    elem::SignalRow<&CSignal::m_type>(kChoice, "Type", nullptr),
-                                    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
-                                    {}};
-CParam CElemV::m_param_v_func[] = {
-    elem::SignalRow<&CSignal::m_function>(CParam::kExpression, "f", "V"), {}};
+// The voltage and current waveform tables differ only in the names and unit of the levels.
+#define KX9_WAVEFORM_TABLES(P, L1, L0, UNIT)                                                       \
+    CParam CElemV::m_param_##P##_one[] = {elem::SignalRow<&CSignal::m_u1>(kNum, L1, UNIT),         \
+                                          elem::SignalRow<&CSignal::m_u0>(kNum, L0, UNIT),         \
+                                          elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),      \
+                                          {}};                                                     \
+    CParam CElemV::m_param_##P##_step[] = {                                                        \
+        elem::SignalRow<&CSignal::m_u1>(kNum, L1, UNIT),                                           \
+        elem::SignalRow<&CSignal::m_u0>(kNum, L0, UNIT),                                           \
+        elem::SignalRow<&CSignal::m_s>(kChoice, "Slope", nullptr),                                 \
+        elem::SignalRow<&CSignal::m_r>(kNum, "Rise", "s"),                                         \
+        elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),                                        \
+        {}};                                                                                       \
+    CParam CElemV::m_param_##P##_single[] = {                                                      \
+        elem::SignalRow<&CSignal::m_u1>(kNum, L1, UNIT),                                           \
+        elem::SignalRow<&CSignal::m_u0>(kNum, L0, UNIT),                                           \
+        elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),                                        \
+        elem::SignalRow<&CSignal::m_s>(kChoice, "Slope", nullptr),                                 \
+        elem::SignalRow<&CSignal::m_r>(kNum, "Rise", "s"),                                         \
+        elem::SignalRow<&CSignal::m_f>(kNum, "Fall", "s"),                                         \
+        elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),                                        \
+        {}};                                                                                       \
+    CParam CElemV::m_param_##P##_pulse[] = {                                                       \
+        elem::SignalRow<&CSignal::m_u1>(kNum, L1, UNIT),                                           \
+        elem::SignalRow<&CSignal::m_u0>(kNum, L0, UNIT),                                           \
+        elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),                                       \
+        elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),                                        \
+        elem::SignalRow<&CSignal::m_s>(kChoice, "Slope", nullptr),                                 \
+        elem::SignalRow<&CSignal::m_r>(kNum, "Rise", "s"),                                         \
+        elem::SignalRow<&CSignal::m_f>(kNum, "Fall", "s"),                                         \
+        elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),                                        \
+        {}};                                                                                       \
+    CParam CElemV::m_param_##P##_clock[] = {elem::SignalRow<&CSignal::m_u1>(kNum, L1, UNIT),       \
+                                            elem::SignalRow<&CSignal::m_u0>(kNum, L0, UNIT),       \
+                                            elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),   \
+                                            elem::SignalRow<&CSignal::m_cw>(kNum, "Step", "s"),    \
+                                            elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),    \
+                                            {}};                                                   \
+    CParam CElemV::m_param_##P##_sin[] = {elem::SignalRow<&CSignal::m_u1>(kNum, L1, UNIT),         \
+                                          elem::SignalRow<&CSignal::m_u0>(kNum, L0, UNIT),         \
+                                          elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),     \
+                                          elem::SignalRow<&CSignal::m_ph>(kNum, "Phase", "deg"),   \
+                                          elem::SignalRow<&CSignal::m_dec>(kNum, "Decay", "1/s"),  \
+                                          elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),      \
+                                          {}};                                                     \
+    CParam CElemV::m_param_##P##_sweep[] = {                                                       \
+        elem::SignalRow<&CSignal::m_u1>(kNum, L1, UNIT),                                           \
+        elem::SignalRow<&CSignal::m_u0>(kNum, L0, UNIT),                                           \
+        elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),                                        \
+        elem::SignalRow<&CSignal::m_f0>(kNum, "F0", "Hz"),                                         \
+        elem::SignalRow<&CSignal::m_f1>(kNum, "F1", "Hz"),                                         \
+        elem::SignalRow<&CSignal::m_type>(kChoice, "Type", nullptr),                               \
+        elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),                                        \
+        {}};                                                                                       \
+    CParam CElemV::m_param_##P##_func[] = {                                                        \
+        elem::SignalRow<&CSignal::m_function>(CParam::kExpression, "f", UNIT), {}};
+KX9_WAVEFORM_TABLES(v, "V1", "V0", "V")
+KX9_WAVEFORM_TABLES(i, "I1", "I0", "A")
+#undef KX9_WAVEFORM_TABLES
 
 CParam CElemV::m_param_i[] = {elem::Row<&CElemV::m_v>(kNum, "I", "A"), {}};
-CParam CElemV::m_param_i_one[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "I1", "A"),
-                                  elem::SignalRow<&CSignal::m_u0>(kNum, "I0", "A"),
-                                  elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
-                                  {}};
-CParam CElemV::m_param_i_step[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "I1", "A"),
-                                   elem::SignalRow<&CSignal::m_u0>(kNum, "I0", "A"),
-                                   elem::SignalRow<&CSignal::m_s>(kChoice, "Slope", nullptr),
-                                   elem::SignalRow<&CSignal::m_r>(kNum, "Rise", "s"),
-                                   elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
-                                   {}};
-CParam CElemV::m_param_i_single[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "I1", "A"),
-                                     elem::SignalRow<&CSignal::m_u0>(kNum, "I0", "A"),
-                                     elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
-                                     elem::SignalRow<&CSignal::m_s>(kChoice, "Slope", nullptr),
-                                     elem::SignalRow<&CSignal::m_r>(kNum, "Rise", "s"),
-                                     elem::SignalRow<&CSignal::m_f>(kNum, "Fall", "s"),
-                                     elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
-                                     {}};
-CParam CElemV::m_param_i_pulse[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "I1", "A"),
-                                    elem::SignalRow<&CSignal::m_u0>(kNum, "I0", "A"),
-                                    elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),
-                                    elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
-                                    elem::SignalRow<&CSignal::m_s>(kChoice, "Slope", nullptr),
-                                    elem::SignalRow<&CSignal::m_r>(kNum, "Rise", "s"),
-                                    elem::SignalRow<&CSignal::m_f>(kNum, "Fall", "s"),
-                                    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
-                                    {}};
-CParam CElemV::m_param_i_clock[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "I1", "A"),
-                                    elem::SignalRow<&CSignal::m_u0>(kNum, "I0", "A"),
-                                    elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),
-                                    elem::SignalRow<&CSignal::m_cw>(kNum, "Step", "s"),
-                                    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
-                                    {}};
-CParam CElemV::m_param_i_sin[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "I1", "A"),
-                                  elem::SignalRow<&CSignal::m_u0>(kNum, "I0", "A"),
-                                  elem::SignalRow<&CSignal::m_p>(kNum, "Period", "s"),
-                                  elem::SignalRow<&CSignal::m_ph>(kNum, "Phase", "deg"),
-                                  elem::SignalRow<&CSignal::m_dec>(kNum, "Decay", "1/s"),
-                                  elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
-                                  {}};
-CParam CElemV::m_param_i_sweep[] = {elem::SignalRow<&CSignal::m_u1>(kNum, "I1", "A"),
-                                    elem::SignalRow<&CSignal::m_u0>(kNum, "I0", "A"),
-                                    elem::SignalRow<&CSignal::m_w>(kNum, "Width", "s"),
-                                    elem::SignalRow<&CSignal::m_f0>(kNum, "F0", "Hz"),
-                                    elem::SignalRow<&CSignal::m_f1>(kNum, "F1", "Hz"),
-                                    elem::SignalRow<&CSignal::m_type>(kChoice, "Type", nullptr),
-                                    elem::SignalRow<&CSignal::m_d>(kNum, "Delay", "s"),
-                                    {}};
-CParam CElemV::m_param_i_func[] = {
-    elem::SignalRow<&CSignal::m_function>(CParam::kExpression, "f", "A"), {}};
 
 CParam CElemV::m_param_list[] = {
     elem::SignalRow<&CSignal::m_list>(CParam::kSourceList, "List", nullptr),
