@@ -14,11 +14,11 @@
 
 namespace {
 
-// c[i] := a[i] / b[idx[i]] (b[i] without idx): divisions round alike at every vector width,
-// and vectors of them take a fraction of their time one by one.
+// c[i] := a[i] / b[idx[i]] (b[i] without idx; 1 / b without a): divisions round alike at
+// every vector width, and vectors of them take a fraction of their time one by one.
 void DivideScalar(const double* a, const double* b, const int* idx, double* c, int count) {
     for (int i = 0; i < count; i++)
-        c[i] = a[i] / b[idx ? idx[i] : i];
+        c[i] = (a ? a[i] : 1.0) / b[idx ? idx[i] : i];
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -31,9 +31,9 @@ __attribute__((target("avx512f"))) void Divide8(const double* a, const double* b
                       _mm512_setzero_pd(), 0xff,
                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(idx + i)), b, 8)
                 : _mm512_loadu_pd(b + i);
-        _mm512_storeu_pd(c + i, _mm512_div_pd(_mm512_loadu_pd(a + i), d));
+        _mm512_storeu_pd(c + i, _mm512_div_pd(a ? _mm512_loadu_pd(a + i) : _mm512_set1_pd(1.0), d));
     }
-    DivideScalar(a + i, idx ? b : b + i, idx ? idx + i : nullptr, c + i, count - i);
+    DivideScalar(a ? a + i : nullptr, idx ? b : b + i, idx ? idx + i : nullptr, c + i, count - i);
 }
 
 __attribute__((target("avx2"))) void Divide4(const double* a, const double* b, const int* idx,
@@ -46,9 +46,9 @@ __attribute__((target("avx2"))) void Divide4(const double* a, const double* b, c
                       _mm256_setzero_pd(), b,
                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(idx + i)), all, 8)
                 : _mm256_loadu_pd(b + i);
-        _mm256_storeu_pd(c + i, _mm256_div_pd(_mm256_loadu_pd(a + i), d));
+        _mm256_storeu_pd(c + i, _mm256_div_pd(a ? _mm256_loadu_pd(a + i) : _mm256_set1_pd(1.0), d));
     }
-    DivideScalar(a + i, idx ? b : b + i, idx ? idx + i : nullptr, c + i, count - i);
+    DivideScalar(a ? a + i : nullptr, idx ? b : b + i, idx ? idx + i : nullptr, c + i, count - i);
 }
 
 void Divide(const double* a, const double* b, const int* idx, double* c, int count) {
@@ -173,7 +173,7 @@ bool CLUFactors::Take(int n, const int* ap, const int* ai, const double* ax, con
     Divide(ax, num_->rs.data(), s.a_pos.data(), work_.scaled.data(), nz);
     // Measured on U as taken, then turned to the form the solves use.
     Measure();
-    ToSolveForm();
+    ToSolveForm(nullptr);
     // The search's choices, noted in a refactorisation of the same matrix, which makes the
     // same factors (kept aside meanwhile); a choice the rule does not explain leaves them
     // unnoted.
@@ -210,17 +210,22 @@ void CLUFactors::Ready() {
     work_.current = false;
 }
 
-void CLUFactors::ToSolveForm() {
-    for (int k = 0; k < Size(); k++)
-        ColumnToSolveForm(k, num_->rdiag[k]);
-}
-
-// Column k of U over its pivot d, and the pivot's reciprocal.
-void CLUFactors::ColumnToSolveForm(int k, double d) {
-    const double r = 1 / d;
-    num_->rdiag[k] = r;
-    for (int e = pivots_->su_starts[k]; e < pivots_->su_starts[k + 1]; e++)
-        num_->us[e] *= r;
+// U's columns (all, or those redo marks) over their pivots, which rdiag holds, and the
+// pivots' reciprocals in their place: the divisions wait for the elimination, whose chain of
+// columns they would hold up, and go in vectors.
+void CLUFactors::ToSolveForm(const char* redo) {
+    const int n = Size();
+    double* const rdiag = num_->rdiag.data();
+    double* const us = num_->us.data();
+    const int* const su = pivots_->su_starts.data();
+    if (!redo) Divide(nullptr, rdiag, nullptr, rdiag, n);
+    for (int k = 0; k < n; k++) {
+        if (redo && !redo[k]) continue;
+        if (redo) rdiag[k] = 1 / rdiag[k];
+        const double r = rdiag[k];
+        for (int e = su[k]; e < su[k + 1]; e++)
+            us[e] *= r;
+    }
 }
 
 std::size_t CLUFactors::Bytes(const SPivots& s) {
@@ -517,13 +522,15 @@ bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPiv
         pivot_abs[k] = ad;
         amax[k] = am;
         umax[k] = std::max(um, ad);
-        ColumnToSolveForm(k, d);
-        for (int f = lp[k]; f < lp[k + 1]; f++) {
+        num_->rdiag[k] = d;
+        // The next pivots' rows last in L's column come first: the next columns wait for them.
+        for (int f = lp[k + 1] - 1; f >= lp[k]; f--) {
             lx[f] = x[li[f]] / d;
             x[li[f]] = 0;
         }
     }
     copy_run(n);
+    ToSolveForm(redo);
     double dmin = std::numeric_limits<double>::infinity();
     double dmax = 0;
     bool nan = false;

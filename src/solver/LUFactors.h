@@ -170,8 +170,7 @@ private:
     template <bool kRule, bool kForward>
     void Sweep(const int* starts, const int* rows, const double* c, const double* diag,
                double zero);
-    void ToSolveForm();
-    void ColumnToSolveForm(int k, double d);
+    void ToSolveForm(const char* redo);
     void Measure();
     void Growth();
 };
