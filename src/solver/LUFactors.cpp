@@ -207,6 +207,7 @@ void CLUFactors::Ready() {
     work_.umax.resize(n);
     work_.ratio.resize(n);
     work_.pivot_abs.resize(n);
+    work_.reciprocals.resize(n);
     work_.current = false;
 }
 
@@ -218,11 +219,14 @@ void CLUFactors::ToSolveForm(const char* redo) {
     double* const rdiag = num_->rdiag.data();
     double* const us = num_->us.data();
     const int* const su = pivots_->su_starts.data();
-    if (!redo) Divide(nullptr, rdiag, nullptr, rdiag, n);
+    // Columns not redone hold their reciprocals already: those of the rest go through a
+    // vector of all.
+    double* const r_all = redo ? work_.reciprocals.data() : rdiag;
+    Divide(nullptr, rdiag, nullptr, r_all, n);
     for (int k = 0; k < n; k++) {
         if (redo && !redo[k]) continue;
-        if (redo) rdiag[k] = 1 / rdiag[k];
-        const double r = rdiag[k];
+        const double r = r_all[k];
+        rdiag[k] = r;
         for (int e = su[k]; e < su[k + 1]; e++)
             us[e] *= r;
     }
@@ -240,7 +244,7 @@ std::size_t CLUFactors::Bytes(const SPivots& s) {
 
 std::size_t CLUFactors::SWork::Bytes() const {
     return sizeof(double) * (scaled.capacity() + x.capacity() + amax.capacity() + umax.capacity() +
-                             ratio.capacity()) +
+                             ratio.capacity() + reciprocals.capacity()) +
            sizeof(int) * (prefer.capacity() + preferred_for.capacity()) + taken.capacity() +
            reached.capacity() + l_reached.capacity();
 }
@@ -279,29 +283,6 @@ bool CLUFactors::Scale(const double* ax, double* scaled) {
     }
     Divide(ax, num_->rs.data(), s.a_pos.data(), scaled, s.ap[s.n]);
     return true;
-}
-
-// The columns whose scaled values changed since the factors were made, and those that take
-// the column of L of a column redone: the others come out as they are, to the bit. The new
-// scaled values become the held ones.
-void CLUFactors::MarkRedo() {
-    const SPivots& s = *pivots_;
-    const int n = s.n;
-    work_.redo.resize(n);
-    char* const redo = work_.redo.data();
-    const double* const old_values = work_.scaled.data();
-    const double* const new_values = work_.next.data();
-    for (int k = 0; k < n; k++) {
-        const int c = s.q[k];
-        bool r = false;
-        for (int e = s.ap[c]; e < s.ap[c + 1] && !r; e++)
-            r = std::bit_cast<std::uint64_t>(old_values[e]) !=
-                std::bit_cast<std::uint64_t>(new_values[e]);
-        for (int e = s.up[k]; e < s.up[k + 1] && !r; e++)
-            r = redo[s.ui[e]] != 0;
-        redo[k] = static_cast<char>(r);
-    }
-    work_.scaled.swap(work_.next);
 }
 
 // The elimination of which values are not zero: a value is reached when a non-zero entry or
@@ -390,11 +371,17 @@ bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPiv
     num_->us.resize(us_size);
     num_->rdiag.resize(static_cast<std::size_t>(n));
     num_->rs.resize(static_cast<std::size_t>(n));
-    const char* redo = nullptr;
+    // Redone are the columns whose scaled values changed since the factors were made, and
+    // those that take the column of L of a column redone: the others come out as they are,
+    // to the bit. Each column is marked as the elimination reaches it, its values at hand.
+    char* redo = nullptr;
+    const double* old_values = nullptr;
     if (partial) {
         work_.next.resize(work_.scaled.size());
         if (!Scale(ax, work_.next.data())) return false;
-        MarkRedo();
+        work_.scaled.swap(work_.next);
+        old_values = work_.next.data();
+        work_.redo.resize(n);
         redo = work_.redo.data();
     } else if (!Scale(ax, work_.scaled.data())) {
         return false;
@@ -410,8 +397,14 @@ bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPiv
     const int* const ui = s.ui.data();
     const int* const u_place = s.u_place.data();
     double* const us = num_->us.data();
-    for (const int pad : s.u_pads)
-        us[pad] = 0;
+    const int* const su = s.su_starts.data();
+    // U's columns without their last two rows hold zeros there, each set as its column is
+    // made, where the column's other values go; columns that stay where they are get theirs
+    // at once.
+    const bool pads_at_once = redo && !from;
+    if (pads_at_once)
+        for (const int pad : s.u_pads)
+            us[pad] = 0;
     double* const amax = work_.amax.data();
     double* const umax = work_.umax.data();
     int* prefer = nullptr;
@@ -442,24 +435,36 @@ bool CLUFactors::Factors(const double* ax, const int* diagonal, double tol, SPiv
     int run = -1;
     const auto copy_run = [&](int end) {
         if (run < 0) return;
-        const int* const su = s.su_starts.data();
         std::copy(from->lx.begin() + lp[run], from->lx.begin() + lp[end], lx + lp[run]);
         std::copy(from->us.begin() + su[run], from->us.begin() + su[end], us + su[run]);
         std::copy(from->rdiag.begin() + run, from->rdiag.begin() + end, num_->rdiag.begin() + run);
         run = -1;
     };
     for (int k = 0; k < n; k++) {
-        if (redo && !redo[k]) {
-            if (from && run < 0) run = k;
-            continue;
+        const int c = s.q[k];
+        if (redo) {
+            bool r = false;
+            for (int e = ap[c]; e < ap[c + 1] && !r; e++)
+                r = std::bit_cast<std::uint64_t>(old_values[e]) !=
+                    std::bit_cast<std::uint64_t>(scaled[e]);
+            for (int e = up[k]; e < up[k + 1] && !r; e++)
+                r = redo[ui[e]] != 0;
+            redo[k] = static_cast<char>(r);
+            if (!r) {
+                if (from && run < 0) run = k;
+                continue;
+            }
         }
         copy_run(k);
-        const int c = s.q[k];
         double am = 0;
         for (int e = ap[c]; e < ap[c + 1]; e++) {
             const double v = scaled[e];
             x[a_pos[e]] = v;
             am = std::max(am, std::fabs(v));
+        }
+        if (!pads_at_once) {
+            us[su[k + 1] - 2] = 0;
+            us[su[k + 1] - 1] = 0;
         }
         double um = 0;
         for (int e = up[k]; e < up[k + 1]; e++) {

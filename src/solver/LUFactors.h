@@ -155,6 +155,8 @@ private:
         // Where those factors are when they were traded away before a refactorisation.
         const SNumeric* source = nullptr;
         std::vector<double> pivot_abs;
+        // The pivots' reciprocals of a refactorisation that redoes some columns.
+        std::vector<double> reciprocals;
         std::vector<double> next;
         std::vector<char> redo;
         std::size_t Bytes() const;
@@ -162,7 +164,6 @@ private:
     SWork work_;
     void Ready();
     bool Scale(const double* ax, double* scaled);
-    void MarkRedo();
     enum class ESearch { kNone, kCheck, kNote };
     template <ESearch kSearch>
     bool Factors(const double* ax, const int* diagonal, double tol, SPivots* note,

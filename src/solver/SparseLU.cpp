@@ -1099,12 +1099,21 @@ void CSparseLU::SetScale() {
 void CSparseLU::ScaleValues() {
     fx_ = ax_;
     if (!scaled_) return;
-    sx_.assign(ax_, ax_ + analysed_rows_.size());
+    // Copied and scaled in one pass.
+    const std::size_t nz = analysed_rows_.size();
+    sx_.resize(nz);
+    double* const to = sx_.data();
     const double* s = scale_.data();
     for (int c = 0; c < n_; c++) {
-        if (s[c] == 1) continue;
-        for (int p = analysed_starts_[c]; p < analysed_starts_[c + 1]; p++)
-            sx_[p] *= s[c];
+        const int begin = analysed_starts_[c];
+        const int end = analysed_starts_[c + 1];
+        if (s[c] == 1) {
+            std::copy(ax_ + begin, ax_ + end, to + begin);
+            continue;
+        }
+        for (int p = begin; p < end; p++)
+            to[p] = ax_[p] * s[c];
     }
-    fx_ = sx_.data();
+    std::copy(ax_ + analysed_starts_[n_], ax_ + nz, to + analysed_starts_[n_]);
+    fx_ = to;
 }
