@@ -40,11 +40,9 @@ __attribute__((target("avx2"))) void Divide4(const double* a, const double* b, c
                                              double* c, int count) {
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        // Four loads gather faster than the gather instruction.
         const __m256d d =
-            idx ? _mm256_mask_i32gather_pd(
-                      _mm256_setzero_pd(), b,
-                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(idx + i)), all, 8)
+            idx ? _mm256_set_pd(b[idx[i + 3]], b[idx[i + 2]], b[idx[i + 1]], b[idx[i]])
                 : _mm256_loadu_pd(b + i);
         _mm256_storeu_pd(c + i, _mm256_div_pd(a ? _mm256_loadu_pd(a + i) : _mm256_set1_pd(1.0), d));
     }
