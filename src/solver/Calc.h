@@ -686,9 +686,9 @@ private:
     CFactorCache::SKey factor_key_;
     bool factor_key_valid_ = false;
     bool factors_taken_ = false;
-    // Those factors were traded with ones from the sparse factors' numeric cache, whose
-    // storage differs from theirs.
-    bool factors_traded_ = false;
+    // The factorisation FactorsFromCache made as the matrix handed over would be made failed:
+    // the next sparse_gauss fails with it.
+    bool factors_failed_ = false;
     bool sparse_solved_ = false;
     bool FactorsFromCache(int kind);
     void CacheFactors();

@@ -26,11 +26,13 @@ bool CCalc::SparseWanted() const {
 }
 
 bool CCalc::FactorActiveB() {
-    if (factors_taken_) {
-        // FactorsFromCache made them the ones that solve.
-        factors_taken_ = false;
-        if (factors_traded_) RecountMatrixBytes();
-        return true;
+    if (factors_taken_ || factors_failed_) {
+        // FactorsFromCache made them the ones that solve, or failed as a factorisation here
+        // would.
+        const bool taken = factors_taken_;
+        factors_taken_ = factors_failed_ = false;
+        RecountMatrixBytes();
+        return taken;
     }
     const int n = unknown_count;
     // Every unknown but the reference takes part (unknown i in place i - 1), an excluded one
@@ -161,11 +163,13 @@ void CCalc::ClearFactorCaches() {
     trapezoid_terms_.Clear();
     factor_key_valid_ = false;
     factors_taken_ = false;
+    factors_failed_ = false;
 }
 
 bool CCalc::FactorsFromCache(int kind) {
     factor_key_valid_ = false;
     factors_taken_ = false;
+    factors_failed_ = false;
     // The stamp cache's current entry is the pass just stamped or hit: its states are the present.
     const CStampCache::SEntry& current = stamps_.Current();
     if (!sparse_rows || !sparse_refactor || !sparse_lu_ || !current.valid || !MayCacheStamps() ||
@@ -175,15 +179,22 @@ bool CCalc::FactorsFromCache(int kind) {
     factor_key_valid_ = true;
     CFactorCache::SEntry* entry = factor_cache_.Find(factor_key_);
     if (!entry) return false;
-    const long long restored = sparse_lu_->Restored();
-    const bool taken = sparse_lu_->FactorById(entry->factors, kPivotMargin * run_zero);
-    sparse_refactors += sparse_lu_->Restored() - restored;
-    factors_traded_ = sparse_lu_->Restored() != restored;
-    if (!taken) {
+    CSparseLU& lu = *sparse_lu_;
+    const long long refactors = lu.Refactors() + lu.Restored();
+    const long long fresh = lu.FreshFactors();
+    // Beyond the entries used last, a hit is factored only as the matrix handed over would be.
+    const CSparseLU::EById taken =
+        lu.FactorById(entry->factors, kPivotMargin * run_zero, !factor_cache_.AmongRecent(*entry));
+    sparse_refactors += lu.Refactors() + lu.Restored() - refactors;
+    sparse_fresh += lu.FreshFactors() - fresh;
+    if (taken != CSparseLU::EById::kServed && taken != CSparseLU::EById::kPlaced) {
         CFactorCache::MarkStale(*entry);
+        // The sparse solve fails as the factorisation of the matrix handed over just has.
+        factors_failed_ = taken == CSparseLU::EById::kFailed;
         return false;
     }
-    factor_cache_.Hit(*entry);
+    // The factors that solve now, of that number or made anew, as CacheFactors inserts them.
+    factor_cache_.Insert(factor_key_, lu.FactorsId());
     factors_taken_ = true;
     sparse_held++;
     return true;

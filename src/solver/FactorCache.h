@@ -10,7 +10,9 @@
 // Holds: the factors' number (CSparseLU::FactorsId). The factors themselves live in CSparseLU,
 //        which may have dropped them: the caller then marks the entry stale (number 0), and
 //        the next Insert of its key fills it again.
-// Bound: kBound entries; an Insert that misses when full evicts the least recently used.
+// Bound: kBound entries; an Insert that misses when full evicts the least recently used. Only the
+//        kRecent used last are served by the factors of their number as they are kept
+//        (CSparseLU::FactorById), the others as their matrix handed over would be.
 // Empty: Clear, at run set-up and when the matrices are remade.
 
 #include "solver/PlaceIndex.h"
@@ -21,8 +23,12 @@
 
 class CFactorCache {
 public:
-    // A switching circuit comes back to a few hundred matrices.
-    static constexpr std::size_t kBound = 256;
+    // A switching circuit comes back to a few hundred matrices: an inverter of 32 cells to
+    // about 400 in a period.
+    static constexpr std::size_t kBound = 1024;
+    // Where the factors of a number as they are kept and those the matrix handed over gets
+    // may differ, a cache of the kRecent used last is the one whose results are kept.
+    static constexpr std::size_t kRecent = 256;
 
     struct SKey {
         std::uint64_t stamping = 0; // CStampCache::SEntry::id
@@ -37,13 +43,20 @@ public:
         SKey key;
         std::uint64_t factors = 0; // 0: stale
         long long used = 0;
+        // The places of the entries used next before and next after it (-1: none), and
+        // whether it is among the kRecent used last.
+        int newer = -1;
+        int older = -1;
+        bool recent = false;
     };
 
     static SKey MakeKey(std::uint64_t stamping, int kind, int modes, double dt, double zero);
     // The entry of key, stale or not; nullptr on a miss. Finding is not a use: see Hit.
     SEntry* Find(const SKey& key);
+    // Whether the entry is among the kRecent used last: those a cache of kRecent would hold.
+    static bool AmongRecent(const SEntry& entry) { return entry.recent; }
     // The entry's factors served: it becomes the most recently used.
-    void Hit(SEntry& entry) { entry.used = ++clock_; }
+    void Hit(SEntry& entry) { Use(entry); }
     // The sparse factors no longer hold the entry's factors.
     static void MarkStale(SEntry& entry) { entry.factors = 0; }
     // The factors made for key, into key's entry, else a new one, else in place of the least
@@ -56,5 +69,13 @@ public:
 private:
     std::vector<SEntry> entries_;
     CPlaceIndex by_hash_; // places in entries_
+    // The entries in the order of their use, from the last used (newest_) on; last_recent_ the
+    // one used longest ago of the kRecent used last.
+    int newest_ = -1;
+    int oldest_ = -1;
+    int last_recent_ = -1;
+    std::size_t recent_ = 0;
+    void Unlink(int k);
+    void Use(SEntry& entry);
     long long clock_ = 0;
 };

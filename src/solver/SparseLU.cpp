@@ -50,6 +50,7 @@ void CSparseLU::ClearCaches() {
     order_cache_bytes_ = 0;
     std::vector<SWhole>().swap(whole_cache_);
     std::vector<std::uint64_t>().swap(whole_hashes_);
+    std::vector<std::uint64_t>().swap(whole_ids_);
     whole_cache_bytes_ = 0;
     std::vector<SFailed>().swap(failed_cache_);
     failed_cache_bytes_ = 0;
@@ -106,7 +107,7 @@ std::size_t CSparseLU::Bytes() const {
            sizeof(SCachedNumeric) * numeric_cache_.capacity() + order_cache_bytes_ +
            sizeof(SCachedOrder) * order_cache_.capacity() + sizeof(SDead) * dead_.capacity() +
            extracted_.Bytes() + numeric_order_.Bytes() +
-           sizeof(std::uint64_t) * whole_hashes_.capacity() +
+           sizeof(std::uint64_t) * (whole_hashes_.capacity() + whole_ids_.capacity()) +
            (2 * sizeof(std::uint64_t) + sizeof(long long)) * numeric_hashes_.capacity() +
            sizeof(int) * (starts_.capacity() + rows_.capacity() + analysed_starts_.capacity() +
                           analysed_rows_.capacity() + placed_starts_.capacity() +
@@ -340,8 +341,13 @@ bool CSparseLU::TradeCachedNumeric(SFactors& slot, std::size_t k, double min_rat
     return true;
 }
 
-bool CSparseLU::FactorById(std::uint64_t id, double min_ratio) {
-    if (id == 0 || !reuse_ || !klu_->symbolic) return false;
+CSparseLU::EById CSparseLU::FactorById(std::uint64_t id, double min_ratio, bool as_placed) {
+    if (id == 0 || !reuse_ || !klu_->symbolic) return EById::kMissed;
+    if (!as_placed && FactorsOfId(id, min_ratio)) return EById::kServed;
+    return FactorAsPlaced(id, min_ratio);
+}
+
+bool CSparseLU::FactorsOfId(std::uint64_t id, double min_ratio) {
     for (std::size_t k = 0; k < slots_.size(); k++) {
         if (slots_[k].id != id || !slots_[k].Made()) continue;
         if (!(slots_[k].rcond > min_ratio)) return false;
@@ -362,6 +368,43 @@ bool CSparseLU::FactorById(std::uint64_t id, double min_ratio) {
     restored_++;
     Serve(target, false);
     return true;
+}
+
+// The values of the matrix of that number, kept with its factors in a slot or the numeric
+// cache or with the whole factors last restored for it, are factored as FactorPlaced would
+// factor them placed, from their hash, kept with them too.
+CSparseLU::EById CSparseLU::FactorAsPlaced(std::uint64_t id, double min_ratio) {
+    const std::size_t nz = analysed_rows_.size();
+    if (!placed_ || ax_ != full_values_.data() || full_values_.size() != nz + 1)
+        return EById::kMissed;
+    const std::vector<double>* values = nullptr;
+    std::uint64_t hash = 0;
+    for (const SFactors& slot : slots_)
+        if (slot.id == id) {
+            values = &slot.values;
+            hash = slot.hash;
+            break;
+        }
+    const int at = values ? -1 : numeric_by_id_.Find(id);
+    if (at >= 0 && numeric_ids_[static_cast<std::size_t>(at)] == id) {
+        values = &numeric_cache_[static_cast<std::size_t>(at)].values;
+        hash = numeric_hashes_[static_cast<std::size_t>(at)];
+    }
+    for (std::size_t k = 0; !values && k < whole_ids_.size(); k++)
+        if (whole_ids_[k] == id) {
+            values = &whole_cache_[k].values;
+            hash = whole_cache_[k].hash;
+        }
+    if (!values || values->size() != nz) return EById::kMissed;
+    // Copied first: the factorisation may trade or evict where they are kept.
+    by_id_values_.assign(values->begin(), values->end());
+    factored_ = false;
+    if (!analysed_now_) outgrown_ = 0;
+    analysed_now_ = false;
+    ax_ = by_id_values_.data();
+    const bool made = FactorValues(hash, min_ratio);
+    ax_ = full_values_.data();
+    return made ? EById::kPlaced : EById::kFailed;
 }
 
 void CSparseLU::UnindexNumeric(std::size_t k) {
@@ -414,7 +457,7 @@ constexpr std::size_t kWholeCacheBytes = std::size_t(16) << 20;
 
 } // namespace
 
-bool CSparseLU::WholeFromCache(SFactors& slot, std::uint64_t hash, double min_ratio) {
+CSparseLU::SWhole* CSparseLU::WholeFromCache(SFactors& slot, std::uint64_t hash, double min_ratio) {
     const std::size_t nz = analysed_rows_.size();
     for (std::size_t k = 0; k < whole_hashes_.size(); k++) {
         if (whole_hashes_[k] != hash) continue;
@@ -423,7 +466,7 @@ bool CSparseLU::WholeFromCache(SFactors& slot, std::uint64_t hash, double min_ra
             std::memcmp(whole.values.data(), ax_, nz * sizeof(double)) != 0)
             continue;
         // The same limits as the fresh factors would meet.
-        if (!(whole.factors.Rcond() > min_ratio)) return false;
+        if (!(whole.factors.Rcond() > min_ratio)) return nullptr;
         FreeSlot(slot);
         slot.factors = whole.factors;
         slot.own = true;
@@ -431,9 +474,9 @@ bool CSparseLU::WholeFromCache(SFactors& slot, std::uint64_t hash, double min_ra
         slot.fresh_growth = slot.factors.Rgrowth();
         slot.pivots = whole.pivots;
         whole.used = ++use_clock_;
-        return true;
+        return &whole;
     }
-    return false;
+    return nullptr;
 }
 
 // Fresh plain factors go into the whole-factor cache, in a new place while the bound allows,
@@ -457,14 +500,18 @@ void CSparseLU::CacheWhole(const SFactors& slot) {
         whole_cache_.pop_back();
         whole_hashes_[k] = whole_hashes_.back();
         whole_hashes_.pop_back();
+        whole_ids_[k] = whole_ids_.back();
+        whole_ids_.pop_back();
         k = whole_cache_.size();
     }
     if (k == whole_cache_.size()) {
         whole_cache_.emplace_back();
         whole_hashes_.push_back(0);
+        whole_ids_.push_back(0);
     }
     SWhole& whole = whole_cache_[k];
     whole_hashes_[k] = slot.hash;
+    whole_ids_[k] = slot.id;
     whole.factors = slot.factors;
     whole.values.assign(ax_, ax_ + analysed_rows_.size());
     whole.hash = slot.hash;
@@ -887,11 +934,14 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
     if (!analysed_now_) outgrown_ = 0;
     analysed_now_ = false;
     if (!placed_ || !klu_->symbolic) return false;
+    if (!reuse_) FreeFactors();
+    return FactorValues(reuse_ ? HashValues(ax_, analysed_rows_.size()) : 0, min_ratio);
+}
+
+bool CSparseLU::FactorValues(std::uint64_t hash, double min_ratio) {
     klu_common& common = klu_->common;
     int* const ap = analysed_starts_.data();
     int* const ai = analysed_rows_.data();
-    if (!reuse_) FreeFactors();
-    const std::uint64_t hash = reuse_ ? HashValues(ax_, analysed_rows_.size()) : 0;
     const bool remember = reuse_ && switching_;
     if (remember && FailsInCache(hash, min_ratio)) {
         failed_again_++;
@@ -951,10 +1001,11 @@ bool CSparseLU::FactorPlaced(double min_ratio) {
         slot.hash = hash;
         return true;
     }
-    if (reuse_ && switching_ && WholeFromCache(slot, hash, min_ratio)) {
+    if (SWhole* whole = reuse_ && switching_ ? WholeFromCache(slot, hash, min_ratio) : nullptr) {
         whole_restored_++;
         Serve(target, true);
         slot.hash = hash;
+        whole_ids_[static_cast<std::size_t>(whole - whole_cache_.data())] = slot.id;
         return true;
     }
     FreeSlot(slot);

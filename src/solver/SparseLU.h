@@ -84,10 +84,15 @@ public:
     bool FactorPlaced(double min_ratio);
     // Every factorisation made has a number of its own, which its factors carry into the slots
     // and the numeric cache (0: none solves). A caller that knows its matrix equals the one of
-    // such a number takes those factors from there with FactorById, without handing the matrix
-    // over; false on a miss (evicted) or when they fail min_ratio.
+    // such a number factors it with FactorById, without handing the matrix over: kServed when
+    // those factors solve, taken as they are from where they are kept; else kPlaced when the
+    // factors FactorPlaced would make for the matrix, from its values kept with the number,
+    // solve (with as_placed only that way); kMissed, nothing changed, when the values are no
+    // longer kept, and the matrix is to be handed over; kFailed when FactorPlaced would fail,
+    // as it then has.
     std::uint64_t FactorsId() const { return factored_ && current_ >= 0 ? slots_[current_].id : 0; }
-    bool FactorById(std::uint64_t id, double min_ratio);
+    enum class EById { kServed, kPlaced, kMissed, kFailed };
+    EById FactorById(std::uint64_t id, double min_ratio, bool as_placed = false);
     bool Factored() const { return factored_; }
     // b := A^-1 b, b of the factored size.
     void Solve(double* b);
@@ -215,8 +220,10 @@ private:
         std::size_t Bytes() const { return bytes; }
     };
     std::vector<SWhole> whole_cache_;
-    // Their hashes, in the same places: a walk over them finds a match among thousands.
+    // Their hashes, in the same places: a walk over them finds a match among thousands; and the
+    // numbers of the factors last made from each (0: none).
     std::vector<std::uint64_t> whole_hashes_;
+    std::vector<std::uint64_t> whole_ids_;
     // The pivot order cache: the pivot orders (and patterns) of the last pivot search for each
     // set of non-zeros, which the search chooses again for most matrices of those non-zeros: a
     // switching circuit's combination of states. Bounded by kOrderCacheBytes, evicting the least
@@ -247,7 +254,8 @@ private:
     void CacheOrder(std::uint64_t nonzeros, const SFactors& slot);
     std::size_t whole_cache_bytes_ = 0;
     long long whole_restored_ = 0;
-    bool WholeFromCache(SFactors& slot, std::uint64_t hash, double min_ratio);
+    // The entry whose factors the slot took, nullptr when none.
+    SWhole* WholeFromCache(SFactors& slot, std::uint64_t hash, double min_ratio);
     // The failure cache: the matrices that failed a fresh factorisation, each with its values and
     // the pivot ratio it had (0: singular): a switching search tries the same few impossible
     // combinations of states at every step, which the dense elimination decides again
@@ -267,6 +275,15 @@ private:
     void CacheWhole(const SFactors& slot);
     long long pivot_orders_ = 0;
     bool NumericFromCache(SFactors& slot, std::uint64_t hash, double min_ratio);
+    // FactorById's ways: the factors of the number where they are kept, and FactorPlaced's
+    // way with the values kept with them; FactorValues is FactorPlaced's own from the values'
+    // hash on.
+    bool FactorsOfId(std::uint64_t id, double min_ratio);
+    EById FactorAsPlaced(std::uint64_t id, double min_ratio);
+    // The values FactorAsPlaced factors: the placed ones stay, for the places B's rows do not
+    // fill.
+    std::vector<double> by_id_values_;
+    bool FactorValues(std::uint64_t hash, double min_ratio);
     bool TradeCachedNumeric(SFactors& slot, std::size_t k, double min_ratio);
     // The factors are traded for the cached ones they replace; before_refactor: the slot's
     // refactorisation that follows takes the columns it need not redo from them.

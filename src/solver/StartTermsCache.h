@@ -16,7 +16,7 @@
 
 class CStartTermsCache {
 public:
-    static constexpr std::size_t kBound = 64;
+    static constexpr std::size_t kBound = 512;
     static constexpr std::size_t kBoundBytes = std::size_t(8) << 20;
 
     struct STerms {

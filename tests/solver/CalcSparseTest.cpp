@@ -513,7 +513,7 @@ TEST(SparseLU, FactorsAreTakenBackByTheirNumber) {
     // The last three are in the slots, the others of their pivot orders in the numeric cache.
     for (const std::size_t m : {std::size_t(11), std::size_t(0), std::size_t(3), std::size_t(10)}) {
         SCOPED_TRACE(testing::Message() << "matrix " << m);
-        ASSERT_TRUE(lu.FactorById(ids[m], 1e-12));
+        ASSERT_EQ(lu.FactorById(ids[m], 1e-12), CSparseLU::EById::kServed);
         EXPECT_EQ(lu.FactorsId(), ids[m]);
         const Matrix a = at(m % 2 ? kDiodeOff : kDiodeOn, static_cast<int>(m / 2) + 1);
         const SSolved again = SolveBoth(lu, a);
@@ -524,16 +524,17 @@ TEST(SparseLU, FactorsAreTakenBackByTheirNumber) {
     }
     EXPECT_EQ(lu.Refactors(), refactors);
     EXPECT_EQ(lu.FreshFactors(), fresh);
-    EXPECT_FALSE(lu.FactorById(0, 1e-12));
-    EXPECT_FALSE(lu.FactorById(ids.back() + 100, 1e-12));
-    EXPECT_FALSE(lu.FactorById(ids[11], 0.9));
+    EXPECT_EQ(lu.FactorById(0, 1e-12), CSparseLU::EById::kMissed);
+    EXPECT_EQ(lu.FactorById(ids.back() + 100, 1e-12), CSparseLU::EById::kMissed);
+    const CSparseLU::EById poor = lu.FactorById(ids[11], 0.9);
+    EXPECT_TRUE(poor == CSparseLU::EById::kMissed || poor == CSparseLU::EById::kFailed);
     // Factors made again from the same values are numbered anew.
     FactorKnown(lu, at(kDiodeOn, 9), 2);
     const std::uint64_t other = lu.FactorsId();
     EXPECT_GT(other, ids.back());
     lu.Release();
-    EXPECT_FALSE(lu.FactorById(ids[11], 1e-12));
-    EXPECT_FALSE(lu.FactorById(other, 1e-12));
+    EXPECT_EQ(lu.FactorById(ids[11], 1e-12), CSparseLU::EById::kMissed);
+    EXPECT_EQ(lu.FactorById(other, 1e-12), CSparseLU::EById::kMissed);
 }
 
 // The diode between nets coupled only weakly (1e-5 against the current's 1): conducting, a
@@ -595,6 +596,100 @@ TEST(SparseLU, StatesOfConflictingPivotOrdersTakeTheirFactorsBack) {
     const long long restored = lu.WholeRestored();
     factor(on_at(1));
     EXPECT_EQ(lu.WholeRestored(), restored);
+}
+
+// The conflicting states again, each matrix placed in the analysed pattern as the solver places
+// it. Asked for by their numbers, matrices whose factors the slot they would take cannot trade
+// for (another pivot order there) are factored as the matrix handed over would be: the same
+// bits, the same factors' numbers and the same counts, round after round, beside a twin that
+// is handed every matrix; with as_placed every one is.
+TEST(SparseLU, MatrixAskedForByItsNumberFactorsAsHandedOver) {
+    const auto weak = [](Matrix a, int d, int k) {
+        const double g = 1e-5 * (1 + 0.125 * k);
+        for (int i = 0; i < 4; i++)
+            for (int j = 0; j < 4; j++)
+                a[i][j] *= g;
+        a[d][d] -= k * g;
+        return a;
+    };
+    std::vector<Matrix> states;
+    for (int k = 1; k <= 3; k++) {
+        states.push_back(weak(kDiodeOn, 0, k));
+        states.push_back(weak(kDiodeOff, 2, k));
+    }
+    const auto place = [](CSparseLU& lu, const Matrix& a) {
+        double* values = lu.PlacedValues();
+        ASSERT_NE(values, nullptr);
+        for (std::size_t j = 0; j < a.size(); j++)
+            for (std::size_t i = 0; i < a.size(); i++) {
+                const int at = lu.PlaceOf(static_cast<int>(j), static_cast<int>(i));
+                if (at >= 0)
+                    values[at] = a[i][j];
+                else
+                    ASSERT_EQ(a[i][j], 0.0);
+            }
+    };
+    const auto counts = [](const CSparseLU& lu) {
+        return std::vector<long long>{lu.Kept(),        lu.Restored(),     lu.WholeRestored(),
+                                      lu.Refactors(),   lu.FreshFactors(), lu.SearchedFactors(),
+                                      lu.DeadSkipped(), lu.FailedAgain(),  lu.Analyses()};
+    };
+    CSparseLU handed;
+    CSparseLU by_id;
+    std::vector<std::uint64_t> ids;
+    for (CSparseLU* lu : {&handed, &by_id}) {
+        FactorKnown(*lu, kDiodeOn, 1);
+        FactorKnown(*lu, kDiodeOff, 2);
+        for (const Matrix& a : states) {
+            place(*lu, a);
+            ASSERT_TRUE(lu->FactorPlaced(1e-12));
+            if (lu == &by_id) ids.push_back(lu->FactorsId());
+        }
+    }
+    ASSERT_EQ(counts(by_id), counts(handed));
+    const long long whole = handed.WholeRestored();
+    int placed = 0;
+    for (int round = 0; round < 4; round++) {
+        const bool as_placed = round % 2 == 1;
+        for (std::size_t step = 0; step < states.size(); step++) {
+            // Forwards, then backwards, then in steps of 5.
+            const std::size_t m = round == 0   ? step
+                                  : round == 1 ? states.size() - 1 - step
+                                               : step * 5 % states.size();
+            SCOPED_TRACE(testing::Message() << "round " << round << " matrix " << m);
+            place(handed, states[m]);
+            ASSERT_TRUE(handed.FactorPlaced(1e-12));
+            // The values placed stay for the places the next matrix does not fill.
+            const double* values = by_id.PlacedValues();
+            ASSERT_NE(values, nullptr);
+            const std::vector<double> before(values, values + by_id.PlacedCount());
+            const CSparseLU::EById taken = by_id.FactorById(ids[m], 1e-12, as_placed);
+            EXPECT_EQ(
+                std::memcmp(by_id.PlacedValues(), before.data(), before.size() * sizeof(double)),
+                0);
+            ASSERT_TRUE(taken == CSparseLU::EById::kServed || taken == CSparseLU::EById::kPlaced);
+            if (as_placed) {
+                EXPECT_EQ(taken, CSparseLU::EById::kPlaced);
+            }
+            placed += taken == CSparseLU::EById::kPlaced;
+            EXPECT_EQ(by_id.FactorsId(), handed.FactorsId());
+            ids[m] = by_id.FactorsId();
+            EXPECT_EQ(counts(by_id), counts(handed));
+            const SSolved r = SolveBoth(handed, states[m]);
+            const SSolved again = SolveBoth(by_id, states[m]);
+            EXPECT_EQ(std::memcmp(again.x.data(), r.x.data(), r.x.size() * sizeof(double)), 0);
+            EXPECT_EQ(std::memcmp(again.xt.data(), r.xt.data(), r.xt.size() * sizeof(double)), 0);
+        }
+    }
+    // Whole factors were taken back where the slot's order did not serve, and not only in the
+    // rounds as placed.
+    EXPECT_GT(handed.WholeRestored(), whole);
+    EXPECT_GT(placed, static_cast<int>(2 * states.size()));
+    // A pivot ratio the factors do not meet fails as it does handed over.
+    place(handed, states[0]);
+    EXPECT_FALSE(handed.FactorPlaced(0.9));
+    EXPECT_EQ(by_id.FactorById(ids[0], 0.9), CSparseLU::EById::kFailed);
+    EXPECT_EQ(counts(by_id), counts(handed));
 }
 
 // The same conflicting states with other values at every change (the couplings' scale and net

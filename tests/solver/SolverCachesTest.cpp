@@ -5,8 +5,10 @@
 #include "solver/FactorCache.h"
 #include "solver/TrapezoidTermsCache.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace solver_caches_test {
 namespace {
@@ -60,6 +62,58 @@ TEST(FactorCache, ConfirmsTheWholeKeyAndRefillsAStaleEntryInPlace) {
     EXPECT_EQ(FactorsOf(cache, 5), 55u);
     EXPECT_EQ(FactorsOf(cache, 1), 1001u);
     EXPECT_EQ(cache.Size(), CFactorCache::kBound);
+}
+
+// An entry is among the recent ones exactly while a cache of kRecent entries, evicting the least
+// recently used, would hold its key: checked against such a cache kept beside it, over inserts
+// and hits of keys drawn from more than kBound, stale ones among them.
+TEST(FactorCache, RecentEntriesAreThoseASmallerCacheWouldHold) {
+    CFactorCache cache;
+    std::vector<std::uint64_t> small; // its keys, the most recent last
+    const auto use_small = [&small](std::uint64_t k) {
+        std::erase(small, k);
+        small.push_back(k);
+        if (small.size() > CFactorCache::kRecent) small.erase(small.begin());
+    };
+    std::uint64_t seed = 12345;
+    const auto draw = [&seed](std::uint64_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % n + 1;
+    };
+    int hits = 0;
+    int recent = 0;
+    int older = 0;
+    for (int step = 0; step < 20000; step++) {
+        // Mostly cycles over 100 and 400 keys in turn, now and then another key.
+        const std::uint64_t k = step % 7 == 0 ? draw(3 * CFactorCache::kBound)
+                                : step % 2    ? 5000 + step % 400
+                                              : step % 100 + 1;
+        CFactorCache::SEntry* entry = cache.Find(Key(k));
+        const bool in_small = std::find(small.begin(), small.end(), k) != small.end();
+        ASSERT_EQ(entry && CFactorCache::AmongRecent(*entry), in_small) << "step " << step;
+        recent += in_small;
+        older += entry && !in_small;
+        if (entry && step % 5 == 0) {
+            CFactorCache::MarkStale(*entry);
+            continue;
+        }
+        if (entry && step % 3 != 0) {
+            cache.Hit(*entry);
+            hits++;
+        } else {
+            cache.Insert(Key(k), 1000 + k);
+        }
+        use_small(k);
+    }
+    EXPECT_EQ(cache.Size(), CFactorCache::kBound);
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(recent, 1000);
+    EXPECT_GT(older, 1000);
+    // Emptied, the first entries are recent again.
+    cache.Clear();
+    cache.Insert(Key(1), 1);
+    ASSERT_NE(cache.Find(Key(1)), nullptr);
+    EXPECT_TRUE(CFactorCache::AmongRecent(*cache.Find(Key(1))));
 }
 
 TEST(TrapezoidTermsCache, EvictsTheLeastRecentlyUsedPastItsBytes) {
