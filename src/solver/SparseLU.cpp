@@ -986,14 +986,16 @@ bool CSparseLU::FactorValues(std::uint64_t hash, double min_ratio) {
             slot.pivots = last->pivots;
         }
     }
-    // Only a factorisation reads the scaled values.
-    ScaleValues();
-    double* const ax = const_cast<double*>(fx_);
-    const std::uint64_t nonzeros = remember ? HashNonZeros(fx_, analysed_rows_.size()) : 0;
+    // Only a factorisation reads the scaled values: a pivot order known to fail their non-zeros
+    // and whole factors taken back need none.
+    fx_ = nullptr;
+    const std::uint64_t nonzeros = remember ? ScaledNonZeros() : 0;
     // Factors that will be refactored go into the numeric cache, noted as the source of the
     // columns the refactorisation need not redo. A pivot order known to fail these non-zeros is not
     // refactored.
-    if (to_cache) CacheNumeric(slot, slot.Made() && !(nonzeros != 0 && KnownDead(slot, nonzeros)));
+    const bool dead = nonzeros != 0 && KnownDead(slot, nonzeros);
+    if (to_cache) CacheNumeric(slot, slot.Made() && !dead);
+    if (slot.Made() && !(slot.own && dead) && !fx_) ScaleValues();
     const bool refactored = slot.Made() && Refactor(slot, min_ratio, nonzeros);
     slot.factors.ForgetSource();
     if (refactored) {
@@ -1010,6 +1012,8 @@ bool CSparseLU::FactorValues(std::uint64_t hash, double min_ratio) {
     }
     FreeSlot(slot);
     current_ = -1;
+    if (!fx_) ScaleValues();
+    double* const ax = const_cast<double*>(fx_);
     // A switching circuit comes back to combinations of states whose pivots the search chose
     // before: refactored in that order, checked to be the search's choices, the matrix gets
     // the search's factors without the search.
@@ -1144,6 +1148,25 @@ void CSparseLU::SetScale() {
         scale_[c] = v;
         scaled_ |= v != 1;
     }
+}
+
+// The hash of the non-zeros of A S: those of A itself, unless a factor below 1 takes a value of
+// its column under the smallest subnormal, when they are A S's own.
+std::uint64_t CSparseLU::ScaledNonZeros() {
+    const std::size_t nz = analysed_rows_.size();
+    if (scaled_) {
+        const double* s = scale_.data();
+        for (int c = 0; c < n_; c++) {
+            if (!(s[c] < 1)) continue;
+            const double least = std::numeric_limits<double>::denorm_min() / s[c];
+            for (int p = analysed_starts_[c]; p < analysed_starts_[c + 1]; p++)
+                if (ax_[p] != 0 && std::fabs(ax_[p]) < least) {
+                    ScaleValues();
+                    return HashNonZeros(fx_, nz);
+                }
+        }
+    }
+    return HashNonZeros(ax_, nz);
 }
 
 // fx_ := the values of A S, or ax_ when S is the identity.

@@ -343,6 +343,7 @@ private:
     bool scaled_ = false;
     void SetScale();
     void ScaleValues();
+    std::uint64_t ScaledNonZeros();
     void Unscale(double* b) const;
     bool AnalyseSwitching();
     // The slot's factors solve from now on; made: they were just made from ax_.
