@@ -5,6 +5,7 @@
 
 #include "solver/SparseLU.h"
 
+#include "solver/Calc.h"
 #include "solver/LeastUsed.h"
 
 #include <algorithm>
@@ -13,6 +14,10 @@
 #include <limits>
 #include <suitesparse/amd.h>
 #include <suitesparse/klu.h>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 struct CSparseLU::SKlu {
     klu_common common;
@@ -288,14 +293,45 @@ std::uint64_t HashValues(const double* values, std::size_t count) {
     return h ^ (h >> 33);
 }
 
+// Bit k set where values[k] is not zero, of count <= 64 values.
+std::uint64_t NonZeroBits(const double* values, std::size_t count) {
+    std::uint64_t bits = 0;
+    for (std::size_t k = 0; k < count; k++)
+        bits |= std::uint64_t(values[k] != 0) << k;
+    return bits;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The same four at a time: one by one, each bit waits for the one before.
+__attribute__((target("avx2"))) std::uint64_t NonZeroBits4(const double* values,
+                                                           std::size_t count) {
+    std::uint64_t bits = 0;
+    std::size_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m256d v = _mm256_loadu_pd(values + k);
+        const int m = _mm256_movemask_pd(_mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_NEQ_UQ));
+        bits |= std::uint64_t(static_cast<unsigned>(m)) << k;
+    }
+    return bits | (NonZeroBits(values + k, count - k) << k);
+}
+#endif
+
 // A hash of which values are not zero: the matrices of one combination of switching states.
 std::uint64_t HashNonZeros(const double* values, std::size_t count) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    const bool wide = CCalc::WidestVector() >= 4;
+#else
+    const bool wide = false;
+#endif
     std::uint64_t h = count * 0x9e3779b97f4a7c15ull;
     for (std::size_t i = 0; i < count; i += 64) {
         const std::size_t end = std::min(count, i + 64);
-        std::uint64_t bits = 0;
-        for (std::size_t k = i; k < end; k++)
-            bits |= std::uint64_t(values[k] != 0) << (k - i);
+#if defined(__GNUC__) && defined(__x86_64__)
+        const std::uint64_t bits =
+            wide ? NonZeroBits4(values + i, end - i) : NonZeroBits(values + i, end - i);
+#else
+        const std::uint64_t bits = NonZeroBits(values + i, end - i);
+#endif
         h = (h ^ bits ^ (h >> 31)) * 0xff51afd7ed558ccdull;
     }
     return h ^ (h >> 33);
