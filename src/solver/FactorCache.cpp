@@ -26,41 +26,24 @@ CFactorCache::SEntry* CFactorCache::Find(const SKey& key) {
     return &entries_[static_cast<std::size_t>(at)];
 }
 
-void CFactorCache::Unlink(int k) {
-    SEntry& entry = entries_[static_cast<std::size_t>(k)];
-    if (entry.newer >= 0)
-        entries_[static_cast<std::size_t>(entry.newer)].older = entry.older;
-    else if (newest_ == k)
-        newest_ = entry.older;
-    if (entry.older >= 0)
-        entries_[static_cast<std::size_t>(entry.older)].newer = entry.newer;
-    else if (oldest_ == k)
-        oldest_ = entry.newer;
-    entry.newer = entry.older = -1;
-}
-
 void CFactorCache::Use(SEntry& entry) {
     entry.used = ++clock_;
-    const int k = static_cast<int>(&entry - entries_.data());
-    if (newest_ == k) return;
+    const std::size_t k = static_cast<std::size_t>(&entry - entries_.data());
+    if (order_.Newest() == static_cast<int>(k)) return;
     if (entry.recent) {
         // The recent ones stay the same; the one used longest ago among them may change.
-        if (last_recent_ == k) last_recent_ = entry.newer;
+        if (last_recent_ == static_cast<int>(k)) last_recent_ = order_.Newer(k);
     } else {
         entry.recent = true;
-        if (last_recent_ < 0) last_recent_ = k;
+        if (last_recent_ < 0) last_recent_ = static_cast<int>(k);
         if (++recent_ > kRecent) {
-            SEntry& out = entries_[static_cast<std::size_t>(last_recent_)];
-            out.recent = false;
-            last_recent_ = out.newer;
+            const std::size_t out = static_cast<std::size_t>(last_recent_);
+            entries_[out].recent = false;
+            last_recent_ = order_.Newer(out);
             recent_--;
         }
     }
-    Unlink(k);
-    entry.older = newest_;
-    if (newest_ >= 0) entries_[static_cast<std::size_t>(newest_)].newer = k;
-    newest_ = k;
-    if (oldest_ < 0) oldest_ = k;
+    order_.Use(k);
 }
 
 void CFactorCache::Insert(const SKey& key, std::uint64_t factors) {
@@ -71,9 +54,8 @@ void CFactorCache::Insert(const SKey& key, std::uint64_t factors) {
             entries_.emplace_back();
         } else {
             // The one used longest ago, never among the recent ones of a full cache.
-            k = static_cast<std::size_t>(oldest_);
+            k = static_cast<std::size_t>(order_.Oldest());
             by_hash_.Erase(entries_[k].key.hash, static_cast<int>(k));
-            Unlink(oldest_);
         }
         by_hash_.Set(key.hash, static_cast<int>(k));
         into = &entries_[k];
@@ -86,11 +68,12 @@ void CFactorCache::Insert(const SKey& key, std::uint64_t factors) {
 void CFactorCache::Clear() {
     std::vector<SEntry>().swap(entries_);
     by_hash_.Clear();
-    newest_ = oldest_ = last_recent_ = -1;
+    order_.Clear();
+    last_recent_ = -1;
     recent_ = 0;
 }
 
 std::int64_t CFactorCache::Bytes() const {
     // The index, a few words an entry, is left out.
-    return HeldBytes(entries_);
+    return HeldBytes(entries_) + std::int64_t(order_.Bytes());
 }

@@ -15,6 +15,7 @@
 //        (CSparseLU::FactorById), the others as their matrix handed over would be.
 // Empty: Clear, at run set-up and when the matrices are remade.
 
+#include "solver/LeastUsed.h"
 #include "solver/PlaceIndex.h"
 
 #include <cstddef>
@@ -43,10 +44,7 @@ public:
         SKey key;
         std::uint64_t factors = 0; // 0: stale
         long long used = 0;
-        // The places of the entries used next before and next after it (-1: none), and
-        // whether it is among the kRecent used last.
-        int newer = -1;
-        int older = -1;
+        // Whether it is among the kRecent used last.
         bool recent = false;
     };
 
@@ -69,13 +67,11 @@ public:
 private:
     std::vector<SEntry> entries_;
     CPlaceIndex by_hash_; // places in entries_
-    // The entries in the order of their use, from the last used (newest_) on; last_recent_ the
-    // one used longest ago of the kRecent used last.
-    int newest_ = -1;
-    int oldest_ = -1;
+    // The entries' places in the order of their use; last_recent_ the one used longest ago of
+    // the kRecent used last.
+    CUseOrder order_;
     int last_recent_ = -1;
     std::size_t recent_ = 0;
-    void Unlink(int k);
     void Use(SEntry& entry);
     long long clock_ = 0;
 };

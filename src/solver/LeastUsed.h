@@ -67,8 +67,11 @@ public:
         newest_ = at;
         if (oldest_ < 0) oldest_ = at;
     }
-    // The place used longest ago (-1: none).
+    // The place used longest ago and the one used last (-1: none), and the place used next
+    // after k (-1: none).
     int Oldest() const { return oldest_; }
+    int Newest() const { return newest_; }
+    int Newer(std::size_t k) const { return k < newer_.size() ? newer_[k] : -1; }
     std::size_t Bytes() const { return sizeof(int) * (older_.capacity() + newer_.capacity()); }
 
 private:
