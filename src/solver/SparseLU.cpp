@@ -312,7 +312,8 @@ __attribute__((target("avx2"))) std::uint64_t NonZeroBits4(const double* values,
         const int m = _mm256_movemask_pd(_mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_NEQ_UQ));
         bits |= std::uint64_t(static_cast<unsigned>(m)) << k;
     }
-    return bits | (NonZeroBits(values + k, count - k) << k);
+    // A shift by the whole width is undefined: 64 values leave no rest.
+    return k < count ? bits | NonZeroBits(values + k, count - k) << k : bits;
 }
 #endif
 
