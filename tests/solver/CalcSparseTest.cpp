@@ -537,6 +537,20 @@ TEST(SparseLU, FactorsAreTakenBackByTheirNumber) {
     EXPECT_EQ(lu.FactorById(other, 1e-12), CSparseLU::EById::kMissed);
 }
 
+// The nets' couplings of a times g, net d's diagonal k g lower; g a little above 1e-5, the
+// more so the larger k.
+Matrix Weak(Matrix a, int d, double g, int k) {
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            a[i][j] *= g;
+    a[d][d] -= k * g;
+    return a;
+}
+
+double WeakScale(int k) {
+    return 1e-5 * (1 + 0.125 * k);
+}
+
 // The diode between nets coupled only weakly (1e-5 against the current's 1): conducting, a
 // pivot search exchanges rows, and the order it finds has no pivot for the off state, whose
 // order in turn grows the conducting matrix's pivots a hundred-thousandfold; every change of
@@ -544,17 +558,8 @@ TEST(SparseLU, FactorsAreTakenBackByTheirNumber) {
 // for the state before). Past the three held factors, a matrix equal to one factored that way
 // takes its whole factors back, to the bits it solved with then.
 TEST(SparseLU, StatesOfConflictingPivotOrdersTakeTheirFactorsBack) {
-    // The nets' couplings times g, net d's diagonal k g lower.
-    const auto weak = [](Matrix a, int d, int k) {
-        const double g = 1e-5 * (1 + 0.125 * k);
-        for (int i = 0; i < 4; i++)
-            for (int j = 0; j < 4; j++)
-                a[i][j] *= g;
-        a[d][d] -= k * g;
-        return a;
-    };
-    const auto on_at = [&weak](int k) { return weak(kDiodeOn, 0, k); };
-    const auto off_at = [&weak](int k) { return weak(kDiodeOff, 2, k); };
+    const auto on_at = [](int k) { return Weak(kDiodeOn, 0, WeakScale(k), k); };
+    const auto off_at = [](int k) { return Weak(kDiodeOff, 2, WeakScale(k), k); };
     CSparseLU lu;
     FactorKnown(lu, kDiodeOn, 1);
     FactorKnown(lu, kDiodeOff, 2);
@@ -604,18 +609,10 @@ TEST(SparseLU, StatesOfConflictingPivotOrdersTakeTheirFactorsBack) {
 // bits, the same factors' numbers and the same counts, round after round, beside a twin that
 // is handed every matrix; with as_placed every one is.
 TEST(SparseLU, MatrixAskedForByItsNumberFactorsAsHandedOver) {
-    const auto weak = [](Matrix a, int d, int k) {
-        const double g = 1e-5 * (1 + 0.125 * k);
-        for (int i = 0; i < 4; i++)
-            for (int j = 0; j < 4; j++)
-                a[i][j] *= g;
-        a[d][d] -= k * g;
-        return a;
-    };
     std::vector<Matrix> states;
     for (int k = 1; k <= 3; k++) {
-        states.push_back(weak(kDiodeOn, 0, k));
-        states.push_back(weak(kDiodeOff, 2, k));
+        states.push_back(Weak(kDiodeOn, 0, WeakScale(k), k));
+        states.push_back(Weak(kDiodeOff, 2, WeakScale(k), k));
     }
     const auto place = [](CSparseLU& lu, const Matrix& a) {
         double* values = lu.PlacedValues();
@@ -697,18 +694,11 @@ TEST(SparseLU, MatrixAskedForByItsNumberFactorsAsHandedOver) {
 // a refactorisation in that order checks for as it goes, and the factors are the search's
 // without a search, to the bits of factors made afresh at every change.
 TEST(SparseLU, StatesComeBackToTheSearchsPivotsWithOtherValues) {
-    const auto weak = [](Matrix a, int d, double g, int k) {
-        for (int i = 0; i < 4; i++)
-            for (int j = 0; j < 4; j++)
-                a[i][j] *= g;
-        a[d][d] -= k * g;
-        return a;
-    };
     std::vector<Matrix> states;
     for (int k = 1; k <= 6; k++) {
-        const double g = 1e-5 * (1 + 0.125 * k);
-        states.push_back(weak(kDiodeOn, 0, g, k));
-        states.push_back(weak(kDiodeOff, 2, g, k));
+        const double g = WeakScale(k);
+        states.push_back(Weak(kDiodeOn, 0, g, k));
+        states.push_back(Weak(kDiodeOff, 2, g, k));
     }
     CSparseLU lu;
     CSparseLU fresh;
