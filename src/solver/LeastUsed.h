@@ -28,6 +28,14 @@ std::size_t LeastUsed(const std::vector<Item>& items) {
     return LeastUsed(items, [](const Item& item) { return item.used; });
 }
 
+// A new item while there is room (always for an empty store), else the one used longest ago,
+// to be filled anew.
+template <class Item>
+Item& NewOrLeastUsed(std::vector<Item>& items, bool room) {
+    if (room || items.empty()) return items.emplace_back();
+    return items[LeastUsed(items)];
+}
+
 // Removes the items used longest ago until `bytes` more fit within `bound`; `held` counts
 // what the items hold.
 template <class Item, class Count>

@@ -17,12 +17,8 @@ const CStartTermsCache::STerms* CStartTermsCache::Find(std::uint64_t stamping, d
 
 void CStartTermsCache::Insert(std::uint64_t stamping, double dt, const std::vector<int>& starts,
                               const std::vector<int>& cols, const std::vector<double>& values) {
-    SEntry* into = nullptr;
-    if (entries_.size() < kBound && bytes_ <= kBoundBytes)
-        into = &entries_.emplace_back();
-    else if (!entries_.empty())
-        into = &entries_[LeastUsed(entries_)];
-    if (!into) return;
+    SEntry* const into =
+        &NewOrLeastUsed(entries_, entries_.size() < kBound && bytes_ <= kBoundBytes);
     STerms& terms = into->terms;
     bytes_ -= terms.Bytes();
     into->stamping = stamping;

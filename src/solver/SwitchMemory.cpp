@@ -54,11 +54,7 @@ void CSwitchMemory::NoteTransition(const StateList& states,
                 break;
             }
         if (!slot) {
-            if (transitions_.size() < kTransitions) {
-                slot = &transitions_.emplace_back();
-            } else {
-                slot = &transitions_[LeastUsed(transitions_)];
-            }
+            slot = &NewOrLeastUsed(transitions_, transitions_.size() < kTransitions);
             slot->key = key;
             slot->from = states[0];
             slot->first = states[1];
@@ -191,11 +187,7 @@ void CSwitchMemory::NoteChainEnd(const SChainKey& key, int end) {
     try {
         SChainEnd* slot = FindChain(key);
         if (!slot) {
-            if (chain_ends_.size() < kChainEnds) {
-                slot = &chain_ends_.emplace_back();
-            } else {
-                slot = &chain_ends_[LeastUsed(chain_ends_)];
-            }
+            slot = &NewOrLeastUsed(chain_ends_, chain_ends_.size() < kChainEnds);
             slot->key = key;
         }
         slot->end = end;

@@ -21,11 +21,8 @@ const CTrapezoidTermsCache::STerms* CTrapezoidTermsCache::Find(long long pass, c
 }
 
 CTrapezoidTermsCache::SEntry& CTrapezoidTermsCache::Room() {
-    SEntry* entry = nullptr;
-    if (!entries_.empty() && (entries_.size() >= kBound || bytes_ > kBoundBytes))
-        entry = &entries_[LeastUsed(entries_)];
-    else
-        entry = &entries_.emplace_back();
+    SEntry* const entry =
+        &NewOrLeastUsed(entries_, entries_.size() < kBound && bytes_ <= kBoundBytes);
     bytes_ -= entry->terms.Bytes();
     STerms& terms = entry->terms;
     terms.starts.clear();
