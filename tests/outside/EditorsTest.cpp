@@ -276,11 +276,17 @@ TEST_F(Editors, TheHelpShownFromADialogScrollsWithTheWheelAndTheKeys) {
             },
             "the page scrolled on");
         ASSERT_TRUE(r);
+        // The wheel's clicks come one by one: a picture counts once the scroll reported before
+        // it and after it agree, so that picture and offset belong to one state.
         QImage after;
         EXPECT_TRUE(WaitUntil([&] {
+            const int was = now;
             after = SettledPicture(page);
-            return after != before;
-        })) << "the desktop shows the page where it was";
+            const std::optional<SReport> again = program_->Report();
+            if (!again) return false;
+            now = ScrolledBy(*again);
+            return now == was && after != before;
+        })) << "the desktop shows the page where it was, or it kept scrolling";
         // What stays in view has moved up by as much.
         if (now - top < page.height() - 8) {
             EXPECT_EQ(ShiftedUp(before, after), now - top);
