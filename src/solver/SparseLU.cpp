@@ -265,8 +265,12 @@ bool CSparseLU::SameAsFactored(const SFactors& slot) const {
 
 namespace {
 
-// The numeric cache's bound in bytes.
+// The numeric cache's bound in bytes. Where it would hold fewer than kNumericFewest matrices
+// of the size cached, their returns are too rare to pay for the memory each refactorisation
+// then writes afresh out of cache: it holds kNumericSmallBytes, which stays warm.
 constexpr std::size_t kNumericCacheBytes = std::size_t(16) << 20;
+constexpr std::size_t kNumericFewest = 64;
+constexpr std::size_t kNumericSmallBytes = std::size_t(1) << 20;
 
 // A hash of the values' bits, in independent lanes that vectorise; equal hashes are
 // confirmed by comparing the values.
@@ -459,7 +463,9 @@ void CSparseLU::IndexNumeric(std::size_t k) {
 void CSparseLU::CacheNumeric(SFactors& slot, bool before_refactor) {
     const std::size_t bytes = sizeof(double) * slot.values.capacity() + slot.factors.NumericBytes();
     std::size_t k = numeric_cache_.size();
-    if (numeric_bytes_ + bytes > kNumericCacheBytes) {
+    const std::size_t bound =
+        bytes * kNumericFewest > kNumericCacheBytes ? kNumericSmallBytes : kNumericCacheBytes;
+    if (numeric_bytes_ + bytes > bound) {
         if (numeric_cache_.empty()) return;
         k = static_cast<std::size_t>(numeric_order_.Oldest());
         numeric_bytes_ -= numeric_cache_[k].Bytes();

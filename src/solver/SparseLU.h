@@ -18,7 +18,8 @@
 //   used slot is refactored.
 // - Numeric cache (numeric_cache_): plain factors' values of earlier matrices of a slot's pivot
 //   order, traded with the slot's on a hit. Key: the factors' number, or a hash of the values
-//   then the values compared. Bound: kNumericCacheBytes; evicts the least recently used.
+//   then the values compared. Bound: kNumericCacheBytes, or kNumericSmallBytes for matrices
+//   too large for kNumericFewest of them to fit; evicts the least recently used.
 // - Whole-factor cache (whole_cache_): whole plain factors of matrices factored with a pivot
 //   search. Key: a hash of the values, then the values compared. Bound: kWholeCacheBytes.
 // - Pivot order cache (order_cache_): the pivot order the last search chose for a set of
@@ -181,7 +182,8 @@ private:
     // The numeric cache: the plain factors of earlier matrices, each with its values, their
     // hash, pivot order and number, traded with a slot's (its factors stored here) on a hit
     // for the slot's next matrix: a switching circuit comes back to a few hundred matrices
-    // again and again. Bounded by kNumericCacheBytes, evicting the least recently used.
+    // again and again. Bounded by kNumericCacheBytes (kNumericSmallBytes for large matrices),
+    // evicting the least recently used.
     struct SCachedNumeric {
         std::vector<double> values;
         std::shared_ptr<CLUFactors::SNumeric> numeric;
