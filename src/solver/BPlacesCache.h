@@ -11,6 +11,8 @@
 // Bound: one entry, replaced by each Insert.
 // Empty: a new analysis (its number no longer matches), Evict, Clear when the matrices are
 //        remade.
+// Also: the stamping and excluded unknowns of the last hit, whose rows without C still stand
+//        in the factors' matrix: the next hit of the same writes only the rows with C.
 
 #include <cstdint>
 #include <vector>
@@ -28,11 +30,16 @@ public:
     // The lookup: on a hit, b's values (excluded rows as identity rows, excluded columns left
     // out) are written into lu's matrix, its weak columns marked, and true is returned; false
     // when the analysis or a row's columns differ or an entry lies outside the pattern, and
-    // the columns are to be handed over.
-    bool Place(const CSparseRows& b, const std::vector<char>& excluded, int n, CSparseLU& lu);
+    // the columns are to be handed over. stamping (0: none) names the stamping pass b's rows
+    // come from, changed since only in the rows where c has entries (C added to B): after a
+    // hit of the same stamping and excluded unknowns only those rows are written again, the
+    // others still standing in lu's matrix as the last hit wrote them.
+    bool Place(const CSparseRows& b, const std::vector<char>& excluded, int n, CSparseLU& lu,
+               std::uint64_t stamping, const CSparseRows& c);
     void Evict() {
         analysis_ = -1;
         values_ = nullptr;
+        stamping_ = 0;
     }
     void Clear();
     std::int64_t Bytes() const;
@@ -47,4 +54,12 @@ private:
     // entries outside the kept pattern.
     std::vector<int> diagonal_;
     std::vector<char> outside_;
+    // The stamping and excluded unknowns of the last hit (0: none, or its values no longer
+    // stand), the rows where C had entries at its first hit, and where each row's entries
+    // begin in cols_ and at_.
+    std::uint64_t stamping_ = 0;
+    std::vector<char> excluded_;
+    std::vector<int> with_c_;
+    std::vector<int> starts_;
+    bool PlaceRow(const CSparseRows& b, int i, const char* out, double* ax, int spare) const;
 };

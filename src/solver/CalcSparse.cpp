@@ -134,8 +134,11 @@ void CCalc::MapActiveB() {
 // them: false (and the columns to be handed over) when B's columns or the analysis changed,
 // or an entry lies outside the kept pattern.
 bool CCalc::PlaceActiveB() {
-    return sparse_rows && sparse_lu_ &&
-           placed_b_.Place(b_rows, excluded, unknown_count, *sparse_lu_);
+    if (!sparse_rows || !sparse_lu_) return false;
+    // After a stamping pass B's rows change only where C is added to them.
+    const CStampCache::SEntry& current = stamps_.Current();
+    return placed_b_.Place(b_rows, excluded, unknown_count, *sparse_lu_,
+                           current.valid ? current.id : 0, c_rows);
 }
 
 std::uint64_t CCalc::StatesHash(const std::vector<int>& states) {
