@@ -81,6 +81,7 @@ void CSparseLU::FreeAnalysis() {
     expected_entries_ = 0;
     std::vector<double>().swap(scale_);
     std::vector<double>().swap(sx_);
+    std::vector<SShrunk>().swap(shrunk_);
     scaled_ = false;
     ForgetPlaces();
 }
@@ -118,7 +119,8 @@ std::size_t CSparseLU::Bytes() const {
                           analysed_rows_.capacity() + placed_starts_.capacity() +
                           placed_rows_.capacity() + placed_at_.capacity()) +
            sizeof(double) * (values_.capacity() + full_values_.capacity() + slot_values +
-                             scale_.capacity() + sx_.capacity());
+                             scale_.capacity() + sx_.capacity()) +
+           sizeof(SShrunk) * shrunk_.capacity();
 }
 
 void CSparseLU::Clear(int n) {
@@ -918,6 +920,7 @@ bool CSparseLU::Factor(double min_ratio) {
         analyses_++;
         analysis_++;
         scale_.clear();
+        shrunk_.clear();
         scaled_ = false;
         // A pattern that has only grown (the static solve's gains the capacitors' entries)
         // is analysed as it stands, unless entries have come and gone before.
@@ -1153,6 +1156,7 @@ void CSparseLU::SolveTransposed(double* b, double zero) {
 // Only the columns count: the rows' scaling undoes any scaling of the rows.
 void CSparseLU::SetScale() {
     scale_.assign(n_, 1.0);
+    shrunk_.clear();
     scaled_ = false;
     if (static_cast<int>(weak_.size()) != n_) return;
     std::vector<double> diagonal(n_, 0.0);
@@ -1191,6 +1195,10 @@ void CSparseLU::SetScale() {
         scale_[c] = v;
         scaled_ |= v != 1;
     }
+    for (int c = 0; c < n_; c++)
+        if (scale_[c] < 1)
+            shrunk_.push_back(
+                {.column = c, .least = std::numeric_limits<double>::denorm_min() / scale_[c]});
 }
 
 // The hash of the non-zeros of A S: those of A itself, unless a factor below 1 takes a value of
@@ -1198,16 +1206,12 @@ void CSparseLU::SetScale() {
 std::uint64_t CSparseLU::ScaledNonZeros() {
     const std::size_t nz = analysed_rows_.size();
     if (scaled_) {
-        const double* s = scale_.data();
-        for (int c = 0; c < n_; c++) {
-            if (!(s[c] < 1)) continue;
-            const double least = std::numeric_limits<double>::denorm_min() / s[c];
+        for (const auto& [c, least] : shrunk_)
             for (int p = analysed_starts_[c]; p < analysed_starts_[c + 1]; p++)
                 if (ax_[p] != 0 && std::fabs(ax_[p]) < least) {
                     ScaleValues();
                     return HashNonZeros(fx_, nz);
                 }
-        }
     }
     return HashNonZeros(ax_, nz);
 }

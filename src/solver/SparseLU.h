@@ -340,6 +340,13 @@ private:
     // diagonals, in either state of the device. Set at the first factorisation of an analysis (empty: not
     // yet, or none); sx_ the values scaled, fx_ the values factored (ax_ or sx_'s).
     std::vector<double> scale_;
+    // The columns of factors below 1, each with the magnitude under which a value of its
+    // column scales below the smallest subnormal.
+    struct SShrunk {
+        int column = 0;
+        double least = 0;
+    };
+    std::vector<SShrunk> shrunk_;
     std::vector<double> sx_;
     const double* fx_ = nullptr;
     bool scaled_ = false;
