@@ -11,9 +11,10 @@
 //   an entry is current those vectors are the solver's working ones.
 // Key: each component's state and stamp flags (hashed), the integration, diode leak, floating
 //   fix and tolerance. The caller makes the key and compares it; the cache compares the hash.
-// Bound: one current entry; kStored entries in the store and kStoredBytes in all, an entry of
-//   more than a quarter of that not stored. An evicted entry replaces an equal stored one,
-//   else takes a new place while the bounds allow, else the least used one's.
+// Bound: one current entry; kStored entries in the store and kStoredBytes in all (the store
+//   of entries too large for kFewest of them to fit takes new places only to kSmallStoredBytes),
+//   an entry of more than a quarter of kStoredBytes not stored. An evicted entry replaces an equal
+//   stored one, else takes a new place while the bounds allow, else the least used one's.
 // Hit: the current entry's rows and the working rows swap storage (no copy); the first write
 //   to the working rows copies them back into the entry (copy on write, Detach). A hit in the
 //   store makes that entry current and evicts the current one.
@@ -36,6 +37,11 @@ public:
     // A few hundred: a circuit of many switching cells comes back to that many combinations.
     static constexpr std::size_t kStored = 512;
     static constexpr std::size_t kStoredBytes = std::size_t(16) << 20;
+    // Where fewer than kFewest entries of the size evicted fit in kStoredBytes, the few returns
+    // the store catches do not pay for the memory out of cache that each new pass is copied
+    // into: the store then takes new places only up to kSmallStoredBytes.
+    static constexpr std::size_t kFewest = 32;
+    static constexpr std::size_t kSmallStoredBytes = std::size_t(2) << 20;
 
     struct SEntry {
         bool valid = false;
@@ -185,7 +191,9 @@ void CStampCache::EvictCurrent(CSparseRows& b, CSparseRows& c, Fits&& fits, Fill
     SEntry* into = nullptr;
     for (SEntry& stored : stored_)
         if (stored.hash == current_.hash && fits(stored, current_.states)) into = &stored;
-    if (!into && stored_.size() < kStored && stored_bytes_ + current_.Bytes() <= kStoredBytes)
+    const std::size_t bound =
+        current_.Bytes() * kFewest > kStoredBytes ? kSmallStoredBytes : kStoredBytes;
+    if (!into && stored_.size() < kStored && stored_bytes_ + current_.Bytes() <= bound)
         into = &stored_.emplace_back();
     if (!into) {
         if (stored_.empty()) return;

@@ -70,6 +70,32 @@ TEST(StampCache, StoreEvictsTheLeastUsedAndRefusesTooBigAnEntry) {
     EXPECT_FALSE(cache.Current().valid);
 }
 
+TEST(StampCache, StoreOfEntriesTooLargeForManyKeepsToTheSmallBound) {
+    // Just over and well under the size of which kFewest fill the store's bound.
+    const std::size_t share = CStampCache::kStoredBytes / CStampCache::kFewest / sizeof(double);
+    struct SCase {
+        std::size_t doubles;
+        bool all_kept;
+    };
+    for (const SCase c : {SCase{.doubles = share + 1, .all_kept = false},
+                          SCase{.doubles = share / 2, .all_kept = true}}) {
+        SCOPED_TRACE(c.doubles);
+        CSparseRows b;
+        CSparseRows rows_c;
+        CStampCache cache;
+        // Twice the small bound's worth of the larger entries.
+        const int passes = int(2 * CStampCache::kSmallStoredBytes / (share * sizeof(double))) + 2;
+        for (int s = 0; s < passes; s++)
+            StorePass(cache, b, rows_c, s, c.doubles);
+        EXPECT_GE(Find(cache, passes - 1), 0);
+        EXPECT_EQ(Find(cache, 0) >= 0, c.all_kept);
+        if (!c.all_kept) {
+            EXPECT_LE(cache.Bytes(),
+                      CStampCache::kSmallStoredBytes + 2 * c.doubles * sizeof(double));
+        }
+    }
+}
+
 TEST(StampCache, EqualEntryReplacesTheStoredOneAndAMissKeysTheNextInsert) {
     CSparseRows b;
     CSparseRows c;
