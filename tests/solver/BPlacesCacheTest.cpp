@@ -79,6 +79,20 @@ void ExpectPlaced(CSparseLU& lu, const SSystem& s) {
         }
 }
 
+// A system factored, its places inserted and placed once by the stamping numbered 7.
+struct SFirstHit {
+    SSystem s = MakeSystem();
+    CSparseLU lu;
+    CBPlacesCache places;
+
+    void Make() {
+        ASSERT_NO_FATAL_FAILURE(Factor(lu, s));
+        places.Insert(s.b, kN, lu);
+        ASSERT_TRUE(places.Place(s.b, s.excluded, kN, lu, 7, s.c));
+        ExpectPlaced(lu, s);
+    }
+};
+
 TEST(BPlacesCache, EveryChangeSinceTheLastHitReachesTheMatrix) {
     struct SCase {
         const char* name;
@@ -97,13 +111,9 @@ TEST(BPlacesCache, EveryChangeSinceTheLastHitReachesTheMatrix) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SSystem s = MakeSystem();
-        CSparseLU lu;
-        Factor(lu, s);
-        CBPlacesCache places;
-        places.Insert(s.b, kN, lu);
-        ASSERT_TRUE(places.Place(s.b, s.excluded, kN, lu, 7, s.c));
-        ExpectPlaced(lu, s);
+        SFirstHit hit;
+        ASSERT_NO_FATAL_FAILURE(hit.Make());
+        auto& [s, lu, places] = hit;
         if (c.row > 0) SetValue(s.b, c.row, c.row, 5.5);
         if (c.exclude) s.excluded[3] = 1;
         ASSERT_TRUE(places.Place(s.b, s.excluded, kN, lu, c.second_stamping, s.c));
@@ -116,12 +126,9 @@ TEST(BPlacesCache, EveryChangeSinceTheLastHitReachesTheMatrix) {
 }
 
 TEST(BPlacesCache, AMissForgetsTheLastHit) {
-    SSystem s = MakeSystem();
-    CSparseLU lu;
-    Factor(lu, s);
-    CBPlacesCache places;
-    places.Insert(s.b, kN, lu);
-    ASSERT_TRUE(places.Place(s.b, s.excluded, kN, lu, 7, s.c));
+    SFirstHit hit;
+    ASSERT_NO_FATAL_FAILURE(hit.Make());
+    auto& [s, lu, places] = hit;
     // Another stamping whose row 3 takes a column it lacked: the miss has written its rows
     // before that one, row 1 without C among them.
     SSystem grown = MakeSystem();
